@@ -1,0 +1,47 @@
+# ZarvoTracker: `make run` and `make test` are the quick start.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+FUZZ_TIME ?= 60
+CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 600
+
+.PHONY: all deps build run test test-plain test-asan bench fuzz clean
+
+all: build
+
+deps:
+	@bash scripts/deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD)/bin/zarvotracker ]; then $(BUILD)/bin/zarvotracker $(ARGS); \
+	else echo "Built the libraries and tools in $(BUILD)/; the tracker program itself is not built yet."; fi
+
+test: build
+	cd $(BUILD) && ctest $(CTEST_FLAGS)
+	$(MAKE) --no-print-directory test-asan
+
+test-plain: build
+	cd $(BUILD) && ctest $(CTEST_FLAGS)
+
+test-asan: deps
+	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="-O1"
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ZT_SANITIZED=1 ctest $(CTEST_FLAGS)
+
+bench: build
+	@bash scripts/bench.sh
+
+fuzz: deps
+	cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS)
+	bash scripts/fuzz.sh $(FUZZ_TIME)
+
+clean:
+	rm -rf build build-asan build-fuzz

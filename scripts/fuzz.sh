@@ -1,0 +1,26 @@
+#!/bin/bash
+# Runs every libFuzzer target for SECONDS each, seeded from fuzz/seeds/<target>/
+# and, where a target names a corpus format in "// seeds: xm mod", the real-module corpus.
+set -eu
+seconds=${1:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-fuzz
+corpus_sh=$root/../shared/corpus/corpus.sh
+status=0
+for bin in "$build"/fuzz/fuzz_*; do
+  [ -x "$bin" ] || continue
+  name=$(basename "$bin"); name=${name#fuzz_}
+  work=$build/fuzz-work/$name
+  mkdir -p "$work/corpus" "$work/artifacts"
+  [ -d "$root/fuzz/seeds/$name" ] && cp -n "$root/fuzz/seeds/$name"/* "$work/corpus/" 2>/dev/null || true
+  formats=$(sed -n 's#^// seeds:##p' "$root/fuzz/$name.cpp" | head -1)
+  if [ -n "$formats" ] && [ -x "$corpus_sh" ] && "$corpus_sh" fetch >/dev/null 2>&1; then
+    for f in $formats; do
+      "$corpus_sh" list "$f" 2>/dev/null | while read -r p; do cp -n "$p" "$work/corpus/" 2>/dev/null || true; done
+    done
+  fi
+  echo "== fuzz $name for ${seconds}s"
+  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -n 5 || status=1
+done
+exit $status

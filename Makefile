@@ -1,7 +1,8 @@
 # ZarvoTracker: `make run` and `make test` are the quick start.
 JOBS ?= $(shell nproc)
 BUILD ?= build
-GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Evaluated per recipe (after deps installed ninja); an existing build dir keeps its generator.
+gen = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 FUZZ_TIME ?= 60
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 600
 
@@ -13,7 +14,7 @@ deps:
 	@bash scripts/deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(call gen,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -28,7 +29,7 @@ test-plain: build
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 
 test-asan: deps
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF \
+	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="-O1"
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -38,7 +39,7 @@ bench: build
 	@bash scripts/bench.sh
 
 fuzz: deps
-	cmake -S . -B build-fuzz $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON \
+	cmake -S . -B build-fuzz $(call gen,build-fuzz) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/fuzz.sh $(FUZZ_TIME)

@@ -16,6 +16,8 @@ public:
         : MemoryFile(bytes.empty() ? nullptr : bytes.data(), bytes.size())
     {
     }
+    // The bytes must outlive the stream.
+    explicit MemoryFile(std::vector<unsigned char>&&) = delete;
 
     int read(void* buffer, int size, int count) override
     {

@@ -194,8 +194,6 @@ public:
             return;
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string label = info ? std::string(info->test_suite_name()) + "." + info->name() : "frame";
-        if (info && info->value_param())
-            label += std::string("-") + info->value_param();
         std::fprintf(stderr, "frame written to %s\n", dumpFrame(device, label).c_str());
     }
 

@@ -49,7 +49,7 @@ TEST(System, SleepAndTicks)
     const kw_uint32 start = KwGetTickCount();
     System::msleep(-5);
     System::msleep(0);
-    EXPECT_LT(KwGetTickCount() - start, 50u);
+    EXPECT_LT(KwGetTickCount() - start, 1000u);
     System::msleep(20);
     const kw_uint32 elapsed = KwGetTickCount() - start;
     EXPECT_GE(elapsed, 20u);

@@ -66,20 +66,6 @@ def italic(g):
     return slant(0)[0]
 
 
-def outline(g):
-    h, w = len(g), len(g[0])
-    out = [[0] * w for _ in range(h)]
-    for y in range(h):
-        for x in range(w):
-            if g[y][x]:
-                continue
-            for yy in range(y - 1, y + 2):
-                for xx in range(x - 1, x + 2):
-                    if 0 <= yy < h and 0 <= xx < w and g[yy][xx]:
-                        out[y][x] = 1
-    return out
-
-
 def shadow(g):
     s = shifted(g, 1, 1)
     return [[a | b for a, b in zip(r1, r2)] for r1, r2 in zip(g, s)]
@@ -92,7 +78,7 @@ def widen(g):
     return [[g[y][x // 2] for x in range(w)] for y in range(h)]
 
 
-TRANSFORMS = {'bold': bold, 'italic': italic, 'outline': outline, 'shadow': shadow, 'widen': widen}
+TRANSFORMS = {'bold': bold, 'italic': italic, 'shadow': shadow, 'widen': widen}
 
 # The face table. Row order and sizes are fixed: rows 1, 2, 13 and 16 are
 # 12x12, rows 34 and 35 the tiny faces (5 wide, 6 high), the rest 8x8.
@@ -100,8 +86,8 @@ TRANSFORMS = {'bold': bold, 'italic': italic, 'outline': outline, 'shadow': shad
 #   caps: lower-case letters drawn as the capitals.
 FACES = [
     ('Slim',              '8x8',   'clR6x8',  1, 0, [], ''),
-    ('Fixed Large',       '12x12', '8x13',    2, -1, [], ''),
-    ('Fixed Large Bold',  '12x12', '8x13B',   2, -1, [], ''),
+    ('Plain Large',       '12x12', '8x13',    2, -1, [], ''),
+    ('Plain Large Bold',  '12x12', '8x13B',   2, -1, [], ''),
     ('Slim Bold',         '8x8',   'clR6x8',  1, 0, ['bold'], ''),
     ('Slim Italic',       '8x8',   'clR6x8',  1, 0, ['italic'], ''),
     ('Narrow',            '8x8',   'clR7x8',  0, 0, [], ''),
@@ -110,33 +96,33 @@ FACES = [
     ('Thin',              '8x8',   'clR5x8',  1, 0, [], ''),
     ('Thin Bold',         '8x8',   'clR5x8',  1, 0, ['bold'], ''),
     ('Thin Italic',       '8x8',   'clR5x8',  1, 0, ['italic'], ''),
-    ('Fixed',             '8x8',   '5x8',     1, 0, [], ''),
-    ('Fixed Bold',        '8x8',   '5x8',     1, 0, ['bold'], ''),
-    ('Clean',             '12x12', 'clR8x12', 2, 0, [], ''),
-    ('Clean',             '8x8',   'clR8x8',  0, 0, [], ''),
-    ('Fixed Italic',      '8x8',   '5x8',     1, 0, ['italic'], ''),
+    ('Plain',             '8x8',   '5x8',     1, 0, [], ''),
+    ('Plain Bold',        '8x8',   '5x8',     1, 0, ['bold'], ''),
+    ('Crisp',             '12x12', 'clR8x12', 2, 0, [], ''),
+    ('Crisp',             '8x8',   'clR8x8',  0, 0, [], ''),
+    ('Plain Italic',      '8x8',   '5x8',     1, 0, ['italic'], ''),
     ('Wide',              '12x12', '6x12',    0, 0, ['widen'], ''),
     ('Wide',              '8x8',   '4x6',     0, 1, ['widen'], ''),
     ('Compact',           '8x8',   '5x7',     1, 0, [], ''),
     ('Compact Bold',      '8x8',   '5x7',     1, 0, ['bold'], ''),
     ('Compact Italic',    '8x8',   '5x7',     1, 0, ['italic'], ''),
-    ('Compact Outline',   '8x8',   '5x7',     1, 1, ['outline'], ''),
-    ('Clean Italic',      '8x8',   'clI8x8',  0, 0, [], ''),
-    ('Clean Bold',        '8x8',   'clB8x8',  0, 0, [], ''),
-    ('Clean Shadow',      '8x8',   'clR8x8',  0, 0, ['shadow'], ''),
-    ('Clean Caps',        '8x8',   'clB8x8',  0, 0, [], 'caps'),
-    ('Clean Italic Bold', '8x8',   'clI8x8',  0, 0, ['bold'], ''),
+    ('Slim Caps',         '8x8',   'clR6x8',  1, 0, [], 'caps'),
+    ('Crisp Italic',      '8x8',   'clI8x8',  0, 0, [], ''),
+    ('Crisp Bold',        '8x8',   'clB8x8',  0, 0, [], ''),
+    ('Crisp Shadow',      '8x8',   'clR8x8',  0, 0, ['shadow'], ''),
+    ('Crisp Caps',        '8x8',   'clB8x8',  0, 0, [], 'caps'),
+    ('Crisp Italic Bold', '8x8',   'clI8x8',  0, 0, ['bold'], ''),
     ('Small',             '8x8',   'clR6x6',  1, 1, [], ''),
     ('Small Bold',        '8x8',   'clR6x6',  1, 1, ['bold'], ''),
     ('Small Italic',      '8x8',   'clR6x6',  1, 1, ['italic'], ''),
-    ('Small Outline',     '8x8',   'clR6x6',  0, 1, ['outline'], ''),
+    ('Small Caps',        '8x8',   'clR6x6',  1, 1, [], 'caps'),
     ('Mini',              '8x8',   '4x6',     2, 1, [], ''),
     ('Mini Bold',         '8x8',   '4x6',     2, 1, ['bold'], ''),
     ('Mini Caps',         '8x8',   '4x6',     2, 1, [], 'caps'),
-    ('Tiny Clean',        '5x6',   'clR5x6', -1, 0, [], ''),
+    ('Tiny Crisp',        '5x6',   'clR5x6', -1, 0, [], ''),
     ('Tiny',              '5x6',   '4x6',     0, 0, [], 'caps'),
-    ('Wide Italic',       '8x8',   '4x6',     0, 1, ['widen', 'italic'], ''),
-    ('Fixed Caps',        '8x8',   '5x8',     1, 0, [], 'caps'),
+    ('Thin Caps',         '8x8',   'clR5x8',  1, 0, [], 'caps'),
+    ('Plain Caps',        '8x8',   '5x8',     1, 0, [], 'caps'),
     ('Compact Caps',      '8x8',   '5x7',     1, 0, [], 'caps'),
 ]
 

@@ -1,0 +1,63 @@
+// modtool: a developer's view of the player library from the command line.
+//   modtool info FILE    load through XModule::loadModule and print the header
+#include "XModule.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: modtool info FILE\n");
+    return 2;
+}
+
+int info(int argc, char** argv)
+{
+    if (argc != 1)
+        return usage();
+    auto module = std::make_unique<XModule>();
+    const zp_sint32 result = module->loadModule(argv[0]);
+    std::printf("result: %d\n", (int)result);
+    if (result != 0)
+        return 1;
+    const TXMHeader& h = module->header;
+    char title[33];
+    XModule::convertStr(title, h.name, 32, true);
+    std::printf("type: %d\n", (int)module->type);
+    std::printf("title: %s\n", title);
+    std::printf("channels: %u\n", (unsigned)h.channum);
+    std::printf("orders: %u\n", (unsigned)h.ordnum);
+    std::printf("patterns: %u\n", (unsigned)h.patnum);
+    std::printf("instruments: %u\n", (unsigned)h.insnum);
+    std::printf("samples: %u\n", (unsigned)h.smpnum);
+    std::printf("restart: %u\n", (unsigned)h.restart);
+    std::printf("bpm: %u\n", (unsigned)h.bpm);
+    std::printf("speed: %u\n", (unsigned)h.tempo);
+    std::printf("linear: %u\n", (unsigned)(h.freqtab & 1));
+    return 0;
+}
+
+struct Command
+{
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+const Command commands[] = {
+    {"info", info},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+    for (const Command& c : commands)
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    return usage();
+}

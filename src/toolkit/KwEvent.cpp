@@ -13,6 +13,9 @@ KwEvent::KwEvent(EEventDescriptor eventId, const void* data, kw_int32 dataSize, 
         KW_ASSERT(data != nullptr);
         std::memcpy(payload, data, static_cast<size_t>(dataSize));
     }
+    // A receiver that reads a point from a shorter payload reads zeros, not
+    // leftovers.
+    std::memset(payload + dataSize, 0, static_cast<size_t>(maxPayloadSize - dataSize));
 }
 
 static kw_uint32 keyModifier = 0;

@@ -81,7 +81,8 @@ void KwScreen::raiseEvent(KwEvent* event)
         EventListenerInterface* modalListener = modalControl->getEventListener();
         if (modalListener != nullptr && modalListener != eventListener)
             modalListener->handleEvent(this, event);
-        modalControl->dispatchEvent(event);
+        if (event->getID() != evNone)
+            modalControl->dispatchEvent(event);
         return;
     }
 

@@ -1,6 +1,9 @@
 #include "KwButton.h"
 #include "KwContainer.h"
+#include "KwFont.h"
 #include "KwScreen.h"
+#include "KwSeperator.h"
+#include "KwStaticText.h"
 #include "support/KwTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -400,4 +403,59 @@ TEST(KwScreen, ButtonsInContainersOnTheScreen)
     d.input.leftUp(70, 215);
     EXPECT_EQ(listener.idsFrom(stop), (std::vector<EEventDescriptor>{evLeftDown, evCommand, evLeftUp}));
     EXPECT_EQ(static_cast<KwButton*>(d.screen.getControlByID(531)), stop);
+}
+
+namespace {
+
+// One scene of containers, buttons, texts and separators, painted whole.
+void buildScene(KwScreen& screen)
+{
+    static const KwColor sepColor(120, 120, 120);
+    static const KwColor theme(40, 90, 200);
+    KwContainer* top = new KwContainer(3004, &screen, nullptr, KwPoint(0, 0), KwSize(320, 64));
+    screen.addControl(top);
+    const char* captions[] = {"Play Sng", "Play Pat", "Stop", "Rec", "Options.", "Cancel"};
+    for (int i = 0; i < 6; i++) {
+        KwButton* b = new KwButton(530 + i, &screen, nullptr, KwPoint(4 + 52 * i, 4), KwSize(50, 13));
+        b->setText(captions[i]);
+        if (i == 3)
+            b->setColor(theme);
+        b->setPressed(i == 1);
+        top->addControl(b);
+    }
+    top->addControl(new KwSeperator(1, &screen, KwPoint(2, 20), 316, sepColor, true));
+    KwStaticText* title = new KwStaticText(610, &screen, nullptr, KwPoint(4, 26), "Title:", true);
+    top->addControl(title);
+    KwStaticText* speed = new KwStaticText(10300, &screen, nullptr, KwPoint(60, 26), "");
+    speed->setIntValue(6, 3, true);
+    top->addControl(speed);
+    top->addControl(new KwSeperator(2, &screen, KwPoint(100, 24), 36, sepColor, false));
+    KwContainer* lower = new KwContainer(3005, &screen, nullptr, KwPoint(0, 64), KwSize(320, 176), false);
+    screen.addControl(lower);
+    KwButton* huge = new KwButton(600, &screen, nullptr, KwPoint(20, 80), KwSize(120, 40));
+    huge->setFont(KwFont::getFont(KwFont::FONT_HUGE));
+    huge->setText("Zt");
+    lower->addControl(huge);
+    KwStaticText* tiny = new KwStaticText(611, &screen, nullptr, KwPoint(160, 90), "TIME 00:00");
+    tiny->setFont(KwFont::getFont(KwFont::FONT_TINY));
+    tiny->calcExtent();
+    lower->addControl(tiny);
+}
+
+} // namespace
+
+TEST(KwScreen, SceneLooksTheSameAtEveryDepth)
+{
+    ScreenRig deep(32), mid(24), shallow(16);
+    for (ScreenRig* rig : {&deep, &mid, &shallow}) {
+        buildScene(rig->screen);
+        rig->screen.paint(true, true);
+    }
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++) {
+            const KwColor c = deep.device.getPixel(x, y);
+            ASSERT_EQ(mid.device.getPixel(x, y), c) << x << "," << y;
+            ASSERT_EQ(shallow.device.getRawPixel(x, y), KwGraphicsAbstract::pack565(c)) << x << "," << y;
+        }
+    EXPECT_GT(inkCount(deep.device, KwRect(0, 0, 320, 240), KwColor(0, 0, 0)), 40000);
 }

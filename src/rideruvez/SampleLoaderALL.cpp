@@ -1,0 +1,68 @@
+#include "SampleLoaderALL.h"
+
+#include "XMFile.h"
+
+#include <vector>
+
+namespace {
+
+const unsigned int maxRawSize = 104857600;
+
+} // namespace
+
+zp_sint32 SampleLoaderALL::loadSample(zp_sint32 sampleIndex, zp_sint32)
+{
+    TXMSample* smp = sampleAt(sampleIndex);
+    if (!smp)
+        return -8;
+    XMFile f(fileName, false);
+    if (!f.isOpen())
+        return -8;
+
+    unsigned int length = f.size();
+    if (length > maxRawSize)
+        length = maxRawSize;
+    zp_ubyte* data = module->allocSampleMem(length);
+    if (!data)
+        return -7;
+    if (!XModule::loadSample(f, data, length, length, 0)) {
+        module->freeSampleMem(data, true);
+        return -7;
+    }
+
+    replaceSampleData(*smp, data);
+    smp->samplen = length;
+    smp->flags = 3;
+    smp->type = 0;
+    smp->loopstart = 0;
+    smp->looplen = 0;
+    nameToSample(preferredSampleName, smp);
+    return 0;
+}
+
+zp_sint32 SampleLoaderALL::saveSample(const char* outName, zp_sint32 sampleIndex)
+{
+    TXMSample* smp = sampleAt(sampleIndex);
+    if (!smp)
+        return -1;
+    XMFile f(outName, true);
+    if (!f.isOpen())
+        return -1;
+
+    const bool is16 = (smp->type & 0x10) != 0;
+    std::vector<zp_ubyte> out;
+    out.reserve(8192);
+    for (zp_uint32 i = 0; smp->sample && i < smp->samplen; i++) {
+        const int v = smp->getSampleValue(i);
+        out.push_back((zp_ubyte)v);
+        if (is16)
+            out.push_back((zp_ubyte)(v >> 8));
+        if (out.size() >= 8192) {
+            f.write(out.data(), 1, (int)out.size());
+            out.clear();
+        }
+    }
+    if (!out.empty())
+        f.write(out.data(), 1, (int)out.size());
+    return f.close() ? 0 : -1;
+}

@@ -9,9 +9,7 @@
 
 namespace {
 
-// A declared one-shot length pads a short body with silence, but never
-// beyond the size of the largest raw sample.
-const zp_uint32 maxPaddedBody = 104857600;
+const zp_uint32 maxSilence = 65536;
 
 const signed char deltaTables[2][16] = {
     {-34, -21, -13, -8, -5, -3, -2, -1, 0, 1, 2, 3, 5, 8, 13, 21},
@@ -161,8 +159,10 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
             const uint64_t left = r.left();
             const zp_uint32 n = size < left ? size : (zp_uint32)left;
             if (compression == 0) {
-                const zp_uint32 declared = oneShot < maxPaddedBody ? oneShot : maxPaddedBody;
-                const zp_uint32 length = n > declared ? n : declared;
+                // A one-shot part longer than the body pads it with silence,
+                // at most 64 KiB of it: only damaged files declare more.
+                const zp_uint32 padded = oneShot - n < maxSilence ? oneShot : n + maxSilence;
+                const zp_uint32 length = n > oneShot ? n : padded;
                 if (!body.allocate(length))
                     return -7;
                 f.read(body.data(), 1, (int)n);

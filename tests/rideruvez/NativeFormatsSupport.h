@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zt_formats {
@@ -107,6 +108,14 @@ inline std::string run(const std::string& cmd)
         out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// Tests that write thousands of small files keep them in memory where the
+// machine has a memory file system: on a disk each one costs milliseconds.
+inline void preferMemoryTempDir()
+{
+    if (access("/dev/shm", W_OK | X_OK) == 0)
+        setenv("TMPDIR", "/dev/shm", 1);
 }
 
 inline bool haveTool(const char* name)

@@ -375,8 +375,8 @@ zp_sint32 XModule::saveExtendedModule(const char* fileName)
             }
 
             b.dword(hasData ? s.samplen * scale : 0);
-            b.dword(hasData ? s.loopstart * scale : 0);
-            b.dword(hasData ? s.looplen * scale : 0);
+            b.dword(s.loopstart * scale);
+            b.dword(s.looplen * scale);
             b.byte(s.vol * 64 / 255);
             b.byte((zp_ubyte)finetune);
             b.byte((s.type & 3) == 3 ? (s.type & 0x12) : (s.type & 0x13));

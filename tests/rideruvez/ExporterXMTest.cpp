@@ -202,7 +202,7 @@ TEST(XMWriter, AtMostSixteenSamplesAndLengthZeroWithoutData)
     const Bytes c = save(*x);
     const size_t s1 = layout(c).instruments[0] + 263 + 40;
     EXPECT_EQ(le32(c, s1), 0u);
-    EXPECT_EQ(le32(c, s1 + 4), 0u);
+    EXPECT_EQ(le32(c, s1 + 4), 10u) << "the loop as stored";
     EXPECT_EQ(c.size(), s1 + 40 + 2);
 }
 

@@ -1,16 +1,19 @@
 // modtool: a developer's view of the player library from the command line.
 //   modtool info FILE    load through XModule::loadModule and print the header
+//   modtool save FILE OUT  write the loaded module as XM, or MOD for OUT ending in .mod
 #include "XModule.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+int saveCommand(int argc, char** argv); // save.cpp
+
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: modtool info FILE\n");
+    std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n");
     return 2;
 }
 
@@ -48,6 +51,7 @@ struct Command
 
 const Command commands[] = {
     {"info", info},
+    {"save", saveCommand},
 };
 
 } // namespace

@@ -241,14 +241,13 @@ TEST(XMRoundTrip, CorpusSongs)
 
 TEST(XMRoundTrip, ModtoolSave)
 {
-    const char* bin = std::getenv("ZT_BIN");
-    if (!bin)
-        GTEST_SKIP() << "ZT_BIN is not set";
+    const char* env = std::getenv("ZT_BIN");
+    const std::string bin = env ? env : ZT_BINARY_DIR "/bin";
     auto m = makeSong(4, 8);
     setCell(m->phead[0], 0, 0, 49, 1, {});
     TempFile in(".xm"), xm(".xm"), mod(".MOD");
     ASSERT_EQ(m->saveExtendedModule(in.path()), 0);
-    const std::string tool = std::string(bin) + "/modtool save '" + in.path() + "' ";
+    const std::string tool = "'" + bin + "/modtool' save '" + in.path() + "' ";
     EXPECT_EQ(run(tool + "'" + xm.path() + "'"), "result: 0\n");
     EXPECT_EQ(text(xm.read(), 0, 17), "Extended Module: ");
     EXPECT_EQ(run(tool + "'" + mod.path() + "'"), "result: 0\n");

@@ -95,10 +95,23 @@ int LoaderMOD::getPTnumchannels(const zp_ubyte* tag)
     return 0;
 }
 
+// The period of note n (1..120) as amigaPeriodToNote compares it.
+static zp_uint32 notePeriod(int n)
+{
+    return (XModule::periods[(n - 1) % 12] * 16 >> ((n - 1) / 12)) >> 2;
+}
+
 zp_ubyte LoaderMOD::cellNote(const zp_ubyte* c)
 {
     const zp_uint32 period = cellPeriod(c);
-    return period ? (zp_ubyte)XModule::amigaPeriodToNote(period) : 0;
+    if (!period)
+        return 0;
+    // A period between two notes is the nearer one: trackers with their own
+    // period tables store values a little off the standard ones.
+    int note = XModule::amigaPeriodToNote(period);
+    if (note > 1 && notePeriod(note - 1) - period < period - notePeriod(note))
+        note--;
+    return (zp_ubyte)note;
 }
 
 const char* LoaderMOD::identifyModule(const zp_ubyte* buffer)

@@ -269,6 +269,15 @@ TEST(LoaderMOD, Cells)
         {0, 0, 0xE, 0x62, 0, 0, 0x36, 2},
         {0, 0, 0xE, 0xC3, 0, 0, 0x3C, 3},
         {0, 0, 0xF, 0x7D, 0, 0, 0x0F, 0x7D},
+        // Periods off the standard table become the nearer note.
+        {906, 1, 0, 0, 36, 1, 0, 0},
+        {882, 1, 0, 0, 36, 1, 0, 0},
+        {881, 1, 0, 0, 37, 1, 0, 0},
+        {1000, 1, 0, 0, 34, 1, 0, 0},
+        {988, 1, 0, 0, 35, 1, 0, 0},    // halfway: the higher note
+        {100, 1, 0, 0, 74, 1, 0, 0},
+        {6, 1, 0, 0, 0, 1, 0, 0},       // below every note
+        {4095, 1, 0, 0, 10, 1, 0, 0},
     };
     ModFile f("M.K.", 4, 1);
     int row = 0;

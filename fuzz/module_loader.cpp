@@ -1,5 +1,5 @@
 // links: rideruvez
-// seeds: xm
+// seeds: xm mod s3m it
 // Arbitrary bytes through XModule::loadModule's reader path, from memory.
 #include "XModule.h"
 

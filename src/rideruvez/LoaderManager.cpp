@@ -22,7 +22,7 @@
 // #include "LoaderFAR.h"
 // #include "LoaderGDM.h"
 // #include "LoaderIMF.h"
-// #include "LoaderIT.h"
+#include "LoaderIT.h"
 // #include "LoaderMDL.h"
 // #include "LoaderMTM.h"
 // #include "LoaderMXM.h"
@@ -31,14 +31,14 @@
 // #include "LoaderPSMv1.h"
 // #include "LoaderPSMv2.h"
 // #include "LoaderPTM.h"
-// #include "LoaderS3M.h"
+#include "LoaderS3M.h"
 // #include "LoaderSTM.h"
-// #include "LoaderSFX.h"
+#include "LoaderSFX.h"
 // #include "LoaderUNI.h"
 // #include "LoaderULT.h"
 #include "LoaderXM.h"
-// #include "LoaderGMC.h"
-// #include "LoaderMOD.h"
+#include "LoaderGMC.h"
+#include "LoaderMOD.h"
 
 XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAllocated(0), index(-1)
 {
@@ -61,7 +61,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderFAR(), ModuleTypeFAR);
     // registerLoader(new LoaderGDM(), ModuleTypeGDM);
     // registerLoader(new LoaderIMF(), ModuleTypeIMF);
-    // registerLoader(new LoaderIT(), ModuleTypeIT);
+    registerLoader(new LoaderIT(), ModuleTypeIT);
     // registerLoader(new LoaderMDL(), ModuleTypeMDL);
     // registerLoader(new LoaderMTM(), ModuleTypeMTM);
     // registerLoader(new LoaderMXM(), ModuleTypeMXM);
@@ -70,14 +70,14 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderPSMv1(), ModuleTypePSM);
     // registerLoader(new LoaderPSMv2(), ModuleTypePSM);
     // registerLoader(new LoaderPTM(), ModuleTypePTM);
-    // registerLoader(new LoaderS3M(), ModuleTypeS3M);
+    registerLoader(new LoaderS3M(), ModuleTypeS3M);
     // registerLoader(new LoaderSTM(), ModuleTypeSTM);
-    // registerLoader(new LoaderSFX(), ModuleTypeSFX);
+    registerLoader(new LoaderSFX(), ModuleTypeSFX);
     // registerLoader(new LoaderUNI(), ModuleTypeUNI);
     // registerLoader(new LoaderULT(), ModuleTypeULT);
     registerLoader(new LoaderXM(), ModuleTypeXM);
-    // registerLoader(new LoaderGMC(), ModuleTypeGMC);
-    // registerLoader(new LoaderMOD(), ModuleTypeMOD);
+    registerLoader(new LoaderGMC(), ModuleTypeGMC);
+    registerLoader(new LoaderMOD(), ModuleTypeMOD);
 }
 
 XModule::LoaderManager::~LoaderManager()

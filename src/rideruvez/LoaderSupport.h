@@ -77,14 +77,12 @@ private:
     zp_uint32 n;
 };
 
-// A forward cursor over packed data; reading past the end gives 0 and sets atEnd.
+// A forward cursor over packed data; reading past the end gives 0.
 class ByteCursor {
 public:
     explicit ByteCursor(const ByteView& v) : view(v) {}
     bool atEnd() const { return at >= view.size(); }
-    zp_ubyte next() { return at < view.size() ? view.u8(at++) : (at = view.size() + 1, (zp_ubyte)0); }
-    void skip(zp_uint32 count) { at = count > view.size() - (at < view.size() ? at : view.size()) ? view.size() + 1 : at + count; }
-    bool overran() const { return at > view.size(); }
+    zp_ubyte next() { return at < view.size() ? view.u8(at++) : 0; }
 
 private:
     ByteView view;

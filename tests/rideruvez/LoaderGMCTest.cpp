@@ -131,3 +131,10 @@ TEST(LoaderGMC, Cells)
         EXPECT_EQ(cell[3], c.op) << "row " << row - 1;
     }
 }
+
+TEST(LoaderGMC, LoadsThroughTheRegistryAloneOrInsideALargerFile)
+{
+    GmcFile f(2, {{32, 0, 64, 4, 0}, {2}}, std::vector<unsigned char>(68, 9));
+    f.cell(1, 3, 0, amigaCell(428, 1, 0x3, 0x20));
+    expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeGMC);
+}

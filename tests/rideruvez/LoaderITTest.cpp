@@ -653,3 +653,19 @@ TEST(LoaderIT, DamagedCorpusCopiesLoadOrFailCleanly)
     for (size_t k = 0; k < 2 && k < order.size(); k++)
         loadDamagedCopies(contents[order[k]], files[order[k]], 1234 + (unsigned)k);
 }
+
+TEST(LoaderIT, LoadsAloneOrInsideALargerFileAlike)
+{
+    ITInstrument ins;
+    ins.volumeEnv = envelopeBlock(0x01, {{0, 0}, {64, 10}});
+    ITSample plain;
+    plain.length = 50, plain.loopStart = 5, plain.loopEnd = 45, plain.flags = 0x11, plain.data = Bytes(50, 3);
+    ITSample packed;
+    packed.flags = 0x09, packed.length = 300;
+    packed.data = itCompress(std::vector<int>(300, 7), false, true);
+    ITFile f({0, 1}, {ins.block("ins")}, {plain, packed}, {{{0x81, 0x03, 60, 1, 0}}, {{0x83, 0x0C, 40, 0x13, 0x81, 0}}},
+             0x0C, 0x215, 0x215);
+    const size_t at = f.append({'m', 's', 'g'});
+    f.le16(54, 3).le32(56, (uint32_t)at);
+    expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeIT);
+}

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace zt_test;
 
@@ -338,4 +340,41 @@ TEST(LoaderMOD, DamagedCorpusCopiesLoadOrFailCleanly)
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return contents[a].size() < contents[b].size(); });
     for (size_t k = 0; k < 2 && k < order.size(); k++)
         loadDamagedCopies(contents[order[k]], files[order[k]], 1234 + (unsigned)k);
+}
+
+TEST(LoaderMOD, LoadsAloneOrInsideALargerFileAlike)
+{
+    std::vector<unsigned char> data(300);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (unsigned char)(i * 3);
+    ModFile mod("M.K.", 4, 2, {{50, 3, 40, 10, 20}, {100, 0, 64, 0, 1}}, data);
+    mod.cell(1, 5, 2, amigaCell(428, 2, 0xC, 0x20));
+    expectSameWhenEmbedded(mod.bytes, XModule::ModuleTypeMOD);
+    expectSameWhenEmbedded(ModFile("", 4, 1, {{150, 0, 64, 0, 1}}, data).bytes, XModule::ModuleTypeMOD);
+}
+
+TEST(LoaderMOD, NoReaderWritesIntoTheHead)
+{
+    // A read-only page: a reader that wrote into the head would fault here.
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t size = ((XModule::IdentifyBufferSize + page - 1) / page) * page;
+    void* mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    ModFile unknown("XYZW", 4, 1);
+    unknown.u8(3, 1);   // a control character in the name: not 15 samples either
+    const std::vector<std::vector<unsigned char>> heads = {ModFile("", 4, 1, {{100}}).head(),
+                                                           ModFile("M.K.", 4, 1).head(), unknown.head()};
+    const char* want[] = {"M15", "MOD", nullptr};
+    for (size_t i = 0; i < heads.size(); i++) {
+        ASSERT_EQ(mprotect(mem, size, PROT_READ | PROT_WRITE), 0);
+        std::memcpy(mem, heads[i].data(), XModule::IdentifyBufferSize);
+        ASSERT_EQ(mprotect(mem, size, PROT_READ), 0);
+        const char* id = XModule::identifyModule((const zp_ubyte*)mem);
+        if (want[i]) {
+            EXPECT_STREQ(id, want[i]);
+        } else {
+            EXPECT_EQ(id, nullptr) << (id ? id : "");
+        }
+    }
+    munmap(mem, size);
 }

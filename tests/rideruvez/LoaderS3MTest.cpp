@@ -384,3 +384,13 @@ TEST(LoaderS3M, DamagedCorpusCopiesLoadOrFailCleanly)
     for (size_t k = 0; k < 2 && k < order.size(); k++)
         loadDamagedCopies(contents[order[k]], files[order[k]], 1234 + (unsigned)k);
 }
+
+TEST(LoaderS3M, LoadsAloneOrInsideALargerFileAlike)
+{
+    S3MInstrument s;
+    s.length = 100, s.loopStart = 10, s.loopEnd = 90, s.flags = 1, s.c4spd = 22050;
+    s.data = std::vector<unsigned char>(100, 0x90);
+    expectSameWhenEmbedded(
+        S3MFile({0, 1, 2}, {1, 0}, {s}, {packRows({{{2, 0x40, 1, 20, 4, 0x0F}}}), packRows({{}, {{0, 0x31, 1}}})}).bytes,
+        XModule::ModuleTypeS3M);
+}

@@ -137,3 +137,10 @@ TEST(LoaderSFX, Cells)
         EXPECT_EQ(cell[3], c.op) << "row " << row - 1;
     }
 }
+
+TEST(LoaderSFX, LoadsThroughTheRegistryAloneOrInsideALargerFile)
+{
+    SfxFile f(2, {{64, 0, 63, 0, 1}, {10}}, std::vector<unsigned char>(74, 9));
+    f.cell(1, 3, 0, amigaCell(428, 1, 0x1, 0x37));
+    expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeSFX);
+}

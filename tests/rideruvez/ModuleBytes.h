@@ -5,8 +5,12 @@
 #include "XModule.h"
 #include "support/MemoryFile.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,8 @@ public:
     }
     ModuleBytes& raw(size_t at, const std::vector<unsigned char>& b)
     {
+        if (b.empty())
+            return *this;
         reserve(at + b.size());
         std::memcpy(bytes.data() + at, b.data(), b.size());
         return *this;
@@ -89,6 +95,97 @@ inline const zp_ubyte* cellAt(const XModule& m, int pattern, int row, int channe
 {
     const TXMPattern& p = m.phead[pattern];
     return p.patdata + (row * p.channum + channel) * p.getCellSize();
+}
+
+} // namespace zt_test
+
+namespace zt_test {
+
+// Everything a reader fills, as text, for comparing two loads.
+inline std::string moduleDigest(const XModule& m)
+{
+    std::string d;
+    auto put = [&d](const void* p, size_t n) { d.append((const char*)p, n); };
+    auto num = [&d](long long v) { d += std::to_string(v) + ","; };
+    const TXMHeader& h = m.header;
+    put(h.sig, sizeof h.sig);
+    put(h.name, sizeof h.name);
+    put(h.tracker, sizeof h.tracker);
+    for (long long v : {(long long)h.ordnum, (long long)h.restart, (long long)h.channum, (long long)h.patnum,
+                        (long long)h.insnum, (long long)h.smpnum, (long long)h.volenvnum, (long long)h.panenvnum,
+                        (long long)h.pfenvnum, (long long)h.freqtab, (long long)h.relnoteshift, (long long)h.flags,
+                        (long long)h.tempo, (long long)h.bpm, (long long)h.mainvol, (long long)h.whitespace,
+                        (long long)m.type})
+        num(v);
+    put(h.ord, sizeof h.ord);
+    put(h.pan, sizeof h.pan);
+    for (int i = 0; i < h.insnum; i++) {
+        const TXMInstrument& x = m.instr[i];
+        put(x.name, sizeof x.name);
+        put(x.snum, sizeof x.snum);
+        put(x.notemap, sizeof x.notemap);
+        for (long long v : {(long long)x.samp, (long long)x.flags, (long long)x.volfade, (long long)x.venvnum,
+                            (long long)x.penvnum, (long long)x.pfenvnum, (long long)x.vol, (long long)x.ifc,
+                            (long long)x.ifr})
+            num(v);
+    }
+    for (int i = 0; i < h.smpnum; i++) {
+        const TXMSample& s = m.smp[i];
+        put(s.name, sizeof s.name);
+        for (long long v : {(long long)s.samplen, (long long)s.loopstart, (long long)s.looplen, (long long)s.flags,
+                            (long long)s.vol, (long long)s.finetune, (long long)s.type, (long long)s.pan,
+                            (long long)s.relnote, (long long)s.vibtype, (long long)s.vibsweep,
+                            (long long)s.vibdepth, (long long)s.vibrate, (long long)s.res})
+            num(v);
+        if (s.sample)
+            put(s.sample, s.samplen * (s.is16Bit() ? 2 : 1));
+    }
+    for (int p = 0; p < h.patnum; p++) {
+        const TXMPattern& x = m.phead[p];
+        num(x.rows), num(x.channum), num(x.effnum);
+        if (x.patdata)
+            put(x.patdata, x.getDataSize());
+    }
+    auto envelopes = [&](const TEnvelope* list, zp_uint32 count) {
+        for (zp_uint32 e = 0; e < count; e++) {
+            const TEnvelope& x = list[e];
+            put(x.env, sizeof x.env);
+            for (long long v : {(long long)x.num, (long long)x.sustain, (long long)x.sustainEnd, (long long)x.loops,
+                                (long long)x.loope, (long long)x.type, (long long)x.speed})
+                num(v);
+        }
+    };
+    envelopes(m.venvs, m.numVEnvs);
+    envelopes(m.penvs, m.numPEnvs);
+    envelopes(m.pfenvs, m.numPFEnvs);
+    if (m.message)
+        d += m.message;
+    return d;
+}
+
+// The same file loads alike twice, and alike when it lies inside a larger one.
+inline void expectSameWhenEmbedded(const std::vector<unsigned char>& bytes, int type)
+{
+    auto alone = std::make_unique<XModule>();
+    MemoryFile f(bytes);
+    ASSERT_EQ(alone->loadModule(f), 0);
+    EXPECT_EQ(alone->type, type);
+
+    auto again = std::make_unique<XModule>();
+    MemoryFile g(bytes);
+    ASSERT_EQ(again->loadModule(g), 0);
+    EXPECT_EQ(moduleDigest(*again), moduleDigest(*alone)) << "readers keep no state";
+
+    std::vector<unsigned char> larger(1000 + bytes.size() + 3000, 0x5A);
+    std::fill(larger.begin(), larger.begin() + 1000, 0xA5);
+    std::copy(bytes.begin(), bytes.end(), larger.begin() + 1000);
+    auto inside = std::make_unique<XModule>();
+    MemoryFile h(larger);
+    h.seek(1000);
+    ASSERT_EQ(inside->loadModule(h), 0);
+    // Trailing bytes may extend a sample cut short by the end of the file; the
+    // fixtures given here end with complete samples.
+    EXPECT_EQ(moduleDigest(*inside), moduleDigest(*alone)) << "a module at offset 1000";
 }
 
 } // namespace zt_test

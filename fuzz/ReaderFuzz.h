@@ -1,5 +1,5 @@
 // One module reader under libFuzzer: identification on the zero-padded head,
-// then the load, then a walk over everything the module claims to hold, so
+// then the load and the registry's validation, then a walk over everything the module claims to hold, so
 // that a length or shape that disagrees with its memory shows up under ASan.
 #pragma once
 
@@ -63,7 +63,7 @@ int fuzzReader(const uint8_t* data, size_t size)
         std::abort();   // identification must not write into the head
     zt_test::MemoryFile f(data, size);
     std::unique_ptr<XModule> m(new XModule());
-    if (reader.load(f, m.get()) == 0)
+    if (reader.load(f, m.get()) == 0 && m->validate())
         walkModule(*m);
     return 0;
 }

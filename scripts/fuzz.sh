@@ -20,7 +20,13 @@ for bin in "$build"/fuzz/fuzz_*; do
     done
   fi
   echo "== fuzz $name for ${seconds}s"
-  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" 2>&1 | tail -n 5 || status=1
+  # The fuzzer's own status counts, not that of the tail that shortens its log.
+  if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1; then
+    status=1
+    grep -E 'ERROR|SUMMARY|Test unit written' "$work/log" || true
+    echo "== fuzz $name FAILED; full log $work/log, inputs in $work/artifacts/"
+  fi
+  tail -n 3 "$work/log"
 done
 exit $status

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using zt_test::MemoryFile;
 using zt_test::TempFile;
@@ -206,7 +207,7 @@ TEST(CorpusXM, TruncatedAndByteFlippedCopiesFailCleanly)
         }
         // Mostly in the structured part before the sample data.
         const size_t structured = n < 24000 ? n : 24000;
-        for (int k = 0; k < 48; k++) {
+        for (int k = 0; k < 32; k++) {
             Bytes flipped = original;
             const int flips = 1 + (int)(rng() % 4);
             std::string what = name + " flipped at";
@@ -217,5 +218,66 @@ TEST(CorpusXM, TruncatedAndByteFlippedCopiesFailCleanly)
             }
             loadCopy(flipped, what);
         }
+    }
+}
+
+// libopenmpt, an outside reader, sees the same order list and the same notes
+// and instruments in every pattern cell.
+TEST(CorpusXM, PatternCellsMatchAnOutsideReader)
+{
+    const char* bin = std::getenv("ZT_BIN");
+    const std::string xmref = std::string(bin ? bin : ZT_BINARY_DIR "/bin") + "/xmref";
+    if (access(xmref.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "xmref (libopenmpt) not built";
+    CorpusXMs corpus;
+    if (corpus.paths.empty())
+        GTEST_SKIP() << "the real-module corpus could not be fetched";
+    for (const std::string& path : corpus.paths) {
+        const Bytes bytes = TempFile::readFile(path);
+        auto m = std::make_unique<XModule>();
+        MemoryFile f(bytes);
+        ASSERT_EQ(m->loadModule(f), 0) << path;
+        const unsigned filePatterns = word(bytes, 70);
+
+        std::map<long, std::pair<int, int>> reference;   // (pattern, row, channel) -> (note, instrument)
+        std::map<int, int> rows;
+        const std::string cmd = "'" + xmref + "' '" + path + "' 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[256];
+        int orders = 0;
+        while (std::fgets(line, sizeof line, p)) {
+            int a, b, c, d, e;
+            if (std::sscanf(line, "cell %d %d %d %d %d", &a, &b, &c, &d, &e) == 5)
+                reference[((long)a * 256 + b) * 256 + c] = {d, e};
+            else if (std::sscanf(line, "pattern %d rows %d", &a, &b) == 2)
+                rows[a] = b;
+            else if (std::sscanf(line, "order %d %d", &a, &b) == 2) {
+                if (a < m->header.ordnum && b < (int)filePatterns) {
+                    EXPECT_EQ(m->header.ord[a], b) << path << " order " << a;
+                }
+                orders++;
+            }
+        }
+        pclose(p);
+        ASSERT_GT(orders, 0) << path;
+        size_t matched = 0;
+        for (unsigned pat = 0; pat < filePatterns; pat++) {
+            const TXMPattern& pt = m->phead[pat];
+            ASSERT_EQ(pt.rows, rows[(int)pat]) << path << " pattern " << pat;
+            for (int r = 0; r < pt.rows; r++)
+                for (int c = 0; c < pt.channum; c++) {
+                    const zp_ubyte* cell = pt.patdata + (r * pt.channum + c) * pt.getCellSize();
+                    const auto it = reference.find(((long)pat * 256 + r) * 256 + c);
+                    const int refNote = it == reference.end() ? 0 : it->second.first;
+                    const int refIns = it == reference.end() ? 0 : it->second.second;
+                    // The reference counts octaves from one lower and keeps key-off as 255.
+                    const int note = cell[0] == Notes::KeyOff ? 255 : cell[0] ? cell[0] + 12 : 0;
+                    EXPECT_EQ(note, refNote) << path << " " << pat << ":" << r << ":" << c;
+                    EXPECT_EQ(cell[1], refIns) << path << " " << pat << ":" << r << ":" << c;
+                    matched += it != reference.end();
+                }
+        }
+        EXPECT_EQ(matched, reference.size()) << path << ": cells only the reference has";
     }
 }

@@ -27,6 +27,8 @@ zp_sint32 SampleLoaderAbstract::saveSample(const char*, zp_sint32)
 void SampleLoaderAbstract::nameToSample(const char* name, TXMSample* smp)
 {
     memset(smp->name, 0, sizeof smp->name);
+    if (!name)
+        return;
     const size_t n = strlen(name);
     memcpy(smp->name, name, n < sizeof smp->name ? n : sizeof smp->name);
 }

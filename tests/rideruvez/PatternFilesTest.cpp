@@ -57,6 +57,11 @@ TEST(PatternFile, WritesUnpackedXMCells)
     EXPECT_EQ(q.channum, 32);
     EXPECT_EQ(q.effnum, 2);
     EXPECT_EQ(0, memcmp(q.patdata, p.patdata, p.getDataSize()));
+
+    // A write that does not reach the disk is a failed save.
+    EXPECT_FALSE(p.saveExtendedPattern("/dev/full"));
+    EXPECT_FALSE(p.saveExtendedTrack("/dev/full", 0));
+    EXPECT_FALSE(p.saveExtendedPattern("/nonexistent/x.xp"));
 }
 
 TEST(PatternFile, ReaderReplacesRowCountAndRefusesBadHeaders)

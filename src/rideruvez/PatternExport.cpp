@@ -25,6 +25,7 @@ inline int scaledBpm(int bpm, int tempoFactor)
 struct Pair
 {
     zp_ubyte effect, operand;
+    bool placed;
 };
 
 // The XM volume-column byte of a converted pair, or -1 when it has none.
@@ -440,11 +441,14 @@ zp_sint32 convertPattern(const XModule* module, const TXMPattern* pattern, zp_ub
             } else if (slots >= 2) {
                 list.clear();
                 for (int s = 0; s < slots; s++) {
-                    Pair p;
+                    Pair p = {0, 0, false};
                     convertEffect(src[2 + s * 2], src[3 + s * 2], p.effect, p.operand, c, state, impulseTracker);
                     list.push_back(p);
                 }
-                list.insert(list.end(), carry.begin(), carry.end());
+                for (Pair p : carry) {
+                    p.placed = false;
+                    list.push_back(p);
+                }
 
                 // Tone portamento or vibrato without operand plus a volume
                 // slide fit one XM command: 5xy or 6xy.
@@ -466,9 +470,8 @@ zp_sint32 convertPattern(const XModule* module, const TXMPattern* pattern, zp_ub
                 }
 
                 int vol = 0, eff = 0, oper = 0;
-                std::vector<bool> placed(list.size(), false);
                 for (size_t k = 0; k < list.size(); k++) {
-                    const Pair& p = list[k];
+                    Pair& p = list[k];
                     if (k == 0) {
                         const int v = volumeForm(p, true);
                         if (v >= 0)
@@ -477,29 +480,29 @@ zp_sint32 convertPattern(const XModule* module, const TXMPattern* pattern, zp_ub
                             eff = p.effect;
                             oper = p.operand;
                         }
-                        placed[k] = true;
+                        p.placed = true;
                         continue;
                     }
                     if (p.effect == 0 && p.operand == 0) {
-                        placed[k] = true;
+                        p.placed = true;
                         continue;
                     }
                     if (eff == 0 && oper == 0) {
                         eff = p.effect;
                         oper = p.operand;
-                        placed[k] = true;
+                        p.placed = true;
                     } else if (vol == 0) {
                         const int v = volumeForm(p, false);
                         if (v >= 0) {
                             vol = v;
-                            placed[k] = true;
+                            p.placed = true;
                         }
                     }
                 }
                 carry.clear();
-                for (size_t k = 0; k < list.size(); k++)
-                    if (!placed[k] && isCarried(list[k]))
-                        carry.push_back(list[k]);
+                for (const Pair& p : list)
+                    if (!p.placed && isCarried(p))
+                        carry.push_back(p);
 
                 dst[2] = (zp_ubyte)vol;
                 dst[3] = (zp_ubyte)eff;

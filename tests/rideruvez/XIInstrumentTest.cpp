@@ -1,6 +1,7 @@
 #include "XIInstrument.h"
 
 #include "NativeFormatsSupport.h"
+#include "support/Corpus.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -346,4 +347,58 @@ TEST(GF1Patch, FrequencyEdgesAndTruncation)
     EXPECT_EQ(ins.samples[0].relnote, 0);
     EXPECT_EQ(ins.samples[1].relnote, 48 - 95);
     EXPECT_EQ(valuesOf(ins.samples[1]), (std::vector<int>{7}));
+}
+
+TEST(XIInstrumentFile, CorpusInstrumentsRoundTrip)
+{
+    const std::vector<std::string> files = zt_test::corpusFiles("xm");
+    if (files.empty())
+        GTEST_SKIP() << "the real-module corpus cannot be fetched";
+    preferMemoryTempDir();
+    int written = 0;
+    for (const std::string& path : files) {
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(path.c_str()), 0) << path;
+        for (int i = 0; i < m->header.insnum && i < 128; i++) {
+            const TXMInstrument& src = m->instr[i];
+            if (!src.samp)
+                continue;
+            // What the module document hands over: the samples stay the module's.
+            XIInstrument ins;
+            memcpy(ins.name, src.name, 22);
+            for (int n = 0; n < 96; n++)
+                ins.notemap[n] = (zp_ubyte)(src.snum[n] - 16 * i);
+            const TXMSample& first = m->smp[16 * i];
+            if (first.venvnum)
+                ins.venv = m->venvs[first.venvnum - 1];
+            if (first.penvnum)
+                ins.penv = m->penvs[first.penvnum - 1];
+            ins.vibtype = first.vibtype;
+            ins.vibdepth = first.vibdepth;
+            ins.volfade = first.volfade;
+            ins.numsamples = src.samp < 16 ? src.samp : 16;
+            for (int s = 0; s < ins.numsamples; s++)
+                ins.samples[s] = m->smp[16 * i + s];
+            TempFile f(".xi");
+            ASSERT_EQ(ins.save(f.path()), 0);
+            XIInstrument back;
+            ASSERT_EQ(back.load(f.path()), 0) << path << " instrument " << i + 1;
+            SCOPED_TRACE(path + " instrument " + std::to_string(i + 1));
+            EXPECT_EQ(back.numsamples, ins.numsamples);
+            EXPECT_EQ(0, memcmp(back.notemap, ins.notemap, 96));
+            EXPECT_EQ(back.venv.num, ins.venv.num);
+            EXPECT_EQ(0, memcmp(back.venv.env, ins.venv.env, 12 * 4));
+            EXPECT_EQ(back.volfade, ins.volfade & ~1);
+            for (int s = 0; s < ins.numsamples; s++) {
+                EXPECT_EQ(valuesOf(back.samples[s]), valuesOf(ins.samples[s])) << s;
+                EXPECT_EQ(back.samples[s].loopstart, ins.samples[s].loopstart);
+                EXPECT_EQ(back.samples[s].looplen, ins.samples[s].looplen);
+                EXPECT_EQ(back.samples[s].vol, ins.samples[s].vol);
+                EXPECT_EQ(back.samples[s].relnote, ins.samples[s].relnote);
+                EXPECT_EQ(back.samples[s].finetune, ins.samples[s].finetune);
+            }
+            written++;
+        }
+    }
+    EXPECT_GT(written, 0);
 }

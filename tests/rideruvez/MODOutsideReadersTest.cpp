@@ -55,13 +55,18 @@ Expected expectedOf(const XModule& m)
     return e;
 }
 
-void checkWithOutsideReaders(XModule& m, const std::string& what)
+void checkWithOutsideReaders(XModule& m, const std::string& what, const std::string& original = "")
 {
     TempFile out(".mod");
     ASSERT_EQ(m.saveProtrackerModule(out.path()), 0) << what;
     const Expected e = expectedOf(m);
     if (haveTool("openmpt123")) {
         const std::string info = run("openmpt123 --info '" + std::string(out.path()) + "' 2>/dev/null");
+        if (!original.empty()) {
+            const std::string before = run("openmpt123 --info '" + original + "' 2>/dev/null");
+            EXPECT_EQ(field(info, "Duration"), field(before, "Duration")) << what;
+            EXPECT_EQ(field(info, "Samples"), field(before, "Samples")) << what;
+        }
         EXPECT_NE(field(info, "Type").find("mod"), std::string::npos) << what << "\n" << info;
         EXPECT_EQ(field(info, "Orders"), std::to_string(e.orders)) << what;
         EXPECT_EQ(field(info, "Patterns"), std::to_string(e.patterns)) << what;
@@ -115,11 +120,15 @@ TEST(MODOutsideReaders, BuiltSong)
     checkWithOutsideReaders(*m, "built song");
 }
 
-TEST(MODOutsideReaders, CorpusXMsAsMOD)
+class MODOutsideReadersCorpus : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(MODOutsideReadersCorpus, XMsAsMOD)
 {
     if (!haveTool("openmpt123") && !haveTool("xmp"))
         GTEST_SKIP() << "neither openmpt123 nor xmp is installed";
-    const std::vector<std::string> files = zt_test::corpusFiles("xm");
+    const std::vector<std::string> files = shardOf(zt_test::corpusFiles("xm"), GetParam());
     if (files.empty())
         GTEST_SKIP() << "the real-module corpus cannot be fetched";
     for (const std::string& path : files) {
@@ -128,3 +137,20 @@ TEST(MODOutsideReaders, CorpusXMsAsMOD)
         checkWithOutsideReaders(*m, path);
     }
 }
+
+TEST_P(MODOutsideReadersCorpus, MODs)
+{
+    if (!haveTool("openmpt123") && !haveTool("xmp"))
+        GTEST_SKIP() << "neither openmpt123 nor xmp is installed";
+    const std::vector<std::string> files = shardOf(zt_test::corpusFiles("mod"), GetParam());
+    if (files.empty())
+        GTEST_SKIP() << "the real-module corpus cannot be fetched";
+    for (const std::string& path : files) {
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(path.c_str()), 0) << path;
+        if (m->type == XModule::ModuleTypeMOD)
+            checkWithOutsideReaders(*m, path, path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shard, MODOutsideReadersCorpus, ::testing::Range(0, corpusShards));

@@ -118,6 +118,18 @@ inline void preferMemoryTempDir()
         setenv("TMPDIR", "/dev/shm", 1);
 }
 
+// Corpus sweeps are split into shards that ctest runs side by side; shard k
+// takes the files whose index is k modulo the shard count.
+const int corpusShards = 4;
+
+inline std::vector<std::string> shardOf(const std::vector<std::string>& files, int shard)
+{
+    std::vector<std::string> mine;
+    for (size_t i = shard; i < files.size(); i += corpusShards)
+        mine.push_back(files[i]);
+    return mine;
+}
+
 inline bool haveTool(const char* name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;

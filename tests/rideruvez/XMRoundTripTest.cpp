@@ -217,9 +217,13 @@ TEST(XMRoundTrip, EmptySongAndEdgeCells)
     EXPECT_EQ(back->message, nullptr) << "no song message without sample names";
 }
 
-TEST(XMRoundTrip, CorpusSongs)
+class XMRoundTripCorpus : public ::testing::TestWithParam<int>
 {
-    const std::vector<std::string> files = zt_test::corpusFiles("xm");
+};
+
+TEST_P(XMRoundTripCorpus, Songs)
+{
+    const std::vector<std::string> files = shardOf(zt_test::corpusFiles("xm"), GetParam());
     if (files.empty())
         GTEST_SKIP() << "the real-module corpus cannot be fetched";
     const bool openmpt = haveTool("openmpt123");
@@ -238,6 +242,8 @@ TEST(XMRoundTrip, CorpusSongs)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, XMRoundTripCorpus, ::testing::Range(0, corpusShards));
 
 TEST(XMRoundTrip, ModtoolSave)
 {

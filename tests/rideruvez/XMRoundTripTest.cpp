@@ -243,6 +243,35 @@ TEST_P(XMRoundTripCorpus, Songs)
     }
 }
 
+// Songs of other formats saved as XM, as the document converts them: the
+// effect conversion keeps the song's timing as an outside player measures it.
+TEST_P(XMRoundTripCorpus, OtherFormatsKeepTheirLength)
+{
+    if (!haveTool("openmpt123"))
+        GTEST_SKIP() << "openmpt123 is not installed";
+    std::vector<std::string> files = zt_test::corpusFiles("it");
+    for (const std::string& f : zt_test::corpusFiles("s3m"))
+        files.push_back(f);
+    files = shardOf(files, GetParam());
+    if (files.empty())
+        GTEST_SKIP() << "the real-module corpus cannot be fetched";
+    for (const std::string& path : files) {
+        auto a = std::make_unique<XModule>();
+        ASSERT_EQ(a->loadModule(path.c_str()), 0) << path;
+        TempFile out(".xm");
+        ASSERT_EQ(a->saveExtendedModule(out.path()), 0) << path;
+        auto b = std::make_unique<XModule>();
+        ASSERT_EQ(b->loadModule(out.path()), 0) << path;
+        EXPECT_EQ(a->header.ordnum, b->header.ordnum) << path;
+        // Validation joins the tunes of a song with several into one order
+        // list; the outside player times only the first of them.
+        const std::string info = run("openmpt123 --info '" + path + "' 2>/dev/null");
+        if (info.find("Subsongs...: 1\n") == std::string::npos)
+            continue;
+        EXPECT_EQ(openmptDuration(out.path()), openmptDuration(path)) << path;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shard, XMRoundTripCorpus, ::testing::Range(0, corpusShards));
 
 TEST(XMRoundTrip, ModtoolSave)

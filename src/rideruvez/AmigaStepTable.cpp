@@ -1,9 +1,9 @@
 // The table is derived, not measured: a band-limited step (a Kaiser-windowed
-// sinc, made minimum-phase so that the sound is not delayed by half the
-// kernel) passed through analogue models of each machine's output stage:
-// a one-pole RC low-pass (about 5.7 kHz on the A500, 28 kHz on the A1200)
-// and, with the LED on, the two-pole Sallen-Key low-pass (3.25 kHz, Q 0.65).
-// The model values were fitted to the response of the real machines.
+// sinc near 20.5 kHz, made minimum-phase so that the sound is not delayed by
+// half the kernel) passed through analogue models of each machine's output
+// stage: a one-pole RC low-pass (about 5.3 kHz on the A500, 30 kHz on the
+// A1200) and, with the LED on, the two-pole Sallen-Key low-pass (3.26 kHz,
+// Q 0.65). The model values were fitted to the response of the real machines.
 #include "AmigaStepTable.h"
 
 #include <cmath>
@@ -17,12 +17,13 @@ typedef std::complex<double> Complex;
 const double kPi = 3.141592653589793;
 const int kKernelLength = 2048;
 const int kCepstrumSize = 8192;
-const double kSincCutoff = 20500.0;
-const double kKaiserBeta = 8.1;
-const double kA500Lowpass = 5665.0;
-const double kA1200Lowpass = 27800.0;
-const double kLedCutoff = 3246.0;
-const double kLedQ = 0.6476;
+const double kA500BandLimit = 20452.0;
+const double kA1200BandLimit = 20782.0;
+const double kKaiserBeta = 7.94;
+const double kA500Lowpass = 5319.0;
+const double kA1200Lowpass = 30061.0;
+const double kLedCutoff = 3263.0;
+const double kLedQ = 0.6487;
 
 void fft(std::vector<Complex>& a, bool inverse)
 {
@@ -64,13 +65,13 @@ double besselI0(double x)
 }
 
 // The impulse response of the band limit, minimum-phase.
-std::vector<double> bandLimit()
+std::vector<double> bandLimit(double cutoff)
 {
     std::vector<Complex> a(kCepstrumSize, 0.0);
     const double centre = (kKernelLength - 1) / 2.0;
     for (int n = 0; n < kKernelLength; n++) {
         const double t = n - centre;
-        const double x = 2 * kSincCutoff * t / AmigaStepTable::PaulaClock;
+        const double x = 2 * cutoff * t / AmigaStepTable::PaulaClock;
         const double sinc = x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
         const double r = t / (centre + 0.5);
         a[n] = sinc * besselI0(kKaiserBeta * std::sqrt(1 - r * r)) / besselI0(kKaiserBeta);
@@ -145,9 +146,10 @@ struct Table {
 
     Table()
     {
-        const std::vector<double> band = bandLimit();
+        const std::vector<double> a500 = bandLimit(kA500BandLimit);
+        const std::vector<double> a1200 = bandLimit(kA1200BandLimit);
         for (int row = 0; row < AmigaStepTable::NumRows; row++) {
-            std::vector<double> h = band;
+            std::vector<double> h = row < 2 ? a500 : a1200;
             if (row < 2)
                 onePoleLowpass(h, kA500Lowpass);
             else if (row < 4)

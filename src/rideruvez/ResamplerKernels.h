@@ -61,7 +61,7 @@ inline void advanceBlock(Channel* c, zp_sint32 d, zp_uint32 count)
 // Sample fetch on the 16-bit scale.
 inline zp_sint32 sampleAt(const zp_sbyte* s, zp_sint32 i)
 {
-    return (zp_sint32)s[i] << 8;
+    return (zp_sint32)s[i] * 256;
 }
 inline zp_sint32 sampleAt(const zp_sword* s, zp_sint32 i)
 {

@@ -1,4 +1,4 @@
-// The Amiga resamplers: the derived step table against the telling values
+// The Amiga resamplers: the derived step table against measured reference values
 // of the real machines, and the band-limited steps of the first frames.
 #include "AmigaStepTable.h"
 #include "MixerTestSupport.h"
@@ -13,7 +13,7 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 typedef ChannelMixer::TMixerChannel Channel;
 
-TEST(AmigaStepTable, TellingValues)
+TEST(AmigaStepTable, ReferenceValues)
 {
     // The table is a model fitted to these; it holds them to within 0.6 %
     // of the step and a few ticks.

@@ -25,7 +25,7 @@ int valueAt(ChannelMixer::ResamplerBase& r, const TestSample& s, zp_sint32 posit
 
 } // namespace
 
-TEST(ResamplerLagrange, TellingValues)
+TEST(ResamplerLagrange, KnownValues)
 {
     ResamplerLagrange<false, CubicLagrange> lagrange;
     ResamplerLagrange<false, CubicSpline> spline;

@@ -39,7 +39,7 @@ std::vector<int> noise(int length, unsigned seed)
 
 } // namespace
 
-TEST(ResamplerSinc, TableTellingValues)
+TEST(ResamplerSinc, TableValues)
 {
     ResamplerSincTable<false, 16> r;
     const zp_sint32* t = ResamplerSincTableBase<16>::sinc_table;

@@ -9,7 +9,9 @@ KwScreen::KwScreen(KwDisplayDeviceBase* device, EventListenerInterface* applicat
       modalControl(nullptr),
       timerEventControls(16, false),
       showDragHilite(false),
-      rootContainer(nullptr)
+      rootContainer(nullptr),
+      raiseDepth(0),
+      pendingDeletions(16, false)
 {
     const KwSize size =
         device != nullptr ? device->getSize() : KwSize(getDefaultWidth(), getDefaultHeight());
@@ -18,9 +20,25 @@ KwScreen::KwScreen(KwDisplayDeviceBase* device, EventListenerInterface* applicat
 
 KwScreen::~KwScreen()
 {
+    // What waits for deletion may still refer to the tree.
+    while (!pendingDeletions.isEmpty()) {
+        KwObject* object = pendingDeletions.get(pendingDeletions.size() - 1);
+        pendingDeletions.remove(pendingDeletions.size() - 1);
+        delete object;
+    }
     // The root owns the whole tree; its controls unregister from our lists
     // while they go.
     delete rootContainer;
+}
+
+void KwScreen::deleteLater(KwObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (raiseDepth == 0)
+        delete object;
+    else if (pendingDeletions.find(object) < 0)
+        pendingDeletions.add(object);
 }
 
 void KwScreen::addControl(KwControl* control)
@@ -52,6 +70,21 @@ void KwScreen::adjustEventMouseCoordinates(KwEvent* event)
 
 void KwScreen::raiseEvent(KwEvent* event)
 {
+    // Events raised from inside a handler (keypad keys, on-screen keys)
+    // nest; deletions wait for the outermost one.
+    raiseDepth++;
+    dispatch(event);
+    if (--raiseDepth > 0)
+        return;
+    while (!pendingDeletions.isEmpty()) {
+        KwObject* object = pendingDeletions.get(pendingDeletions.size() - 1);
+        pendingDeletions.remove(pendingDeletions.size() - 1);
+        delete object;
+    }
+}
+
+void KwScreen::dispatch(KwEvent* event)
+{
     const EEventDescriptor id = event->getID();
     if (id >= evLeftDown && id <= evWheel && event->getDataSize() >= static_cast<kw_int32>(sizeof(KwPoint)))
         adjustEventMouseCoordinates(event);
@@ -78,11 +111,14 @@ void KwScreen::raiseEvent(KwEvent* event)
     }
 
     if (modalControl != nullptr && modalControl->isVisible()) {
-        EventListenerInterface* modalListener = modalControl->getEventListener();
+        // The listener may close the dialog (or open another): the frame
+        // then gets nothing more of this event.
+        KwControl* modal = modalControl;
+        EventListenerInterface* modalListener = modal->getEventListener();
         if (modalListener != nullptr && modalListener != eventListener)
             modalListener->handleEvent(this, event);
-        if (event->getID() != evNone)
-            modalControl->dispatchEvent(event);
+        if (event->getID() != evNone && modal == modalControl)
+            modal->dispatchEvent(event);
         return;
     }
 

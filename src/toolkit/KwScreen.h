@@ -42,9 +42,16 @@ public:
     bool removeLastContextMenuControl(bool repaint = true);
     bool hasContextMenu(KwControl* control) const;
     kw_int32 getNumContextMenuControls() const { return contextMenuControls.size(); }
+    // The most recently opened menu, null when none is open.
+    KwControl* getLastContextMenuControl() const { return contextMenuControls.get(contextMenuControls.size() - 1); }
     void addTimerEventControl(KwControl* control);
     bool removeTimerEventControl(KwControl* control);
     void releaseCaughtControls();
+
+    // Deletes the object once the event now being raised has been
+    // dispatched (at once when none is): for dialogs replaced from inside
+    // their own handlers, whose controls are still on the call stack.
+    void deleteLater(KwObject* object);
 
     // The application listener sees every event first; the platform's modal
     // loop may replace it for a while and restore it.
@@ -83,6 +90,7 @@ public:
     void shutDown();
 
 private:
+    void dispatch(KwEvent* event);
     bool modalCoversScreen() const;
     static bool touches(const KwControl* a, const KwControl* b);
 
@@ -93,4 +101,6 @@ private:
     KwSimpleVector<KwControl> timerEventControls;
     bool showDragHilite;
     KwTransparentContainer* rootContainer;
+    kw_int32 raiseDepth;
+    KwSimpleVector<KwObject> pendingDeletions;
 };

@@ -459,3 +459,74 @@ TEST(KwScreen, SceneLooksTheSameAtEveryDepth)
         }
     EXPECT_GT(inkCount(deep.device, KwRect(0, 0, 320, 240), KwColor(0, 0, 0)), 40000);
 }
+
+namespace {
+
+// Counts its own deletion.
+struct Tracked : KwObject
+{
+    explicit Tracked(int* counter) : deleted(counter) {}
+    ~Tracked() override { ++*deleted; }
+    int* deleted;
+};
+
+} // namespace
+
+TEST(KwScreen, DeleteLaterWaitsForTheOutermostEvent)
+{
+    Desk d;
+    int deleted = 0;
+    d.screen.deleteLater(new Tracked(&deleted));
+    EXPECT_EQ(deleted, 1); // nothing being raised: at once
+
+    int seenInside = -1;
+    d.app.onEvent = [&](KwObject*, KwEvent* e) {
+        if (e->getID() == evKeyPress) {
+            d.screen.deleteLater(new Tracked(&deleted));
+            // A nested event (as the dialog keypad raises) does not flush.
+            KwEvent inner = keyEvent(evKeyRelease, 'A');
+            d.screen.raiseEvent(&inner);
+            seenInside = deleted;
+        }
+    };
+    KwEvent down = keyEvent(evKeyPress, 'A');
+    d.screen.raiseEvent(&down);
+    EXPECT_EQ(seenInside, 1);
+    EXPECT_EQ(deleted, 2);
+
+    d.app.onEvent = nullptr;
+}
+
+TEST(KwScreen, ModalListenerThatClosesTheModalEndsTheEvent)
+{
+    Desk d;
+    RecordingListener dialogListener;
+    KwContainer* dialog = new KwContainer(7, &d.screen, &dialogListener, KwPoint(100, 100), KwSize(100, 60));
+    RecordingControl* inside = new RecordingControl(8, &d.screen, KwPoint(110, 110), KwSize(20, 20), &d.log, "in");
+    inside->acceptsFocus = true;
+    dialog->addControl(inside);
+    d.screen.setModalControl(dialog, false);
+    dialogListener.onEvent = [&](KwObject*, KwEvent* e) {
+        if (e->getID() == evKeyPress)
+            d.screen.setModalControl(nullptr, false);
+    };
+    d.log.clear();
+    d.input.key(VK_RETURN, 0x1C, 0);
+    EXPECT_EQ(d.screen.getModalControl(), nullptr);
+    EXPECT_EQ(inside->count(evKeyPress), 0u);
+    delete dialog;
+}
+
+TEST(KwScreen, LastContextMenuControlIsTheTopmost)
+{
+    Desk d;
+    MenuControl menu(&d.screen, KwPoint(150, 150), &d.log, "menu", nullptr);
+    MenuControl sub(&d.screen, KwPoint(200, 150), &d.log, "sub", nullptr);
+    EXPECT_EQ(d.screen.getLastContextMenuControl(), nullptr);
+    d.screen.setContextMenuControl(&menu, false);
+    d.screen.addContextMenuControl(&sub, false);
+    EXPECT_EQ(d.screen.getLastContextMenuControl(), &sub);
+    d.screen.removeLastContextMenuControl(false);
+    EXPECT_EQ(d.screen.getLastContextMenuControl(), &menu);
+    d.screen.setContextMenuControl(nullptr, false);
+}

@@ -1,0 +1,144 @@
+// Renders the file dialog and a message box over the memory display and
+// writes them as PNG pictures for the documentation:
+//     uishot docs
+// The file dialog browses a small directory tree made for the picture in
+// the temporary directory and removed afterwards.
+
+#include "DialogFileSelector.h"
+#include "KwContainer.h"
+#include "KwDialogBase.h"
+#include "KwDisplayDeviceMemory.h"
+#include "KwListBox.h"
+#include "KwListBoxFileBrowser.h"
+#include "KwScreen.h"
+#include "KwStaticText.h"
+#include "PngWriter.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> deflateZlib(const std::vector<uint8_t>& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return zt_png::storedZlib(raw);
+    out.resize(size);
+    return out;
+}
+
+bool save(const KwDisplayDeviceMemory& device, const std::string& file)
+{
+    const KwSize& s = device.getSize();
+    std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * s.height * 3);
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) {
+            const KwColor c = device.getPixel(x, y);
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * s.width + x) * 3];
+            p[0] = static_cast<uint8_t>(c.r);
+            p[1] = static_cast<uint8_t>(c.g);
+            p[2] = static_cast<uint8_t>(c.b);
+        }
+    if (!zt_png::writePng(file, s.width, s.height, rgb, deflateZlib)) {
+        std::fprintf(stderr, "uishot: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The grey desk the dialogs stand on.
+void addDesk(KwScreen& screen)
+{
+    screen.addControl(new KwContainer(3000, &screen, nullptr, KwPoint(0, 0), KwSize(320, 240), true));
+}
+
+void makeFile(const std::string& path, long long size)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+        std::perror(path.c_str());
+    close(fd);
+}
+
+int removeEntry(const char* p, const struct stat*, int, struct FTW*)
+{
+    std::remove(p);
+    return 0;
+}
+
+bool fileDialog(const std::string& out)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/uishot-XXXXXX";
+    if (mkdtemp(&root[0]) == nullptr)
+        return false;
+    for (const char* d : {"demos", "samples", "songs"})
+        mkdir((root + "/" + d).c_str(), 0755);
+    makeFile(root + "/acid-loop.xm", 34 * 1024);
+    makeFile(root + "/chiptune.mod", 512 * 1024);
+    makeFile(root + "/drums.xm", 700);
+    makeFile(root + "/orchestral-suite.xm", 3LL << 30);
+    makeFile(root + "/readme.txt", 100);
+
+    char cwd[4096];
+    const bool haveCwd = getcwd(cwd, sizeof(cwd)) != nullptr;
+    bool ok = chdir(root.c_str()) == 0;
+    if (ok) {
+        KwDisplayDeviceMemory device(320, 240, 32);
+        KwScreen screen(&device, nullptr);
+        addDesk(screen);
+        DialogFileSelector dialog(&screen, nullptr, 305419896, "Save module as", true, true);
+        dialog.setCurrentEditFileName("untitled.xm");
+        dialog.addExtension("xm", "Extended modules");
+        dialog.addExtension("mod", "Amiga modules");
+        dialog.show(true);
+        dialog.getFileList()->setSelectedIndex(5, false, true);
+        screen.paint();
+        ok = save(device, out + "/file-dialog.png");
+    }
+    if (haveCwd && chdir(cwd) != 0)
+        std::perror(cwd);
+    nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return ok;
+}
+
+bool messageBox(const std::string& out)
+{
+    KwDisplayDeviceMemory device(320, 240, 32);
+    KwScreen screen(&device, nullptr);
+    addDesk(screen);
+    KwDialogBase box(&screen, nullptr, 305419896, "Overwrite existing file?", KwDialogBase::BoxYesNo);
+    box.show(true);
+    screen.paint();
+    return save(device, out + "/message-box.png");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 1;
+    }
+    // The file dialog moves the working directory; keep the folder absolute.
+    char resolved[4096];
+    if (realpath(argv[1], resolved) == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const std::string out = resolved;
+    const bool ok = fileDialog(out) && messageBox(out);
+    return ok ? 0 : 1;
+}

@@ -82,7 +82,9 @@ KwListBox::KwListBox(kw_int32 controlId, KwScreen* parentScreen, EventListenerIn
       savedFirstVisibleRow(0),
       savedFirstVisibleColumn(0),
       savedSelection(0),
-      colorQueryListener(nullptr)
+      colorQueryListener(nullptr),
+      longestItem(0),
+      longestItemStale(false)
 {
     initialize();
     adjustScrollbars();
@@ -154,10 +156,13 @@ KwRect KwListBox::getVisibleRect() const
 
 kw_int32 KwListBox::getMaxWidth() const
 {
-    kw_int32 longest = 0;
-    for (kw_int32 i = 0; i < items.size(); i++)
-        longest = maxOf(longest, static_cast<kw_int32>(items.get(i)->length()));
-    return longest + (editable ? 1 : 0);
+    if (longestItemStale) {
+        longestItem = 0;
+        for (kw_int32 i = 0; i < items.size(); i++)
+            longestItem = maxOf(longestItem, static_cast<kw_int32>(items.get(i)->length()));
+        longestItemStale = false;
+    }
+    return longestItem + (editable ? 1 : 0);
 }
 
 kw_int32 KwListBox::selectedLength() const
@@ -287,14 +292,17 @@ void KwListBox::assureCursorVisible()
 void KwListBox::addItem(const KwString& text)
 {
     items.add(new KwString(text));
+    longestItem = maxOf(longestItem, static_cast<kw_int32>(text.length()));
     adjustScrollbars();
 }
 
 void KwListBox::updateItem(kw_int32 index, const KwString& text)
 {
     KwString* item = items.get(index);
-    if (item != nullptr)
+    if (item != nullptr) {
         *item = text;
+        longestItemStale = true;
+    }
 }
 
 const KwString* KwListBox::getItem(kw_int32 index) const
@@ -305,6 +313,8 @@ const KwString* KwListBox::getItem(kw_int32 index) const
 void KwListBox::clear()
 {
     items.removeAll();
+    longestItem = 0;
+    longestItemStale = false;
     editCursor = -1;
     delete editBackup;
     editBackup = nullptr;
@@ -766,11 +776,14 @@ void KwListBox::handleKey(KwEvent* event)
             if (editCursor > 0) {
                 editCursor--;
                 item->deleteAt(static_cast<kw_uint32>(editCursor), 1);
+                longestItemStale = true;
             }
             break;
         case VK_DELETE:
-            if (editCursor < static_cast<kw_int32>(item->length()))
+            if (editCursor < static_cast<kw_int32>(item->length())) {
                 item->deleteAt(static_cast<kw_uint32>(editCursor), 1);
+                longestItemStale = true;
+            }
             break;
         case VK_LEFT:
             if (editCursor > 0)
@@ -831,6 +844,7 @@ void KwListBox::handleCharacter(KwEvent* event)
     if (c != '\0' && (maxEditLength == -1 || static_cast<kw_int32>(item->length()) < maxEditLength)) {
         const char text[2] = {c, '\0'};
         item->insertAt(static_cast<kw_uint32>(editCursor), KwString(text));
+        longestItem = maxOf(longestItem, static_cast<kw_int32>(item->length()));
         editCursor++;
     }
     commonEnd();

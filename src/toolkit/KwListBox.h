@@ -164,4 +164,8 @@ private:
     kw_int32 savedFirstVisibleColumn;
     kw_int32 savedSelection;
     ColorQueryListener* colorQueryListener;
+    // Length of the longest item, kept as items are added so that filling
+    // a long list stays linear; recounted after edits.
+    mutable kw_int32 longestItem;
+    mutable bool longestItemStale;
 };

@@ -275,6 +275,27 @@ TEST(KwListBox, InPlaceEditing)
     EXPECT_EQ(rig.listener.count(evContentUpdated), 0u);
 }
 
+TEST(KwListBox, ContentWidthFollowsEdits)
+{
+    ListRig rig(0, KwSize(120, 81), true, true);
+    rig.list->addItem("short");
+    rig.list->addItem("a rather longer item");
+    EXPECT_EQ(rig.list->getMaxWidth(), 21); // one more for the caret
+    doubleClick(rig.input, rig.screen, 130, rig.rowY(1) + 1);
+    ASSERT_TRUE(rig.list->isEditing());
+    for (int i = 0; i < 10; i++)
+        pressKey(rig.input, VK_RIGHT); // to the end
+    for (int i = 0; i < 15; i++)
+        pressKey(rig.input, VK_BACK);
+    EXPECT_EQ(rig.list->getMaxWidth(), 6);
+    typeText(rig.input, "0123456789");
+    EXPECT_EQ(rig.list->getMaxWidth(), 16);
+    pressKey(rig.input, VK_ESCAPE);
+    EXPECT_EQ(rig.list->getMaxWidth(), 21);
+    rig.list->updateItem(1, "x");
+    EXPECT_EQ(rig.list->getMaxWidth(), 6);
+}
+
 TEST(KwListBox, SingleClickEditAndFocusLossCommit)
 {
     FieldRig rig;

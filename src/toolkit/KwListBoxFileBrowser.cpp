@@ -52,8 +52,12 @@ void KwListBoxFileBrowser::addExtension(const KwString& extension, const KwStrin
 
 void KwListBoxFileBrowser::addExtensions(const char* const* list)
 {
-    for (kw_int32 i = 0; list[i] != nullptr; i += 2)
+    for (kw_int32 i = 0; list[i] != nullptr; i += 2) {
+        // A list cut short after an extension ends there.
         addExtension(list[i], list[i + 1] != nullptr ? list[i + 1] : "");
+        if (list[i + 1] == nullptr)
+            break;
+    }
 }
 
 void KwListBoxFileBrowser::clearExtensions()

@@ -114,6 +114,12 @@ TEST_F(KwListBoxFileBrowserTest, FilterAndSizeTexts)
     browser->clearExtensions();
     browser->refreshFiles();
     EXPECT_EQ(browser->getNumItems(), 8);
+
+    // A list that ends right after an extension still ends there.
+    const char* const cut[] = {"mod", nullptr};
+    browser->addExtensions(cut);
+    browser->refreshFiles();
+    EXPECT_EQ(items(), (Names{"<DIR>  ..", "<DIR>  dir.txt", "<FILE> old.Mod (1kb)"}));
 }
 
 TEST_F(KwListBoxFileBrowserTest, EntriesNobodyCouldExamineStillList)

@@ -196,12 +196,11 @@ kw_int32 KwContextMenu::dispatchEvent(KwEvent* event)
         const KwMenu::Entry* entry = menu->getEntries().get(menuSelection);
         if (entry != nullptr && entry->subMenu == nullptr && entry->identifier != -1) {
             kw_int32 identifier = entry->identifier;
-            // Closed before the listener acts, so that it may open another.
-            menuSelection = -1;
-            if (screen != nullptr)
-                screen->setContextMenuControl(nullptr, true);
             KwEvent command(evCommand, &identifier, sizeof(identifier));
             eventListener->handleEvent(this, &command);
+            if (screen != nullptr)
+                screen->setContextMenuControl(nullptr, true);
+            menuSelection = -1;
         }
         break;
     }

@@ -3,6 +3,7 @@
 // dump (PNG) written when a test fails.
 #pragma once
 
+#include "DeviceFrame.h"
 #include "KwControl.h"
 #include "KwDisplayDeviceMemory.h"
 #include "KwEvent.h"
@@ -149,22 +150,6 @@ inline KwEvent keyEvent(EEventDescriptor id, kw_uint16 keyCode, kw_uint16 scanCo
 {
     const KwKeyData k = {keyCode, scanCode, character};
     return KwEvent(id, &k, sizeof(k));
-}
-
-// The frame of a memory display as 8-bit RGB.
-inline std::vector<uint8_t> frameRgb(const KwDisplayDeviceMemory& device)
-{
-    const KwSize& s = device.getSize();
-    std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * s.height * 3);
-    for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++) {
-            const KwColor c = device.getPixel(x, y);
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * s.width + x) * 3];
-            p[0] = static_cast<uint8_t>(c.r);
-            p[1] = static_cast<uint8_t>(c.g);
-            p[2] = static_cast<uint8_t>(c.b);
-        }
-    return rgb;
 }
 
 // Writes the frame for a person to look at; returns the path.

@@ -6,25 +6,13 @@
 #include "KwDisplayDeviceMemory.h"
 #include "KwFont.h"
 #include "KwGraphicsAbstract.h"
-#include "PngWriter.h"
-
-#include <zlib.h>
+#include "PngZlib.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> deflateZlib(const std::vector<uint8_t>& raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-        return zt_png::storedZlib(raw);
-    out.resize(size);
-    return out;
-}
 
 const int columns = 2;
 const int columnWidth = 440;
@@ -133,7 +121,7 @@ int main(int argc, char** argv)
             p[1] = static_cast<uint8_t>(c.g);
             p[2] = static_cast<uint8_t>(c.b);
         }
-    if (!zt_png::writePng(argv[1], device.getSize().width, height, rgb, deflateZlib)) {
+    if (!zt_png::writePng(argv[1], device.getSize().width, height, rgb, zt_png::deflateZlib)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

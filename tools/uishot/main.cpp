@@ -4,17 +4,14 @@
 // The file dialog browses a small directory tree made for the picture in
 // the temporary directory and removed afterwards.
 
+#include "DeviceFrame.h"
 #include "DialogFileSelector.h"
 #include "KwContainer.h"
 #include "KwDialogBase.h"
 #include "KwDisplayDeviceMemory.h"
-#include "KwListBox.h"
 #include "KwListBoxFileBrowser.h"
 #include "KwScreen.h"
-#include "KwStaticText.h"
-#include "PngWriter.h"
-
-#include <zlib.h>
+#include "PngZlib.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,29 +23,10 @@
 
 namespace {
 
-std::vector<uint8_t> deflateZlib(const std::vector<uint8_t>& raw)
-{
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-        return zt_png::storedZlib(raw);
-    out.resize(size);
-    return out;
-}
-
 bool save(const KwDisplayDeviceMemory& device, const std::string& file)
 {
     const KwSize& s = device.getSize();
-    std::vector<uint8_t> rgb(static_cast<size_t>(s.width) * s.height * 3);
-    for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++) {
-            const KwColor c = device.getPixel(x, y);
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * s.width + x) * 3];
-            p[0] = static_cast<uint8_t>(c.r);
-            p[1] = static_cast<uint8_t>(c.g);
-            p[2] = static_cast<uint8_t>(c.b);
-        }
-    if (!zt_png::writePng(file, s.width, s.height, rgb, deflateZlib)) {
+    if (!zt_png::writePng(file, s.width, s.height, zt_test::frameRgb(device), zt_png::deflateZlib)) {
         std::fprintf(stderr, "uishot: cannot write %s\n", file.c_str());
         return false;
     }

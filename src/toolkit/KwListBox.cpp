@@ -450,22 +450,24 @@ bool KwListBox::gainedFocusByMouse() const
     return acceptsFocus && capturedBar == nullptr && items.size() > 0;
 }
 
-void KwListBox::setSize(const KwSize& s)
+void KwListBox::rebuildParts()
 {
-    size = s;
     deleteParts();
     initialize();
     adjustScrollbars();
     assureCursorVisible();
 }
 
+void KwListBox::setSize(const KwSize& s)
+{
+    size = s;
+    rebuildParts();
+}
+
 void KwListBox::setLocation(const KwPoint& p)
 {
     location = p;
-    deleteParts();
-    initialize();
-    adjustScrollbars();
-    assureCursorVisible();
+    rebuildParts();
 }
 
 void KwListBox::paint(KwGraphicsAbstract* g)

@@ -102,6 +102,8 @@ public:
 private:
     void initialize();
     void deleteParts();
+    // The background and the bars follow a new size or place.
+    void rebuildParts();
     kw_int32 rowDigits() const;
     kw_int32 textOffset() const;
     kw_int32 charWidth() const;

@@ -71,6 +71,19 @@ bool directoryFirst(const KwPathEntry& a, const KwPathEntry& b, kw_int32& result
     return true;
 }
 
+// The part the size and extension rules share: directories among
+// themselves by name, and before everything else. False when both entries
+// are not directories.
+bool directoriesDecide(const KwPathEntry& a, const KwPathEntry& b, kw_int32& result)
+{
+    if (a.isDirectory() && b.isDirectory()) {
+        if (!drives(a, b, result))
+            result = directoriesByName(a, b);
+        return true;
+    }
+    return directoryFirst(a, b, result);
+}
+
 } // namespace
 
 kw_int32 KwPathEntry::PathSortByFileRule::compare(const KwPathEntry& a, const KwPathEntry& b) const
@@ -84,9 +97,7 @@ kw_int32 KwPathEntry::PathSortByFileRule::compare(const KwPathEntry& a, const Kw
 kw_int32 KwPathEntry::PathSortBySizeRule::compare(const KwPathEntry& a, const KwPathEntry& b) const
 {
     kw_int32 r;
-    if (a.isDirectory() && b.isDirectory())
-        return drives(a, b, r) ? r : directoriesByName(a, b);
-    if (directoryFirst(a, b, r))
+    if (directoriesDecide(a, b, r))
         return r;
     if (a.getSize() != b.getSize())
         return a.getSize() < b.getSize() ? -1 : 1;
@@ -96,9 +107,7 @@ kw_int32 KwPathEntry::PathSortBySizeRule::compare(const KwPathEntry& a, const Kw
 kw_int32 KwPathEntry::PathSortByExtRule::compare(const KwPathEntry& a, const KwPathEntry& b) const
 {
     kw_int32 r;
-    if (a.isDirectory() && b.isDirectory())
-        return drives(a, b, r) ? r : directoriesByName(a, b);
-    if (directoryFirst(a, b, r))
+    if (directoriesDecide(a, b, r))
         return r;
     const KwString ea = a.getExtension(), eb = b.getExtension();
     if (ea.isEmpty() != eb.isEmpty())

@@ -263,7 +263,7 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     SampleStorage storage = SampleStorage::Plain;
     if (flags & 0x08) {
         sampleFlags = compatibleWith == 0x215 ? XModule::SampleDataIT215Packed : XModule::SampleDataITPacked;
-        storage = SampleStorage::ITPacked;
+        storage = SampleStorage::Packed;
     } else {
         sampleFlags = createdWith < 0x202 ? XModule::SampleDataUnsigned : 0;
     }

@@ -10,8 +10,8 @@ constexpr uint64_t BudgetFactor = 32;
 constexpr uint64_t BudgetFloor = 1u << 20;
 constexpr uint64_t BudgetCap = 1u << 30;
 
-// Packed IT data needs at least one bit per sample.
-constexpr uint64_t ITFramesPerByte = 8;
+// Packed data (IT 2.14/2.15, MDL) spends at least one bit per sample.
+constexpr uint64_t PackedFramesPerByte = 8;
 constexpr zp_uint32 ADPCMTableSize = 16;
 
 } // namespace
@@ -126,8 +126,8 @@ zp_uint32 ModuleStream::fitSample(TXMSample& s, SampleStorage storage)
     case SampleStorage::ADPCM:
         most = left > ADPCMTableSize ? (left - ADPCMTableSize) * 2 : 0;
         break;
-    case SampleStorage::ITPacked:
-        most = left * ITFramesPerByte;
+    case SampleStorage::Packed:
+        most = left * PackedFramesPerByte;
         break;
     default:
         most = left / width;

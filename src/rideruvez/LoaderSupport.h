@@ -89,8 +89,9 @@ private:
     zp_uint32 at = 0;
 };
 
-// How a sample's data is stored, for bounding its length by the bytes present.
-enum class SampleStorage { Plain, ADPCM, ITPacked };
+// How a sample's data is stored, for bounding its length by the bytes present:
+// plain frames, 4-bit ADPCM behind its 16-byte table, or bit-packed data.
+enum class SampleStorage { Plain, ADPCM, Packed };
 
 // The module's stream as a reader sees it: positions from the module's first
 // byte, the size known up front, reads that zero-fill what the file lacks, and

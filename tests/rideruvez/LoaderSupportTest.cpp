@@ -115,7 +115,7 @@ TEST(LoaderSupport, SamplesAreCutToTheBytesThatCanFillThem)
         {SampleStorage::Plain, 0, 100},
         {SampleStorage::Plain, 0x10, 50},
         {SampleStorage::ADPCM, 0, 168},        // 16 bytes of table, two samples a byte
-        {SampleStorage::ITPacked, 0, 800},     // at least one bit a sample
+        {SampleStorage::Packed, 0, 800},     // at least one bit a sample
     };
     for (const Case& c : cases) {
         TXMSample s = TXMSample();
@@ -140,7 +140,7 @@ TEST(LoaderSupport, OneLoadHasABudgetOfSampleMemory)
         in.seek(0);
         TXMSample s = TXMSample();
         s.samplen = 4096;
-        total += in.fitSample(s, SampleStorage::ITPacked);
+        total += in.fitSample(s, SampleStorage::Packed);
     }
     EXPECT_LE(total, 32u * 4096 + (1u << 20));
     EXPECT_GT(total, 32u * 4096);
@@ -171,4 +171,37 @@ TEST(LoaderSupport, VolumeScales)
     EXPECT_EQ(volume128(64), 128);
     EXPECT_EQ(volume128(128), 255);
     EXPECT_EQ(volume128(200), 255);
+}
+
+TEST(LoaderSupport, TheRegistryOrderDecidesBetweenReaders)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, std::string>> texts;
+        std::vector<std::pair<size_t, unsigned>> bytes;
+        const char* want;
+    } cases[] = {
+        {"IT before S3M", {{0, "IMPM"}, {44, "SCRM"}}, {}, "IT"},
+        {"S3M before MOD", {{44, "SCRM"}, {1080, "M.K."}}, {}, "S3M"},
+        {"SFX before MOD", {{60, "SONG"}, {1080, "M.K."}}, {}, "SFX"},
+        {"XM before MOD", {{0, "Extended Module: "}, {1080, "M.K."}}, {{37, 0x1A}, {58, 4}, {59, 1}}, "XM"},
+        {"a tag makes a MOD", {{1080, "8CHN"}}, {{243, 0}}, "MOD"},
+        {"GMC before the 15-sample test", {}, {{243, 14}, {470, 1}}, "GMC"},
+        {"15 samples", {}, {{7, 100}, {470, 1}}, "M15"},
+        {"nothing", {}, {{7, 100}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        zt_test::ModuleBytes b;
+        b.reserve(XModule::IdentifyBufferSize);
+        for (const auto& t : c.texts)
+            b.text(t.first, t.second);
+        for (const auto& v : c.bytes)
+            b.u8(v.first, v.second);
+        const char* id = XModule::identifyModule(b.bytes.data());
+        if (c.want) {
+            EXPECT_STREQ(id, c.want) << c.what;
+        } else {
+            EXPECT_EQ(id, nullptr) << c.what;
+        }
+    }
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace zt_fuzz {
@@ -62,8 +61,8 @@ int fuzzReader(const uint8_t* data, size_t size)
     if (head != copy)
         std::abort();   // identification must not write into the head
     zt_test::MemoryFile f(data, size);
-    std::unique_ptr<XModule> m(new XModule());
-    if (reader.load(f, m.get()) == 0 && m->validate())
+    static XModule* m = new XModule();   // reused, as the document reuses its module
+    if (reader.load(f, m) == 0 && m->validate())
         walkModule(*m);
     return 0;
 }

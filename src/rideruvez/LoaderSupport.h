@@ -116,7 +116,7 @@ public:
     zp_uint32 readLE32();
     zp_uword readBE16();
     zp_uint32 readBE32();
-    // A buffer of `count` bytes read from `offset`, the part past the file zero;
+    // A buffer of `count` bytes read from `offset`, zero where the file ends;
     // `count` is first cut to what the file holds there (its new value is returned in `count`).
     Bytes readBlock(zp_uint32 offset, zp_uint32& count);
 

@@ -1,10 +1,24 @@
 #include "BasicResamplers.h"
 
 #include "ResamplerKernels.h"
+#include "ResamplerVector.h"
 
 using namespace ResamplerKernels;
 
 namespace {
+
+inline zp_uint32 vectorWalk(zp_sint32* out, const zp_sbyte* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a, zp_sint32 d,
+                            zp_uint32 count, bool interpolate, zp_sint32& vl, zp_sint32& vr, zp_sint32 rl,
+                            zp_sint32 rr)
+{
+    return ResamplerVector::walk8(out, s, safeEnd, p0, a, d, count, interpolate, vl, vr, rl, rr);
+}
+inline zp_uint32 vectorWalk(zp_sint32* out, const zp_sword* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a, zp_sint32 d,
+                            zp_uint32 count, bool interpolate, zp_sint32& vl, zp_sint32& vr, zp_sint32 rl,
+                            zp_sint32 rr)
+{
+    return ResamplerVector::walk16(out, s, safeEnd, p0, a, d, count, interpolate, vl, vr, rl, rr);
+}
 
 template <bool Interpolate, class S>
 inline zp_sint32 valueAt(const S* s, zp_sint32 i, zp_uint32 fraction)
@@ -17,10 +31,16 @@ inline zp_sint32 valueAt(const S* s, zp_sint32 i, zp_uint32 fraction)
 // Constant gains from an accumulator that starts at the entry fraction.
 template <bool Interpolate, class S>
 void walkConstant(zp_sint32* out, const S* s, zp_sint32 p0, zp_uint32 a, zp_sint32 d, zp_uint32 count,
-                  zp_sint32 volumeLeft, zp_sint32 volumeRight)
+                  zp_sint32 volumeLeft, zp_sint32 volumeRight, zp_sint32 safeEnd)
 {
+    zp_uint32 i = 0;
+    if (ResamplerVector::enabled()) {
+        i = vectorWalk(out, s, safeEnd, p0, a, d, count, Interpolate, volumeLeft, volumeRight, 0, 0);
+        out += 2 * i;
+        a += (zp_uint32)d * i;
+    }
     const zp_sint32 gl = volumeLeft >> 15, gr = volumeRight >> 15;
-    for (zp_uint32 i = 0; i < count; i++) {
+    for (; i < count; i++) {
         mixFrame(out, valueAt<Interpolate>(s, p0 + ((zp_sint32)a >> 16), a), gl, gr);
         out += 2;
         a += (zp_uint32)d;
@@ -31,9 +51,16 @@ template <bool Interpolate, class S>
 void walkRamped(zp_sint32* out, const S* s, zp_sint32 p0, zp_uint32 a, zp_sint32 d, zp_uint32 count,
                 Channel* c)
 {
+    const zp_sint32 safeEnd = c->sampleLength;
     zp_sint32 vl = c->finalVolumeLeft, vr = c->finalVolumeRight;
     const zp_sint32 rl = c->rampStepLeft, rr = c->rampStepRight;
-    for (zp_uint32 i = 0; i < count; i++) {
+    zp_uint32 i = 0;
+    if (ResamplerVector::enabled()) {
+        i = vectorWalk(out, s, safeEnd, p0, a, d, count, Interpolate, vl, vr, rl, rr);
+        out += 2 * i;
+        a += (zp_uint32)d * i;
+    }
+    for (; i < count; i++) {
         mixFrame(out, valueAt<Interpolate>(s, p0 + ((zp_sint32)a >> 16), a), vl >> 15, vr >> 15);
         vl += rl;
         vr += rr;
@@ -61,13 +88,15 @@ void noCheckBlock(zp_sint32* out, Channel* c, zp_uint32 count)
         if (ramped)
             walkRamped<Interpolate>(out, s, p0, a, d, count, c);
         else
-            walkConstant<Interpolate>(out, s, p0, a, d, count, c->finalVolumeLeft, c->finalVolumeRight);
+            walkConstant<Interpolate>(out, s, p0, a, d, count, c->finalVolumeLeft, c->finalVolumeRight,
+                                      c->sampleLength);
     } else {
         const zp_sbyte* s = c->sample;
         if (ramped)
             walkRamped<Interpolate>(out, s, p0, a, d, count, c);
         else
-            walkConstant<Interpolate>(out, s, p0, a, d, count, c->finalVolumeLeft, c->finalVolumeRight);
+            walkConstant<Interpolate>(out, s, p0, a, d, count, c->finalVolumeLeft, c->finalVolumeRight,
+                                      c->sampleLength);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ResamplerLerpRampFilter.h"
 
 #include "ResamplerKernels.h"
+#include "ResamplerVector.h"
 
 using namespace ResamplerKernels;
 
@@ -40,13 +41,32 @@ inline void addValue(zp_sint32* out, zp_sint32 x, zp_sint32 vl, zp_sint32 vr, Fi
     }
 }
 
+inline zp_uint32 vectorWalk(zp_sint32* out, const zp_sbyte* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a, zp_sint32 d,
+                            zp_uint32 count, zp_sint32& vl, zp_sint32& vr, zp_sint32 rl, zp_sint32 rr)
+{
+    return ResamplerVector::walk8(out, s, safeEnd, p0, a, d, count, true, vl, vr, rl, rr);
+}
+inline zp_uint32 vectorWalk(zp_sint32* out, const zp_sword* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a, zp_sint32 d,
+                            zp_uint32 count, zp_sint32& vl, zp_sint32& vr, zp_sint32 rl, zp_sint32 rr)
+{
+    return ResamplerVector::walk16(out, s, safeEnd, p0, a, d, count, true, vl, vr, rl, rr);
+}
+
 template <bool Ramp, bool Filter, class S>
 void walk(zp_sint32* out, const S* s, zp_sint32 p0, zp_uint32 a, zp_sint32 d, zp_uint32 count, Channel* c)
 {
+    const zp_sint32 safeEnd = c->sampleLength;
     zp_sint32 vl = c->finalVolumeLeft, vr = c->finalVolumeRight;
     const zp_sint32 rl = c->rampStepLeft, rr = c->rampStepRight;
     FilterState f(c);
-    for (zp_uint32 i = 0; i < count; i++) {
+    zp_uint32 i = 0;
+    // The filter runs frame after frame; the rest goes eight at a time.
+    if (!Filter && ResamplerVector::enabled()) {
+        i = vectorWalk(out, s, safeEnd, p0, a, d, count, vl, vr, Ramp ? rl : 0, Ramp ? rr : 0);
+        out += 2 * i;
+        a += (zp_uint32)d * i;
+    }
+    for (; i < count; i++) {
         const zp_sint32 x = lerpAt(s, p0 + ((zp_sint32)a >> 16), (zp_sint32)((a >> 4) & 0xFFF));
         addValue<Filter>(out, x, vl, vr, f);
         if (Ramp) {

@@ -1,0 +1,838 @@
+// Standard player: the effects, in their row part (once, when the cell is
+// read) and their tick part (every tick of the row).
+#include "PlayerSTD.h"
+
+#include "XModule.h"
+
+using namespace Effects;
+
+static inline zp_sint32 clampVolume(zp_sint32 v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// Volume change of the multi retrigger, by the high nibble of its memory.
+static zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
+{
+    switch (kind) {
+    case 0x1: return vol - 4;
+    case 0x2: return vol - 8;
+    case 0x3: return vol - 16;
+    case 0x4: return vol - 32;
+    case 0x5: return vol - 64;
+    case 0x6: return 2 * vol / 3;
+    case 0x7: return vol >> 1;
+    case 0x9: return vol + 4;
+    case 0xA: return vol + 8;
+    case 0xB: return vol + 16;
+    case 0xC: return vol + 32;
+    case 0xD: return vol + 64;
+    case 0xE: return (3 * vol) >> 1;
+    case 0xF: return vol * 2;
+    default: return vol;
+    }
+}
+
+void PlayerSTD::setMixerFlags(zp_sint32 channel, zp_uint32 set, zp_uint32 clear)
+{
+    // muteChannel changes the same word from the other thread.
+    zp_uint32* flags = &channels[channel].flags;
+    if (clear)
+        __atomic_fetch_and(flags, ~clear, __ATOMIC_RELAXED);
+    if (set)
+        __atomic_fetch_or(flags, set, __ATOMIC_RELAXED);
+}
+
+void PlayerSTD::storeVolume(TModuleChannel* chn)
+{
+    chn->tremoloBaseVol = chn->tremorBaseVol = chn->vol;
+    chn->tremVol = 0;
+    chn->useTremVol = false;
+}
+
+void PlayerSTD::clearVibratoLatch(TModuleChannel* chn)
+{
+    chn->vibPer = 0;
+    chn->useVibPer = false;
+}
+
+zp_ubyte PlayerSTD::nextSlotOperand(const TModuleChannel* chn, zp_sint32 slot) const
+{
+    return numEffects > 0 ? chn->eop[(slot + 1) % numEffects] : 0;
+}
+
+void PlayerSTD::doVolumeSlide(TModuleChannel* chn, zp_ubyte mem)
+{
+    if (mem >> 4)
+        chn->vol = clampVolume(chn->vol + (mem >> 4) * 4);
+    else
+        chn->vol = clampVolume(chn->vol - (mem & 15) * 4);
+    storeVolume(chn);
+}
+
+void PlayerSTD::doS3MVolumeSlideTick(TModuleChannel* chn, zp_ubyte mem)
+{
+    const zp_sint32 hi = mem >> 4, lo = mem & 15;
+    if (mem == 0xF0)
+        chn->vol += 60;
+    else if (mem == 0x0F)
+        chn->vol -= 60;
+    else if ((lo == 15 && hi != 0) || (hi == 15 && lo != 0))
+        return;
+    else if (hi)
+        chn->vol += hi * 4;
+    else
+        chn->vol -= lo * 4;
+    chn->vol = clampVolume(chn->vol);
+    storeVolume(chn);
+}
+
+void PlayerSTD::doTonePortamento(TModuleChannel* chn, zp_ubyte speed)
+{
+    if (chn->per < chn->destPer) {
+        chn->per += speed * 4;
+        if (chn->per > chn->destPer)
+            chn->per = chn->destPer;
+    } else if (chn->per > chn->destPer) {
+        chn->per -= speed * 4;
+        if (chn->per < chn->destPer)
+            chn->per = chn->destPer;
+    }
+    clearVibratoLatch(chn);
+}
+
+zp_sint32 PlayerSTD::doVibrato(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot, zp_sint32 shift)
+{
+    zp_sint32 value = (vibtab[chn->vibpos[slot] & 31] * chn->vibdepth[slot]) >> shift;
+    if ((chn->vibpos[slot] & 63) >= 32)
+        value = -value;
+    if (ticker >= 1)
+        chn->vibpos[slot] = (zp_ubyte)(chn->vibpos[slot] + chn->vibspeed[slot]);
+    setChannelFrequencyFromPeriod(channel, chn->per + value);
+    return value;
+}
+
+void PlayerSTD::doArpeggio(zp_sint32 channel, TModuleChannel* chn, zp_ubyte mem)
+{
+    if (chn->note == 0)
+        return;
+    zp_sint32 step;
+    if (modeFT2) {
+        if (ticker == 0) {
+            step = 0;
+        } else {
+            zp_sint32 m = (ticker - tickSpeed) % 3;
+            if (m < 0)
+                m += 3;
+            static const zp_sint32 order[3] = {0, 2, 1};
+            step = order[m];
+        }
+    } else {
+        step = ticker % 3;
+    }
+    zp_sint32 n = chn->note;
+    if (step == 1)
+        n += mem >> 4;
+    else if (step == 2)
+        n += mem & 15;
+    if ((module->header.flags & 0x40) && n + chn->relnote >= 97)
+        n = 97 - chn->relnote;
+
+    if (module->header.flags & 0x08) {
+        chn->per = getperiod(n, chn->relnote, chn->finetune);
+        setChannelFrequencyFromPeriod(channel, chn->per);
+    } else {
+        setChannelFrequencyFromPeriod(channel, chn->per + getperiod(n, chn->relnote, chn->finetune) -
+                                                   getperiod(chn->note, chn->relnote, chn->finetune));
+    }
+}
+
+void PlayerSTD::doOktalyzerArpeggio(zp_sint32 channel, TModuleChannel* chn, zp_sint32 effect, zp_ubyte operand)
+{
+    if (chn->note == 0)
+        return;
+    const zp_sint32 lo = operand & 15, hi = operand >> 4;
+    zp_sint32 n = chn->note;
+    if (effect == OktalyzerArpeggio1) {
+        switch (ticker % 3) {
+        case 0: n -= hi; break;
+        case 2: n += lo; break;
+        default: break;
+        }
+    } else if (effect == OktalyzerArpeggio2) {
+        switch (ticker % 4) {
+        case 1: n += lo; break;
+        case 3: n -= hi; break;
+        default: break;
+        }
+    } else {
+        if (ticker % 3 != 2)
+            n += lo;
+    }
+    setChannelFrequencyFromPeriod(channel, chn->per + getperiod(n, chn->relnote, chn->finetune) -
+                                               getperiod(chn->note, chn->relnote, chn->finetune));
+}
+
+void PlayerSTD::retrigger(zp_sint32 channel, TModuleChannel* chn)
+{
+    triggerInstrumentFX(chn);
+    chn->keyon = true;
+    if (chn->noteValid)
+        playInstrument(channel, chn, false);
+}
+
+void PlayerSTD::setEnvelopePosition(TModuleChannel* chn, zp_sint32 position)
+{
+    TPrEnv& env = chn->venv;
+    const TEnvelope* e = env.envstruc;
+    if (!e || e->num == 0)
+        return;
+    const zp_sint32 num = e->num;
+    bool found = false;
+    for (zp_sint32 i = 0; i + 1 < num; i++) {
+        if (e->env[i][0] <= position && position < e->env[i + 1][0]) {
+            env.a = i;
+            env.b = i + 1;
+            env.step = position;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        env.a = num - 1;
+        env.b = num;
+        env.step = e->env[num - 1][0];
+        if (env.step < position)
+            return;
+    }
+    const bool loopUsable = e->loops < num && e->loope < num;
+    if ((e->type & 4) && loopUsable && env.step == e->env[e->loope][0]) {
+        env.a = e->loops;
+        env.step = e->env[e->loops][0];
+        env.b = e->loops + 1;
+    }
+}
+
+void PlayerSTD::sampleControl(zp_sint32 channel, TModuleChannel* chn, zp_sint32 action)
+{
+    TMixerChannel& mc = channels[channel];
+    switch (action) {
+    case 0: // forward
+        chn->flags = (chn->flags | ChannelForceForward) & ~ChannelForceBackward;
+        if (mc.flags & Playing) {
+            setMixerFlags(channel, 0, Backward);
+            if (mc.position > mc.loopEnd)
+                mc.position = mc.loopStart;
+        }
+        break;
+    case 1: // backward
+        chn->flags = (chn->flags | ChannelForceBackward) & ~ChannelForceForward;
+        if (mc.flags & Playing) {
+            setMixerFlags(channel, Backward, 0);
+            if (mc.position < mc.loopStart)
+                mc.position = mc.loopEnd;
+        }
+        break;
+    case 2: // ping-pong for the next sample
+        chn->flags |= ChannelForcePingPong;
+        break;
+    case 3: // the loop ends, the sample plays out
+        mc.loopEnd = mc.sampleLength;
+        setMixerFlags(channel, 0, LoopForward | LoopPingPong);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- row part -----------------------------------------------------------------
+
+void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
+{
+    const zp_ubyte effect = chn->eff[slot];
+    const zp_ubyte eop = chn->eop[slot];
+    if (effect > S3MGlobalVolumeSlide)
+        return;
+
+    zp_ubyte* old = chn->old[slot];
+    auto remember = [&](int k) -> zp_ubyte {
+        if (eop)
+            old[k] = eop;
+        return old[k];
+    };
+
+    switch (effect) {
+    case PortamentoUp:
+        remember(0);
+        break;
+    case PortamentoDown:
+        remember(1);
+        break;
+    case TonePortamento:
+        if (eop) {
+            // The XM volume and effect columns share one memory.
+            const zp_sint32 memSlot = ((module->header.flags & 0x80) && numEffects >= 2) ? 1 : slot;
+            chn->old[memSlot][2] = eop;
+        }
+        break;
+    case TonePortamentoVolumeSlide:
+    case VibratoVolumeSlide:
+    case VolumeSlide:
+        remember(7);
+        break;
+    case SetPanning:
+        if (options[PlayModeSettings::PlayModeOptionAllow8xx])
+            chn->pan = eop;
+        break;
+    case SampleOffset:
+        smpoffs[channel] = remember(14) * 256;
+        break;
+    case PositionJump:
+        pjump = true;
+        pjumpPos = eop;
+        pjumpRow = 0;
+        pjumpPriority = channel * 4 + slot;
+        break;
+    case SetVolume:
+        chn->vol = eop;
+        storeVolume(chn);
+        chn->volumeSetThisRow = true;
+        break;
+    case PatternBreak: {
+        const zp_sint32 row = (eop >> 4) * 10 + (eop & 15);
+        pbreak = true;
+        pbreakPos = (zp_ubyte)(row > 63 ? 0 : row);
+        pbreakPriority = channel * 4 + slot;
+        break;
+    }
+    case SetSpeedOrBPM:
+        if (eop == 0) {
+            haltFlag = true;
+        } else if (eop >= 32) {
+            bpm = eop;
+            adder = getbpmrate((zp_uint32)bpm);
+        }
+        break;
+    case SetGlobalVolume:
+        mainVolume = eop;
+        break;
+    case GlobalVolumeSlide:
+        remember(9);
+        break;
+    case SetEnvelopePosition:
+        setEnvelopePosition(chn, eop);
+        break;
+    case SetTempo:
+        if (eop) {
+            bpm = eop;
+            adder = getbpmrate((zp_uint32)bpm);
+        }
+        break;
+    case PanningSlide:
+        remember(10);
+        break;
+    case MultiRetrigger: {
+        zp_ubyte& m = old[12];
+        if (eop & 15)
+            m = (zp_ubyte)((m & 0xF0) | (eop & 15));
+        if (eop >> 4)
+            m = (zp_ubyte)((m & 0x0F) | (eop & 0xF0));
+        chn->retrigmaxRxx[slot] = m & 15;
+        if (modeFT2 && chn->volumeSetThisRow) {
+            chn->retrigcounterRxx[slot] = -1;
+            chn->volumeSetThisRow = false;
+        }
+        if (chn->cellNote != 0 && chn->noteValid)
+            chn->retrigcounterRxx[slot]++;
+        break;
+    }
+    case Tremor:
+        remember(13);
+        break;
+    case SampleOffsetHigh:
+        smpoffs[channel] = eop * 256 + nextSlotOperand(chn, slot) * 65536;
+        break;
+    case Arpeggio:
+        remember(11);
+        break;
+    case SampleOffset1024:
+        smpoffs[channel] = eop * 1024;
+        break;
+    case SampleOffsetWord4:
+        smpoffs[channel] = (eop * 256 + nextSlotOperand(chn, slot)) * 4;
+        break;
+    case SampleControl: {
+        const zp_sint32 hi = eop >> 4, lo = eop & 15;
+        if (hi == 1 || hi == 0xC || lo == 1 || lo == 0xC)
+            sampleControl(channel, chn, 3);
+        if (hi == 2 || lo == 2)
+            sampleControl(channel, chn, 1);
+        break;
+    }
+    case PositionJumpWithRow:
+        pjump = true;
+        pjumpPos = eop;
+        pjumpRow = nextSlotOperand(chn, slot);
+        pjumpPriority = channel * 4 + slot;
+        break;
+    case FinePortamentoUp:
+        chn->per -= remember(3) * 4;
+        handlePeriodUnderflow(channel);
+        clearVibratoLatch(chn);
+        break;
+    case FinePortamentoDown:
+        chn->per += remember(4) * 4;
+        clampPeriodHigh(chn);
+        clearVibratoLatch(chn);
+        break;
+    case PatternLoop:
+        if (eop == 0) {
+            chn->loopTrigger = 0;
+            chn->loopstart = rowcnt;
+            chn->loopOrder = poscnt;
+        } else if (eop == chn->loopCounter) {
+            if (modeFT2)
+                startNextRow = chn->loopstart;
+            chn->loopTrigger = chn->loopCounter = chn->loopstart = 0;
+            chn->isLooping = false;
+            chn->loopOrder = poscnt;
+        } else {
+            chn->loopCounter++;
+            chn->loopTrigger = 1;
+        }
+        break;
+    case CoarsePanning:
+        if (options[PlayModeSettings::PlayModeOptionAllowE8x])
+            chn->pan = eop < 15 ? eop * 16 : 255;
+        break;
+    case Retrigger:
+        chn->retrigcounterE9x[slot] = 0;
+        if (eop == 0) {
+            if (chn->cellNote == 0)
+                retrigger(channel, chn);
+        } else {
+            chn->retrigmaxE9x[slot] = eop & 15;
+            if (chn->cellNote != 0 && chn->noteValid)
+                chn->retrigcounterE9x[slot] = 1;
+        }
+        break;
+    case FineVolumeSlideUp:
+        chn->vol = clampVolume(chn->vol + remember(8) * 4);
+        storeVolume(chn);
+        break;
+    case FineVolumeSlideDown:
+        chn->vol = clampVolume(chn->vol - remember(8) * 4);
+        storeVolume(chn);
+        break;
+    case NoteDelay:
+        triggerInstrumentFX(chn);
+        chn->keyon = true;
+        break;
+    case PatternDelay:
+        patDelayCount = (eop + 1) * tickSpeed;
+        patDelay = true;
+        break;
+    case ExtraFinePortamentoUp:
+        chn->per -= remember(5);
+        handlePeriodUnderflow(channel);
+        clearVibratoLatch(chn);
+        break;
+    case ExtraFinePortamentoDown:
+        chn->per += remember(6);
+        clampPeriodHigh(chn);
+        clearVibratoLatch(chn);
+        break;
+    case SharedPortamentoUp:
+    case SharedPortamentoDown: {
+        const zp_ubyte m = remember(0);
+        if (m < 0xE0)
+            break;
+        const zp_sint32 amount = m >= 0xF0 ? (m & 15) * 4 : (m & 15) >> 1;
+        if (effect == SharedPortamentoUp) {
+            chn->per -= amount;
+            handlePeriodUnderflow(channel);
+        } else {
+            chn->per += amount;
+            clampPeriodHigh(chn);
+        }
+        clearVibratoLatch(chn);
+        break;
+    }
+    case SharedVolumeSlideUp:
+    case SharedVolumeSlideDown: {
+        const zp_ubyte m = remember(7);
+        if (m < 0xE0)
+            break;
+        const zp_sint32 amount = m >= 0xF0 ? (m & 15) * 4 : (m & 15);
+        chn->vol = clampVolume(effect == SharedVolumeSlideUp ? chn->vol + amount : chn->vol - amount);
+        storeVolume(chn);
+        break;
+    }
+    case S3MPortamentoUp:
+    case S3MPortamentoDown: {
+        const zp_ubyte m = remember(0);
+        if (m < 0xE0)
+            break;
+        const zp_sint32 amount = m >= 0xF0 ? (m & 15) * 4 : (m & 15);
+        if (effect == S3MPortamentoUp) {
+            chn->per -= amount;
+            if (chn->per < 1)
+                fadeOutChannel(channel);
+        } else {
+            chn->per += amount;
+            clampPeriodHigh(chn);
+        }
+        clearVibratoLatch(chn);
+        break;
+    }
+    case S3MVolumeSlide: {
+        const zp_ubyte m = remember(7);
+        const zp_sint32 hi = m >> 4, lo = m & 15;
+        if (lo == 15 && hi != 0) {
+            chn->vol = clampVolume(chn->vol + hi * 4);
+            storeVolume(chn);
+        }
+        if (hi == 15 && lo != 0) {
+            chn->vol = clampVolume(chn->vol - lo * 4);
+            storeVolume(chn);
+        }
+        break;
+    }
+    case FineVolumeSlideUp255:
+        chn->vol = clampVolume(chn->vol + remember(8));
+        storeVolume(chn);
+        break;
+    case FineVolumeSlideDown255:
+        chn->vol = clampVolume(chn->vol - remember(8));
+        storeVolume(chn);
+        break;
+    case QuarterPortamentoUp:
+    case QuarterPortamentoDown:
+        remember(0);
+        break;
+    case PlaybackControl:
+        if (eop <= 3)
+            sampleControl(channel, chn, eop);
+        break;
+    case SetChannelVolume:
+        chn->chnVol = eop;
+        break;
+    case SetTempoReference:
+        if (eop) {
+            baseBpm = eop < 32 ? 32 : eop;
+            adder = getbpmrate((zp_uint32)bpm);
+        }
+        break;
+    case TransposeDown:
+    case TransposeUp:
+        if (effect == TransposeDown) {
+            if (eop < chn->note) {
+                chn->note -= eop;
+                if (chn->note < 36)
+                    chn->note = 36;
+            }
+        } else if (chn->note < 120 - eop) {
+            chn->note += eop;
+            if (chn->note > 72)
+                chn->note = 72;
+        }
+        chn->per = getperiod(chn->note, chn->relnote, chn->finetune);
+        clearVibratoLatch(chn);
+        break;
+    case S3MGlobalVolumeSlide: {
+        const zp_ubyte m = remember(9);
+        const zp_sint32 hi = m >> 4, lo = m & 15;
+        if (lo == 15 && hi != 0)
+            mainVolume = clampVolume(mainVolume + hi * 4);
+        else if (hi == 15 && lo != 0)
+            mainVolume = clampVolume(mainVolume - lo * 4);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// --- tick part ----------------------------------------------------------------
+
+void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
+{
+    const zp_ubyte effect = chn->eff[slot];
+    const zp_ubyte eop = chn->eop[slot];
+    if (effect > S3MGlobalVolumeSlide)
+        return;
+
+    // A ProTracker pattern delay repeats the row part of some effects on the
+    // first tick of each repeated row.
+    if (modePTPatternDelay && patDelay && ticker != 0 && tickSpeed > 0 && ticker % tickSpeed == 0) {
+        if ((effect >= VolumeSlide && effect <= FinePortamentoDown) ||
+            (effect >= Retrigger && effect <= FineVolumeSlideDown))
+            doEffect(channel, chn, slot);
+        else if (effect >= Glissando && effect <= CoarsePanning)
+            return;
+    }
+
+    const zp_ubyte* old = chn->old[slot];
+    const bool later = ticker >= 1;
+    const bool slideOnFirstTick = (module->header.flags & 0x01) != 0;
+
+    switch (effect) {
+    case PortamentoUp:
+        if (later) {
+            chn->per -= old[0] * 4;
+            handlePeriodUnderflow(channel);
+            clearVibratoLatch(chn);
+        }
+        break;
+    case PortamentoDown:
+        if (later) {
+            chn->per += old[1] * 4;
+            clampPeriodHigh(chn);
+            clearVibratoLatch(chn);
+        }
+        break;
+    case TonePortamento:
+        if (later && chn->portaNote) {
+            const bool shared = (module->header.flags & 0x80) && numEffects == 2;
+            doTonePortamento(chn, chn->old[shared ? 1 : slot][2]);
+        }
+        break;
+    case TonePortamentoVolumeSlide:
+        if (later && chn->portaNote) {
+            const bool shared = (module->header.flags & 0x80) && numEffects >= 2;
+            doTonePortamento(chn, chn->old[shared ? 1 : slot][2]);
+        }
+        if (later || slideOnFirstTick)
+            doVolumeSlide(chn, old[7]);
+        break;
+    case Vibrato: {
+        const zp_sint32 ps = ((module->header.flags & 0x80) && numEffects == 2) ? 1 : slot;
+        if (eop >> 4)
+            chn->vibspeed[ps] = eop >> 4;
+        if (eop & 15)
+            chn->vibdepth[ps] = eop & 15;
+        const zp_sint32 value = doVibrato(channel, chn, ps, 5);
+        if ((module->header.flags & 0x20) && ticker == lastTickOfRow()) {
+            if (slot == 0) {
+                chn->vibPer = chn->per + value;
+                chn->useVibPer = true;
+            } else {
+                clearVibratoLatch(chn);
+            }
+        }
+        break;
+    }
+    case VibratoVolumeSlide:
+        doVibrato(channel, chn, slot, 5);
+        if (later || slideOnFirstTick)
+            doVolumeSlide(chn, old[7]);
+        break;
+    case FineVibrato:
+        if (eop >> 4)
+            chn->vibspeed[slot] = eop >> 4;
+        if (eop & 15)
+            chn->vibdepth[slot] = eop & 15;
+        doVibrato(channel, chn, slot, 7);
+        break;
+    case Tremolo: {
+        if (eop >> 4)
+            chn->tremspeed[slot] = eop >> 4;
+        if (eop & 15)
+            chn->tremdepth[slot] = eop & 15;
+        zp_sint32 volume;
+        if (!later) {
+            volume = chn->useTremVol ? chn->tremVol : chn->vol;
+        } else {
+            zp_sint32 value = (vibtab[chn->trempos[slot] & 31] * chn->tremdepth[slot]) >> 4;
+            if ((chn->trempos[slot] & 63) >= 32)
+                value = -value;
+            volume = clampVolume(chn->tremoloBaseVol + value);
+            chn->trempos[slot] = (zp_ubyte)(chn->trempos[slot] + chn->tremspeed[slot]);
+        }
+        if (ticker == tickSpeed - 1) {
+            chn->useTremVol = true;
+            chn->tremVol = volume;
+        }
+        setChannelVolume(channel, getvolume(channel, volume));
+        break;
+    }
+    case Tremor: {
+        zp_sint32 volume;
+        if (!later) {
+            volume = chn->vol;
+        } else {
+            const zp_sint32 on = (old[13] >> 4) + 1, off = (old[13] & 15) + 1;
+            volume = (chn->tremorcnt[slot] % (on + off)) < on ? chn->tremorBaseVol : 0;
+            chn->tremorcnt[slot]++;
+        }
+        if (ticker == tickSpeed - 1) {
+            chn->vol = chn->tremoloBaseVol = volume;
+            chn->tremVol = 0;
+            chn->useTremVol = false;
+        }
+        setChannelVolume(channel, getvolume(channel, volume));
+        break;
+    }
+    case VolumeSlide:
+        if (later)
+            doVolumeSlide(chn, old[7]);
+        break;
+    case GlobalVolumeSlide:
+        if (later) {
+            if (old[9] >> 4)
+                mainVolume = clampVolume(mainVolume + (old[9] >> 4) * 4);
+            else
+                mainVolume = clampVolume(mainVolume - (old[9] & 15) * 4);
+        }
+        break;
+    case KeyOff:
+        if (later && ticker == eop) {
+            if (!volumeEnvelopeOn(chn))
+                chn->vol = 0;
+            chn->keyon = false;
+            storeVolume(chn);
+        }
+        break;
+    case KeyOffTickZero:
+        if (ticker == eop) {
+            if (!volumeEnvelopeOn(chn))
+                chn->vol = 0;
+            chn->keyon = false;
+            storeVolume(chn);
+        }
+        break;
+    case PanningSlide:
+        if (later) {
+            if (old[10] >> 4)
+                chn->pan = clampVolume(chn->pan + (old[10] >> 4));
+            else
+                chn->pan = clampVolume(chn->pan - (old[10] & 15));
+        }
+        break;
+    case PerTickSlides:
+        if (later) {
+            switch (eop >> 4) {
+            case 0xA: mainVolume = clampVolume(mainVolume + (eop & 15)); break;
+            case 0xB: mainVolume = clampVolume(mainVolume - (eop & 15)); break;
+            case 0x2: chn->pan = clampVolume(chn->pan + (eop & 15)); break;
+            case 0x1: chn->pan = clampVolume(chn->pan - (eop & 15)); break;
+            default: break;
+            }
+        }
+        break;
+    case MultiRetrigger: {
+        const zp_ubyte m = old[12];
+        if (!(m & 15))
+            break;
+        if (chn->retrigcounterRxx[slot] < chn->retrigmaxRxx[slot]) {
+            chn->retrigcounterRxx[slot]++;
+            break;
+        }
+        chn->retrigcounterRxx[slot] = 0;
+        chn->retrigmaxRxx[slot] = m & 15;
+        chn->vol = clampVolume(retriggerVolume(chn->vol, m >> 4));
+        storeVolume(chn);
+        if (chn->noteValid)
+            playInstrument(channel, chn, false);
+        chn->retrigcounterRxx[slot] = 1;
+        break;
+    }
+    case Arpeggio:
+        doArpeggio(channel, chn, old[11]);
+        break;
+    case OktalyzerArpeggio1:
+    case OktalyzerArpeggio2:
+    case OktalyzerArpeggio3:
+        doOktalyzerArpeggio(channel, chn, effect, eop);
+        break;
+    case Retrigger:
+        if (later && (eop & 15)) {
+            if (chn->retrigcounterE9x[slot] < chn->retrigmaxE9x[slot]) {
+                chn->retrigcounterE9x[slot]++;
+            } else {
+                chn->retrigmaxE9x[slot] = eop & 15;
+                chn->retrigcounterE9x[slot] = 0;
+                retrigger(channel, chn);
+                chn->retrigcounterE9x[slot] = 1;
+            }
+        }
+        break;
+    case NoteCut:
+        if ((module->header.flags & 0x02) && eop == 0)
+            break;
+        if (ticker == eop) {
+            chn->vol = chn->tremoloBaseVol = chn->tremorBaseVol = chn->tremVol = 0;
+            chn->useTremVol = false;
+        }
+        break;
+    case SharedPortamentoUp:
+    case SharedPortamentoDown:
+        if (later && old[0] < 0xE0) {
+            if (effect == SharedPortamentoUp) {
+                chn->per -= old[0] * 4;
+                handlePeriodUnderflow(channel);
+            } else {
+                chn->per += old[0] * 4;
+                clampPeriodHigh(chn);
+            }
+            clearVibratoLatch(chn);
+        }
+        break;
+    case S3MPortamentoUp:
+    case S3MPortamentoDown:
+        if (later && old[0] < 0xE0) {
+            if (effect == S3MPortamentoUp) {
+                chn->per -= old[0] * 4;
+                if (chn->per < 1)
+                    fadeOutChannel(channel);
+            } else {
+                chn->per += old[0] * 4;
+            }
+            clearVibratoLatch(chn);
+        }
+        break;
+    case SharedVolumeSlideUp:
+    case SharedVolumeSlideDown:
+        if (later && old[7] < 0xE0) {
+            chn->vol = clampVolume(effect == SharedVolumeSlideUp ? chn->vol + old[7] : chn->vol - old[7]);
+            storeVolume(chn);
+        }
+        break;
+    case S3MVolumeSlide:
+        if (later || slideOnFirstTick)
+            doS3MVolumeSlideTick(chn, old[7]);
+        break;
+    case QuarterPortamentoUp:
+        if (later) {
+            chn->per -= old[0];
+            handlePeriodUnderflow(channel);
+            clearVibratoLatch(chn);
+        }
+        break;
+    case QuarterPortamentoDown:
+        if (later) {
+            chn->per += old[0];
+            clampPeriodHigh(chn);
+            clearVibratoLatch(chn);
+        }
+        break;
+    case S3MGlobalVolumeSlide:
+        if (later) {
+            const zp_ubyte m = old[9];
+            const zp_sint32 hi = m >> 4, lo = m & 15;
+            if (m == 0xF0)
+                mainVolume = clampVolume(mainVolume + 60);
+            else if (m == 0x0F)
+                mainVolume = clampVolume(mainVolume - 60);
+            else if ((lo == 15 && hi != 0) || (hi == 15 && lo != 0))
+                break;
+            else if (hi)
+                mainVolume = clampVolume(mainVolume + hi * 4);
+            else
+                mainVolume = clampVolume(mainVolume - lo * 4);
+        }
+        break;
+    default:
+        break;
+    }
+}

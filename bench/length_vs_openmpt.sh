@@ -19,7 +19,8 @@ printf "%-48s %10s %10s %9s  %s\n" "file" "modtool s" "openmpt s" "diff ms" "ver
 while read -r song; do
     name=$(basename "$song")
     theirs=$(openmpt123 --info --subsong 0 "$song" 2>/dev/null |
-        awk -F': *' '/^Duration/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }')
+        awk '/^Duration/ { sub(/^Duration[.]*: */, ""); n = split($0, p, ":"); s = 0
+                           for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }')
     if ! ours=$("$modtool" length "$song" --rate $rate 2>/dev/null | awk '/^seconds/ { print $2 }') || [ -z "$ours" ]; then
         printf "%-48s %10s %10s %9s  %s\n" "$name" "-" "${theirs:--}" "-" "not loaded"
         unloaded=$((unloaded + 1))

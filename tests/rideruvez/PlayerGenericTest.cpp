@@ -3,38 +3,15 @@
 // real-time side's settings.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
-#include "AudioDriver_NULL.h"
 #include "PlayerGeneric.h"
 #include "PlayerTestSupport.h"
+#include "support/TempFile.h"
 
 using namespace zt_test;
 
 namespace {
-
-// Keeps everything the mixer hands the driver.
-class RecordingDriver : public AudioDriver_NULL
-{
-public:
-    std::vector<zp_sword> samples;
-
-    void advance() override
-    {
-        AudioDriver_NULL::advance();
-        samples.insert(samples.end(), buffer, buffer + bufferSize);
-    }
-
-    int peak() const
-    {
-        int p = 0;
-        for (zp_sword s : samples)
-            p = std::max(p, std::abs((int)s));
-        return p;
-    }
-};
 
 PlayerGeneric* makeRenderer(int rate = 48000)
 {
@@ -100,11 +77,13 @@ TEST(PlayerGeneric, StartBeyondTheOrderListRendersNothing)
     EXPECT_EQ(lut[2], 7);
 }
 
-TEST(PlayerGeneric, SongThatNeverEndsStopsAfterTwoHours)
+TEST(PlayerGeneric, RenderStopsAfterTwoHoursOfAudio)
 {
-    // A loop end that always finds its counter reset by the loop before it.
-    TestModule mod(1, 1, 4, 1);
-    mod.set({{0, 0, 0, 0, 0, 0, 0x36, 0}, {1, 0, 0, 0, 0, 0, 0x36, 3}, {2, 0, 0, 0, 0, 0, 0x36, 1}});
+    // At BPM 1 a tick lasts 2.5 s: two 64-row patterns at speed 31 would take
+    // 2 h 45 min.
+    TestModule mod(1, 1, 64, 2);
+    mod.m.header.bpm = 1;
+    mod.m.header.tempo = 31;
     std::unique_ptr<PlayerGeneric> g(makeRenderer(8000));
     g->setDisableMixing(true);
     AudioDriver_NULL driver;
@@ -169,15 +148,11 @@ TEST(PlayerGeneric, WritesAWavFile)
 {
     NoteSong mod(2);
     std::unique_ptr<PlayerGeneric> g(makeRenderer(44100));
-    char path[] = "/tmp/zt-render-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const zp_sint32 frames = g->exportToWAV(path, &mod.m);
+    TempFile wav(".wav");
+    const zp_sint32 frames = g->exportToWAV(wav.path(), &mod.m);
     EXPECT_GT(frames, 0);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(wav.path(), std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path);
     ASSERT_EQ(bytes.size(), 44u + (size_t)frames * 4);
     auto dword = [&](size_t at) {
         return (uint32_t)bytes[at] | (uint32_t)bytes[at + 1] << 8 | (uint32_t)bytes[at + 2] << 16 |

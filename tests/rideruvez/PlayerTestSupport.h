@@ -2,10 +2,12 @@
 // the tests step the standard player tick by tick and read its state.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "AudioDriver_NULL.h"
 #include "PlayerSTD.h"
 #include "XModule.h"
 
@@ -184,6 +186,27 @@ public:
     void tick() { PlayerSTDTestAccess::tick(player); }
     PlayerSTD::TModuleChannel& chn(int c) { return PlayerSTDTestAccess::chn(player, c); }
     int position() const { return PlayerSTDTestAccess::order(player) * 256 + PlayerSTDTestAccess::row(player); }
+};
+
+// Keeps everything the mixer hands the driver.
+class RecordingDriver : public AudioDriver_NULL
+{
+public:
+    std::vector<zp_sword> samples;
+
+    void advance() override
+    {
+        AudioDriver_NULL::advance();
+        samples.insert(samples.end(), buffer, buffer + bufferSize);
+    }
+
+    int peak() const
+    {
+        int p = 0;
+        for (zp_sword s : samples)
+            p = std::max(p, s < 0 ? -(int)s : (int)s);
+        return p;
+    }
 };
 
 } // namespace zt_test

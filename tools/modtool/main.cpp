@@ -1,6 +1,10 @@
 // modtool: a developer's view of the player library from the command line.
 //   modtool info FILE    load through XModule::loadModule and print the header
 //   modtool save FILE OUT  write the loaded module as XM, or MOD for OUT ending in .mod
+//   modtool render FILE OUT.wav [--rate N] [--resampler N] [--mode N] [--start O] [--end O]
+//   modtool length FILE [--rate N]
+//   modtool bench FILE [--resampler N] [--rate N] [--repeat K]
+#include "Commands.h"
 #include "XModule.h"
 
 #include <cstdio>
@@ -13,7 +17,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n");
+    std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n"
+                         "       modtool render|length|bench FILE ...\n");
     return 2;
 }
 
@@ -52,6 +57,9 @@ struct Command
 const Command commands[] = {
     {"info", info},
     {"save", saveCommand},
+    {"render", runRender},
+    {"length", runLength},
+    {"bench", runBench},
 };
 
 } // namespace

@@ -1,0 +1,199 @@
+// Real songs: every corpus file renders through modtool to a WAV file that
+// sox reads, with sound where the song has notes; and a few songs sound like
+// openmpt123's render of them (the same loudness envelope).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "PlayerGeneric.h"
+#include "PlayerTestSupport.h"
+#include "support/Corpus.h"
+#include "support/TempFile.h"
+
+using namespace zt_test;
+
+namespace {
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool hasNotes(const XModule& m, int lastOrder)
+{
+    for (int o = 0; o <= lastOrder && o < m.header.ordnum; o++) {
+        const TXMPattern& p = m.phead[m.header.ord[o]];
+        if (!p.patdata)
+            continue;
+        const zp_uint32 cells = (zp_uint32)p.rows * p.channum;
+        for (zp_uint32 c = 0; c < cells; c++) {
+            const zp_ubyte note = p.patdata[c * p.getCellSize()];
+            if (note >= 1 && note <= 120)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The largest absolute sample of a 16-bit WAV file's data.
+int wavPeak(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int peak = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        const int v = (int16_t)((uint8_t)bytes[i] | (uint8_t)bytes[i + 1] << 8);
+        peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+}
+
+TEST(PlayerCorpus, EverySongRendersThroughModtool)
+{
+    const std::vector<std::string> files = corpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "corpus not available";
+    const char* bin = std::getenv("ZT_BIN");
+    ASSERT_TRUE(bin) << "ZT_BIN not set";
+    const std::string modtool = std::string(bin) + "/modtool";
+    // Whole songs at a low rate; under the sanitizers the first order only.
+    const bool sanitized = std::getenv("ZT_SANITIZED") != nullptr;
+    int rendered = 0;
+    for (const std::string& file : files) {
+        XModule m;
+        if (m.loadModule(file.c_str()) != 0)
+            continue; // a format whose reader is not in the registry (yet)
+        TempFile wav(".wav");
+        const std::string cmd = quote(modtool) + " render " + quote(file) + " " + quote(wav.path()) +
+                                " --rate 8000 --resampler 0" + (sanitized ? " --end 0" : "");
+        const std::string out = run(cmd + " 2>&1");
+        ASSERT_NE(out.find("frames "), std::string::npos) << file << ": " << out;
+        const std::string info = run("sox --i " + quote(wav.path()) + " 2>&1");
+        EXPECT_NE(info.find("Sample Rate    : 8000"), std::string::npos) << file << ": " << info;
+        EXPECT_NE(info.find("Channels       : 2"), std::string::npos) << file;
+        if (hasNotes(m, sanitized ? 0 : m.header.ordnum - 1)) {
+            EXPECT_GT(wavPeak(wav.path()), 64) << file << " is silent";
+        }
+        rendered++;
+    }
+    if (rendered == 0)
+        GTEST_SKIP() << "no corpus song loads yet";
+}
+
+// Mono RMS in 50 ms windows, scaled to its largest window.
+std::vector<double> envelope(const std::vector<zp_sword>& stereo, int rate, size_t skipFrames = 0)
+{
+    const size_t window = (size_t)rate / 20;
+    std::vector<double> env;
+    for (size_t f = skipFrames; f + window <= stereo.size() / 2; f += window) {
+        double sum = 0;
+        for (size_t i = f; i < f + window; i++) {
+            const double m = (stereo[2 * i] + stereo[2 * i + 1]) / 2.0;
+            sum += m * m;
+        }
+        env.push_back(std::sqrt(sum / window));
+    }
+    const double top = env.empty() ? 0 : *std::max_element(env.begin(), env.end());
+    for (double& v : env)
+        v = top > 0 ? v / top : 0;
+    return env;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    if (n < 2)
+        return 0;
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= n;
+    mb /= n;
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < n; i++) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+}
+
+class SoundsLikeOpenMPT : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Our first row starts one tick later than openmpt123's (the tick clock has
+// to fill first), so the best of a few lags up to 100 ms is taken.
+TEST_P(SoundsLikeOpenMPT, LoudnessEnvelopeCorrelates)
+{
+    if (run("command -v openmpt123").empty())
+        GTEST_SKIP() << "openmpt123 not installed";
+    std::string file;
+    for (const std::string& f : corpusFiles())
+        if (f.find(GetParam()) != std::string::npos)
+            file = f;
+    if (file.empty())
+        GTEST_SKIP() << GetParam() << " not in the corpus";
+    XModule m;
+    if (m.loadModule(file.c_str()) != 0)
+        GTEST_SKIP() << GetParam() << " does not load yet";
+
+    const int rate = 48000, seconds = 12;
+    PlayerGeneric g(rate);
+    g.setBufferSize(1024);
+    g.setResamplerType(MixerSettings::ResamplerLinearRamp);
+    g.setSampleShift(1);
+    RecordingDriver driver;
+    g.exportToWAV(nullptr, &m, 0, -1, nullptr, 0, nullptr, &driver);
+
+    const std::string raw = run("openmpt123 --quiet --batch --stdout --no-float --channels 2 --samplerate " +
+                                std::to_string(rate) + " --end-time " + std::to_string(seconds) + " " +
+                                quote(file) + " 2>/dev/null");
+    std::vector<zp_sword> theirs(raw.size() / 2);
+    std::memcpy(theirs.data(), raw.data(), theirs.size() * 2);
+    ASSERT_GT(theirs.size(), (size_t)rate * 2 * (seconds - 1));
+    driver.samples.resize(std::min(driver.samples.size(), theirs.size() + (size_t)rate / 5));
+
+    const std::vector<double> reference = envelope(theirs, rate);
+    double best = -1;
+    for (int lagMs = 0; lagMs <= 100; lagMs += 10)
+        best = std::max(best, correlation(envelope(driver.samples, rate, (size_t)rate * lagMs / 1000), reference));
+    EXPECT_GT(best, 0.9);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerCorpus, SoundsLikeOpenMPT,
+                         ::testing::Values("flobopuyo_gameover.xm", "strange_gameover.xm", "heroes-sound-tracks__intro.xm",
+                                           "dodgindiamond2__bgm1.xm", "area1-game2.mod", "tecnoballz-data__high-score.mod",
+                                           "circuslinux-data__hiscore.mod"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string n;
+                             for (const char* c = info.param; *c; c++)
+                                 n += std::isalnum((unsigned char)*c) ? *c : '_';
+                             return n;
+                         });
+
+} // namespace

@@ -43,6 +43,13 @@ PlayerBase::~PlayerBase()
     delete[] timeRecords;
 }
 
+zp_sint32 PlayerBase::orderCount() const
+{
+    if (!module)
+        return 0;
+    return module->header.ordnum < XModule::MAXORDERS ? module->header.ordnum : XModule::MAXORDERS;
+}
+
 zp_uint32 PlayerBase::beatPacketsPerBuffer() const
 {
     return beatPacketSize ? mixBufferSize / beatPacketSize + 1 : 1;
@@ -227,7 +234,7 @@ void PlayerBase::nextPattern()
 {
     if (!module || !playing || playerPaused)
         return;
-    if (poscnt < (zp_sint32)module->header.ordnum - 1) {
+    if (poscnt < orderCount() - 1) {
         resetChannelsWithoutMuting();
         poscnt++;
         lastUnvisitedPosition = poscnt;
@@ -251,7 +258,7 @@ void PlayerBase::lastPattern()
 
 void PlayerBase::setPatternPos(zp_uint32 order, zp_uint32 row, bool resetChannels, bool resetEffectMemory)
 {
-    if (!module || !playing || playerPaused || order >= module->header.ordnum)
+    if (!module || !playing || playerPaused || order >= (zp_uint32)orderCount())
         return;
     if (resetChannels)
         resetChannelsWithoutMuting();

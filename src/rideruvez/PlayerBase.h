@@ -141,6 +141,8 @@ protected:
     zp_uint32 bpmCounter;
     zp_sint32 patternIndexToPlay;
 
+    // The order list's length, never more than its 256 entries.
+    zp_sint32 orderCount() const;
     void updateTimeRecord(zp_uint32 beatIndex);
     void updateAllTimeRecords();
     // The number of beat packets per mix buffer, plus one.

@@ -359,7 +359,7 @@ zp_sint32 PlayerGeneric::exportToWAV(const char* fileName, XModule* module, zp_s
 
     localMixer->addDevice(renderPlayer, false);
 
-    const zp_sint32 ordnum = module ? module->header.ordnum : 0;
+    const zp_sint32 ordnum = module ? (module->header.ordnum < 256 ? module->header.ordnum : 256) : 0;
     if (module && mutingArray && mutingNumChannels && module->header.channum >= mutingNumChannels)
         for (zp_uint32 i = 0; i < mutingNumChannels; i++)
             renderPlayer->muteChannel((zp_sint32)i, mutingArray[i] == 1);

@@ -385,7 +385,7 @@ void PlayerSTD::setNewPosition(zp_sint32 position)
     notifyPatternEnd(position);
     if (position == poscnt)
         return;
-    const zp_sint32 ordnum = module->header.ordnum;
+    const zp_sint32 ordnum = orderCount();
     if (position < 0 || position >= ordnum) {
         position = module->header.restart;
         if (position >= ordnum)
@@ -431,7 +431,7 @@ void PlayerSTD::tickhandler()
     updatePlayModeFlags();
 
     if (patternIndexToPlay == -1) {
-        if (poscnt < 0 || poscnt >= header.ordnum) {
+        if (poscnt < 0 || poscnt >= orderCount()) {
             halt();
             return;
         }
@@ -548,7 +548,7 @@ void PlayerSTD::tickhandler()
             if (patternIndexToPlay == -1) {
                 if (pbreak) {
                     if (!pjump || pjumpPriority > pbreakPriority)
-                        setNewPosition(poscnt < header.ordnum - 1 ? poscnt + 1 : header.restart);
+                        setNewPosition(poscnt < orderCount() - 1 ? poscnt + 1 : header.restart);
                     rowcnt = pbreakPos - 1;
                     startNextRow = -1;
                 }

@@ -108,6 +108,9 @@ TEST(PlayerSTDHostile, StartOutsideTheSong)
     startAndPlay(mod.m, 1, PlayModeSettings::PlayModeAuto, 1, 1000);
     startAndPlay(mod.m, 1, PlayModeSettings::PlayModeAuto, 0, 0, 300);
     startAndPlay(mod.m, 1, PlayModeSettings::PlayModeAuto, 0, 0, 7); // a pattern without data
+    mod.m.header.ordnum = 300; // more orders than the list holds
+    mod.m.header.restart = 299;
+    startAndPlay(mod.m, 3, PlayModeSettings::PlayModeAuto, 255, 12);
 }
 
 TEST(PlayerSTDHostile, PatternShapesOtherThanTheHeaders)

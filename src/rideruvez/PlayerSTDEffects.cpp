@@ -36,11 +36,10 @@ static zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
 void PlayerSTD::setMixerFlags(zp_sint32 channel, zp_uint32 set, zp_uint32 clear)
 {
     // muteChannel changes the same word from the other thread.
-    zp_uint32* flags = &channels[channel].flags;
     if (clear)
-        __atomic_fetch_and(flags, ~clear, __ATOMIC_RELAXED);
+        clearFlags(&channels[channel], clear);
     if (set)
-        __atomic_fetch_or(flags, set, __ATOMIC_RELAXED);
+        setFlags(&channels[channel], set);
 }
 
 void PlayerSTD::storeVolume(TModuleChannel* chn)
@@ -219,7 +218,7 @@ void PlayerSTD::sampleControl(zp_sint32 channel, TModuleChannel* chn, zp_sint32 
     switch (action) {
     case 0: // forward
         chn->flags = (chn->flags | ChannelForceForward) & ~ChannelForceBackward;
-        if (mc.flags & Playing) {
+        if (loadFlags(&mc) & Playing) {
             setMixerFlags(channel, 0, Backward);
             if (mc.position > mc.loopEnd)
                 mc.position = mc.loopStart;
@@ -227,7 +226,7 @@ void PlayerSTD::sampleControl(zp_sint32 channel, TModuleChannel* chn, zp_sint32 
         break;
     case 1: // backward
         chn->flags = (chn->flags | ChannelForceBackward) & ~ChannelForceForward;
-        if (mc.flags & Playing) {
+        if (loadFlags(&mc) & Playing) {
             setMixerFlags(channel, Backward, 0);
             if (mc.position < mc.loopStart)
                 mc.position = mc.loopEnd;

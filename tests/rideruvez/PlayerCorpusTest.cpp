@@ -70,9 +70,14 @@ int wavPeak(const std::string& path)
     return peak;
 }
 
-TEST(PlayerCorpus, EverySongRendersThroughModtool)
+class CorpusRender : public ::testing::TestWithParam<const char*>
 {
-    const std::vector<std::string> files = corpusFiles();
+};
+
+// One format per test, so that the sweep spreads over the test runners.
+TEST_P(CorpusRender, EverySongRendersThroughModtool)
+{
+    const std::vector<std::string> files = corpusFiles(GetParam());
     if (files.empty())
         GTEST_SKIP() << "corpus not available";
     const char* bin = std::getenv("ZT_BIN");
@@ -99,8 +104,11 @@ TEST(PlayerCorpus, EverySongRendersThroughModtool)
         rendered++;
     }
     if (rendered == 0)
-        GTEST_SKIP() << "no corpus song loads yet";
+        GTEST_SKIP() << "no " << GetParam() << " song loads yet";
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayerCorpus, CorpusRender, ::testing::Values("xm", "mod", "s3m", "it", "gz"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Mono RMS in 50 ms windows, scaled to its largest window.
 std::vector<double> envelope(const std::vector<zp_sword>& stereo, int rate, size_t skipFrames = 0)

@@ -106,7 +106,10 @@ TEST_P(InstrumentSwap, InstrumentWithoutNoteUnderProTracker)
 
 INSTANTIATE_TEST_SUITE_P(PlayerSTDNotes, InstrumentSwap,
                          ::testing::Values(PlayModeSettings::PlayModeProTracker2,
-                                           PlayModeSettings::PlayModeProTracker3));
+                                           PlayModeSettings::PlayModeProTracker3),
+                         [](const ::testing::TestParamInfo<PlayModeSettings::PlayModes>& info) {
+                             return "PlayMode" + std::to_string(info.param);
+                         });
 
 TEST(PlayerSTDNotes, DelayedNoteWithTonePortamentoPlaysDirectlyUnderFT2)
 {

@@ -177,7 +177,10 @@ TEST_P(FinishedLoop, DecidesWhereTheNextPatternStarts)
 INSTANTIATE_TEST_SUITE_P(PlayerSTDTiming, FinishedLoop,
                          ::testing::Values(LoopEndCase{PlayModeSettings::PlayModeFastTracker2, 16},
                                            LoopEndCase{PlayModeSettings::PlayModeProTracker2, 0},
-                                           LoopEndCase{PlayModeSettings::PlayModeScreamTracker3, 0}));
+                                           LoopEndCase{PlayModeSettings::PlayModeScreamTracker3, 0}),
+                         [](const ::testing::TestParamInfo<LoopEndCase>& info) {
+                             return "PlayMode" + std::to_string(info.param.mode);
+                         });
 
 TEST(PlayerSTDTiming, SpeedChangeRulesTheRowItStandsIn)
 {

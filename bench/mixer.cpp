@@ -1,11 +1,13 @@
 // links: rideruvez
 // Frames mixed per CPU second for every resampler type, with 4, 32 and 64
 // looped voices of 8- or 16-bit samples at varied pitches, panning and
-// volumes (a few voices change volume every tick, as in a song).
+// volumes (a few voices change volume every tick, as in a song), with the
+// vector-unit walks and without them. Each figure is the best of three runs.
 // Steps range from about 0.05 to 4, so the sinc types see both of their
 // kernels.
 //   bench_mixer [seconds per case] [type ...]
 #include "ChannelMixer.h"
+#include "ResamplerVector.h"
 #include "XModule.h"
 
 #include <cmath>
@@ -99,26 +101,40 @@ int main(int argc, char** argv)
         sixteen.push_back(new Sample(true, 2000 + 3000 * i, i + 100));
     }
 
-    std::printf("%-17s %6s %5s %16s %14s\n", "resampler", "voices", "bits", "frames/CPU s", "x real time");
+    const bool vectorUnit = ResamplerVector::enabled();
+    std::printf("vector unit: %s\n", vectorUnit ? "yes" : "no");
+    std::printf("%-19s %6s %4s %14s %11s %14s %11s\n", "resampler", "voices", "bits", "frames/CPU s", "x realtime",
+                "plain frames/s", "x realtime");
     std::vector<zp_sint32> buffer(2 * 1024);
+    const auto measure = [&](int type, zp_uint32 voices, int bits, bool vector) {
+        ResamplerVector::setEnabled(vector);
+        double best = 0;
+        for (int run = 0; run < 3; run++) {
+            BenchMixer mixer(voices, bits == 8 ? eight : sixteen);
+            mixer.setResamplerType((MixerSettings::ResamplerTypes)type);
+            mixer.setAllowFilters(true);
+            mixer.mix(buffer.data(), 1024); // warm up
+            double frames = 0;
+            const double start = cpuSeconds();
+            double elapsed = 0;
+            while (elapsed < seconds / 3) {
+                for (int i = 0; i < 8; i++)
+                    mixer.mix(buffer.data(), 1024);
+                frames += 8 * 1024;
+                elapsed = cpuSeconds() - start;
+            }
+            if (frames / elapsed > best)
+                best = frames / elapsed;
+        }
+        return best;
+    };
     for (int type : types) {
         for (zp_uint32 voices : {4u, 32u, 64u}) {
             for (int bits : {8, 16}) {
-                BenchMixer mixer(voices, bits == 8 ? eight : sixteen);
-                mixer.setResamplerType((MixerSettings::ResamplerTypes)type);
-                mixer.setAllowFilters(true);
-                mixer.mix(buffer.data(), 1024); // warm up
-                double frames = 0;
-                const double start = cpuSeconds();
-                double elapsed = 0;
-                while (elapsed < seconds) {
-                    for (int i = 0; i < 16; i++)
-                        mixer.mix(buffer.data(), 1024);
-                    frames += 16 * 1024;
-                    elapsed = cpuSeconds() - start;
-                }
-                const double rate = frames / elapsed;
-                std::printf("%2d %-14s %6u %5d %16.0f %14.1f\n", type, kNames[type], voices, bits, rate, rate / 44100);
+                const double rate = measure(type, voices, bits, true);
+                const double plain = vectorUnit ? measure(type, voices, bits, false) : rate;
+                std::printf("%2d %-16s %6u %4d %14.0f %11.1f %14.0f %11.1f\n", type, kNames[type], voices, bits, rate,
+                            rate / 44100, plain, plain / 44100);
                 std::fflush(stdout);
             }
         }

@@ -119,29 +119,32 @@ TEST(PlayerGeneric, MutingFlags)
 
 TEST(PlayerGeneric, PeakAutoAdjustSuggestsTheFullScaleVolume)
 {
-    // Four loud notes at once, so the sum overflows 16 bits.
+    // Four loud notes at once in the centre, so the sum overflows 17 bits.
     TestModule mod(4, 1, 8, 1);
     for (int ch = 0; ch < 4; ch++)
-        mod.set({{0, ch, 49, 1, 0x0C, 255, 0x08, ch % 2 ? 255 : 0}});
+        mod.set({{0, ch, 49, 1, 0x0C, 255, 0x08, 128}});
     for (int i = 0; i < 2000; i++)
         mod.m.smp[0].sample[i] = (zp_ubyte)(i % 40 < 20 ? 127 : -127);
     mod.m.smp[0].postProcessSamples();
 
-    std::unique_ptr<PlayerGeneric> g(makeRenderer());
-    g->setPeakAutoAdjust(true);
-    AudioDriver_NULL silent;
-    g->exportToWAV(nullptr, &mod.m, 0, -1, nullptr, 0, nullptr, &silent);
-    const int suggested = g->getMasterVolume();
-    EXPECT_GT(suggested, 0);
-    EXPECT_LT(suggested, 256);
+    for (int shift : {0, 1}) {
+        std::unique_ptr<PlayerGeneric> g(makeRenderer());
+        g->setSampleShift(shift);
+        g->setPeakAutoAdjust(true);
+        AudioDriver_NULL silent;
+        g->exportToWAV(nullptr, &mod.m, 0, -1, nullptr, 0, nullptr, &silent);
+        const int suggested = g->getMasterVolume();
+        EXPECT_GT(suggested, 0);
+        EXPECT_LT(suggested, 256);
 
-    // Rendered at that volume, the loudest value comes out at full scale.
-    g->setPeakAutoAdjust(false);
-    g->setMasterVolume(suggested);
-    RecordingDriver driver;
-    g->exportToWAV(nullptr, &mod.m, 0, -1, nullptr, 0, nullptr, &driver);
-    EXPECT_GT(driver.peak(), 32767 * 97 / 100);
-    EXPECT_EQ(g->getMasterVolume(), 256); // no peak measured: back to unity
+        // Rendered at that volume, the loudest value comes out at full scale.
+        g->setPeakAutoAdjust(false);
+        g->setMasterVolume(suggested);
+        RecordingDriver driver;
+        g->exportToWAV(nullptr, &mod.m, 0, -1, nullptr, 0, nullptr, &driver);
+        EXPECT_GT(driver.peak(), 32767 * 97 / 100) << "shift " << shift;
+        EXPECT_EQ(g->getMasterVolume(), 256); // no peak measured: back to unity
+    }
 }
 
 TEST(PlayerGeneric, WritesAWavFile)

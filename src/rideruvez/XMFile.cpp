@@ -45,16 +45,46 @@ zp_dword XMFileBase::readDword()
     return read(b, 1, 4) == 4 ? LittleEndian::GET_DWORD(b) : 0;
 }
 
+// The block forms move values through a chunk on the stack, one read or
+// write per chunk instead of one per value (sample data and WAV renders are
+// millions of values).
+namespace {
+const int ChunkBytes = 4096;
+}
+
 void XMFileBase::readWords(zp_uword* values, int count)
 {
-    for (int i = 0; i < count; i++)
-        values[i] = readWord();
+    zp_ubyte chunk[ChunkBytes];
+    while (count > 0) {
+        const int n = count < ChunkBytes / 2 ? count : ChunkBytes / 2;
+        const int got = read(chunk, 1, n * 2) / 2;
+        for (int i = 0; i < got; i++)
+            values[i] = LittleEndian::GET_WORD(chunk + 2 * i);
+        // A value that cannot be read completely is 0, as are all after it.
+        for (int i = got < 0 ? 0 : got; i < count; i++)
+            values[i] = 0;
+        if (got < n)
+            return;
+        values += n;
+        count -= n;
+    }
 }
 
 void XMFileBase::readDwords(zp_dword* values, int count)
 {
-    for (int i = 0; i < count; i++)
-        values[i] = readDword();
+    zp_ubyte chunk[ChunkBytes];
+    while (count > 0) {
+        const int n = count < ChunkBytes / 4 ? count : ChunkBytes / 4;
+        const int got = read(chunk, 1, n * 4) / 4;
+        for (int i = 0; i < got; i++)
+            values[i] = LittleEndian::GET_DWORD(chunk + 4 * i);
+        for (int i = got < 0 ? 0 : got; i < count; i++)
+            values[i] = 0;
+        if (got < n)
+            return;
+        values += n;
+        count -= n;
+    }
 }
 
 void XMFileBase::writeByte(zp_ubyte value)
@@ -79,14 +109,36 @@ void XMFileBase::writeDword(zp_dword value)
 
 void XMFileBase::writeWords(const zp_uword* values, int count)
 {
-    for (int i = 0; i < count; i++)
-        writeWord(values[i]);
+    zp_ubyte chunk[ChunkBytes];
+    while (count > 0) {
+        const int n = count < ChunkBytes / 2 ? count : ChunkBytes / 2;
+        for (int i = 0; i < n; i++) {
+            chunk[2 * i] = (zp_ubyte)values[i];
+            chunk[2 * i + 1] = (zp_ubyte)(values[i] >> 8);
+        }
+        if (write(chunk, 1, n * 2) != n * 2)
+            setError();
+        values += n;
+        count -= n;
+    }
 }
 
 void XMFileBase::writeDwords(const zp_dword* values, int count)
 {
-    for (int i = 0; i < count; i++)
-        writeDword(values[i]);
+    zp_ubyte chunk[ChunkBytes];
+    while (count > 0) {
+        const int n = count < ChunkBytes / 4 ? count : ChunkBytes / 4;
+        for (int i = 0; i < n; i++) {
+            chunk[4 * i] = (zp_ubyte)values[i];
+            chunk[4 * i + 1] = (zp_ubyte)(values[i] >> 8);
+            chunk[4 * i + 2] = (zp_ubyte)(values[i] >> 16);
+            chunk[4 * i + 3] = (zp_ubyte)(values[i] >> 24);
+        }
+        if (write(chunk, 1, n * 4) != n * 4)
+            setError();
+        values += n;
+        count -= n;
+    }
 }
 
 void XMFileBase::writeString(const char* text)

@@ -113,6 +113,55 @@ TEST(XMFile, TypedWritesAreLittleEndian)
                                                        0x03, 0xD0, 0xC0, 0xB0, 0xA0}));
 }
 
+// Blocks larger than the chunk the block forms go through: order, byte order
+// and the zero values after a short read survive the chunk edges.
+TEST(XMFile, BlockWritesAndReadsCrossChunkEdges)
+{
+    std::vector<zp_uword> words(5000);
+    std::vector<zp_dword> dwords(3000);
+    for (size_t i = 0; i < words.size(); i++)
+        words[i] = (zp_uword)(i * 7919u);
+    for (size_t i = 0; i < dwords.size(); i++)
+        dwords[i] = (zp_dword)(i * 2654435761u);
+    TempFile tmp;
+    {
+        XMFile f(tmp.path(), true);
+        f.writeWords(words.data(), (int)words.size());
+        f.writeDwords(dwords.data(), (int)dwords.size());
+        EXPECT_TRUE(f.close());
+    }
+    const auto data = tmp.read();
+    ASSERT_EQ(data.size(), words.size() * 2 + dwords.size() * 4);
+    EXPECT_EQ(data[2 * 2049], (zp_ubyte)words[2049]);
+    EXPECT_EQ(data[2 * 2049 + 1], (zp_ubyte)(words[2049] >> 8));
+    const size_t d = words.size() * 2 + 4 * 1025;
+    EXPECT_EQ(LittleEndian::GET_DWORD(&data[d]), dwords[1025]);
+
+    XMFile in(tmp.path());
+    std::vector<zp_uword> w(words.size());
+    std::vector<zp_dword> dw(dwords.size());
+    in.readWords(w.data(), (int)w.size());
+    in.readDwords(dw.data(), (int)dw.size());
+    EXPECT_EQ(w, words);
+    EXPECT_EQ(dw, dwords);
+
+    // From a stream 2049 words and one byte long, 3000 words: the rest are 0.
+    std::vector<unsigned char> odd(data.begin(), data.begin() + 2 * 2049 + 1);
+    zt_test::MemoryFile m(odd);
+    std::vector<zp_uword> r(3000, 0xFFFF);
+    m.readWords(r.data(), (int)r.size());
+    EXPECT_EQ(std::vector<zp_uword>(r.begin(), r.begin() + 2049),
+              std::vector<zp_uword>(words.begin(), words.begin() + 2049));
+    EXPECT_EQ(std::vector<zp_uword>(r.begin() + 2049, r.end()), std::vector<zp_uword>(3000 - 2049, 0));
+    EXPECT_EQ(m.pos(), odd.size());
+    zt_test::MemoryFile m4(odd);
+    std::vector<zp_dword> r4(1100, 0xFFFFFFFF);
+    m4.readDwords(r4.data(), (int)r4.size());
+    EXPECT_EQ(r4[1023], (zp_dword)words[2046] | (zp_dword)words[2047] << 16);
+    EXPECT_EQ(r4[1024], 0u) << "one word and a byte are no whole value";
+    EXPECT_EQ(r4.back(), 0u);
+}
+
 // A full disk: every failure path sets the sticky error instead of aborting
 // or passing silently.
 TEST(XMFile, WriteFailuresSetAStickyError)
@@ -145,6 +194,12 @@ TEST(XMFile, WriteFailuresSetAStickyError)
         XMFile f("/dev/full", true);
         f.writeString("abc");
         f.seek(0);                         // its flush fails
+        EXPECT_TRUE(f.hasError());
+    }
+    {
+        XMFile f("/dev/full", true);
+        std::vector<zp_uword> block(20000, 1);
+        f.writeWords(block.data(), (int)block.size()); // more than the buffer holds
         EXPECT_TRUE(f.hasError());
     }
     {

@@ -330,9 +330,14 @@ struct StraightTaps {
     }
     __attribute__((always_inline)) static Lanes downFrom(const S* p)
     {
+        const Lanes v = upFrom(p - 3);
+#if defined(__clang__)
+        return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+#else
         typedef long long Order __attribute__((vector_size(32)));
         const Order reverse = {3, 2, 1, 0};
-        return __builtin_shuffle(upFrom(p - 3), reverse);
+        return __builtin_shuffle(v, reverse);
+#endif
     }
     __attribute__((always_inline)) Lanes past(int i) const { return down ? upFrom(s + pos + i) : downFrom(s + pos - i); }
     __attribute__((always_inline)) Lanes ahead(int i) const

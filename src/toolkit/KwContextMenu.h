@@ -45,7 +45,7 @@ private:
     KwContextMenu* highlightedSubMenu() const;
 
     const KwColor* color;
-    const KwColor* selectionColor;
+    [[maybe_unused]] const KwColor* selectionColor;
     bool autoHide;
     bool notifyParentOnHide;
     KwMenu* menu;

@@ -61,7 +61,7 @@ public:
 private:
     KwSimpleVector<Entry> items;
     KwFont* font;
-    const KwColor* backColor;
+    [[maybe_unused]] const KwColor* backColor;
     const KwColor* borderColor;
     const KwColor* selectionColor;
     const KwColor* selectedTextColor;

@@ -20,7 +20,9 @@
 #pragma once
 
 #include "XModule.h"
+#include "support/Corpus.h"
 #include "support/MemoryFile.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -203,23 +205,30 @@ inline void checkLoadedModule(const XModule& m, const std::string& what)
     }
 }
 
+// A damaged copy loads or fails with a reader's error, and what loads passes
+// `check` (under ASan as well).
+typedef void (*ModuleCheck)(const XModule& m, const std::string& what);
+
+inline void loadDamagedCopy(const std::vector<unsigned char>& bytes, const std::string& what,
+                            ModuleCheck check = checkLoadedModule)
+{
+    auto m = std::make_unique<XModule>();
+    MemoryFile f(bytes);
+    const zp_sint32 result = m->loadModule(f);
+    EXPECT_TRUE(result == 0 || result == -7 || result == -8 || result == -9) << what << ": " << result;
+    if (result == 0)
+        check(*m, what);
+}
+
 // Cut and byte-flipped copies of a real file load or fail with a reader's
-// error, and what loads keeps the module's guarantees (under ASan as well).
+// error, and what loads keeps the module's guarantees.
 inline void loadDamagedCopies(const std::vector<unsigned char>& original, const std::string& name, unsigned seed)
 {
     const size_t n = original.size();
-    auto tryLoad = [](const std::vector<unsigned char>& bytes, const std::string& what) {
-        auto m = std::make_unique<XModule>();
-        MemoryFile f(bytes);
-        const zp_sint32 result = m->loadModule(f);
-        EXPECT_TRUE(result == 0 || result == -7 || result == -8 || result == -9) << what << ": " << result;
-        if (result == 0)
-            checkLoadedModule(*m, what);
-    };
     for (size_t cut : {size_t(30), size_t(100), size_t(600), size_t(1100), size_t(3000), n / 3, 2 * n / 3, n - 1}) {
         if (cut < n)
-            tryLoad(std::vector<unsigned char>(original.begin(), original.begin() + (long)cut),
-                    name + " cut at " + std::to_string(cut));
+            loadDamagedCopy(std::vector<unsigned char>(original.begin(), original.begin() + (long)cut),
+                            name + " cut at " + std::to_string(cut));
     }
     unsigned state = seed;
     auto next = [&state]() { return state = state * 1103515245u + 12345u, state >> 8; };
@@ -232,7 +241,43 @@ inline void loadDamagedCopies(const std::vector<unsigned char>& original, const 
             flipped[at] ^= (unsigned char)(1 + next() % 255);
             what += " " + std::to_string(at);
         }
-        tryLoad(flipped, what);
+        loadDamagedCopy(flipped, what);
+    }
+}
+
+// Damaged copies of the two smallest files of one corpus format: few, to keep
+// this quick under the sanitizers.
+inline void loadDamagedCorpusCopies(const char* corpusFormat)
+{
+    const std::vector<std::string> files = corpusFiles(corpusFormat);
+    if (files.empty())
+        GTEST_SKIP() << "the real-module corpus could not be fetched";
+    std::vector<std::vector<unsigned char>> contents;
+    for (const std::string& path : files)
+        contents.push_back(TempFile::readFile(path));
+    std::vector<size_t> order(files.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return contents[a].size() < contents[b].size(); });
+    for (size_t k = 0; k < 2 && k < order.size(); k++)
+        loadDamagedCopies(contents[order[k]], files[order[k]], 1234 + (unsigned)k);
+}
+
+// Every file of one corpus format loads through the registry as `type`, keeps
+// the module's guarantees and reads as libopenmpt reads it.
+inline void expectCorpusAgreesWithPeer(const char* corpusFormat, int type, PeerFormat format)
+{
+    const std::vector<std::string> files = corpusFiles(corpusFormat);
+    if (files.empty())
+        GTEST_SKIP() << "the real-module corpus could not be fetched";
+    if (!peerAvailable())
+        GTEST_SKIP() << "openmptinfo was not built (libopenmpt-dev missing)";
+    for (const std::string& path : files) {
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(path.c_str()), 0) << path;
+        EXPECT_EQ(m->type, type) << path;
+        checkLoadedModule(*m, path);
+        compareWithPeer(*m, path, format);
     }
 }
 

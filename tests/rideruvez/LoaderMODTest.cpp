@@ -3,8 +3,6 @@
 #include "AmigaModules.h"
 
 #include "CorpusPeer.h"
-#include "support/Corpus.h"
-#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -311,35 +309,12 @@ TEST(LoaderMOD, InstrumentChangesWithoutNotesMarkTheSong)
 
 TEST(LoaderMOD, CorpusAgreesWithLibopenmpt)
 {
-    const std::vector<std::string> files = corpusFiles("mod");
-    if (files.empty())
-        GTEST_SKIP() << "the real-module corpus could not be fetched";
-    if (!peerAvailable())
-        GTEST_SKIP() << "openmptinfo was not built (libopenmpt-dev missing)";
-    for (const std::string& path : files) {
-        auto m = std::make_unique<XModule>();
-        ASSERT_EQ(m->loadModule(path.c_str()), 0) << path;
-        EXPECT_EQ(m->type, 17) << path;
-        checkLoadedModule(*m, path);
-        compareWithPeer(*m, path, PeerFormat::MOD);
-    }
+    expectCorpusAgreesWithPeer("mod", XModule::ModuleTypeMOD, PeerFormat::MOD);
 }
 
 TEST(LoaderMOD, DamagedCorpusCopiesLoadOrFailCleanly)
 {
-    std::vector<std::string> files = corpusFiles("mod");
-    if (files.empty())
-        GTEST_SKIP() << "the real-module corpus could not be fetched";
-    // The two smallest files keep this quick under the sanitizers.
-    std::vector<std::vector<unsigned char>> contents;
-    for (const std::string& path : files)
-        contents.push_back(TempFile::readFile(path));
-    std::vector<size_t> order(files.size());
-    for (size_t i = 0; i < order.size(); i++)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return contents[a].size() < contents[b].size(); });
-    for (size_t k = 0; k < 2 && k < order.size(); k++)
-        loadDamagedCopies(contents[order[k]], files[order[k]], 1234 + (unsigned)k);
+    loadDamagedCorpusCopies("mod");
 }
 
 TEST(LoaderMOD, LoadsAloneOrInsideALargerFileAlike)

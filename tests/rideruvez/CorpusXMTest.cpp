@@ -2,6 +2,7 @@
 // modtool, and damaged copies of them load or fail cleanly.
 #include "XModule.h"
 
+#include "CorpusPeer.h"
 #include "support/Corpus.h"
 #include "support/MemoryFile.h"
 #include "support/TempFile.h"
@@ -141,47 +142,14 @@ TEST(CorpusXM, ModtoolReportsFailure)
 
 namespace {
 
-// What every successful load guarantees the players and editors.
+// An XM load also keeps every pattern's cells and at most 12 volume envelope points.
 void checkInvariants(const XModule& m, const std::string& what)
 {
-    const TXMHeader& h = m.header;
-    ASSERT_GE(h.channum, 1) << what;
-    ASSERT_GE(h.ordnum, 1) << what;
-    ASSERT_LE(h.ordnum, 256) << what;
-    ASSERT_GE(h.patnum, 1) << what;
-    ASSERT_LE(h.patnum, 256) << what;
-    ASSERT_LE(h.insnum, 256) << what;
-    ASSERT_LE(h.smpnum, 4096) << what;
-    for (int i = 0; i < h.ordnum; i++)
-        ASSERT_LT(h.ord[i], h.patnum) << what;
-    for (int p = 0; p < h.patnum; p++) {
+    zt_test::checkLoadedModule(m, what);
+    for (int p = 0; p < m.header.patnum; p++)
         ASSERT_NE(m.phead[p].patdata, nullptr) << what << " pattern " << p;
-        ASSERT_GE(m.phead[p].rows, 1) << what;
-        ASSERT_LE(m.phead[p].rows, 256) << what;
-    }
-    for (int i = 0; i < h.insnum; i++)
-        for (int n = 0; n < 120; n++)
-            ASSERT_LT(m.instr[i].snum[n], 4096) << what;
-    for (int s = 0; s < 4096; s++) {
-        const TXMSample& x = m.smp[s];
-        if (!x.sample)
-            continue;
-        ASSERT_LE((uint64_t)x.samplen * (x.is16Bit() ? 2 : 1), TXMSample::getPaddedMemSize(x.sample)) << what;
-        ASSERT_LE((uint64_t)x.loopstart + x.looplen, x.samplen) << what;
-    }
     for (zp_uint32 e = 0; e < m.numVEnvs; e++)
         ASSERT_LE(m.venvs[e].num, 12) << what;
-}
-
-zp_sint32 loadCopy(const Bytes& bytes, const std::string& what)
-{
-    auto m = std::make_unique<XModule>();
-    MemoryFile f(bytes);
-    const zp_sint32 result = m->loadModule(f);
-    EXPECT_TRUE(result == 0 || result == -7 || result == -8 || result == -9) << what << ": " << result;
-    if (result == 0)
-        checkInvariants(*m, what);
-    return result;
 }
 
 } // namespace
@@ -203,7 +171,7 @@ TEST(CorpusXM, TruncatedAndByteFlippedCopiesFailCleanly)
             if (cut >= n)
                 continue;
             const Bytes truncated(original.begin(), original.begin() + (long)cut);
-            loadCopy(truncated, name + " cut at " + std::to_string(cut));
+            zt_test::loadDamagedCopy(truncated, name + " cut at " + std::to_string(cut), checkInvariants);
         }
         // Mostly in the structured part before the sample data.
         const size_t structured = n < 24000 ? n : 24000;
@@ -216,7 +184,7 @@ TEST(CorpusXM, TruncatedAndByteFlippedCopiesFailCleanly)
                 flipped[at] ^= (unsigned char)(1 + rng() % 255);
                 what += " " + std::to_string(at);
             }
-            loadCopy(flipped, what);
+            zt_test::loadDamagedCopy(flipped, what, checkInvariants);
         }
     }
 }

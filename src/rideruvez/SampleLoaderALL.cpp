@@ -2,8 +2,6 @@
 
 #include "XMFile.h"
 
-#include <vector>
-
 namespace {
 
 const unsigned int maxRawSize = 104857600;
@@ -49,20 +47,6 @@ zp_sint32 SampleLoaderALL::saveSample(const char* outName, zp_sint32 sampleIndex
     if (!f.isOpen())
         return -1;
 
-    const bool is16 = (smp->type & 0x10) != 0;
-    std::vector<zp_ubyte> out;
-    out.reserve(8192);
-    for (zp_uint32 i = 0; smp->sample && i < smp->samplen; i++) {
-        const int v = smp->getSampleValue(i);
-        out.push_back((zp_ubyte)v);
-        if (is16)
-            out.push_back((zp_ubyte)(v >> 8));
-        if (out.size() >= 8192) {
-            f.write(out.data(), 1, (int)out.size());
-            out.clear();
-        }
-    }
-    if (!out.empty())
-        f.write(out.data(), 1, (int)out.size());
+    writeFrames(f, *smp, 0, false);
     return f.close() ? 0 : -1;
 }

@@ -46,3 +46,28 @@ void SampleLoaderAbstract::replaceSampleData(TXMSample& smp, zp_ubyte* data)
         module->freeSampleMem(smp.sample, true);
     smp.sample = data;
 }
+
+void SampleLoaderAbstract::writeFrames(XMFile& f, const TXMSample& smp, zp_ubyte flip8, bool padToEven)
+{
+    const bool is16 = (smp.type & 0x10) != 0;
+    const zp_uint32 frames = smp.sample ? smp.samplen : 0;
+    zp_ubyte chunk[8192];
+    size_t fill = 0;
+    for (zp_uint32 i = 0; i < frames; i++) {
+        const int v = smp.getSampleValue(i);
+        if (is16) {
+            chunk[fill++] = (zp_ubyte)v;
+            chunk[fill++] = (zp_ubyte)(v >> 8);
+        } else {
+            chunk[fill++] = (zp_ubyte)(v ^ flip8);
+        }
+        if (fill >= sizeof chunk - 2) {
+            f.write(chunk, 1, (int)fill);
+            fill = 0;
+        }
+    }
+    if (padToEven && (frames * (is16 ? 2 : 1)) & 1)
+        chunk[fill++] = 0;
+    if (fill)
+        f.write(chunk, 1, (int)fill);
+}

@@ -38,4 +38,7 @@ protected:
     // Puts freshly decoded data into the record: the old data are freed only
     // now, so a failed load leaves the record as it was.
     void replaceSampleData(TXMSample& smp, zp_ubyte* data);
+    // Writes the record's frames: 16-bit ones low byte first, 8-bit ones xored
+    // with `flip8`; `padToEven` ends an odd number of bytes with a zero byte.
+    static void writeFrames(XMFile& f, const TXMSample& smp, zp_ubyte flip8, bool padToEven);
 };

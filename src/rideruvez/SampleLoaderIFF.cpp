@@ -282,22 +282,7 @@ zp_sint32 SampleLoaderIFF::saveSample(const char* outName, zp_sint32 sampleIndex
     b.dwordBE(d);
     b.writeTo(f);
 
-    zp_ubyte chunk[8192];
-    size_t fill = 0;
-    for (zp_uint32 i = 0; i < frames; i++) {
-        const int v = smp->getSampleValue(i);
-        chunk[fill++] = (zp_ubyte)v;
-        if (is16)
-            chunk[fill++] = (zp_ubyte)(v >> 8);
-        if (fill >= sizeof chunk - 2) {
-            f.write(chunk, 1, (int)fill);
-            fill = 0;
-        }
-    }
-    if (pad)
-        chunk[fill++] = 0;
-    if (fill)
-        f.write(chunk, 1, (int)fill);
+    writeFrames(f, *smp, 0, true);
 
     return f.close() ? 0 : -1;
 }

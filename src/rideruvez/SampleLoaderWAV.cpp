@@ -375,26 +375,8 @@ zp_sint32 SampleLoaderWAV::saveSample(const char* outName, zp_sint32 sampleIndex
     b.dword(dataBytes);
     b.writeTo(f);
 
-    zp_ubyte chunk[8192];
-    size_t fill = 0;
-    for (zp_uint32 i = 0; i < frames; i++) {
-        const int v = smp->getSampleValue(i);
-        if (is16) {
-            chunk[fill++] = (zp_ubyte)v;
-            chunk[fill++] = (zp_ubyte)(v >> 8);
-        } else {
-            // The inverse of the unsigned reading, so our own files read back unchanged.
-            chunk[fill++] = (zp_ubyte)(v ^ 0x7F);
-        }
-        if (fill >= sizeof chunk - 2) {
-            f.write(chunk, 1, (int)fill);
-            fill = 0;
-        }
-    }
-    if (pad)
-        chunk[fill++] = 0;
-    if (fill)
-        f.write(chunk, 1, (int)fill);
+    // 8-bit: the inverse of the unsigned reading, so our own files read back unchanged.
+    writeFrames(f, *smp, 0x7F, true);
 
     return f.close() ? 0 : -1;
 }

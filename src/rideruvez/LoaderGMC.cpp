@@ -125,14 +125,8 @@ zp_sint32 LoaderGMC::load(XMFileBase& f, XModule* module)
     if (LoaderMOD::readPatterns(in, *module, 4, convertGmcCell) != 0)
         return -7;
 
-    for (zp_uint32 i = 0; i < NumSamples; i++) {
-        if (slotSample[i] < 0) {
-            in.skip(slotBytes[i]);   // a sample too short to play still has its bytes here
-            continue;
-        }
-        if (in.loadSample(*module, (zp_uint32)slotSample[i], 0, XModule::SampleData16Bit) != 0)
-            return -7;
-    }
+    if (LoaderMOD::readSampleData(in, *module, NumSamples, slotBytes, slotSample, false) != 0)
+        return -7;
 
     hdr.tempo = 6;
     hdr.bpm = 125;

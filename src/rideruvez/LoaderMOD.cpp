@@ -141,6 +141,33 @@ zp_sint32 LoaderMOD::readPatterns(ModuleStream& in, XModule& module, zp_uint32 c
     return 0;
 }
 
+zp_sint32 LoaderMOD::readSampleData(ModuleStream& in, XModule& module, zp_uint32 slots, const zp_uint32* slotBytes,
+                                    const zp_sint32* slotSample, bool adpcmMarks)
+{
+    for (zp_uint32 i = 0; i < slots; i++) {
+        if (slotSample[i] < 0) {
+            // A slot too short to keep a sample still has its bytes in the file.
+            in.skip(slotBytes[i]);
+            continue;
+        }
+        bool adpcm = false;
+        if (adpcmMarks && in.remaining() >= 5) {
+            const zp_uint32 at = in.pos();
+            zp_ubyte tag[5];
+            in.read(tag, 5);
+            adpcm = std::memcmp(tag, "ADPCM", 5) == 0;
+            if (!adpcm)
+                in.seek(at);
+        }
+        const zp_sint32 rc = in.loadSample(module, (zp_uint32)slotSample[i],
+                                           adpcm ? XModule::SampleDataADPCM : 0, XModule::SampleData16Bit,
+                                           adpcm ? SampleStorage::ADPCM : SampleStorage::Plain);
+        if (rc != 0)
+            return -7;
+    }
+    return 0;
+}
+
 void LoaderMOD::setAmigaPanning(XModule& module)
 {
     for (zp_uint32 c = 0; c < module.header.channum; c++)
@@ -237,27 +264,8 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
     if (readPatterns(in, *module, channels, convertModCell) != 0)
         return -7;
 
-    for (zp_uint32 i = 0; i < numIns; i++) {
-        if (slotSample[i] < 0) {
-            // A one-word slot keeps no sample, but its two bytes are in the file.
-            in.skip(slotBytes[i]);
-            continue;
-        }
-        bool adpcm = false;
-        if (in.remaining() >= 5) {
-            const zp_uint32 at = in.pos();
-            zp_ubyte tag[5];
-            in.read(tag, 5);
-            adpcm = std::memcmp(tag, "ADPCM", 5) == 0;
-            if (!adpcm)
-                in.seek(at);
-        }
-        const zp_sint32 rc = in.loadSample(*module, (zp_uint32)slotSample[i],
-                                           adpcm ? XModule::SampleDataADPCM : 0, XModule::SampleData16Bit,
-                                           adpcm ? SampleStorage::ADPCM : SampleStorage::Plain);
-        if (rc != 0)
-            return -7;
-    }
+    if (readSampleData(in, *module, numIns, slotBytes, slotSample, true) != 0)
+        return -7;
 
     hdr.tempo = 6;
     hdr.bpm = 125;

@@ -26,6 +26,13 @@ public:
     static zp_sint32 readPatterns(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 channels,
                                   CellConverter convert);
 
+    // Reads the slots' sample data, which follow one another from the current
+    // position: slot i holds `slotBytes[i]` bytes for module sample
+    // `slotSample[i]`, or none (-1) and its bytes are skipped. With
+    // `adpcmMarks`, data behind an "ADPCM" mark are ADPCM packed. 0, or -7.
+    static zp_sint32 readSampleData(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 slots,
+                                    const zp_uint32* slotBytes, const zp_sint32* slotSample, bool adpcmMarks);
+
     // The Amiga's hard pannings: channels 0 and 3 of each four left, 1 and 2 right.
     static void setAmigaPanning(XModule& module);
 

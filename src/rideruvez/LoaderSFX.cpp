@@ -146,14 +146,8 @@ zp_sint32 LoaderSFX::load(XMFileBase& f, XModule* module)
     if (LoaderMOD::readPatterns(in, *module, 4, convertSfxCell) != 0)
         return -7;
 
-    for (zp_uint32 i = 0; i < NumSamples; i++) {
-        if (slotSample[i] < 0) {
-            in.skip(slotBytes[i]);   // too short to keep, but its bytes are in the file
-            continue;
-        }
-        if (in.loadSample(*module, (zp_uint32)slotSample[i], 0, XModule::SampleData16Bit) != 0)
-            return -7;
-    }
+    if (LoaderMOD::readSampleData(in, *module, NumSamples, slotBytes, slotSample, false) != 0)
+        return -7;
 
     // The delay word counts timer ticks per row step; without one, the usual tempo.
     const zp_uint32 delay = h.be16(64);

@@ -35,13 +35,9 @@ bool convertAlone(const TXMPattern& pattern, ByteBuffer& cells)
     return true;
 }
 
-} // namespace
-
-bool TXMPattern::saveExtendedPattern(const char* fileName) const
+// Writes a pattern or track file: the header, then the rows' XM cells.
+bool writeFile(const char* fileName, int rows, const ByteBuffer& cells)
 {
-    ByteBuffer cells;
-    if (!convertAlone(*this, cells))
-        return false;
     XMFile f(fileName, true);
     if (!f.isOpen())
         return false;
@@ -54,6 +50,16 @@ bool TXMPattern::saveExtendedPattern(const char* fileName) const
     return f.close();
 }
 
+} // namespace
+
+bool TXMPattern::saveExtendedPattern(const char* fileName) const
+{
+    ByteBuffer cells;
+    if (!convertAlone(*this, cells))
+        return false;
+    return writeFile(fileName, rows, cells);
+}
+
 bool TXMPattern::saveExtendedTrack(const char* fileName, unsigned int channel) const
 {
     if (channel >= channum)
@@ -63,16 +69,7 @@ bool TXMPattern::saveExtendedTrack(const char* fileName, unsigned int channel) c
         return false;
     for (int r = 0; r < rows; r++)
         memcpy(track.data() + r * xmCellSize, cells.data() + (r * channum + channel) * xmCellSize, xmCellSize);
-    XMFile f(fileName, true);
-    if (!f.isOpen())
-        return false;
-    OutputBlock b(4);
-    b.word(1);
-    b.word(rows);
-    b.writeTo(f);
-    if (track.size())
-        f.write(track.data(), 1, (int)track.size());
-    return f.close();
+    return writeFile(fileName, rows, track);
 }
 
 bool TXMPattern::loadExtendedPattern(const char* fileName)

@@ -1,9 +1,13 @@
-// The fuzz input as a file on disk, for readers that open files by name.
+// The fuzz input as a file on disk, for readers that open files by name, and
+// one sample reader under libFuzzer.
 #pragma once
+
+#include "XModule.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -41,5 +45,29 @@ private:
     std::string path_;
     int fd_;
 };
+
+// Identification, every channel choice, and writing a loaded sample out again
+// through another format's writer.
+template <class Reader, class Writer>
+int fuzzSampleFile(const uint8_t* data, size_t size)
+{
+    static InputFile input, output;
+    static std::unique_ptr<XModule> module = [] {
+        auto m = std::make_unique<XModule>();
+        m->createEmptySong();
+        return m;
+    }();
+    const char* path = input.write(data, size);
+    Reader loader(path, *module);
+    const int channels = loader.getNumChannels();
+    for (int channel = -1; channel < (channels == 2 ? 2 : 0); channel++) {
+        if (loader.loadSample(0, channel) == 0) {
+            Writer writer(path, *module);
+            writer.saveSample(output.path(), 0);
+            module->smp[0].postProcessSamples();
+        }
+    }
+    return 0;
+}
 
 } // namespace zt_fuzz

@@ -32,12 +32,9 @@ int runBench(int argc, char** argv)
         return 2;
     }
 
-    auto module = std::make_unique<XModule>();
-    const zp_sint32 loaded = module->loadModule(args[0]);
-    if (loaded != 0) {
-        std::fprintf(stderr, "modtool: cannot load %s (result %d)\n", args[0], (int)loaded);
+    const std::unique_ptr<XModule> module = loadOrReport(args[0]);
+    if (!module)
         return 1;
-    }
 
     PlayerGeneric player((int)rate);
     player.setBufferSize(1024);

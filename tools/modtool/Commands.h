@@ -1,6 +1,23 @@
 // The subcommands of modtool, one source file each.
 #pragma once
 
+#include "XModule.h"
+
+#include <cstdio>
+#include <memory>
+
 int runRender(int argc, char** argv);
 int runLength(int argc, char** argv);
 int runBench(int argc, char** argv);
+
+// The module at `path`, or null after saying on stderr why it did not load.
+inline std::unique_ptr<XModule> loadOrReport(const char* path)
+{
+    auto module = std::make_unique<XModule>();
+    const zp_sint32 loaded = module->loadModule(path);
+    if (loaded != 0) {
+        std::fprintf(stderr, "modtool: cannot load %s (result %d)\n", path, (int)loaded);
+        return nullptr;
+    }
+    return module;
+}

@@ -13,18 +13,6 @@
 using namespace zt_formats;
 using zt_test::TempFile;
 
-namespace {
-
-std::vector<int> valuesOf(const TXMSample& s)
-{
-    std::vector<int> v;
-    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
-        v.push_back(s.getSampleValue(i));
-    return v;
-}
-
-} // namespace
-
 TEST(MODRoundTrip, CorpusSongs)
 {
     const std::vector<std::string> files = zt_test::corpusFiles("mod");

@@ -74,6 +74,15 @@ inline void assignSample(XModule& m, int i, int s)
         m.instr[i].snum[n] = (zp_sword)s;
 }
 
+// A sample's frames as values, none when it has no data.
+inline std::vector<int> valuesOf(const TXMSample& s)
+{
+    std::vector<int> v;
+    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
+        v.push_back(s.getSampleValue(i));
+    return v;
+}
+
 inline zp_uint32 le32(const Bytes& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((zp_uint32)b[at + 3] << 24);

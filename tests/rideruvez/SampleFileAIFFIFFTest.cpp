@@ -94,14 +94,6 @@ Bytes vhdr(zp_uint32 oneShot, zp_uint32 repeat, zp_uint32 cycle, int rate, int c
     return v;
 }
 
-std::vector<int> valuesOf(const TXMSample& s)
-{
-    std::vector<int> v;
-    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
-        v.push_back(s.getSampleValue(i));
-    return v;
-}
-
 struct Song
 {
     std::unique_ptr<XModule> m = std::make_unique<XModule>();

@@ -44,14 +44,6 @@ std::vector<float> soxFloats(const std::string& path)
     return v;
 }
 
-std::vector<int> valuesOf(const TXMSample& s)
-{
-    std::vector<int> v;
-    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
-        v.push_back(s.getSampleValue(i));
-    return v;
-}
-
 struct Made
 {
     std::string path;

@@ -75,14 +75,6 @@ struct Loaded
     std::vector<int> values;
 };
 
-std::vector<int> valuesOf(const TXMSample& s)
-{
-    std::vector<int> v;
-    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
-        v.push_back(s.getSampleValue(i));
-    return v;
-}
-
 Loaded loadWAV(const Bytes& file, int channel = -1, XModule* into = nullptr, int index = 0)
 {
     TempFile f(".wav");

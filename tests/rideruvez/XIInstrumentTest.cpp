@@ -13,14 +13,6 @@ using zt_test::TempFile;
 
 namespace {
 
-std::vector<int> valuesOf(const TXMSample& s)
-{
-    std::vector<int> v;
-    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
-        v.push_back(s.getSampleValue(i));
-    return v;
-}
-
 void giveData(TXMSample& s, const std::vector<int>& values, bool is16)
 {
     s.type = (zp_ubyte)((s.type & ~0x10) | (is16 ? 0x10 : 0));

@@ -24,14 +24,6 @@ std::unique_ptr<XModule> roundTrip(XModule& m)
     return back;
 }
 
-std::vector<int> valuesOf(const TXMSample& s)
-{
-    std::vector<int> v;
-    for (zp_uint32 i = 0; s.sample && i < s.samplen; i++)
-        v.push_back(s.getSampleValue(i));
-    return v;
-}
-
 std::string name(const char* field, int len)
 {
     char t[40];

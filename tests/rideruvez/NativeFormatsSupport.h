@@ -83,6 +83,28 @@ inline std::vector<int> valuesOf(const TXMSample& s)
     return v;
 }
 
+// Appends a little-endian (put16, put32) or big-endian (putBE16, putBE32) value.
+inline void put16(Bytes& b, unsigned v)
+{
+    b.push_back((unsigned char)v);
+    b.push_back((unsigned char)(v >> 8));
+}
+inline void put32(Bytes& b, zp_uint32 v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+inline void putBE16(Bytes& b, unsigned v)
+{
+    b.push_back((unsigned char)(v >> 8));
+    b.push_back((unsigned char)v);
+}
+inline void putBE32(Bytes& b, zp_uint32 v)
+{
+    putBE16(b, v >> 16);
+    putBE16(b, v & 0xFFFF);
+}
+
 inline zp_uint32 le32(const Bytes& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | ((zp_uint32)b[at + 3] << 24);

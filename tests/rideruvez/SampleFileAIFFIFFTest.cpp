@@ -14,16 +14,6 @@ using zt_test::TempFile;
 
 namespace {
 
-void putBE16(Bytes& b, unsigned v)
-{
-    b.push_back((unsigned char)(v >> 8));
-    b.push_back((unsigned char)v);
-}
-void putBE32(Bytes& b, zp_uint32 v)
-{
-    putBE16(b, v >> 16);
-    putBE16(b, v & 0xFFFF);
-}
 void chunk(Bytes& b, const char* id, const Bytes& content)
 {
     b.insert(b.end(), id, id + 4);

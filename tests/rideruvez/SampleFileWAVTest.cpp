@@ -14,16 +14,6 @@ using zt_test::TempFile;
 
 namespace {
 
-void put16(Bytes& b, unsigned v)
-{
-    b.push_back((unsigned char)v);
-    b.push_back((unsigned char)(v >> 8));
-}
-void put32(Bytes& b, zp_uint32 v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
 void chunk(Bytes& b, const char* id, const Bytes& content, bool pad = true)
 {
     b.insert(b.end(), id, id + 4);

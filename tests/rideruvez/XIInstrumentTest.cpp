@@ -22,17 +22,6 @@ void giveData(TXMSample& s, const std::vector<int>& values, bool is16)
         s.setSampleValue(s.sample, (unsigned)i, values[i]);
 }
 
-void put16(Bytes& b, unsigned v)
-{
-    b.push_back((unsigned char)v);
-    b.push_back((unsigned char)(v >> 8));
-}
-void put32(Bytes& b, zp_uint32 v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
 // A GF1 patch header for n waves.
 Bytes patchHeader(int waves, int masterVolume = 127)
 {

@@ -32,6 +32,16 @@ inline uint64_t chunkEnd(uint64_t contentStart, zp_uint32 size)
     return contentStart + size + (size & 1);
 }
 
+// To the next chunk, or to the end of a file that ends inside this one.
+void seekPastChunk(XMFile& f, uint64_t contentStart, zp_uint32 size)
+{
+    const uint64_t next = chunkEnd(contentStart, size);
+    if (next < f.size())
+        f.seek((unsigned int)next, XMFileBase::SeekOffsetTypeStart);
+    else
+        f.seek(0, XMFileBase::SeekOffsetTypeEnd);
+}
+
 bool readChunkHeader(XMFile& f, char id[4], zp_uint32& size)
 {
     if (f.read(id, 1, 4) != 4)
@@ -90,11 +100,7 @@ zp_sint32 SampleLoaderWAV::parseFMTChunk(XMFile& f, TWAVHeader& header)
     const int bits = header.bitsPerSample;
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return -8;
-    const uint64_t next = chunkEnd(start, size);
-    if (next < f.size())
-        f.seek((unsigned int)next, XMFileBase::SeekOffsetTypeStart);
-    else
-        f.seek(0, XMFileBase::SeekOffsetTypeEnd);
+    seekPastChunk(f, start, size);
     return 0;
 }
 
@@ -154,11 +160,7 @@ zp_sint32 SampleLoaderWAV::parseSMPLChunk(XMFile& f, const TWAVHeader& header, T
         for (int i = 0; i < 6; i++)
             l[i] = le32(b + 36 + i * 4);
     }
-    const uint64_t next = chunkEnd(start, size);
-    if (next < f.size())
-        f.seek((unsigned int)next, XMFileBase::SeekOffsetTypeStart);
-    else
-        f.seek(0, XMFileBase::SeekOffsetTypeEnd);
+    seekPastChunk(f, start, size);
     return 0;
 }
 
@@ -240,11 +242,7 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
     out.frames = frames;
     out.is16 = is16;
 
-    const uint64_t next = chunkEnd(start, header.chunkSize);
-    if (next < fileSize)
-        f.seek((unsigned int)next, XMFileBase::SeekOffsetTypeStart);
-    else
-        f.seek(0, XMFileBase::SeekOffsetTypeEnd);
+    seekPastChunk(f, start, header.chunkSize);
     return 0;
 }
 

@@ -1,0 +1,782 @@
+// Impulse-style player: the voice pool with its new-note actions and
+// duplicate checks, the clock and the walk through the song.
+#include "PlayerIT.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Effects.h"
+#include "PlayerSTD.h"
+#include "XModule.h"
+
+const zp_sint32 (&PlayerIT::vibtab)[32] = PlayerSTD::vibtab;
+const zp_uword (&PlayerIT::lintab)[769] = PlayerSTD::lintab;
+const zp_sint32 (&PlayerIT::logtab)[105] = PlayerSTD::logtab;
+zp_sint32 PlayerIT::finesintab[256];
+zp_sint32 PlayerIT::powtab[513];
+
+static bool buildTables()
+{
+    for (int i = 0; i < 256; i++)
+        PlayerIT::finesintab[i] = (zp_sint32)std::lround(64.0 * std::sin(2.0 * M_PI * i / 256.0));
+    for (int i = 0; i < 513; i++)
+        PlayerIT::powtab[i] = (zp_sint32)std::floor(65536.0 * std::pow(2.0, (i - 256) / 768.0));
+    return true;
+}
+
+// Filled before main, so the tables can be read before any player exists.
+[[maybe_unused]] static const bool tablesReady = buildTables();
+
+PlayerIT::PlayerIT(zp_uint32 mixFrequency)
+    : PlayerBase(mixFrequency),
+      chninfo(nullptr),
+      vchninfo(nullptr),
+      attick(nullptr),
+      patternIndex(0),
+      numChannelRecords(0),
+      numMaxVirChannels(256),
+      numVirtualChannels(256),
+      numEffects(0),
+      numModuleChannels(0),
+      usedVirtualChannels(0),
+      pbreak(false),
+      pbreakPos(0),
+      pbreakPriority(0),
+      pjump(false),
+      pjumpPos(0),
+      pjumpRow(0),
+      pjumpPriority(0),
+      patDelay(false),
+      patDelayCount(0),
+      haltFlag(false),
+      startNextRow(-1),
+      modePTInstrument(false),
+      modeST3Instrument(false),
+      modePTInstrumentSwap(false),
+      modePTPatternDelay(false),
+      modePTPeriodLimits(false),
+      modeFT2(false),
+      modeOffsetStopsSample(false)
+{
+    std::memset(rowHits, 0, sizeof(rowHits));
+    tickSpeed = 6;
+    bpm = 125;
+    ticker = 5;
+    options[PlayModeSettings::PlayModeOptionAllow8xx] = true;
+    options[PlayModeSettings::PlayModeOptionAllowE8x] = false;
+    options[PlayModeSettings::PlayModeOptionPTPitchLimit] = true;
+    updateAllTimeRecords();
+}
+
+PlayerIT::~PlayerIT()
+{
+    freeMemory();
+}
+
+// --- memory -------------------------------------------------------------------
+
+void PlayerIT::freeMemory()
+{
+    delete[] chninfo;
+    chninfo = nullptr;
+    delete[] vchninfo;
+    vchninfo = nullptr;
+    delete[] attick;
+    attick = nullptr;
+}
+
+zp_sint32 PlayerIT::allocateStructures()
+{
+    freeMemory();
+    const zp_sint32 channels = numChannelRecords > 0 ? numChannelRecords : 1;
+    const zp_sint32 voices = numVirtualChannels > 0 ? numVirtualChannels : 1;
+    chninfo = new (std::nothrow) TModuleChannel[channels];
+    vchninfo = new (std::nothrow) TVirtualChannel[voices];
+    attick = new (std::nothrow) zp_ubyte[channels];
+    if (!chninfo || !vchninfo || !attick) {
+        freeMemory();
+        return -7;
+    }
+    numChannelRecords = channels;
+    numVirtualChannels = voices;
+    std::memset(chninfo, 0, sizeof(TModuleChannel) * channels);
+    std::memset(vchninfo, 0, sizeof(TVirtualChannel) * voices);
+    std::memset(attick, 0, channels);
+    for (zp_sint32 i = 0; i < voices; i++)
+        vchninfo[i].index = i;
+    return 0;
+}
+
+zp_sint32 PlayerIT::startPlaying(XModule* mod, bool repeatSong, zp_uint32 startPosition, zp_uint32 startRow,
+                                 zp_sint32 /*numChannels*/, const zp_ubyte* customPanningTable, bool idleFlag,
+                                 zp_sint32 patternIndexArg, bool playOneRow)
+{
+    zp_sint32 channels = mod ? mod->header.channum : 1;
+    if (channels < 1)
+        channels = 1;
+    if (channels > MaxChannelRecords)
+        channels = MaxChannelRecords;
+    numChannelRecords = channels;
+    numVirtualChannels = numMaxVirChannels > channels ? numMaxVirChannels : channels;
+    // One mixer channel per voice, whatever count the caller asked for.
+    return PlayerBase::startPlaying(mod, repeatSong, startPosition, startRow, numVirtualChannels,
+                                    customPanningTable, idleFlag, patternIndexArg, playOneRow);
+}
+
+// --- start, restart, reset ----------------------------------------------------
+
+zp_uint32 PlayerIT::getbpmrate(zp_uint32 beatsPerMinute) const
+{
+    const zp_uint32 q = (beatsPerMinute * (zp_uint32)baseBpm * 256u) / 32000u;
+    if (q == 0)
+        return 6871947;
+    return (zp_uint32)(((uint64_t)q * 4u << 32) / 2500u);
+}
+
+zp_sint32 PlayerIT::orderCount() const
+{
+    const zp_sint32 n = module->header.ordnum;
+    return n < XModule::MAXORDERS ? n : XModule::MAXORDERS;
+}
+
+void PlayerIT::clearPatternLoops()
+{
+    for (zp_sint32 i = 0; i < numChannelRecords; i++) {
+        TModuleChannel& chn = chninfo[i];
+        chn.loopstart = chn.loopCounter = chn.loopTrigger = 0;
+        chn.isLooping = false;
+        chn.loopOrder = poscnt;
+    }
+}
+
+void PlayerIT::markRowsBefore(zp_sint32 position, zp_sint32 row)
+{
+    std::memset(rowHits, 0, sizeof(rowHits));
+    if (position < 0)
+        return;
+    if (position > 256)
+        position = 256;
+    std::memset(rowHits, 0xFF, (size_t)position * 256 / 8);
+    if (position < 256)
+        for (zp_sint32 r = 0; r < row && r < 256; r++)
+            setRowHit(position, r);
+}
+
+bool PlayerIT::isRowHit(zp_sint32 position, zp_sint32 row) const
+{
+    const zp_uint32 bit = ((zp_uint32)position & 0xFF) * 256 + ((zp_uint32)row & 0xFF);
+    return (rowHits[bit >> 3] >> (bit & 7)) & 1;
+}
+
+void PlayerIT::setRowHit(zp_sint32 position, zp_sint32 row)
+{
+    const zp_uint32 bit = ((zp_uint32)position & 0xFF) * 256 + ((zp_uint32)row & 0xFF);
+    rowHits[bit >> 3] |= (zp_ubyte)(1 << (bit & 7));
+}
+
+void PlayerIT::restart(zp_uint32 startPosition, zp_uint32 startRow, bool resetMixer,
+                       const zp_ubyte* customPanningTable, bool playOneRow)
+{
+    if (!chninfo || !module)
+        return;
+
+    const TXMHeader& header = module->header;
+    tickSpeed = header.tempo;
+    bpm = header.bpm;
+    ticker = 0;
+
+    PlayerBase::restart(startPosition, startRow, resetMixer, customPanningTable, playOneRow);
+
+    adder = getbpmrate((zp_uint32)bpm);
+    startNextRow = -1;
+    patternIndex = numEffects = numModuleChannels = 0;
+    patDelay = false;
+    patDelayCount = 0;
+    haltFlag = false;
+
+    reset();
+
+    const zp_ubyte* panning = customPanningTable ? customPanningTable : header.pan;
+    for (zp_sint32 i = 0; i < numChannelRecords; i++) {
+        chninfo[i].state.chnVol = 255;
+        chninfo[i].state.pan = panning[i];
+    }
+
+    markRowsBefore((zp_sint32)startPosition, (zp_sint32)startRow);
+}
+
+void PlayerIT::reset()
+{
+    if (!chninfo)
+        return;
+    usedVirtualChannels = 0;
+    std::memset(chninfo, 0, sizeof(TModuleChannel) * numChannelRecords);
+    std::memset(vchninfo, 0, sizeof(TVirtualChannel) * numVirtualChannels);
+    for (zp_sint32 i = 0; i < numChannelRecords; i++)
+        chninfo[i].index = i;
+    for (zp_sint32 i = 0; i < numVirtualChannels; i++)
+        vchninfo[i].index = i;
+    clearPatternLoops();
+}
+
+void PlayerIT::resetAllSpeed()
+{
+    if (!module)
+        return;
+    tickSpeed = module->header.tempo;
+    bpm = module->header.bpm;
+    ticker = 0;
+    adder = getbpmrate((zp_uint32)bpm);
+}
+
+void PlayerIT::clearEffectMemory()
+{
+    if (!module || !chninfo)
+        return;
+    ticker = 0;
+    clearPatternLoops();
+    startNextRow = -1;
+    patDelay = false;
+    patDelayCount = 0;
+    haltFlag = false;
+    markRowsBefore(poscnt, rowcnt);
+}
+
+bool PlayerIT::grabChannelInfo(zp_sint32 channel, TPlayerChannelInfo& info) const
+{
+    std::memset(&info, 0, sizeof(info));
+    if (!chninfo || channel < 0 || channel >= numChannelRecords)
+        return true;
+    const TModuleChannel& chn = chninfo[channel];
+    const TChnState* st = chn.chnstat();
+    info.note = (zp_ubyte)chn.cellNote;
+    info.instrument = (zp_ubyte)st->ins;
+    info.volume = (zp_ubyte)st->vol;
+    info.panning = (zp_ubyte)st->pan;
+    info.numEffects = (zp_ubyte)numEffects;
+    for (int i = 0; i < MaxEffects; i++) {
+        info.effects[i] = chn.eff[i];
+        info.operands[i] = chn.eop[i];
+    }
+    return true;
+}
+
+// --- voices -------------------------------------------------------------------
+
+void PlayerIT::TModuleChannel::linkVchn(TVirtualChannel* voice)
+{
+    const zp_sint32 index = voice->index;
+    std::memset(voice, 0, sizeof(*voice));
+    voice->index = index;
+    voice->channel = this;
+    voice->active = true;
+    vchn = voice;
+}
+
+void PlayerIT::fadeOutVoice(zp_sint32 voice)
+{
+    if (voice >= 0 && voice < (zp_sint32)numAllocatedChannels)
+        ChannelMixer::fadeOutAndStop(&channels[voice]);
+}
+
+void PlayerIT::stopVoice(TVirtualChannel* voice)
+{
+    voice->active = false;
+    fadeOutVoice(voice->index);
+    if (voice->index == usedVirtualChannels - 1)
+        usedVirtualChannels = voice->index;
+}
+
+void PlayerIT::sendToBackground(TModuleChannel* chn)
+{
+    TVirtualChannel* voice = chn->vchn;
+    if (!voice)
+        return;
+    voice->state = chn->state;
+    voice->channel = nullptr;
+    voice->lastOwner = chn;
+    voice->state.flags = 0;
+    chn->vchn = nullptr;
+}
+
+zp_sint32 PlayerIT::voiceLoudness(const TChnState& s) const
+{
+    const int64_t v = s.currentVolume();
+    const int64_t faded = (v * s.fadevolstart) >> 16;
+    const int64_t inner = ((int64_t)s.insVol * s.chnVol * faded) >> 16;
+    return (zp_sint32)((s.smpVol * inner) >> 8);
+}
+
+PlayerIT::TVirtualChannel* PlayerIT::allocateVirtualChannel()
+{
+    for (zp_sint32 i = 0; i < numVirtualChannels; i++) {
+        TVirtualChannel* voice = &vchninfo[i];
+        if (!voice->channel && !voice->active) {
+            if (i >= usedVirtualChannels)
+                usedVirtualChannels = i + 1;
+            return voice;
+        }
+    }
+    // Every voice sounds: steal the quietest background voice.
+    TVirtualChannel* quietest = nullptr;
+    zp_sint32 least = 0x7FFFFFFF;
+    for (zp_sint32 i = 0; i < usedVirtualChannels; i++) {
+        TVirtualChannel* voice = &vchninfo[i];
+        if (voice->channel)
+            continue;
+        const zp_sint32 loudness = voiceLoudness(voice->state);
+        if (loudness < least) {
+            least = loudness;
+            quietest = voice;
+        }
+    }
+    return quietest;
+}
+
+bool PlayerIT::handleNNAs(TModuleChannel* chn, const TNNATriggerInfo& info)
+{
+    if (info.ins > module->header.insnum || info.note == 0 || info.smp < 0)
+        return true;
+
+    TVirtualChannel* voice = allocateVirtualChannel();
+    if (!voice)
+        return false;
+
+    const TChnState* s = chn->chnstat();
+    const zp_sint32 nna = s->nna();
+    const zp_ubyte dct = (zp_ubyte)s->dct();
+    const zp_ubyte dca = (zp_ubyte)s->dca();
+    if (dct != DCTOff && !handleDCT(chn, info, dct, dca))
+        return false;
+
+    if (TVirtualChannel* old = chn->vchn) {
+        switch (nna) {
+        case NNACut:
+            // The new note takes over the same voice. A duplicate check may
+            // have stopped it: it sounds again for the new note.
+            if (!old->active) {
+                old->active = true;
+                if (old->index >= usedVirtualChannels)
+                    usedVirtualChannels = old->index + 1;
+            }
+            return true;
+        case NNAContinue:
+            sendToBackground(chn);
+            break;
+        case NNANoteOff:
+            sendToBackground(chn);
+            handleNoteOFF(old->state);
+            break;
+        case NNANoteFade:
+            sendToBackground(chn);
+            old->state.fading = true;
+            break;
+        }
+    }
+
+    chn->linkVchn(voice);
+    return true;
+}
+
+bool PlayerIT::handleDCT(TModuleChannel* chn, const TNNATriggerInfo& info, zp_ubyte dct, zp_ubyte dca)
+{
+    for (zp_sint32 i = 0; i < usedVirtualChannels; i++) {
+        TVirtualChannel* voice = &vchninfo[i];
+        if (!voice->active || (voice->lastOwner != chn && voice->channel != chn))
+            continue;
+
+        bool matches;
+        if (info.ins == 0) {
+            matches = dct != DCTNote;
+        } else {
+            const TChnState* t = voice->chnstat();
+            switch (dct) {
+            case DCTNote:
+                matches = info.note == t->note && info.ins == t->ins;
+                break;
+            case DCTSample:
+                matches = info.smp == t->smp && info.ins == t->ins;
+                break;
+            default:
+                matches = info.ins == t->ins;
+                break;
+            }
+        }
+        if (!matches)
+            continue;
+
+        switch (dca) {
+        case DCACut:
+            stopVoice(voice);
+            break;
+        case DCANoteOff:
+            if (voice->channel == chn)
+                sendToBackground(chn);
+            handleNoteOFF(voice->state);
+            break;
+        case DCANoteFade:
+            if (voice->channel == chn)
+                sendToBackground(chn);
+            voice->state.fading = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (info.ins == 0 && dct != DCTNote)
+        return dca != DCACut;
+    return true;
+}
+
+void PlayerIT::handlePastNoteAction(TModuleChannel* chn, zp_ubyte action)
+{
+    for (zp_sint32 i = 0; i < usedVirtualChannels; i++) {
+        TVirtualChannel* voice = &vchninfo[i];
+        if (!voice->active || voice->lastOwner != chn)
+            continue;
+        switch (action) {
+        case 0:
+            stopVoice(voice);
+            break;
+        case 1:
+            handleNoteOFF(voice->state);
+            break;
+        case 2:
+            voice->state.fading = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void PlayerIT::adjustVirtualChannels()
+{
+    for (zp_sint32 i = 0; i < usedVirtualChannels; i++) {
+        TVirtualChannel* voice = &vchninfo[i];
+        if (!voice->active || voice->channel)
+            continue;
+        const TChnState& s = voice->state;
+        const bool playing = i < (zp_sint32)numAllocatedChannels && (loadFlags(&channels[i]) & Playing);
+        if (!playing || s.vol == 0 || s.chnVol == 0 || s.fadevolstart <= 0 || volumeEnvelopeEnded(s, true))
+            stopVoice(voice);
+    }
+}
+
+// --- the clock ----------------------------------------------------------------
+
+void PlayerIT::updatePlayModeFlags()
+{
+    const zp_uint32 flags = module->header.flags;
+    switch ((zp_sint32)playMode) {
+    case PlayModeSettings::PlayModeProTracker2:
+        modePTInstrument = true;
+        modeST3Instrument = false;
+        modePTInstrumentSwap = true;
+        modePTPatternDelay = true;
+        modePTPeriodLimits = true;
+        modeFT2 = false;
+        modeOffsetStopsSample = false;
+        break;
+    case PlayModeSettings::PlayModeProTracker3:
+        modePTInstrument = true;
+        modeST3Instrument = false;
+        modePTInstrumentSwap = false;
+        modePTPatternDelay = true;
+        modePTPeriodLimits = true;
+        modeFT2 = false;
+        modeOffsetStopsSample = true;
+        break;
+    case PlayModeSettings::PlayModeScreamTracker3:
+    case 5: // a sixth play mode some callers pass: ScreamTracker 3 rules
+        modePTInstrument = false;
+        modeST3Instrument = true;
+        modePTInstrumentSwap = false;
+        modePTPatternDelay = false;
+        modePTPeriodLimits = false;
+        modeFT2 = false;
+        modeOffsetStopsSample = false;
+        break;
+    case PlayModeSettings::PlayModeFastTracker2:
+        modePTInstrument = false;
+        modeST3Instrument = false;
+        modePTInstrumentSwap = false;
+        modePTPatternDelay = false;
+        modePTPeriodLimits = false;
+        modeFT2 = true;
+        modeOffsetStopsSample = true;
+        break;
+    case PlayModeSettings::PlayModeAuto:
+    default:
+        modePTInstrument = (flags & 0x200) != 0;
+        modeST3Instrument = (flags & 0x400) != 0;
+        modePTInstrumentSwap = (flags & 0x800) != 0;
+        modePTPatternDelay = (flags & 0x200) != 0 && module->header.channum == 4;
+        modePTPeriodLimits = (flags & 0x200) != 0;
+        modeFT2 = (flags & 0x10) != 0;
+        modeOffsetStopsSample = (flags & 0x10) != 0;
+        break;
+    }
+}
+
+void PlayerIT::timerHandler(zp_sint32 beatIndex)
+{
+    PlayerBase::timerHandler(beatIndex);
+
+    if (playerPaused || !module || !chninfo)
+        return;
+
+    const zp_sint32 usedBefore = usedVirtualChannels;
+
+    const uint64_t sum = (uint64_t)bpmCounter + adder;
+    bpmCounter = (zp_uint32)sum;
+    if (sum >> 32)
+        tickhandler();
+
+    if (module->header.flags & 0x100)
+        updateBPMIndependent();
+
+    // A voice freed in this packet is still mixed while it ramps out.
+    setActiveChannels((zp_uint32)(usedBefore > usedVirtualChannels ? usedBefore : usedVirtualChannels));
+}
+
+void PlayerIT::halt()
+{
+    halted = true;
+    adder = 0;
+    bpmCounter = 0;
+    if (resetOnStopFlag)
+        resetChannelsWithoutMuting();
+}
+
+void PlayerIT::setNewPosition(zp_sint32 position, bool always)
+{
+    if (!always && position == poscnt)
+        return;
+    const zp_sint32 ordnum = orderCount();
+    if (position < 0 || position >= ordnum) {
+        position = module->header.restart;
+        if (position >= ordnum)
+            position = 0;
+    }
+    const zp_sint32 old = poscnt;
+    poscnt = position;
+    clearPatternLoops();
+    lastUnvisitedPosition = old;
+}
+
+zp_sint32 PlayerIT::rowTicks() const
+{
+    return patDelay ? patDelayCount : tickSpeed;
+}
+
+static zp_sint32 patternRows(const XModule* module, zp_sint32 pattern)
+{
+    return (pattern >= 0 && pattern < XModule::MAXPATTERNS) ? module->phead[pattern].rows : 0;
+}
+
+void PlayerIT::tickhandler()
+{
+    const TXMHeader& header = module->header;
+    const zp_sint32 headerChannels = header.channum < numChannelRecords ? header.channum : numChannelRecords;
+
+    if (idle) {
+        numModuleChannels = headerChannels;
+        update();
+        return;
+    }
+
+    updatePlayModeFlags();
+
+    const zp_sint32 ordnum = orderCount();
+    if (patternIndexToPlay == -1) {
+        if (poscnt < 0 || poscnt >= ordnum) {
+            halt();
+            return;
+        }
+        patternIndex = header.ord[poscnt];
+    } else {
+        patternIndex = patternIndexToPlay;
+    }
+    if (patternIndex < 0 || patternIndex >= XModule::MAXPATTERNS || !module->phead[patternIndex].patdata ||
+        module->phead[patternIndex].rows == 0) {
+        halt();
+        return;
+    }
+
+    const TXMPattern* pattern = &module->phead[patternIndex];
+    bool rowEnded = false;
+    bool playRow = true;
+    if ((zp_uint32)rowcnt >= pattern->rows) {
+        ticker = 0;
+        if (patternIndexToPlay != -1) {
+            rowcnt = 0;
+        } else {
+            playRow = false;
+            rowEnded = true;
+        }
+    }
+
+    if (playRow) {
+        numEffects = pattern->effnum < (zp_sint32)MaxEffects ? (zp_sint32)pattern->effnum : (zp_sint32)MaxEffects;
+        numModuleChannels = pattern->channum < headerChannels ? pattern->channum : headerChannels;
+        const zp_uint32 cellSize = pattern->getCellSize();
+        const zp_ubyte* rowData = pattern->patdata + (size_t)rowcnt * pattern->channum * cellSize;
+
+        if (ticker == 0) {
+            if (isRowHit(poscnt, rowcnt) && !repeat) {
+                bool inLoop = false;
+                for (zp_sint32 c = 0; c < numModuleChannels; c++)
+                    if (chninfo[c].isLooping && chninfo[c].loopOrder == poscnt)
+                        inLoop = true;
+                if (!inLoop) {
+                    halt();
+                    return;
+                }
+            } else {
+                setRowHit(poscnt, rowcnt);
+            }
+
+            pbreak = pjump = false;
+            pbreakPos = pjumpPos = pjumpRow = 0;
+            pbreakPriority = pjumpPriority = 0;
+
+            if (!modePTPatternDelay)
+                for (zp_sint32 c = 0; c < numModuleChannels; c++)
+                    chninfo[c].smpoffs = 0;
+            std::memset(attick, 0, (size_t)numChannelRecords);
+
+            for (zp_sint32 c = 0; c < numModuleChannels; c++) {
+                TModuleChannel& chn = chninfo[c];
+                chn.index = c;
+                TChnState* st = chn.chnstat();
+                st->flags = 0;
+                std::memset(chn.eff, 0, sizeof(chn.eff));
+                std::memset(chn.eop, 0, sizeof(chn.eop));
+                const zp_ubyte* cell = rowData + c * cellSize;
+                for (zp_sint32 s = 0; s < numEffects; s++) {
+                    const zp_ubyte effect = cell[2 + s * 2];
+                    const zp_ubyte operand = cell[3 + s * 2];
+                    switch (effect) {
+                    case Effects::Vibrato:
+                    case Effects::VibratoVolumeSlide:
+                    case Effects::Arpeggio:
+                    case Effects::FineVibrato:
+                    case Effects::OktalyzerArpeggio1:
+                    case Effects::OktalyzerArpeggio2:
+                    case Effects::OktalyzerArpeggio3:
+                        st->flags |= StateTickSetsFrequency;
+                        break;
+                    case Effects::Tremolo:
+                    case Effects::Tremor:
+                        st->flags |= StateTickSetsVolume;
+                        break;
+                    case Effects::Panbrello:
+                        st->flags |= StateTickSetsPanning;
+                        break;
+                    case Effects::NoteDelay:
+                        attick[c] = operand;
+                        break;
+                    case Effects::SetSpeedOrBPM:
+                        if (operand >= 1 && operand <= 31)
+                            tickSpeed = operand;
+                        break;
+                    case Effects::SetTicksPerRow:
+                        if (operand)
+                            tickSpeed = operand;
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+        }
+
+        progressRow();
+        doTickeffects();
+
+        ticker++;
+        if (ticker >= rowTicks()) {
+            patDelay = false;
+            ticker = 0;
+            if (playOneRowOnly) {
+                bpmCounter = 0;
+                adder = 0;
+                return;
+            }
+
+            if (patternIndexToPlay == -1) {
+                if (pbreak) {
+                    if (!pjump || pjumpPriority > pbreakPriority)
+                        setNewPosition(poscnt < ordnum - 1 ? poscnt + 1 : header.restart, false);
+                    rowcnt = pbreakPos - 1;
+                    startNextRow = -1;
+                }
+                if (pjump) {
+                    if (!(pbreak && pbreakPriority > pjumpPriority))
+                        rowcnt = pjumpRow - 1;
+                    setNewPosition(pjumpPos, false);
+                    startNextRow = -1;
+                }
+                patternIndex = (poscnt >= 0 && poscnt < ordnum) ? header.ord[poscnt] : 0;
+            } else if (pjump || pbreak) {
+                startNextRow = -1;
+                rowcnt = -1;
+            }
+
+            for (zp_sint32 c = 0; c < numModuleChannels; c++) {
+                TModuleChannel& chn = chninfo[c];
+                if (chn.loopTrigger) {
+                    chn.isLooping = true;
+                    rowcnt = chn.loopstart - 1;
+                    chn.loopTrigger = 0;
+                }
+            }
+
+            rowcnt++;
+            rowEnded = true;
+        }
+    }
+
+    if (rowEnded) {
+        synccnt++;
+        if (rowcnt < 0 || rowcnt >= patternRows(module, patternIndex)) {
+            if (startNextRow != -1) {
+                rowcnt = startNextRow;
+                startNextRow = -1;
+            } else {
+                rowcnt = 0;
+            }
+            if (patternIndexToPlay == -1) {
+                setNewPosition(poscnt + 1, true);
+            } else if (!repeat) {
+                halt();
+            } else {
+                rowcnt = 0;
+                clearPatternLoops();
+            }
+        }
+    }
+
+    if (haltFlag)
+        halt();
+    update();
+}
+
+void PlayerIT::progressRow()
+{
+    const TXMPattern* pattern = &module->phead[patternIndex];
+    const zp_uint32 cellSize = pattern->getCellSize();
+    const zp_ubyte* rowData = pattern->patdata + (size_t)rowcnt * pattern->channum * cellSize;
+    for (zp_sint32 c = 0; c < numModuleChannels; c++)
+        if (attick[c] == ticker && attick[c] < tickSpeed)
+            readRow(&chninfo[c], rowData + c * cellSize);
+}
+
+void PlayerIT::doTickeffects()
+{
+    for (zp_sint32 c = 0; c < numModuleChannels; c++)
+        for (zp_sint32 s = 0; s < numEffects; s++)
+            doTickEffect(&chninfo[c], s);
+}

@@ -367,7 +367,7 @@ void PlayerFAR::tick()
 void PlayerFAR::readRow()
 {
     const TXMHeader& header = module->header;
-    const zp_sint32 ordnum = header.ordnum < 256 ? header.ordnum : 256;
+    const zp_sint32 ordnum = orderCount();
     const TXMPattern* pattern = nullptr;
     if (poscnt >= 0 && poscnt < ordnum) {
         const TXMPattern* p = &module->phead[header.ord[poscnt]];
@@ -423,7 +423,7 @@ void PlayerFAR::readRow()
 void PlayerFAR::advanceRow()
 {
     const TXMHeader& header = module->header;
-    const zp_sint32 ordnum = header.ordnum < 256 ? header.ordnum : 256;
+    const zp_sint32 ordnum = orderCount();
     zp_sint32 rows = 1;
     if (poscnt >= 0 && poscnt < ordnum && module->phead[header.ord[poscnt]].patdata)
         rows = module->phead[header.ord[poscnt]].rows;

@@ -134,12 +134,6 @@ zp_uint32 PlayerIT::getbpmrate(zp_uint32 beatsPerMinute) const
     return (zp_uint32)(((uint64_t)q * 4u << 32) / 2500u);
 }
 
-zp_sint32 PlayerIT::orderCount() const
-{
-    const zp_sint32 n = module->header.ordnum;
-    return n < XModule::MAXORDERS ? n : XModule::MAXORDERS;
-}
-
 void PlayerIT::clearPatternLoops()
 {
     for (zp_sint32 i = 0; i < numChannelRecords; i++) {

@@ -267,7 +267,6 @@ private:
     bool isRowHit(zp_sint32 position, zp_sint32 row) const;
     void setRowHit(zp_sint32 position, zp_sint32 row);
     zp_sint32 rowTicks() const;
-    zp_sint32 orderCount() const;
     void readRow(TModuleChannel* chn, const zp_ubyte* cell);
 
     // Envelopes, pitch and final values.

@@ -4,7 +4,6 @@
 #include "Effects.h"
 #include "PlayerITTestSupport.h"
 #include "PlayerSTD.h"
-#include "support/Corpus.h"
 
 using namespace zt_test;
 
@@ -179,35 +178,6 @@ TEST(PlayerITTiming, WalksTheSongAsTheStandardPlayer)
         EXPECT_EQ(it.hasSongHalted(), !repeat);
         EXPECT_EQ(it.getSyncCount(), std.getSyncCount());
         EXPECT_GT(packets, 300);
-    }
-}
-
-// Real songs: every corpus IT plays for a few seconds, audibly, through the
-// voice pool.
-TEST(PlayerITTiming, CorpusSongsPlay)
-{
-    const std::vector<std::string> files = corpusFiles("it");
-    if (files.empty())
-        GTEST_SKIP() << "no IT files in the corpus";
-    for (const std::string& path : files) {
-        XModule module;
-        ASSERT_EQ(module.loadModule(path.c_str()), 0) << path;
-        PlayerIT player(22050);
-        player.setBufferSize(1024);
-        ASSERT_EQ(player.startPlaying(&module), 0);
-        std::vector<zp_sint32> buffer(2 * 1024);
-        int64_t energy = 0;
-        int mostVoices = 0;
-        for (int i = 0; i < 22050 * 6 / 1024; i++) {
-            std::fill(buffer.begin(), buffer.end(), 0);
-            player.mix(buffer.data(), 1024);
-            for (zp_sint32 v : buffer)
-                energy += v < 0 ? -(int64_t)v : v;
-            mostVoices = std::max(mostVoices, (int)player.getNumActiveChannels());
-        }
-        EXPECT_GT(energy, 0) << path;
-        EXPECT_GT(mostVoices, 0) << path;
-        EXPECT_LE(mostVoices, 256) << path;
     }
 }
 

@@ -2,6 +2,10 @@
 // seeds: xm mod s3m it
 // Whatever loads is played for a moment in two play modes through the mixer:
 // the player must stay inside its tables on any module a reader accepts.
+// The Impulse-style and the Farandole player play it too; no reader makes
+// Farandole or 669 songs yet, so the Farandole player takes the song as one.
+#include "PlayerFAR.h"
+#include "PlayerIT.h"
 #include "PlayerSTD.h"
 #include "XModule.h"
 
@@ -9,6 +13,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+// The mixer adds into the buffer, as the master mixer hands it over cleared.
+static void mixCleared(PlayerBase& player, zp_sint32* buffer)
+{
+    std::memset(buffer, 0, 2 * 1024 * sizeof(zp_sint32));
+    player.mix(buffer, 1024);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zt_test::MemoryFile f(data, size);
     if (module->loadModule(f) != 0)
         return 0;
+    const uint8_t last = size ? data[size - 1] : 0;
     for (auto mode : {PlayModeSettings::PlayModeAuto, PlayModeSettings::PlayModeProTracker2}) {
         PlayerSTD player(8000);
         player.setBufferSize(1024);
@@ -24,7 +37,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         player.setPlayMode(mode);
         player.startPlaying(module);
         for (int i = 0; i < 16 && !player.hasSongHalted(); i++)
-            player.mix(buffer, 1024);
+            mixCleared(player, buffer);
     }
+    {
+        PlayerIT player(8000);
+        player.setBufferSize(1024);
+        player.setResamplerType(MixerSettings::ResamplerLinearRamp);
+        player.setAllowFilters(true);
+        player.setPlayMode((PlayModeSettings::PlayModes)(last % 6));
+        player.startPlaying(module, true);
+        for (int i = 0; i < 16; i++)
+            mixCleared(player, buffer);
+    }
+    const zp_sint32 type = module->type;
+    const zp_uword channels = module->header.channum;
+    module->type = (last & 0x80) ? XModule::ModuleType669 : XModule::ModuleTypeFAR;
+    if (channels > PlayerFAR::MaxChannels)
+        module->header.channum = PlayerFAR::MaxChannels;
+    {
+        PlayerFAR player(8000);
+        player.setBufferSize(1024);
+        player.startPlaying(module, true);
+        for (int i = 0; i < 16; i++)
+            mixCleared(player, buffer);
+    }
+    module->type = type;
+    module->header.channum = channels;
     return 0;
 }

@@ -1,12 +1,12 @@
 // Impulse-style player: the voice pool with its new-note actions and
-// duplicate checks, the clock and the walk through the song.
+// duplicate checks, the beat packet, and the steps of the song walk
+// (PlayerSTDBase) that are the Impulse-style player's own.
 #include "PlayerIT.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "Effects.h"
 #include "PlayerSTD.h"
 #include "XModule.h"
 
@@ -29,44 +29,15 @@ static bool buildTables()
 [[maybe_unused]] static const bool tablesReady = buildTables();
 
 PlayerIT::PlayerIT(zp_uint32 mixFrequency)
-    : PlayerBase(mixFrequency),
+    : PlayerSTDBase<PlayerIT>(mixFrequency),
       chninfo(nullptr),
       vchninfo(nullptr),
       attick(nullptr),
-      patternIndex(0),
       numChannelRecords(0),
       numMaxVirChannels(256),
       numVirtualChannels(256),
-      numEffects(0),
-      numModuleChannels(0),
-      usedVirtualChannels(0),
-      pbreak(false),
-      pbreakPos(0),
-      pbreakPriority(0),
-      pjump(false),
-      pjumpPos(0),
-      pjumpRow(0),
-      pjumpPriority(0),
-      patDelay(false),
-      patDelayCount(0),
-      haltFlag(false),
-      startNextRow(-1),
-      modePTInstrument(false),
-      modeST3Instrument(false),
-      modePTInstrumentSwap(false),
-      modePTPatternDelay(false),
-      modePTPeriodLimits(false),
-      modeFT2(false),
-      modeOffsetStopsSample(false)
+      usedVirtualChannels(0)
 {
-    std::memset(rowHits, 0, sizeof(rowHits));
-    tickSpeed = 6;
-    bpm = 125;
-    ticker = 5;
-    options[PlayModeSettings::PlayModeOptionAllow8xx] = true;
-    options[PlayModeSettings::PlayModeOptionAllowE8x] = false;
-    options[PlayModeSettings::PlayModeOptionPTPitchLimit] = true;
-    updateAllTimeRecords();
 }
 
 PlayerIT::~PlayerIT()
@@ -126,78 +97,21 @@ zp_sint32 PlayerIT::startPlaying(XModule* mod, bool repeatSong, zp_uint32 startP
 
 // --- start, restart, reset ----------------------------------------------------
 
-zp_uint32 PlayerIT::getbpmrate(zp_uint32 beatsPerMinute) const
-{
-    const zp_uint32 q = (beatsPerMinute * (zp_uint32)baseBpm * 256u) / 32000u;
-    if (q == 0)
-        return 6871947;
-    return (zp_uint32)(((uint64_t)q * 4u << 32) / 2500u);
-}
-
-void PlayerIT::clearPatternLoops()
-{
-    for (zp_sint32 i = 0; i < numChannelRecords; i++) {
-        TModuleChannel& chn = chninfo[i];
-        chn.loopstart = chn.loopCounter = chn.loopTrigger = 0;
-        chn.isLooping = false;
-        chn.loopOrder = poscnt;
-    }
-}
-
-void PlayerIT::markRowsBefore(zp_sint32 position, zp_sint32 row)
-{
-    std::memset(rowHits, 0, sizeof(rowHits));
-    if (position < 0)
-        return;
-    if (position > 256)
-        position = 256;
-    std::memset(rowHits, 0xFF, (size_t)position * 256 / 8);
-    if (position < 256)
-        for (zp_sint32 r = 0; r < row && r < 256; r++)
-            setRowHit(position, r);
-}
-
-bool PlayerIT::isRowHit(zp_sint32 position, zp_sint32 row) const
-{
-    const zp_uint32 bit = ((zp_uint32)position & 0xFF) * 256 + ((zp_uint32)row & 0xFF);
-    return (rowHits[bit >> 3] >> (bit & 7)) & 1;
-}
-
-void PlayerIT::setRowHit(zp_sint32 position, zp_sint32 row)
-{
-    const zp_uint32 bit = ((zp_uint32)position & 0xFF) * 256 + ((zp_uint32)row & 0xFF);
-    rowHits[bit >> 3] |= (zp_ubyte)(1 << (bit & 7));
-}
-
 void PlayerIT::restart(zp_uint32 startPosition, zp_uint32 startRow, bool resetMixer,
                        const zp_ubyte* customPanningTable, bool playOneRow)
 {
     if (!chninfo || !module)
         return;
 
-    const TXMHeader& header = module->header;
-    tickSpeed = header.tempo;
-    bpm = header.bpm;
-    ticker = 0;
-
-    PlayerBase::restart(startPosition, startRow, resetMixer, customPanningTable, playOneRow);
-
-    adder = getbpmrate((zp_uint32)bpm);
-    startNextRow = -1;
-    patternIndex = numEffects = numModuleChannels = 0;
-    patDelay = false;
-    patDelayCount = 0;
-    haltFlag = false;
+    restartWalk(startPosition, startRow, resetMixer, customPanningTable, playOneRow);
 
     reset();
 
-    const zp_ubyte* panning = customPanningTable ? customPanningTable : header.pan;
+    const zp_ubyte* panning = customPanningTable ? customPanningTable : module->header.pan;
     for (zp_sint32 i = 0; i < numChannelRecords; i++) {
         chninfo[i].state.chnVol = 255;
         chninfo[i].state.pan = panning[i];
     }
-
-    markRowsBefore((zp_sint32)startPosition, (zp_sint32)startRow);
 }
 
 void PlayerIT::reset()
@@ -212,29 +126,6 @@ void PlayerIT::reset()
     for (zp_sint32 i = 0; i < numVirtualChannels; i++)
         vchninfo[i].index = i;
     clearPatternLoops();
-}
-
-void PlayerIT::resetAllSpeed()
-{
-    if (!module)
-        return;
-    tickSpeed = module->header.tempo;
-    bpm = module->header.bpm;
-    ticker = 0;
-    adder = getbpmrate((zp_uint32)bpm);
-}
-
-void PlayerIT::clearEffectMemory()
-{
-    if (!module || !chninfo)
-        return;
-    ticker = 0;
-    clearPatternLoops();
-    startNextRow = -1;
-    patDelay = false;
-    patDelayCount = 0;
-    haltFlag = false;
-    markRowsBefore(poscnt, rowcnt);
 }
 
 bool PlayerIT::grabChannelInfo(zp_sint32 channel, TPlayerChannelInfo& info) const
@@ -462,56 +353,8 @@ void PlayerIT::adjustVirtualChannels()
 
 void PlayerIT::updatePlayModeFlags()
 {
-    const zp_uint32 flags = module->header.flags;
-    switch ((zp_sint32)playMode) {
-    case PlayModeSettings::PlayModeProTracker2:
-        modePTInstrument = true;
-        modeST3Instrument = false;
-        modePTInstrumentSwap = true;
-        modePTPatternDelay = true;
-        modePTPeriodLimits = true;
-        modeFT2 = false;
-        modeOffsetStopsSample = false;
-        break;
-    case PlayModeSettings::PlayModeProTracker3:
-        modePTInstrument = true;
-        modeST3Instrument = false;
-        modePTInstrumentSwap = false;
-        modePTPatternDelay = true;
-        modePTPeriodLimits = true;
-        modeFT2 = false;
-        modeOffsetStopsSample = true;
-        break;
-    case PlayModeSettings::PlayModeScreamTracker3:
-    case 5: // a sixth play mode some callers pass: ScreamTracker 3 rules
-        modePTInstrument = false;
-        modeST3Instrument = true;
-        modePTInstrumentSwap = false;
-        modePTPatternDelay = false;
-        modePTPeriodLimits = false;
-        modeFT2 = false;
-        modeOffsetStopsSample = false;
-        break;
-    case PlayModeSettings::PlayModeFastTracker2:
-        modePTInstrument = false;
-        modeST3Instrument = false;
-        modePTInstrumentSwap = false;
-        modePTPatternDelay = false;
-        modePTPeriodLimits = false;
-        modeFT2 = true;
-        modeOffsetStopsSample = true;
-        break;
-    case PlayModeSettings::PlayModeAuto:
-    default:
-        modePTInstrument = (flags & 0x200) != 0;
-        modeST3Instrument = (flags & 0x400) != 0;
-        modePTInstrumentSwap = (flags & 0x800) != 0;
-        modePTPatternDelay = (flags & 0x200) != 0 && module->header.channum == 4;
-        modePTPeriodLimits = (flags & 0x200) != 0;
-        modeFT2 = (flags & 0x10) != 0;
-        modeOffsetStopsSample = (flags & 0x10) != 0;
-        break;
-    }
+    // A sixth play mode some callers pass: ScreamTracker 3 rules.
+    setPlayModeFlags(playMode == 5 ? PlayModeSettings::PlayModeScreamTracker3 : playMode);
 }
 
 void PlayerIT::timerHandler(zp_sint32 beatIndex)
@@ -535,227 +378,23 @@ void PlayerIT::timerHandler(zp_sint32 beatIndex)
     setActiveChannels((zp_uint32)(usedBefore > usedVirtualChannels ? usedBefore : usedVirtualChannels));
 }
 
-void PlayerIT::halt()
+void PlayerIT::clearRowOffsets()
 {
-    halted = true;
-    adder = 0;
-    bpmCounter = 0;
-    if (resetOnStopFlag)
-        resetChannelsWithoutMuting();
+    if (!modePTPatternDelay)
+        for (zp_sint32 c = 0; c < numModuleChannels; c++)
+            chninfo[c].smpoffs = 0;
+    std::memset(attick, 0, (size_t)numChannelRecords);
 }
 
-void PlayerIT::setNewPosition(zp_sint32 position, bool always)
+zp_uint32& PlayerIT::startChannelRow(zp_sint32 channel)
 {
-    if (!always && position == poscnt)
-        return;
-    const zp_sint32 ordnum = orderCount();
-    if (position < 0 || position >= ordnum) {
-        position = module->header.restart;
-        if (position >= ordnum)
-            position = 0;
-    }
-    const zp_sint32 old = poscnt;
-    poscnt = position;
-    clearPatternLoops();
-    lastUnvisitedPosition = old;
-}
-
-zp_sint32 PlayerIT::rowTicks() const
-{
-    return patDelay ? patDelayCount : tickSpeed;
-}
-
-static zp_sint32 patternRows(const XModule* module, zp_sint32 pattern)
-{
-    return (pattern >= 0 && pattern < XModule::MAXPATTERNS) ? module->phead[pattern].rows : 0;
-}
-
-void PlayerIT::tickhandler()
-{
-    const TXMHeader& header = module->header;
-    const zp_sint32 headerChannels = header.channum < numChannelRecords ? header.channum : numChannelRecords;
-
-    if (idle) {
-        numModuleChannels = headerChannels;
-        update();
-        return;
-    }
-
-    updatePlayModeFlags();
-
-    const zp_sint32 ordnum = orderCount();
-    if (patternIndexToPlay == -1) {
-        if (poscnt < 0 || poscnt >= ordnum) {
-            halt();
-            return;
-        }
-        patternIndex = header.ord[poscnt];
-    } else {
-        patternIndex = patternIndexToPlay;
-    }
-    if (patternIndex < 0 || patternIndex >= XModule::MAXPATTERNS || !module->phead[patternIndex].patdata ||
-        module->phead[patternIndex].rows == 0) {
-        halt();
-        return;
-    }
-
-    const TXMPattern* pattern = &module->phead[patternIndex];
-    bool rowEnded = false;
-    bool playRow = true;
-    if ((zp_uint32)rowcnt >= pattern->rows) {
-        ticker = 0;
-        if (patternIndexToPlay != -1) {
-            rowcnt = 0;
-        } else {
-            playRow = false;
-            rowEnded = true;
-        }
-    }
-
-    if (playRow) {
-        numEffects = pattern->effnum < (zp_sint32)MaxEffects ? (zp_sint32)pattern->effnum : (zp_sint32)MaxEffects;
-        numModuleChannels = pattern->channum < headerChannels ? pattern->channum : headerChannels;
-        const zp_uint32 cellSize = pattern->getCellSize();
-        const zp_ubyte* rowData = pattern->patdata + (size_t)rowcnt * pattern->channum * cellSize;
-
-        if (ticker == 0) {
-            if (isRowHit(poscnt, rowcnt) && !repeat) {
-                bool inLoop = false;
-                for (zp_sint32 c = 0; c < numModuleChannels; c++)
-                    if (chninfo[c].isLooping && chninfo[c].loopOrder == poscnt)
-                        inLoop = true;
-                if (!inLoop) {
-                    halt();
-                    return;
-                }
-            } else {
-                setRowHit(poscnt, rowcnt);
-            }
-
-            pbreak = pjump = false;
-            pbreakPos = pjumpPos = pjumpRow = 0;
-            pbreakPriority = pjumpPriority = 0;
-
-            if (!modePTPatternDelay)
-                for (zp_sint32 c = 0; c < numModuleChannels; c++)
-                    chninfo[c].smpoffs = 0;
-            std::memset(attick, 0, (size_t)numChannelRecords);
-
-            for (zp_sint32 c = 0; c < numModuleChannels; c++) {
-                TModuleChannel& chn = chninfo[c];
-                chn.index = c;
-                TChnState* st = chn.chnstat();
-                st->flags = 0;
-                std::memset(chn.eff, 0, sizeof(chn.eff));
-                std::memset(chn.eop, 0, sizeof(chn.eop));
-                const zp_ubyte* cell = rowData + c * cellSize;
-                for (zp_sint32 s = 0; s < numEffects; s++) {
-                    const zp_ubyte effect = cell[2 + s * 2];
-                    const zp_ubyte operand = cell[3 + s * 2];
-                    switch (effect) {
-                    case Effects::Vibrato:
-                    case Effects::VibratoVolumeSlide:
-                    case Effects::Arpeggio:
-                    case Effects::FineVibrato:
-                    case Effects::OktalyzerArpeggio1:
-                    case Effects::OktalyzerArpeggio2:
-                    case Effects::OktalyzerArpeggio3:
-                        st->flags |= StateTickSetsFrequency;
-                        break;
-                    case Effects::Tremolo:
-                    case Effects::Tremor:
-                        st->flags |= StateTickSetsVolume;
-                        break;
-                    case Effects::Panbrello:
-                        st->flags |= StateTickSetsPanning;
-                        break;
-                    case Effects::NoteDelay:
-                        attick[c] = operand;
-                        break;
-                    case Effects::SetSpeedOrBPM:
-                        if (operand >= 1 && operand <= 31)
-                            tickSpeed = operand;
-                        break;
-                    case Effects::SetTicksPerRow:
-                        if (operand)
-                            tickSpeed = operand;
-                        break;
-                    default:
-                        break;
-                    }
-                }
-            }
-        }
-
-        progressRow();
-        doTickeffects();
-
-        ticker++;
-        if (ticker >= rowTicks()) {
-            patDelay = false;
-            ticker = 0;
-            if (playOneRowOnly) {
-                bpmCounter = 0;
-                adder = 0;
-                return;
-            }
-
-            if (patternIndexToPlay == -1) {
-                if (pbreak) {
-                    if (!pjump || pjumpPriority > pbreakPriority)
-                        setNewPosition(poscnt < ordnum - 1 ? poscnt + 1 : header.restart, false);
-                    rowcnt = pbreakPos - 1;
-                    startNextRow = -1;
-                }
-                if (pjump) {
-                    if (!(pbreak && pbreakPriority > pjumpPriority))
-                        rowcnt = pjumpRow - 1;
-                    setNewPosition(pjumpPos, false);
-                    startNextRow = -1;
-                }
-                patternIndex = (poscnt >= 0 && poscnt < ordnum) ? header.ord[poscnt] : 0;
-            } else if (pjump || pbreak) {
-                startNextRow = -1;
-                rowcnt = -1;
-            }
-
-            for (zp_sint32 c = 0; c < numModuleChannels; c++) {
-                TModuleChannel& chn = chninfo[c];
-                if (chn.loopTrigger) {
-                    chn.isLooping = true;
-                    rowcnt = chn.loopstart - 1;
-                    chn.loopTrigger = 0;
-                }
-            }
-
-            rowcnt++;
-            rowEnded = true;
-        }
-    }
-
-    if (rowEnded) {
-        synccnt++;
-        if (rowcnt < 0 || rowcnt >= patternRows(module, patternIndex)) {
-            if (startNextRow != -1) {
-                rowcnt = startNextRow;
-                startNextRow = -1;
-            } else {
-                rowcnt = 0;
-            }
-            if (patternIndexToPlay == -1) {
-                setNewPosition(poscnt + 1, true);
-            } else if (!repeat) {
-                halt();
-            } else {
-                rowcnt = 0;
-                clearPatternLoops();
-            }
-        }
-    }
-
-    if (haltFlag)
-        halt();
-    update();
+    TModuleChannel& chn = chninfo[channel];
+    chn.index = channel;
+    TChnState* st = chn.chnstat();
+    st->flags = 0;
+    std::memset(chn.eff, 0, sizeof(chn.eff));
+    std::memset(chn.eop, 0, sizeof(chn.eop));
+    return st->flags;
 }
 
 void PlayerIT::progressRow()

@@ -4,14 +4,14 @@
 // filter envelope, and the Impulse-style pitch and auto-vibrato rules.
 #pragma once
 
-#include "PlayerBase.h"
+#include "PlayerSTDBase.h"
 
 struct TEnvelope;
 struct TXMSample;
 struct TXMInstrument;
 struct TXMPattern;
 
-class PlayerIT : public PlayerBase
+class PlayerIT : public PlayerSTDBase<PlayerIT>
 {
 public:
     enum
@@ -30,9 +30,9 @@ public:
         StateForceBackward = 0x2,
         StateForcePingPong = 0x4,
         StateSkipUpdate = 0x100,
-        StateTickSetsVolume = 0x10000,
-        StateTickSetsFrequency = 0x20000,
-        StateTickSetsPanning = 0x40000
+        StateTickSetsVolume = TickSetsVolume,
+        StateTickSetsFrequency = TickSetsFrequency,
+        StateTickSetsPanning = TickSetsPanning
     };
 
     // Bits of an instrument's flags word.
@@ -193,54 +193,35 @@ public:
 
     void timerHandler(zp_sint32 beatIndex) override;
     zp_sint32 allocateStructures() override;
-    void clearEffectMemory() override;
     zp_sint32 getType() const override { return PlayerType_IT; }
     void restart(zp_uint32 startPosition = 0, zp_uint32 startRow = 0, bool resetMixer = true,
                  const zp_ubyte* customPanningTable = nullptr, bool playOneRowOnly = false) override;
     void reset() override;
-    void resetAllSpeed() override;
     zp_sint32 startPlaying(XModule* module, bool repeat = false, zp_uint32 startPosition = 0, zp_uint32 startRow = 0,
                            zp_sint32 numChannels = -1, const zp_ubyte* customPanningTable = nullptr,
                            bool idle = false, zp_sint32 patternIndex = -1, bool playOneRowOnly = false) override;
     bool grabChannelInfo(zp_sint32 channel, TPlayerChannelInfo& channelInfo) const override;
 
-    zp_uint32 getbpmrate(zp_uint32 bpm) const;
     static zp_sint32 interpolate(zp_sint32 x, zp_sint32 x1, zp_sint32 x2, zp_sint32 y1, zp_sint32 y2);
     static zp_sint32 getlinfreq(zp_sint32 period);
     static zp_sint32 getlogfreq(zp_sint32 period);
 
 private:
     friend class PlayerITTestAccess;
+    friend class PlayerSTDBase<PlayerIT>;
+
+    // Panbrello sets the panning in its tick part; the tick that meets the
+    // stop command still updates the voices.
+    static constexpr zp_uint32 PanbrelloRowFlags = StateTickSetsPanning;
+    static constexpr bool UpdateOnStopTick = true;
 
     TModuleChannel* chninfo;
     TVirtualChannel* vchninfo;
     zp_ubyte* attick;
-    zp_sint32 patternIndex;
     zp_sint32 numChannelRecords;
     zp_sint32 numMaxVirChannels;
     zp_sint32 numVirtualChannels;
-    zp_sint32 numEffects;
-    zp_sint32 numModuleChannels;
     zp_sint32 usedVirtualChannels;
-    bool pbreak;
-    zp_ubyte pbreakPos;
-    zp_sint32 pbreakPriority;
-    bool pjump;
-    zp_ubyte pjumpPos;
-    zp_ubyte pjumpRow;
-    zp_sint32 pjumpPriority;
-    bool patDelay;
-    zp_sint32 patDelayCount;
-    bool haltFlag;
-    zp_sint32 startNextRow;
-    zp_ubyte rowHits[256 * 256 / 8];
-    bool modePTInstrument;
-    bool modeST3Instrument;
-    bool modePTInstrumentSwap;
-    bool modePTPatternDelay;
-    bool modePTPeriodLimits;
-    bool modeFT2;
-    bool modeOffsetStopsSample;
 
     // Voices and new-note actions.
     TVirtualChannel* allocateVirtualChannel();
@@ -256,17 +237,15 @@ private:
 
     // Timing and sequencing.
     void updatePlayModeFlags();
-    void tickhandler();
     void progressRow();
     void doTickeffects();
-    void setNewPosition(zp_sint32 position, bool always);
-    void halt();
     void freeMemory();
-    void clearPatternLoops();
-    void markRowsBefore(zp_sint32 position, zp_sint32 row);
-    bool isRowHit(zp_sint32 position, zp_sint32 row) const;
-    void setRowHit(zp_sint32 position, zp_sint32 row);
-    zp_sint32 rowTicks() const;
+    zp_sint32 playedChannels() const { return numChannelRecords; }
+    zp_sint32 loopChannels() const { return numChannelRecords; }
+    void clearRowOffsets();
+    zp_uint32& startChannelRow(zp_sint32 channel);
+    // The Impulse-style player has no listener to tell.
+    void notifyPatternEnd(zp_sint32& /*position*/) {}
     void readRow(TModuleChannel* chn, const zp_ubyte* cell);
 
     // Envelopes, pitch and final values.

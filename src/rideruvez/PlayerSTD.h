@@ -3,13 +3,13 @@
 // ProTracker, ScreamTracker 3 and FastTracker 2 behaviours.
 #pragma once
 
-#include "PlayerBase.h"
+#include "PlayerSTDBase.h"
 
 struct TEnvelope;
 struct TXMSample;
 struct TXMPattern;
 
-class PlayerSTD : public PlayerBase
+class PlayerSTD : public PlayerSTDBase<PlayerSTD>
 {
 public:
     class StatusEventListener
@@ -56,8 +56,8 @@ public:
         ChannelForceBackward = 0x2,
         ChannelForcePingPong = 0x4,
         ChannelPreview = 0x100,         // left out of the per-tick update
-        ChannelTickSetsVolume = 0x10000,
-        ChannelTickSetsFrequency = 0x20000
+        ChannelTickSetsVolume = TickSetsVolume,
+        ChannelTickSetsFrequency = TickSetsFrequency
     };
 
     struct TModuleChannel
@@ -138,17 +138,13 @@ public:
     zp_sint32 setBufferSize(zp_uint32 frames) override;
     void timerHandler(zp_sint32 beatIndex) override;
     zp_sint32 allocateStructures() override;
-    void clearEffectMemory() override;
     zp_sint32 getType() const override { return PlayerType_STD; }
     void restart(zp_uint32 startPosition = 0, zp_uint32 startRow = 0, bool resetMixer = true,
                  const zp_ubyte* customPanningTable = nullptr, bool playOneRowOnly = false) override;
     void reset() override;
-    void resetAllSpeed() override;
     bool grabChannelInfo(zp_sint32 channel, TPlayerChannelInfo& channelInfo) const override;
     void playNote(zp_ubyte channel, zp_sint32 note, zp_sint32 instrument, zp_sint32 volume = -1) override;
     void setPanning(zp_ubyte channel, zp_ubyte panning) override;
-
-    zp_uint32 getbpmrate(zp_uint32 bpm) const;
 
     static zp_sint32 getlogperiod(zp_sint32 note, zp_sint32 relnote, zp_sint32 finetune);
     static zp_sint32 getlogfreq(zp_sint32 period);
@@ -165,49 +161,28 @@ public:
 
 private:
     friend class PlayerSTDTestAccess;
+    friend class PlayerSTDBase<PlayerSTD>;
+
+    // The standard player has no panbrello, and the tick that meets the stop
+    // command leaves the channels as they are.
+    static constexpr zp_uint32 PanbrelloRowFlags = 0;
+    static constexpr bool UpdateOnStopTick = false;
 
     StatusEventListener* listener;
     TModuleChannel* chninfo;
     zp_sint32 lastNumAllocatedChannels;
     zp_sint32* smpoffs;
     zp_ubyte* attick;
-    zp_sint32 patternIndex;
-    zp_sint32 numEffects;
-    zp_sint32 numModuleChannels;
-    bool pbreak;
-    zp_ubyte pbreakPos;
-    zp_sint32 pbreakPriority;
-    bool pjump;
-    zp_ubyte pjumpPos;
-    zp_ubyte pjumpRow;
-    zp_sint32 pjumpPriority;
-    bool patDelay;
-    zp_sint32 patDelayCount;
-    bool haltFlag;
-    zp_sint32 startNextRow;
-    zp_ubyte rowHits[256 * 256 / 8];
-    bool modePTInstrument;
-    bool modeST3Instrument;
-    bool modePTInstrumentSwap;
-    bool modePTPatternDelay;
-    bool modePTPeriodLimits;
-    bool modeFT2;
-    bool modeOffsetStopsSample;
 
     // Timing and sequencing.
-    void updatePlayModeFlags();
-    void tickhandler();
+    void updatePlayModeFlags() { setPlayModeFlags(playMode); }
     void progressRow();
     void doTickeffects();
-    void setNewPosition(zp_sint32 position);
-    void halt();
     void freeMemory();
-    void clearPatternLoops();
-    void markRowsBefore(zp_sint32 position, zp_sint32 row);
-    bool isRowHit(zp_sint32 position, zp_sint32 row) const;
-    void setRowHit(zp_sint32 position, zp_sint32 row);
-    zp_sint32 rowTicks() const;
-    const TXMPattern* currentPattern() const;
+    zp_sint32 playedChannels() const { return initialNumChannels; }
+    zp_sint32 loopChannels() const;
+    void clearRowOffsets();
+    zp_uint32& startChannelRow(zp_sint32 channel);
     void notifyPatternEnd(zp_sint32& position);
 
     // Notes, instruments, envelopes and pitch.

@@ -1,0 +1,88 @@
+// The clock and the walk through the song that the standard and the
+// Impulse-style player share step for step: behaviour flags from the play
+// mode, the BPM rate, row start and row end, pattern break, position jump,
+// pattern loop and delay, the rows already played and the song end.
+//
+// `Player` derives from PlayerSTDBase<Player> and supplies (privately, with
+// PlayerSTDBase<Player> as a friend):
+// - `chninfo`: its channel records, each with the pattern-loop fields
+//   `loopstart`, `loopTrigger`, `loopCounter`, `isLooping` and `loopOrder`;
+// - `attick`: the tick of the row on which each channel reads its cell;
+// - `playedChannels()`: how many of the song's channels it plays;
+// - `loopChannels()`: how many channel records a pattern-loop reset clears;
+// - `clearRowOffsets()`: the row start's clearing of the sample offsets
+//   (unless `modePTPatternDelay`) and of the note delays (`attick`);
+// - `startChannelRow(c)`: clears the channel's effects of the last row and
+//   returns the flags word that the row's tick effects are marked in;
+// - `updatePlayModeFlags()`, `progressRow()`, `doTickeffects()`, `update()`;
+// - `notifyPatternEnd(position)`: tells a listener of a new order, if any;
+// - `PanbrelloRowFlags`: the flag that panbrello marks (0 when it has none);
+// - `UpdateOnStopTick`: whether the tick that meets the stop command still
+//   runs the channel update.
+#pragma once
+
+#include "PlayerBase.h"
+
+template <class Player>
+class PlayerSTDBase : public PlayerBase
+{
+public:
+    // Flags of a channel's row: the tick effect sets the volume, the
+    // frequency or the panning itself.
+    enum
+    {
+        TickSetsVolume = 0x10000,
+        TickSetsFrequency = 0x20000,
+        TickSetsPanning = 0x40000
+    };
+
+    void resetAllSpeed() override;
+    void clearEffectMemory() override;
+
+    zp_uint32 getbpmrate(zp_uint32 bpm) const;
+
+protected:
+    explicit PlayerSTDBase(zp_uint32 mixFrequency);
+
+    zp_sint32 patternIndex;
+    zp_sint32 numEffects;
+    zp_sint32 numModuleChannels;
+    bool pbreak;
+    zp_ubyte pbreakPos;
+    zp_sint32 pbreakPriority;
+    bool pjump;
+    zp_ubyte pjumpPos;
+    zp_ubyte pjumpRow;
+    zp_sint32 pjumpPriority;
+    bool patDelay;
+    zp_sint32 patDelayCount;
+    bool haltFlag;
+    zp_sint32 startNextRow;
+    zp_ubyte rowHits[256 * 256 / 8];
+    bool modePTInstrument;
+    bool modeST3Instrument;
+    bool modePTInstrumentSwap;
+    bool modePTPatternDelay;
+    bool modePTPeriodLimits;
+    bool modeFT2;
+    bool modeOffsetStopsSample;
+
+    // The restart's clock and walk: speed and BPM from the header, the base
+    // restart, the walk state cleared and the rows before the start marked.
+    void restartWalk(zp_uint32 startPosition, zp_uint32 startRow, bool resetMixer,
+                     const zp_ubyte* customPanningTable, bool playOneRow);
+    // The behaviour flags of a play mode (0 and unknown modes: from the header).
+    void setPlayModeFlags(zp_sint32 mode);
+    void tickhandler();
+    void setNewPosition(zp_sint32 position);
+    void halt();
+    void clearPatternLoops();
+    void markRowsBefore(zp_sint32 position, zp_sint32 row);
+    bool isRowHit(zp_sint32 position, zp_sint32 row) const;
+    void setRowHit(zp_sint32 position, zp_sint32 row);
+    zp_sint32 rowTicks() const { return patDelay ? patDelayCount : tickSpeed; }
+
+private:
+    Player& player() { return static_cast<Player&>(*this); }
+    const Player& player() const { return static_cast<const Player&>(*this); }
+};

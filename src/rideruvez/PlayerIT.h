@@ -210,10 +210,12 @@ private:
     friend class PlayerITTestAccess;
     friend class PlayerSTDBase<PlayerIT>;
 
-    // Panbrello sets the panning in its tick part; the tick that meets the
-    // stop command still updates the voices.
+    // Panbrello sets the panning in its tick part, the tick that meets the
+    // stop command still updates the voices, and pattern loops follow
+    // ScreamTracker 3 under its rules.
     static constexpr zp_uint32 PanbrelloRowFlags = StateTickSetsPanning;
     static constexpr bool UpdateOnStopTick = true;
+    static constexpr bool ScreamTrackerLoops = true;
 
     TModuleChannel* chninfo;
     TVirtualChannel* vchninfo;

@@ -279,6 +279,10 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     const zp_ubyte eop = chn->eop[slot];
     if (effect > ITPanningSlide)
         return;
+    // The effects on the song (jumps, break, loop, delay, stop, tempo
+    // reference) are the walk's.
+    if (doSongEffect(chn->index, slot, effect, eop, nextSlotOperand(chn, slot)))
+        return;
 
     TChnState* st = chn->chnstat();
     zp_ubyte* old = chn->old[slot];
@@ -320,31 +324,10 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     case SampleOffset:
         chn->smpoffs = remember(MemSampleOffset) * 256;
         break;
-    case PositionJump:
-        pjump = true;
-        pjumpPos = eop;
-        pjumpRow = 0;
-        pjumpPriority = chn->index * 4 + slot;
-        break;
     case SetVolume:
         st->vol = eop;
         chn->adjustTremoloTremorVol();
         chn->volumeSetThisRow = true;
-        break;
-    case PatternBreak: {
-        const zp_sint32 row = (eop >> 4) * 10 + (eop & 15);
-        pbreak = true;
-        pbreakPos = (zp_ubyte)(row > 63 ? 0 : row);
-        pbreakPriority = chn->index * 4 + slot;
-        break;
-    }
-    case SetSpeedOrBPM:
-        if (eop == 0) {
-            haltFlag = true;
-        } else if (eop >= 32) {
-            bpm = eop;
-            adder = getbpmrate((zp_uint32)bpm);
-        }
         break;
     case SetGlobalVolume:
         mainVolume = eop;
@@ -421,12 +404,6 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
             sampleControl(chn, 1);
         break;
     }
-    case PositionJumpWithRow:
-        pjump = true;
-        pjumpPos = eop;
-        pjumpRow = nextSlotOperand(chn, slot);
-        pjumpPriority = chn->index * 4 + slot;
-        break;
     case FinePortamentoUp:
         st->per -= remember(MemFinePortamentoUp) * 4;
         handlePeriodUnderflow(chn);
@@ -438,24 +415,6 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
         clampPeriodHigh(chn);
         st->vibPer = 0;
         st->useVibPer = false;
-        break;
-    case PatternLoop:
-        if (eop == 0 || (modeST3Instrument && chn->isLooping && chn->loopstart == rowcnt)) {
-            chn->loopTrigger = 0;
-            chn->loopstart = rowcnt;
-            chn->loopOrder = poscnt;
-        } else if (eop == chn->loopCounter) {
-            if (modeFT2)
-                startNextRow = chn->loopstart;
-            chn->loopTrigger = chn->loopCounter = chn->loopstart = 0;
-            chn->isLooping = false;
-            chn->loopOrder = poscnt;
-            if (modeST3Instrument)
-                chn->loopstart = rowcnt;
-        } else {
-            chn->loopCounter++;
-            chn->loopTrigger = 1;
-        }
         break;
     case CoarsePanning:
         if (options[PlayModeSettings::PlayModeOptionAllowE8x])
@@ -483,10 +442,6 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     case NoteDelay:
         triggerInstrumentFX(chn, true);
         st->keyon = true;
-        break;
-    case PatternDelay:
-        patDelayCount = (eop + 1) * tickSpeed;
-        patDelay = true;
         break;
     case ExtraFinePortamentoUp:
         st->per -= remember(MemExtraFineUp);
@@ -570,12 +525,6 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     case SetChannelVolume:
         st->chnVol = eop;
         break;
-    case SetTempoReference:
-        if (eop) {
-            baseBpm = eop < 32 ? 32 : eop;
-            adder = getbpmrate((zp_uint32)bpm);
-        }
-        break;
     case TransposeDown:
     case TransposeUp:
         if (effect == TransposeDown) {
@@ -635,14 +584,14 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
     if (effect > Panbrello)
         return;
 
-    // A ProTracker pattern delay repeats the row part of some effects on the
-    // first tick of each repeated row.
-    if (modePTPatternDelay && patDelay && ticker != 0 && tickSpeed > 0 && ticker % tickSpeed == 0) {
-        if ((effect >= VolumeSlide && effect <= FinePortamentoDown) ||
-            (effect >= Retrigger && effect <= FineVolumeSlideDown))
-            doEffect(chn, slot);
-        else if (effect >= Glissando && effect <= CoarsePanning)
-            return;
+    switch (patternDelayTick(effect)) {
+    case PatternDelayRepeatsRow:
+        doEffect(chn, slot);
+        break;
+    case PatternDelaySkipsTick:
+        return;
+    default:
+        break;
     }
 
     TChnState* st = chn->chnstat();

@@ -485,17 +485,12 @@ zp_sint32 PlayerIT::getFinalPanning(const TChnState& s, zp_sint32 pan) const
 
 void PlayerIT::handlePeriodUnderflow(TModuleChannel* chn)
 {
-    TChnState* st = chn->chnstat();
-    const zp_sint32 lower = (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit]) ? 452 : 50;
-    if (st->per < lower)
-        st->per = lower;
+    limitPeriodLow(chn->chnstat()->per);
 }
 
 void PlayerIT::clampPeriodHigh(TModuleChannel* chn)
 {
-    TChnState* st = chn->chnstat();
-    if (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit] && st->per > 3424)
-        st->per = 3424;
+    limitPeriodHigh(chn->chnstat()->per);
 }
 
 // --- the mixer side of a voice ---------------------------------------------------

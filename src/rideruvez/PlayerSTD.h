@@ -163,10 +163,12 @@ private:
     friend class PlayerSTDTestAccess;
     friend class PlayerSTDBase<PlayerSTD>;
 
-    // The standard player has no panbrello, and the tick that meets the stop
-    // command leaves the channels as they are.
+    // The standard player has no panbrello, the tick that meets the stop
+    // command leaves the channels as they are, and pattern loops follow the
+    // one rule in every play mode.
     static constexpr zp_uint32 PanbrelloRowFlags = 0;
     static constexpr bool UpdateOnStopTick = false;
+    static constexpr bool ScreamTrackerLoops = false;
 
     StatusEventListener* listener;
     TModuleChannel* chninfo;

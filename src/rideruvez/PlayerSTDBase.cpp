@@ -226,6 +226,103 @@ void PlayerSTDBase<Player>::setNewPosition(zp_sint32 position)
     lastUnvisitedPosition = old;
 }
 
+// --- effects on the song ---------------------------------------------------------
+
+template <class Player>
+bool PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_ubyte effect, zp_ubyte eop,
+                                          zp_ubyte nextOperand)
+{
+    switch (effect) {
+    case Effects::PositionJump:
+    case Effects::PositionJumpWithRow:
+        pjump = true;
+        pjumpPos = eop;
+        pjumpRow = effect == Effects::PositionJumpWithRow ? nextOperand : 0;
+        pjumpPriority = channel * 4 + slot;
+        return true;
+    case Effects::PatternBreak: {
+        const zp_sint32 row = (eop >> 4) * 10 + (eop & 15);
+        pbreak = true;
+        pbreakPos = (zp_ubyte)(row > 63 ? 0 : row);
+        pbreakPriority = channel * 4 + slot;
+        return true;
+    }
+    case Effects::SetSpeedOrBPM:
+        if (eop == 0) {
+            haltFlag = true;
+        } else if (eop >= 32) {
+            bpm = eop;
+            adder = getbpmrate((zp_uint32)bpm);
+        }
+        return true;
+    case Effects::PatternLoop: {
+        auto& chn = player().chninfo[channel];
+        // ScreamTracker 3: a loop end on the row its running loop started on
+        // starts it again, and a finished loop starts again at its last row.
+        const bool st3 = Player::ScreamTrackerLoops && modeST3Instrument;
+        if (eop == 0 || (st3 && chn.isLooping && chn.loopstart == rowcnt)) {
+            chn.loopTrigger = 0;
+            chn.loopstart = rowcnt;
+            chn.loopOrder = poscnt;
+        } else if (eop == chn.loopCounter) {
+            if (modeFT2)
+                startNextRow = chn.loopstart;
+            chn.loopTrigger = chn.loopCounter = chn.loopstart = 0;
+            chn.isLooping = false;
+            chn.loopOrder = poscnt;
+            if (st3)
+                chn.loopstart = rowcnt;
+        } else {
+            chn.loopCounter++;
+            chn.loopTrigger = 1;
+        }
+        return true;
+    }
+    case Effects::PatternDelay:
+        patDelayCount = (eop + 1) * tickSpeed;
+        patDelay = true;
+        return true;
+    case Effects::SetTempoReference:
+        if (eop) {
+            baseBpm = eop < 32 ? 32 : eop;
+            adder = getbpmrate((zp_uint32)bpm);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class Player>
+typename PlayerSTDBase<Player>::PatternDelayTick PlayerSTDBase<Player>::patternDelayTick(zp_ubyte effect) const
+{
+    using namespace Effects;
+    if (!(modePTPatternDelay && patDelay && ticker != 0 && tickSpeed > 0 && ticker % tickSpeed == 0))
+        return PatternDelayNone;
+    if ((effect >= VolumeSlide && effect <= FinePortamentoDown) || (effect >= Retrigger && effect <= FineVolumeSlideDown))
+        return PatternDelayRepeatsRow;
+    if (effect >= Glissando && effect <= CoarsePanning)
+        return PatternDelaySkipsTick;
+    return PatternDelayNone;
+}
+
+template <class Player>
+void PlayerSTDBase<Player>::limitPeriodLow(zp_sint32& period) const
+{
+    const zp_sint32 lower = (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit]) ? 452 : 50;
+    if (period < lower)
+        period = lower;
+}
+
+template <class Player>
+void PlayerSTDBase<Player>::limitPeriodHigh(zp_sint32& period) const
+{
+    if (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit] && period > 3424)
+        period = 3424;
+}
+
+// --- the tick ---------------------------------------------------------------------
+
 static zp_sint32 orderPattern(const XModule* module, zp_sint32 position)
 {
     return (position >= 0 && position < 256) ? module->header.ord[position] : 0;

@@ -17,6 +17,8 @@
 // - `updatePlayModeFlags()`, `progressRow()`, `doTickeffects()`, `update()`;
 // - `notifyPatternEnd(position)`: tells a listener of a new order, if any;
 // - `PanbrelloRowFlags`: the flag that panbrello marks (0 when it has none);
+// - `ScreamTrackerLoops`: whether the pattern loop follows ScreamTracker 3
+//   when `modeST3Instrument` is set;
 // - `UpdateOnStopTick`: whether the tick that meets the stop command still
 //   runs the channel update.
 #pragma once
@@ -81,6 +83,26 @@ protected:
     bool isRowHit(zp_sint32 position, zp_sint32 row) const;
     void setRowHit(zp_sint32 position, zp_sint32 row);
     zp_sint32 rowTicks() const { return patDelay ? patDelayCount : tickSpeed; }
+
+    // The row part of the effects that steer the song: position jumps,
+    // pattern break, the stop and BPM of 0x0F, pattern loop, pattern delay
+    // and the tempo reference. False for any other effect.
+    bool doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_ubyte effect, zp_ubyte operand, zp_ubyte nextOperand);
+
+    // What the tick part of an effect does on the first tick of each row
+    // that a ProTracker pattern delay repeats.
+    enum PatternDelayTick
+    {
+        PatternDelayNone,         // the tick part as on any tick
+        PatternDelayRepeatsRow,   // the row part first, then the tick part
+        PatternDelaySkipsTick     // nothing
+    };
+    PatternDelayTick patternDelayTick(zp_ubyte effect) const;
+
+    // Period limits: not below ProTracker's lowest period with its limits in
+    // force (else below 50), not above its highest.
+    void limitPeriodLow(zp_sint32& period) const;
+    void limitPeriodHigh(zp_sint32& period) const;
 
 private:
     Player& player() { return static_cast<Player&>(*this); }

@@ -252,6 +252,10 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     const zp_ubyte eop = chn->eop[slot];
     if (effect > S3MGlobalVolumeSlide)
         return;
+    // The effects on the song (jumps, break, loop, delay, stop, tempo
+    // reference) are the walk's.
+    if (doSongEffect(channel, slot, effect, eop, nextSlotOperand(chn, slot)))
+        return;
 
     zp_ubyte* old = chn->old[slot];
     auto remember = [&](int k) -> zp_ubyte {
@@ -286,31 +290,10 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     case SampleOffset:
         smpoffs[channel] = remember(14) * 256;
         break;
-    case PositionJump:
-        pjump = true;
-        pjumpPos = eop;
-        pjumpRow = 0;
-        pjumpPriority = channel * 4 + slot;
-        break;
     case SetVolume:
         chn->vol = eop;
         storeVolume(chn);
         chn->volumeSetThisRow = true;
-        break;
-    case PatternBreak: {
-        const zp_sint32 row = (eop >> 4) * 10 + (eop & 15);
-        pbreak = true;
-        pbreakPos = (zp_ubyte)(row > 63 ? 0 : row);
-        pbreakPriority = channel * 4 + slot;
-        break;
-    }
-    case SetSpeedOrBPM:
-        if (eop == 0) {
-            haltFlag = true;
-        } else if (eop >= 32) {
-            bpm = eop;
-            adder = getbpmrate((zp_uint32)bpm);
-        }
         break;
     case SetGlobalVolume:
         mainVolume = eop;
@@ -368,12 +351,6 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
             sampleControl(channel, chn, 1);
         break;
     }
-    case PositionJumpWithRow:
-        pjump = true;
-        pjumpPos = eop;
-        pjumpRow = nextSlotOperand(chn, slot);
-        pjumpPriority = channel * 4 + slot;
-        break;
     case FinePortamentoUp:
         chn->per -= remember(3) * 4;
         handlePeriodUnderflow(channel);
@@ -383,22 +360,6 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
         chn->per += remember(4) * 4;
         clampPeriodHigh(chn);
         clearVibratoLatch(chn);
-        break;
-    case PatternLoop:
-        if (eop == 0) {
-            chn->loopTrigger = 0;
-            chn->loopstart = rowcnt;
-            chn->loopOrder = poscnt;
-        } else if (eop == chn->loopCounter) {
-            if (modeFT2)
-                startNextRow = chn->loopstart;
-            chn->loopTrigger = chn->loopCounter = chn->loopstart = 0;
-            chn->isLooping = false;
-            chn->loopOrder = poscnt;
-        } else {
-            chn->loopCounter++;
-            chn->loopTrigger = 1;
-        }
         break;
     case CoarsePanning:
         if (options[PlayModeSettings::PlayModeOptionAllowE8x])
@@ -426,10 +387,6 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     case NoteDelay:
         triggerInstrumentFX(chn);
         chn->keyon = true;
-        break;
-    case PatternDelay:
-        patDelayCount = (eop + 1) * tickSpeed;
-        patDelay = true;
         break;
     case ExtraFinePortamentoUp:
         chn->per -= remember(5);
@@ -516,12 +473,6 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     case SetChannelVolume:
         chn->chnVol = eop;
         break;
-    case SetTempoReference:
-        if (eop) {
-            baseBpm = eop < 32 ? 32 : eop;
-            adder = getbpmrate((zp_uint32)bpm);
-        }
-        break;
     case TransposeDown:
     case TransposeUp:
         if (effect == TransposeDown) {
@@ -561,14 +512,14 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
     if (effect > S3MGlobalVolumeSlide)
         return;
 
-    // A ProTracker pattern delay repeats the row part of some effects on the
-    // first tick of each repeated row.
-    if (modePTPatternDelay && patDelay && ticker != 0 && tickSpeed > 0 && ticker % tickSpeed == 0) {
-        if ((effect >= VolumeSlide && effect <= FinePortamentoDown) ||
-            (effect >= Retrigger && effect <= FineVolumeSlideDown))
-            doEffect(channel, chn, slot);
-        else if (effect >= Glissando && effect <= CoarsePanning)
-            return;
+    switch (patternDelayTick(effect)) {
+    case PatternDelayRepeatsRow:
+        doEffect(channel, chn, slot);
+        break;
+    case PatternDelaySkipsTick:
+        return;
+    default:
+        break;
     }
 
     const zp_ubyte* old = chn->old[slot];

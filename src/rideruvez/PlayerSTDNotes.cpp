@@ -194,10 +194,7 @@ zp_sint32 PlayerSTD::getvolume(zp_sint32 channel, zp_sint32 volume) const
 
 void PlayerSTD::handlePeriodUnderflow(zp_sint32 channel)
 {
-    TModuleChannel& chn = chninfo[channel];
-    const zp_sint32 lower = (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit]) ? 452 : 50;
-    if (chn.per < lower)
-        chn.per = lower;
+    limitPeriodLow(chninfo[channel].per);
 }
 
 void PlayerSTD::handlePeriodOverflow(zp_sint32 channel)
@@ -207,8 +204,7 @@ void PlayerSTD::handlePeriodOverflow(zp_sint32 channel)
 
 void PlayerSTD::clampPeriodHigh(TModuleChannel* chn)
 {
-    if (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit] && chn->per > 3424)
-        chn->per = 3424;
+    limitPeriodHigh(chn->per);
 }
 
 // --- envelopes --------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Impulse-style player: the voice pool with its new-note actions and
-// duplicate checks, the beat packet, and the steps of the song walk
-// (PlayerSTDBase) that are the Impulse-style player's own.
+// duplicate checks, the beat packet, and the steps of the walk through
+// the song (PlayerSTDBase) that are the Impulse-style player's own.
 #include "PlayerIT.h"
 
 #include <cmath>

@@ -26,9 +26,9 @@ public:
     // TChnState::flags
     enum
     {
-        StateForceForward = 0x1,
-        StateForceBackward = 0x2,
-        StateForcePingPong = 0x4,
+        StateForceForward = ForceForward,
+        StateForceBackward = ForceBackward,
+        StateForcePingPong = ForcePingPong,
         StateSkipUpdate = 0x100,
         StateTickSetsVolume = TickSetsVolume,
         StateTickSetsFrequency = TickSetsFrequency,

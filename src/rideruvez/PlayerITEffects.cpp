@@ -237,38 +237,9 @@ void PlayerIT::setEnvelopePosition(TModuleChannel* chn, zp_sint32 position)
 
 void PlayerIT::sampleControl(TModuleChannel* chn, zp_sint32 action)
 {
-    TChnState* st = chn->chnstat();
     const zp_sint32 idx = chn->voiceIndex();
     TMixerChannel* mc = (idx >= 0 && idx < (zp_sint32)numAllocatedChannels) ? &channels[idx] : nullptr;
-    switch (action) {
-    case 0: // forward
-        st->flags = (st->flags | StateForceForward) & ~StateForceBackward;
-        if (mc && (loadFlags(mc) & Playing)) {
-            clearFlags(mc, Backward);
-            if (mc->position > mc->loopEnd)
-                mc->position = mc->loopStart;
-        }
-        break;
-    case 1: // backward
-        st->flags = (st->flags | StateForceBackward) & ~StateForceForward;
-        if (mc && (loadFlags(mc) & Playing)) {
-            setFlags(mc, Backward);
-            if (mc->position < mc->loopStart)
-                mc->position = mc->loopEnd;
-        }
-        break;
-    case 2: // ping-pong for the next sample
-        st->flags |= StateForcePingPong;
-        break;
-    case 3: // the loop ends, the sample plays out
-        if (mc) {
-            mc->loopEnd = mc->sampleLength;
-            clearFlags(mc, LoopForward | LoopPingPong);
-        }
-        break;
-    default:
-        break;
-    }
+    applySampleControl(mc, chn->chnstat()->flags, action);
 }
 
 // --- row part -------------------------------------------------------------------
@@ -280,7 +251,7 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     if (effect > ITPanningSlide)
         return;
     // The effects on the song (jumps, break, loop, delay, stop, tempo
-    // reference) are the walk's.
+    // reference) are the shared walk's (PlayerSTDBase).
     if (doSongEffect(chn->index, slot, effect, eop, nextSlotOperand(chn, slot)))
         return;
 

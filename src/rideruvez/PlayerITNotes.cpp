@@ -550,35 +550,7 @@ void PlayerIT::playInstrument(TModuleChannel* chn, bool keepPosition)
         return;
     }
     st->flags &= ~StateSkipUpdate;
-
-    zp_sint32 flags = s->type & ((st->flags & StateForceForward) ? 0x23 : 0xA3);
-    if (s->type & 0x10)
-        flags |= Sample16Bit;
-    if (st->flags & StateForceBackward)
-        flags |= Backward;
-
-    const zp_sint32 length = (zp_sint32)(s->samplen > 0x7FFFFFFF ? 0x7FFFFFFF : s->samplen);
-    zp_sint32 loopStart = 0, loopEnd = length;
-    if (s->type & 3) {
-        if (st->flags & StateForcePingPong)
-            flags = (flags & ~3) | LoopPingPong;
-        // A loop that reaches beyond the data is cut at its end.
-        const uint64_t start = s->loopstart, end = (uint64_t)s->loopstart + s->looplen;
-        loopEnd = (zp_sint32)(end < (uint64_t)length ? end : (uint64_t)length);
-        loopStart = (zp_sint32)(start < (uint64_t)loopEnd ? start : (uint64_t)loopEnd);
-    }
-
-    zp_sint32 offset = chn->smpoffs + chn->smpoffshi;
-    zp_sint32 fraction = 0;
-    bool offsetWrap = !modeOffsetStopsSample;
-    if (keepPosition) {
-        offsetWrap = true;
-        if (chn->smpoffs == 0) {
-            offset = channels[idx].position;
-            fraction = channels[idx].positionFraction;
-        }
-    }
-    playSample(idx, (zp_sbyte*)s->sample, length, offset, fraction, offsetWrap, loopStart, loopEnd, flags, true);
+    startSample(idx, *s, st->flags, chn->smpoffs + chn->smpoffshi, chn->smpoffs != 0, keepPosition);
 }
 
 // --- reading a row ----------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Standard player: the channel records, the beat packet with its status
-// listener and envelope histories, and the steps of the song walk
-// (PlayerSTDBase) that are the standard player's own.
+// listener and envelope histories, and the steps of the walk through
+// the song (PlayerSTDBase) that are the standard player's own.
 #include "PlayerSTD.h"
 
 #include <cstring>

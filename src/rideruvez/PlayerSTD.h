@@ -52,9 +52,9 @@ public:
     // Channel record flags.
     enum
     {
-        ChannelForceForward = 0x1,
-        ChannelForceBackward = 0x2,
-        ChannelForcePingPong = 0x4,
+        ChannelForceForward = ForceForward,
+        ChannelForceBackward = ForceBackward,
+        ChannelForcePingPong = ForcePingPong,
         ChannelPreview = 0x100,         // left out of the per-tick update
         ChannelTickSetsVolume = TickSetsVolume,
         ChannelTickSetsFrequency = TickSetsFrequency
@@ -210,7 +210,6 @@ private:
     void updateChannelPanning(zp_sint32 channel, const TModuleChannel* chn);
     void setChannelFrequencyFromPeriod(zp_sint32 channel, zp_sint32 period);
     void fadeOutChannel(zp_sint32 channel);
-    void setMixerFlags(zp_sint32 channel, zp_uint32 set, zp_uint32 clear);
     const TEnvelope* sampleEnvelope(zp_uint32 number, EnvelopeKinds kind) const;
     const TXMSample* channelSample(const TModuleChannel* chn) const;
     bool volumeEnvelopeOn(const TModuleChannel* chn) const;

@@ -1,5 +1,5 @@
-// The clock and the walk through the song of the standard and the
-// Impulse-style player.
+// What the standard and the Impulse-style player share: the clock, the walk
+// through the song, the effects on the song, period limits and samples.
 #include "PlayerSTDBase.h"
 
 #include <cstring>
@@ -319,6 +319,72 @@ void PlayerSTDBase<Player>::limitPeriodHigh(zp_sint32& period) const
 {
     if (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit] && period > 3424)
         period = 3424;
+}
+
+// --- samples ---------------------------------------------------------------------
+
+template <class Player>
+void PlayerSTDBase<Player>::startSample(zp_sint32 mixerChannel, const TXMSample& s, zp_uint32 forceFlags,
+                                         zp_sint32 offset, bool offsetGiven, bool keepPosition)
+{
+    zp_sint32 flags = s.type & ((forceFlags & ForceForward) ? 0x23 : 0xA3);
+    if (s.type & 0x10)
+        flags |= Sample16Bit;
+    if (forceFlags & ForceBackward)
+        flags |= Backward;
+
+    const zp_sint32 length = (zp_sint32)(s.samplen > 0x7FFFFFFF ? 0x7FFFFFFF : s.samplen);
+    zp_sint32 loopStart = 0, loopEnd = length;
+    if (s.type & 3) {
+        if (forceFlags & ForcePingPong)
+            flags = (flags & ~3) | LoopPingPong;
+        const uint64_t start = s.loopstart, end = (uint64_t)s.loopstart + s.looplen;
+        loopEnd = (zp_sint32)(end < (uint64_t)length ? end : (uint64_t)length);
+        loopStart = (zp_sint32)(start < (uint64_t)loopEnd ? start : (uint64_t)loopEnd);
+    }
+
+    zp_sint32 fraction = 0;
+    const bool offsetWrap = keepPosition || !modeOffsetStopsSample;
+    if (keepPosition && !offsetGiven) {
+        offset = channels[mixerChannel].position;
+        fraction = channels[mixerChannel].positionFraction;
+    }
+    playSample(mixerChannel, (zp_sbyte*)s.sample, length, offset, fraction, offsetWrap, loopStart, loopEnd, flags,
+               true);
+}
+
+template <class Player>
+void PlayerSTDBase<Player>::applySampleControl(TMixerChannel* mc, zp_uint32& forceFlags, zp_sint32 action)
+{
+    switch (action) {
+    case 0: // forward
+        forceFlags = (forceFlags | ForceForward) & ~ForceBackward;
+        if (mc && (loadFlags(mc) & Playing)) {
+            clearFlags(mc, Backward);
+            if (mc->position > mc->loopEnd)
+                mc->position = mc->loopStart;
+        }
+        break;
+    case 1: // backward
+        forceFlags = (forceFlags | ForceBackward) & ~ForceForward;
+        if (mc && (loadFlags(mc) & Playing)) {
+            setFlags(mc, Backward);
+            if (mc->position < mc->loopStart)
+                mc->position = mc->loopEnd;
+        }
+        break;
+    case 2: // ping-pong for the next sample
+        forceFlags |= ForcePingPong;
+        break;
+    case 3: // the loop ends, the sample plays out
+        if (mc) {
+            mc->loopEnd = mc->sampleLength;
+            clearFlags(mc, LoopForward | LoopPingPong);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 // --- the tick ---------------------------------------------------------------------

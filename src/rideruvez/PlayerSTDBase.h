@@ -1,7 +1,8 @@
-// The clock and the walk through the song that the standard and the
-// Impulse-style player share step for step: behaviour flags from the play
-// mode, the BPM rate, row start and row end, pattern break, position jump,
-// pattern loop and delay, the rows already played and the song end.
+// The standard player's rules that the Impulse-style player shares step
+// for step: behaviour flags from the play mode, the BPM rate, the clock and
+// the walk through the song (row start and row end, pattern break, position
+// jump, pattern loop and delay, the rows already played and the song end),
+// the period limits and the start and control of samples.
 //
 // `Player` derives from PlayerSTDBase<Player> and supplies (privately, with
 // PlayerSTDBase<Player> as a friend):
@@ -25,14 +26,20 @@
 
 #include "PlayerBase.h"
 
+struct TXMSample;
+
 template <class Player>
 class PlayerSTDBase : public PlayerBase
 {
 public:
-    // Flags of a channel's row: the tick effect sets the volume, the
-    // frequency or the panning itself.
+    // Flags of a channel: how its next sample plays (effects 0x23 and 0x4F),
+    // and whether the row's tick effect sets the volume, the frequency or the
+    // panning itself.
     enum
     {
+        ForceForward = 0x1,   // the next sample plays forwards
+        ForceBackward = 0x2,  // ... backwards
+        ForcePingPong = 0x4,  // ... with a ping-pong loop
         TickSetsVolume = 0x10000,
         TickSetsFrequency = 0x20000,
         TickSetsPanning = 0x40000
@@ -98,6 +105,17 @@ protected:
         PatternDelaySkipsTick     // nothing
     };
     PatternDelayTick patternDelayTick(zp_ubyte effect) const;
+
+    // Starts a sample on a mixer channel, with the channel's force bits:
+    // from `offset`, or with `keepPosition` and no offset given where the
+    // mixer channel plays now. A loop that reaches beyond the data is cut at
+    // its end.
+    void startSample(zp_sint32 mixerChannel, const TXMSample& s, zp_uint32 forceFlags, zp_sint32 offset,
+                     bool offsetGiven, bool keepPosition);
+    // The sample controls of effects 0x23 and 0x4F (0 forwards, 1 backwards,
+    // 2 ping-pong for the next sample, 3 the loop ends) on the channel's
+    // force bits and its mixer channel, if it has one.
+    void applySampleControl(TMixerChannel* mixerChannel, zp_uint32& forceFlags, zp_sint32 action);
 
     // Period limits: not below ProTracker's lowest period with its limits in
     // force (else below 50), not above its highest.

@@ -33,15 +33,6 @@ static zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
     }
 }
 
-void PlayerSTD::setMixerFlags(zp_sint32 channel, zp_uint32 set, zp_uint32 clear)
-{
-    // muteChannel changes the same word from the other thread.
-    if (clear)
-        clearFlags(&channels[channel], clear);
-    if (set)
-        setFlags(&channels[channel], set);
-}
-
 void PlayerSTD::storeVolume(TModuleChannel* chn)
 {
     chn->tremoloBaseVol = chn->tremorBaseVol = chn->vol;
@@ -214,34 +205,7 @@ void PlayerSTD::setEnvelopePosition(TModuleChannel* chn, zp_sint32 position)
 
 void PlayerSTD::sampleControl(zp_sint32 channel, TModuleChannel* chn, zp_sint32 action)
 {
-    TMixerChannel& mc = channels[channel];
-    switch (action) {
-    case 0: // forward
-        chn->flags = (chn->flags | ChannelForceForward) & ~ChannelForceBackward;
-        if (loadFlags(&mc) & Playing) {
-            setMixerFlags(channel, 0, Backward);
-            if (mc.position > mc.loopEnd)
-                mc.position = mc.loopStart;
-        }
-        break;
-    case 1: // backward
-        chn->flags = (chn->flags | ChannelForceBackward) & ~ChannelForceForward;
-        if (loadFlags(&mc) & Playing) {
-            setMixerFlags(channel, Backward, 0);
-            if (mc.position < mc.loopStart)
-                mc.position = mc.loopEnd;
-        }
-        break;
-    case 2: // ping-pong for the next sample
-        chn->flags |= ChannelForcePingPong;
-        break;
-    case 3: // the loop ends, the sample plays out
-        mc.loopEnd = mc.sampleLength;
-        setMixerFlags(channel, 0, LoopForward | LoopPingPong);
-        break;
-    default:
-        break;
-    }
+    applySampleControl(&channels[channel], chn->flags, action);
 }
 
 // --- row part -----------------------------------------------------------------
@@ -253,7 +217,7 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     if (effect > S3MGlobalVolumeSlide)
         return;
     // The effects on the song (jumps, break, loop, delay, stop, tempo
-    // reference) are the walk's.
+    // reference) are the shared walk's (PlayerSTDBase).
     if (doSongEffect(channel, slot, effect, eop, nextSlotOperand(chn, slot)))
         return;
 

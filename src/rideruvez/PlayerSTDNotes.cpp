@@ -363,7 +363,7 @@ zp_sint32 PlayerSTD::calcVibrato(const TModuleChannel* chn, zp_sint32 slot) cons
 
 void PlayerSTD::fadeOutChannel(zp_sint32 channel)
 {
-    setMixerFlags(channel, FadeOutStop, RampIn | CrossFade);
+    fadeOutAndStop(&channels[channel]);
 }
 
 void PlayerSTD::playInstrument(zp_sint32 channel, TModuleChannel* chn, bool keepPosition)
@@ -377,41 +377,7 @@ void PlayerSTD::playInstrument(zp_sint32 channel, TModuleChannel* chn, bool keep
         return;
     }
     chn->flags &= ~ChannelPreview;
-
-    zp_sint32 flags = s->type & ((chn->flags & ChannelForceForward) ? 0x23 : 0xA3);
-    if (s->type & 0x10)
-        flags |= Sample16Bit;
-    if (chn->flags & ChannelForceBackward)
-        flags |= Backward;
-
-    zp_sint32 length = (zp_sint32)(s->samplen > 0x7FFFFFFF ? 0x7FFFFFFF : s->samplen);
-    zp_sint32 loopStart, loopEnd;
-    if ((s->type & 3) == 0) {
-        loopStart = 0;
-        loopEnd = length;
-    } else {
-        if (chn->flags & ChannelForcePingPong)
-            flags = (flags & ~3) | LoopPingPong;
-        // A loop that reaches beyond the data is cut at its end.
-        const uint64_t start = s->loopstart, end = (uint64_t)s->loopstart + s->looplen;
-        loopEnd = (zp_sint32)(end < (uint64_t)length ? end : (uint64_t)length);
-        loopStart = (zp_sint32)(start < (uint64_t)loopEnd ? start : (uint64_t)loopEnd);
-    }
-
-    zp_sint32 offset = smpoffs[channel];
-    zp_sint32 fraction = 0;
-    bool offsetWrap;
-    if (!keepPosition) {
-        offsetWrap = !modeOffsetStopsSample;
-    } else {
-        offsetWrap = true;
-        if (offset == 0) {
-            offset = channels[channel].position;
-            fraction = channels[channel].positionFraction;
-        }
-    }
-
-    playSample(channel, (zp_sbyte*)s->sample, length, offset, fraction, offsetWrap, loopStart, loopEnd, flags, true);
+    startSample(channel, *s, chn->flags, smpoffs[channel], smpoffs[channel] != 0, keepPosition);
 }
 
 // --- reading a row ------------------------------------------------------------

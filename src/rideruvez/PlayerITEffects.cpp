@@ -3,9 +3,11 @@
 #include "PlayerIT.h"
 
 #include "Effects.h"
+#include "PlayerRules.h"
 #include "XModule.h"
 
 using namespace Effects;
+using namespace PlayerRules;
 
 namespace {
 
@@ -30,50 +32,6 @@ enum
     MemSampleOffset = 15,
     MemTempo = 16
 };
-
-inline zp_sint32 clamp255(zp_sint32 v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
-// Volume change of the multi retrigger, by the high nibble of its memory.
-zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
-{
-    switch (kind) {
-    case 0x1: return vol - 4;
-    case 0x2: return vol - 8;
-    case 0x3: return vol - 16;
-    case 0x4: return vol - 32;
-    case 0x5: return vol - 64;
-    case 0x6: return 2 * vol / 3;
-    case 0x7: return vol >> 1;
-    case 0x9: return vol + 4;
-    case 0xA: return vol + 8;
-    case 0xB: return vol + 16;
-    case 0xC: return vol + 32;
-    case 0xD: return vol + 64;
-    case 0xE: return (3 * vol) >> 1;
-    case 0xF: return vol * 2;
-    default: return vol;
-    }
-}
-
-// The tick rule of the Impulse-style slides: F0 and 0F by 60, fine forms
-// (xF, Fy) do nothing, else up by the high or down by the low nibble.
-// Returns the change, positive for the high nibble.
-zp_sint32 slideTickAmount(zp_ubyte m)
-{
-    const zp_sint32 hi = m >> 4, lo = m & 15;
-    if (m == 0xF0)
-        return 60;
-    if (m == 0x0F)
-        return -60;
-    if ((lo == 15 && hi != 0) || (hi == 15 && lo != 0))
-        return 0;
-    if (hi)
-        return hi * 4;
-    return -lo * 4;
-}
 
 } // namespace
 
@@ -128,8 +86,7 @@ zp_sint32 PlayerIT::calcVibrato(const TModuleChannel* chn, zp_sint32 slot, zp_si
 {
     if (module->header.flags & 0x2000)
         shift++;
-    const zp_sint32 value = (vibtab[chn->vibpos[slot] & 31] * chn->vibdepth[slot]) >> shift;
-    return (chn->vibpos[slot] & 32) ? -value : value;
+    return waveValue(chn->vibpos[slot], chn->vibdepth[slot], shift);
 }
 
 void PlayerIT::doArpeggio(TModuleChannel* chn, zp_ubyte mem)
@@ -137,28 +94,7 @@ void PlayerIT::doArpeggio(TModuleChannel* chn, zp_ubyte mem)
     TChnState* st = chn->chnstat();
     if (st->note == 0)
         return;
-    zp_sint32 step;
-    if (modeFT2) {
-        if (ticker == 0) {
-            step = 0;
-        } else {
-            zp_sint32 m = (ticker - tickSpeed) % 3;
-            if (m < 0)
-                m += 3;
-            static const zp_sint32 order[3] = {0, 2, 1};
-            step = order[m];
-        }
-    } else {
-        step = ticker % 3;
-    }
-    zp_sint32 n = st->note;
-    if (step == 1)
-        n += mem >> 4;
-    else if (step == 2)
-        n += mem & 15;
-    if ((module->header.flags & 0x40) && n + st->relnote >= 97)
-        n = 97 - st->relnote;
-
+    const zp_sint32 n = arpeggioNote(st->note, st->relnote, mem, ticker, tickSpeed, modeFT2, module->header.flags);
     if (module->header.flags & 0x08) {
         st->per = getperiod(n, st->relnote, st->finetune);
         setVoiceFrequency(chn->voiceIndex(), *st, st->per);
@@ -174,23 +110,7 @@ void PlayerIT::doOktalyzerArpeggio(TModuleChannel* chn, zp_sint32 effect, zp_uby
     TChnState* st = chn->chnstat();
     if (st->note == 0)
         return;
-    const zp_sint32 lo = operand & 15, hi = operand >> 4;
-    zp_sint32 n = st->note;
-    if (effect == OktalyzerArpeggio1) {
-        switch (ticker % 3) {
-        case 0: n -= hi; break;
-        case 2: n += lo; break;
-        default: break;
-        }
-    } else if (effect == OktalyzerArpeggio2) {
-        switch (ticker % 4) {
-        case 1: n += lo; break;
-        case 3: n -= hi; break;
-        default: break;
-        }
-    } else if (ticker % 3 != 2) {
-        n += lo;
-    }
+    const zp_sint32 n = oktalyzerArpeggioNote(st->note, effect, operand, ticker);
     setVoiceFrequency(chn->voiceIndex(), *st,
                       st->per + getperiod(n, st->relnote, st->finetune) -
                           getperiod(st->note, st->relnote, st->finetune));
@@ -206,33 +126,7 @@ void PlayerIT::retrigger(TModuleChannel* chn)
 
 void PlayerIT::setEnvelopePosition(TModuleChannel* chn, zp_sint32 position)
 {
-    TPrEnv& env = chn->chnstat()->venv;
-    const TEnvelope* e = env.envstruc;
-    if (!e || e->num == 0)
-        return;
-    const zp_sint32 num = e->num;
-    bool found = false;
-    for (zp_sint32 i = 0; i + 1 < num; i++) {
-        if (e->env[i][0] <= position && position < e->env[i + 1][0]) {
-            env.a = i;
-            env.b = i + 1;
-            env.step = position;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        env.a = num - 1;
-        env.b = num;
-        env.step = e->env[num - 1][0];
-        if (env.step < position)
-            return;
-    }
-    if ((e->type & 4) && e->loops < num && e->loope < num && env.step == e->env[e->loope][0]) {
-        env.a = e->loops;
-        env.step = e->env[e->loops][0];
-        env.b = e->loops + 1;
-    }
+    PlayerRules::setEnvelopePosition(chn->chnstat()->venv, position);
 }
 
 void PlayerIT::sampleControl(TModuleChannel* chn, zp_sint32 action)
@@ -322,21 +216,9 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     case PanningSlide:
         remember(MemPanningSlide);
         break;
-    case MultiRetrigger: {
-        zp_ubyte& m = old[MemMultiRetrigger];
-        if (eop & 15)
-            m = (zp_ubyte)((m & 0xF0) | (eop & 15));
-        if (eop >> 4)
-            m = (zp_ubyte)((m & 0x0F) | (eop & 0xF0));
-        chn->retrigmaxRxx[slot] = m & 15;
-        if (modeFT2 && chn->volumeSetThisRow) {
-            chn->retrigcounterRxx[slot] = -1;
-            chn->volumeSetThisRow = false;
-        }
-        if (chn->cellNote != 0 && chn->noteValid)
-            chn->retrigcounterRxx[slot]++;
+    case MultiRetrigger:
+        multiRetriggerRow(*chn, slot, old[MemMultiRetrigger], eop, modeFT2);
         break;
-    }
     case Tremor:
         remember(MemTremor);
         break;
@@ -498,49 +380,24 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
         break;
     case TransposeDown:
     case TransposeUp:
-        if (effect == TransposeDown) {
-            if (eop < st->note) {
-                st->note -= eop;
-                if (st->note < 36)
-                    st->note = 36;
-            }
-        } else if (st->note < 120 - eop) {
-            st->note += eop;
-            if (st->note > 72)
-                st->note = 72;
-        }
+        st->note = transposedNote(st->note, effect, eop);
         st->per = getperiod(st->note, st->relnote, st->finetune);
         st->vibPer = 0;
         st->useVibPer = false;
         break;
-    case S3MGlobalVolumeSlide: {
-        const zp_ubyte m = remember(MemGlobalVolumeSlide);
-        const zp_sint32 unit = (hflags & 0x1000) ? 2 : 4;
-        const zp_sint32 hi = m >> 4, lo = m & 15;
-        if (lo == 15 && hi != 0)
-            mainVolume = clamp255(mainVolume + hi * unit);
-        else if (hi == 15 && lo != 0)
-            mainVolume = clamp255(mainVolume - lo * unit);
+    case S3MGlobalVolumeSlide:
+        if (const zp_sint32 d = fineSlideAmount(remember(MemGlobalVolumeSlide), (hflags & 0x1000) ? 2 : 4))
+            mainVolume = clamp255(mainVolume + d);
         break;
-    }
-    case ChannelVolumeSlide: {
-        const zp_ubyte m = remember(MemChannelVolumeSlide);
-        const zp_sint32 hi = m >> 4, lo = m & 15;
-        if (lo == 15 && hi != 0)
-            st->chnVol = clamp255(st->chnVol + hi * 4);
-        else if (hi == 15 && lo != 0)
-            st->chnVol = clamp255(st->chnVol - lo * 4);
+    case ChannelVolumeSlide:
+        if (const zp_sint32 d = fineSlideAmount(remember(MemChannelVolumeSlide), 4))
+            st->chnVol = clamp255(st->chnVol + d);
         break;
-    }
-    case ITPanningSlide: {
-        const zp_ubyte m = remember(MemPanningSlide);
-        const zp_sint32 hi = m >> 4, lo = m & 15;
-        if (lo == 15 && hi != 0)
-            st->pan = clamp255(st->pan - hi * 4);
-        else if (hi == 15 && lo != 0)
-            st->pan = clamp255(st->pan + lo * 4);
+    case ITPanningSlide:
+        // The high nibble moves left, the low nibble right.
+        if (const zp_sint32 d = fineSlideAmount(remember(MemPanningSlide), 4))
+            st->pan = clamp255(st->pan - d);
         break;
-    }
     default:
         break;
     }
@@ -655,9 +512,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         if (eop & 15)
             chn->tremdepth[slot] = eop & 15;
         const zp_sint32 shift = modulateOnFirstTick ? 5 : 4;
-        zp_sint32 value = (chn->tremdepth[slot] * vibtab[chn->trempos[slot] & 31]) >> shift;
-        if (chn->trempos[slot] & 32)
-            value = -value;
+        const zp_sint32 value = waveValue(chn->trempos[slot], chn->tremdepth[slot], shift);
         const bool acts = later || modulateOnFirstTick;
         zp_sint32 volume;
         if (modeFT2) {
@@ -679,8 +534,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         if (!later) {
             volume = st->vol;
         } else {
-            const zp_sint32 on = (old[MemTremor] >> 4) + 1, off = (old[MemTremor] & 15) + 1;
-            volume = (chn->tremorcnt[slot] % (on + off)) < on ? st->tremorBaseVol : 0;
+            volume = tremorOn(old[MemTremor], chn->tremorcnt[slot]) ? st->tremorBaseVol : 0;
             chn->tremorcnt[slot]++;
         }
         if (ticker == tickSpeed - 1) {
@@ -749,14 +603,8 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         break;
     case MultiRetrigger: {
         const zp_ubyte m = old[MemMultiRetrigger];
-        if (!(m & 15))
+        if (!(m & 15) || !retriggerDue(chn->retrigcounterRxx[slot], chn->retrigmaxRxx[slot], m & 15))
             break;
-        if (chn->retrigcounterRxx[slot] < chn->retrigmaxRxx[slot]) {
-            chn->retrigcounterRxx[slot]++;
-            break;
-        }
-        chn->retrigcounterRxx[slot] = 0;
-        chn->retrigmaxRxx[slot] = m & 15;
         st->vol = clamp255(retriggerVolume(st->vol, m >> 4));
         chn->adjustTremoloTremorVol();
         if (chn->noteValid)
@@ -773,15 +621,9 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         doOktalyzerArpeggio(chn, effect, eop);
         break;
     case Retrigger:
-        if (later && (eop & 15)) {
-            if (chn->retrigcounterE9x[slot] < chn->retrigmaxE9x[slot]) {
-                chn->retrigcounterE9x[slot]++;
-            } else {
-                chn->retrigmaxE9x[slot] = eop & 15;
-                chn->retrigcounterE9x[slot] = 0;
-                retrigger(chn);
-                chn->retrigcounterE9x[slot] = 1;
-            }
+        if (later && (eop & 15) && retriggerDue(chn->retrigcounterE9x[slot], chn->retrigmaxE9x[slot], eop & 15)) {
+            retrigger(chn);
+            chn->retrigcounterE9x[slot] = 1;
         }
         break;
     case NoteCut:

@@ -2,36 +2,11 @@
 // read) and their tick part (every tick of the row).
 #include "PlayerSTD.h"
 
+#include "PlayerRules.h"
 #include "XModule.h"
 
 using namespace Effects;
-
-static inline zp_sint32 clampVolume(zp_sint32 v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
-// Volume change of the multi retrigger, by the high nibble of its memory.
-static zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
-{
-    switch (kind) {
-    case 0x1: return vol - 4;
-    case 0x2: return vol - 8;
-    case 0x3: return vol - 16;
-    case 0x4: return vol - 32;
-    case 0x5: return vol - 64;
-    case 0x6: return 2 * vol / 3;
-    case 0x7: return vol >> 1;
-    case 0x9: return vol + 4;
-    case 0xA: return vol + 8;
-    case 0xB: return vol + 16;
-    case 0xC: return vol + 32;
-    case 0xD: return vol + 64;
-    case 0xE: return (3 * vol) >> 1;
-    case 0xF: return vol * 2;
-    default: return vol;
-    }
-}
+using namespace PlayerRules;
 
 void PlayerSTD::storeVolume(TModuleChannel* chn)
 {
@@ -54,26 +29,17 @@ zp_ubyte PlayerSTD::nextSlotOperand(const TModuleChannel* chn, zp_sint32 slot) c
 void PlayerSTD::doVolumeSlide(TModuleChannel* chn, zp_ubyte mem)
 {
     if (mem >> 4)
-        chn->vol = clampVolume(chn->vol + (mem >> 4) * 4);
+        chn->vol = clamp255(chn->vol + (mem >> 4) * 4);
     else
-        chn->vol = clampVolume(chn->vol - (mem & 15) * 4);
+        chn->vol = clamp255(chn->vol - (mem & 15) * 4);
     storeVolume(chn);
 }
 
 void PlayerSTD::doS3MVolumeSlideTick(TModuleChannel* chn, zp_ubyte mem)
 {
-    const zp_sint32 hi = mem >> 4, lo = mem & 15;
-    if (mem == 0xF0)
-        chn->vol += 60;
-    else if (mem == 0x0F)
-        chn->vol -= 60;
-    else if ((lo == 15 && hi != 0) || (hi == 15 && lo != 0))
+    if (isFineSlide(mem))
         return;
-    else if (hi)
-        chn->vol += hi * 4;
-    else
-        chn->vol -= lo * 4;
-    chn->vol = clampVolume(chn->vol);
+    chn->vol = clamp255(chn->vol + slideTickAmount(mem));
     storeVolume(chn);
 }
 
@@ -93,9 +59,7 @@ void PlayerSTD::doTonePortamento(TModuleChannel* chn, zp_ubyte speed)
 
 zp_sint32 PlayerSTD::doVibrato(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot, zp_sint32 shift)
 {
-    zp_sint32 value = (vibtab[chn->vibpos[slot] & 31] * chn->vibdepth[slot]) >> shift;
-    if ((chn->vibpos[slot] & 63) >= 32)
-        value = -value;
+    const zp_sint32 value = waveValue(chn->vibpos[slot], chn->vibdepth[slot], shift);
     if (ticker >= 1)
         chn->vibpos[slot] = (zp_ubyte)(chn->vibpos[slot] + chn->vibspeed[slot]);
     setChannelFrequencyFromPeriod(channel, chn->per + value);
@@ -106,28 +70,8 @@ void PlayerSTD::doArpeggio(zp_sint32 channel, TModuleChannel* chn, zp_ubyte mem)
 {
     if (chn->note == 0)
         return;
-    zp_sint32 step;
-    if (modeFT2) {
-        if (ticker == 0) {
-            step = 0;
-        } else {
-            zp_sint32 m = (ticker - tickSpeed) % 3;
-            if (m < 0)
-                m += 3;
-            static const zp_sint32 order[3] = {0, 2, 1};
-            step = order[m];
-        }
-    } else {
-        step = ticker % 3;
-    }
-    zp_sint32 n = chn->note;
-    if (step == 1)
-        n += mem >> 4;
-    else if (step == 2)
-        n += mem & 15;
-    if ((module->header.flags & 0x40) && n + chn->relnote >= 97)
-        n = 97 - chn->relnote;
-
+    const zp_sint32 n =
+        arpeggioNote(chn->note, chn->relnote, mem, ticker, tickSpeed, modeFT2, module->header.flags);
     if (module->header.flags & 0x08) {
         chn->per = getperiod(n, chn->relnote, chn->finetune);
         setChannelFrequencyFromPeriod(channel, chn->per);
@@ -141,24 +85,7 @@ void PlayerSTD::doOktalyzerArpeggio(zp_sint32 channel, TModuleChannel* chn, zp_s
 {
     if (chn->note == 0)
         return;
-    const zp_sint32 lo = operand & 15, hi = operand >> 4;
-    zp_sint32 n = chn->note;
-    if (effect == OktalyzerArpeggio1) {
-        switch (ticker % 3) {
-        case 0: n -= hi; break;
-        case 2: n += lo; break;
-        default: break;
-        }
-    } else if (effect == OktalyzerArpeggio2) {
-        switch (ticker % 4) {
-        case 1: n += lo; break;
-        case 3: n -= hi; break;
-        default: break;
-        }
-    } else {
-        if (ticker % 3 != 2)
-            n += lo;
-    }
+    const zp_sint32 n = oktalyzerArpeggioNote(chn->note, effect, operand, ticker);
     setChannelFrequencyFromPeriod(channel, chn->per + getperiod(n, chn->relnote, chn->finetune) -
                                                getperiod(chn->note, chn->relnote, chn->finetune));
 }
@@ -173,34 +100,7 @@ void PlayerSTD::retrigger(zp_sint32 channel, TModuleChannel* chn)
 
 void PlayerSTD::setEnvelopePosition(TModuleChannel* chn, zp_sint32 position)
 {
-    TPrEnv& env = chn->venv;
-    const TEnvelope* e = env.envstruc;
-    if (!e || e->num == 0)
-        return;
-    const zp_sint32 num = e->num;
-    bool found = false;
-    for (zp_sint32 i = 0; i + 1 < num; i++) {
-        if (e->env[i][0] <= position && position < e->env[i + 1][0]) {
-            env.a = i;
-            env.b = i + 1;
-            env.step = position;
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        env.a = num - 1;
-        env.b = num;
-        env.step = e->env[num - 1][0];
-        if (env.step < position)
-            return;
-    }
-    const bool loopUsable = e->loops < num && e->loope < num;
-    if ((e->type & 4) && loopUsable && env.step == e->env[e->loope][0]) {
-        env.a = e->loops;
-        env.step = e->env[e->loops][0];
-        env.b = e->loops + 1;
-    }
+    PlayerRules::setEnvelopePosition(chn->venv, position);
 }
 
 void PlayerSTD::sampleControl(zp_sint32 channel, TModuleChannel* chn, zp_sint32 action)
@@ -277,21 +177,9 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     case PanningSlide:
         remember(10);
         break;
-    case MultiRetrigger: {
-        zp_ubyte& m = old[12];
-        if (eop & 15)
-            m = (zp_ubyte)((m & 0xF0) | (eop & 15));
-        if (eop >> 4)
-            m = (zp_ubyte)((m & 0x0F) | (eop & 0xF0));
-        chn->retrigmaxRxx[slot] = m & 15;
-        if (modeFT2 && chn->volumeSetThisRow) {
-            chn->retrigcounterRxx[slot] = -1;
-            chn->volumeSetThisRow = false;
-        }
-        if (chn->cellNote != 0 && chn->noteValid)
-            chn->retrigcounterRxx[slot]++;
+    case MultiRetrigger:
+        multiRetriggerRow(*chn, slot, old[12], eop, modeFT2);
         break;
-    }
     case Tremor:
         remember(13);
         break;
@@ -341,11 +229,11 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
         }
         break;
     case FineVolumeSlideUp:
-        chn->vol = clampVolume(chn->vol + remember(8) * 4);
+        chn->vol = clamp255(chn->vol + remember(8) * 4);
         storeVolume(chn);
         break;
     case FineVolumeSlideDown:
-        chn->vol = clampVolume(chn->vol - remember(8) * 4);
+        chn->vol = clamp255(chn->vol - remember(8) * 4);
         storeVolume(chn);
         break;
     case NoteDelay:
@@ -384,7 +272,7 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
         if (m < 0xE0)
             break;
         const zp_sint32 amount = m >= 0xF0 ? (m & 15) * 4 : (m & 15);
-        chn->vol = clampVolume(effect == SharedVolumeSlideUp ? chn->vol + amount : chn->vol - amount);
+        chn->vol = clamp255(effect == SharedVolumeSlideUp ? chn->vol + amount : chn->vol - amount);
         storeVolume(chn);
         break;
     }
@@ -409,21 +297,21 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
         const zp_ubyte m = remember(7);
         const zp_sint32 hi = m >> 4, lo = m & 15;
         if (lo == 15 && hi != 0) {
-            chn->vol = clampVolume(chn->vol + hi * 4);
+            chn->vol = clamp255(chn->vol + hi * 4);
             storeVolume(chn);
         }
         if (hi == 15 && lo != 0) {
-            chn->vol = clampVolume(chn->vol - lo * 4);
+            chn->vol = clamp255(chn->vol - lo * 4);
             storeVolume(chn);
         }
         break;
     }
     case FineVolumeSlideUp255:
-        chn->vol = clampVolume(chn->vol + remember(8));
+        chn->vol = clamp255(chn->vol + remember(8));
         storeVolume(chn);
         break;
     case FineVolumeSlideDown255:
-        chn->vol = clampVolume(chn->vol - remember(8));
+        chn->vol = clamp255(chn->vol - remember(8));
         storeVolume(chn);
         break;
     case QuarterPortamentoUp:
@@ -439,29 +327,14 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
         break;
     case TransposeDown:
     case TransposeUp:
-        if (effect == TransposeDown) {
-            if (eop < chn->note) {
-                chn->note -= eop;
-                if (chn->note < 36)
-                    chn->note = 36;
-            }
-        } else if (chn->note < 120 - eop) {
-            chn->note += eop;
-            if (chn->note > 72)
-                chn->note = 72;
-        }
+        chn->note = transposedNote(chn->note, effect, eop);
         chn->per = getperiod(chn->note, chn->relnote, chn->finetune);
         clearVibratoLatch(chn);
         break;
-    case S3MGlobalVolumeSlide: {
-        const zp_ubyte m = remember(9);
-        const zp_sint32 hi = m >> 4, lo = m & 15;
-        if (lo == 15 && hi != 0)
-            mainVolume = clampVolume(mainVolume + hi * 4);
-        else if (hi == 15 && lo != 0)
-            mainVolume = clampVolume(mainVolume - lo * 4);
+    case S3MGlobalVolumeSlide:
+        if (const zp_sint32 d = fineSlideAmount(remember(9), 4))
+            mainVolume = clamp255(mainVolume + d);
         break;
-    }
     default:
         break;
     }
@@ -557,10 +430,7 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         if (!later) {
             volume = chn->useTremVol ? chn->tremVol : chn->vol;
         } else {
-            zp_sint32 value = (vibtab[chn->trempos[slot] & 31] * chn->tremdepth[slot]) >> 4;
-            if ((chn->trempos[slot] & 63) >= 32)
-                value = -value;
-            volume = clampVolume(chn->tremoloBaseVol + value);
+            volume = clamp255(chn->tremoloBaseVol + waveValue(chn->trempos[slot], chn->tremdepth[slot], 4));
             chn->trempos[slot] = (zp_ubyte)(chn->trempos[slot] + chn->tremspeed[slot]);
         }
         if (ticker == tickSpeed - 1) {
@@ -575,8 +445,7 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         if (!later) {
             volume = chn->vol;
         } else {
-            const zp_sint32 on = (old[13] >> 4) + 1, off = (old[13] & 15) + 1;
-            volume = (chn->tremorcnt[slot] % (on + off)) < on ? chn->tremorBaseVol : 0;
+            volume = tremorOn(old[13], chn->tremorcnt[slot]) ? chn->tremorBaseVol : 0;
             chn->tremorcnt[slot]++;
         }
         if (ticker == tickSpeed - 1) {
@@ -594,9 +463,9 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
     case GlobalVolumeSlide:
         if (later) {
             if (old[9] >> 4)
-                mainVolume = clampVolume(mainVolume + (old[9] >> 4) * 4);
+                mainVolume = clamp255(mainVolume + (old[9] >> 4) * 4);
             else
-                mainVolume = clampVolume(mainVolume - (old[9] & 15) * 4);
+                mainVolume = clamp255(mainVolume - (old[9] & 15) * 4);
         }
         break;
     case KeyOff:
@@ -618,33 +487,27 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
     case PanningSlide:
         if (later) {
             if (old[10] >> 4)
-                chn->pan = clampVolume(chn->pan + (old[10] >> 4));
+                chn->pan = clamp255(chn->pan + (old[10] >> 4));
             else
-                chn->pan = clampVolume(chn->pan - (old[10] & 15));
+                chn->pan = clamp255(chn->pan - (old[10] & 15));
         }
         break;
     case PerTickSlides:
         if (later) {
             switch (eop >> 4) {
-            case 0xA: mainVolume = clampVolume(mainVolume + (eop & 15)); break;
-            case 0xB: mainVolume = clampVolume(mainVolume - (eop & 15)); break;
-            case 0x2: chn->pan = clampVolume(chn->pan + (eop & 15)); break;
-            case 0x1: chn->pan = clampVolume(chn->pan - (eop & 15)); break;
+            case 0xA: mainVolume = clamp255(mainVolume + (eop & 15)); break;
+            case 0xB: mainVolume = clamp255(mainVolume - (eop & 15)); break;
+            case 0x2: chn->pan = clamp255(chn->pan + (eop & 15)); break;
+            case 0x1: chn->pan = clamp255(chn->pan - (eop & 15)); break;
             default: break;
             }
         }
         break;
     case MultiRetrigger: {
         const zp_ubyte m = old[12];
-        if (!(m & 15))
+        if (!(m & 15) || !retriggerDue(chn->retrigcounterRxx[slot], chn->retrigmaxRxx[slot], m & 15))
             break;
-        if (chn->retrigcounterRxx[slot] < chn->retrigmaxRxx[slot]) {
-            chn->retrigcounterRxx[slot]++;
-            break;
-        }
-        chn->retrigcounterRxx[slot] = 0;
-        chn->retrigmaxRxx[slot] = m & 15;
-        chn->vol = clampVolume(retriggerVolume(chn->vol, m >> 4));
+        chn->vol = clamp255(retriggerVolume(chn->vol, m >> 4));
         storeVolume(chn);
         if (chn->noteValid)
             playInstrument(channel, chn, false);
@@ -660,15 +523,9 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         doOktalyzerArpeggio(channel, chn, effect, eop);
         break;
     case Retrigger:
-        if (later && (eop & 15)) {
-            if (chn->retrigcounterE9x[slot] < chn->retrigmaxE9x[slot]) {
-                chn->retrigcounterE9x[slot]++;
-            } else {
-                chn->retrigmaxE9x[slot] = eop & 15;
-                chn->retrigcounterE9x[slot] = 0;
-                retrigger(channel, chn);
-                chn->retrigcounterE9x[slot] = 1;
-            }
+        if (later && (eop & 15) && retriggerDue(chn->retrigcounterE9x[slot], chn->retrigmaxE9x[slot], eop & 15)) {
+            retrigger(channel, chn);
+            chn->retrigcounterE9x[slot] = 1;
         }
         break;
     case NoteCut:
@@ -708,7 +565,7 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
     case SharedVolumeSlideUp:
     case SharedVolumeSlideDown:
         if (later && old[7] < 0xE0) {
-            chn->vol = clampVolume(effect == SharedVolumeSlideUp ? chn->vol + old[7] : chn->vol - old[7]);
+            chn->vol = clamp255(effect == SharedVolumeSlideUp ? chn->vol + old[7] : chn->vol - old[7]);
             storeVolume(chn);
         }
         break;
@@ -731,20 +588,8 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         }
         break;
     case S3MGlobalVolumeSlide:
-        if (later) {
-            const zp_ubyte m = old[9];
-            const zp_sint32 hi = m >> 4, lo = m & 15;
-            if (m == 0xF0)
-                mainVolume = clampVolume(mainVolume + 60);
-            else if (m == 0x0F)
-                mainVolume = clampVolume(mainVolume - 60);
-            else if ((lo == 15 && hi != 0) || (hi == 15 && lo != 0))
-                break;
-            else if (hi)
-                mainVolume = clampVolume(mainVolume + hi * 4);
-            else
-                mainVolume = clampVolume(mainVolume - lo * 4);
-        }
+        if (later && !isFineSlide(old[9]))
+            mainVolume = clamp255(mainVolume + slideTickAmount(old[9]));
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "PlayerRules.h"
 #include "XModule.h"
 
 // --- envelope records from the file ---------------------------------------
@@ -355,8 +356,7 @@ bool PlayerSTD::volumeEnvelopeOn(const TModuleChannel* chn) const
 
 zp_sint32 PlayerSTD::calcVibrato(const TModuleChannel* chn, zp_sint32 slot) const
 {
-    zp_sint32 value = (vibtab[chn->vibpos[slot] & 31] * chn->vibdepth[slot]) >> 5;
-    return (chn->vibpos[slot] & 63) >= 32 ? -value : value;
+    return PlayerRules::waveValue(chn->vibpos[slot], chn->vibdepth[slot], 5);
 }
 
 // --- the mixer channel --------------------------------------------------------

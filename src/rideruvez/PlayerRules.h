@@ -1,0 +1,226 @@
+// The arithmetic that the standard and the Impulse-style player share:
+// values in, values out, so that each player applies it to its own channel
+// records.
+#pragma once
+
+#include "BasicTypes.h"
+#include "Effects.h"
+#include "PlayerSTD.h"
+#include "XModule.h"
+
+namespace PlayerRules {
+
+inline zp_sint32 clamp255(zp_sint32 v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// The vibrato and tremolo wave at a position, scaled by the depth.
+inline zp_sint32 waveValue(zp_ubyte position, zp_ubyte depth, zp_sint32 shift)
+{
+    const zp_sint32 value = (PlayerSTD::vibtab[position & 31] * depth) >> shift;
+    return (position & 32) ? -value : value;
+}
+
+// Volume change of the multi retrigger, by the high nibble of its memory.
+inline zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
+{
+    switch (kind) {
+    case 0x1: return vol - 4;
+    case 0x2: return vol - 8;
+    case 0x3: return vol - 16;
+    case 0x4: return vol - 32;
+    case 0x5: return vol - 64;
+    case 0x6: return 2 * vol / 3;
+    case 0x7: return vol >> 1;
+    case 0x9: return vol + 4;
+    case 0xA: return vol + 8;
+    case 0xB: return vol + 16;
+    case 0xC: return vol + 32;
+    case 0xD: return vol + 64;
+    case 0xE: return (3 * vol) >> 1;
+    case 0xF: return vol * 2;
+    default: return vol;
+    }
+}
+
+// Counts a retrigger's ticks: true when the sample starts again, with the
+// counter back at 0 and the interval taken anew.
+inline bool retriggerDue(zp_sint32& counter, zp_ubyte& max, zp_ubyte interval)
+{
+    if (counter < max) {
+        counter++;
+        return false;
+    }
+    counter = 0;
+    max = interval;
+    return true;
+}
+
+// The row part of the multi retrigger (0x1B) on its memory and a channel's
+// counters of the slot.
+template <class Channel>
+void multiRetriggerRow(Channel& chn, zp_sint32 slot, zp_ubyte& mem, zp_ubyte operand, bool ft2)
+{
+    if (operand & 15)
+        mem = (zp_ubyte)((mem & 0xF0) | (operand & 15));
+    if (operand >> 4)
+        mem = (zp_ubyte)((mem & 0x0F) | (operand & 0xF0));
+    chn.retrigmaxRxx[slot] = mem & 15;
+    if (ft2 && chn.volumeSetThisRow) {
+        chn.retrigcounterRxx[slot] = -1;
+        chn.volumeSetThisRow = false;
+    }
+    if (chn.cellNote != 0 && chn.noteValid)
+        chn.retrigcounterRxx[slot]++;
+}
+
+// The tremor's state on a tick: on for high nibble + 1 ticks, then off for
+// low nibble + 1.
+inline bool tremorOn(zp_ubyte mem, zp_ubyte counter)
+{
+    const zp_sint32 on = (mem >> 4) + 1, off = (mem & 15) + 1;
+    return (counter % (on + off)) < on;
+}
+
+// The note an arpeggio plays on a tick (FastTracker 2 counts its steps
+// back from the row's end); with header bit 0x40 not above 96.
+inline zp_sint32 arpeggioNote(zp_sint32 note, zp_sint32 relnote, zp_ubyte mem, zp_sint32 ticker,
+                              zp_sint32 tickSpeed, bool ft2, zp_uint32 headerFlags)
+{
+    zp_sint32 step;
+    if (ft2) {
+        if (ticker == 0) {
+            step = 0;
+        } else {
+            zp_sint32 m = (ticker - tickSpeed) % 3;
+            if (m < 0)
+                m += 3;
+            static const zp_sint32 order[3] = {0, 2, 1};
+            step = order[m];
+        }
+    } else {
+        step = ticker % 3;
+    }
+    zp_sint32 n = note;
+    if (step == 1)
+        n += mem >> 4;
+    else if (step == 2)
+        n += mem & 15;
+    if ((headerFlags & 0x40) && n + relnote >= 97)
+        n = 97 - relnote;
+    return n;
+}
+
+// The note of the Oktalyzer arpeggios (0x56 to 0x58) on a tick.
+inline zp_sint32 oktalyzerArpeggioNote(zp_sint32 note, zp_sint32 effect, zp_ubyte operand, zp_sint32 ticker)
+{
+    const zp_sint32 lo = operand & 15, hi = operand >> 4;
+    zp_sint32 n = note;
+    if (effect == Effects::OktalyzerArpeggio1) {
+        switch (ticker % 3) {
+        case 0: n -= hi; break;
+        case 2: n += lo; break;
+        default: break;
+        }
+    } else if (effect == Effects::OktalyzerArpeggio2) {
+        switch (ticker % 4) {
+        case 1: n += lo; break;
+        case 3: n -= hi; break;
+        default: break;
+        }
+    } else if (ticker % 3 != 2) {
+        n += lo;
+    }
+    return n;
+}
+
+// The note after a transposition (0x54 down, 0x55 up), held to 36..72.
+inline zp_sint32 transposedNote(zp_sint32 note, zp_sint32 effect, zp_ubyte operand)
+{
+    if (effect == Effects::TransposeDown) {
+        if (operand < note) {
+            note -= operand;
+            if (note < 36)
+                note = 36;
+        }
+    } else if (note < 120 - operand) {
+        note += operand;
+        if (note > 72)
+            note = 72;
+    }
+    return note;
+}
+
+// The fine forms of a ScreamTracker-style slide memory: xF and Fy with both
+// nibbles non-zero (F0 and 0F are not fine).
+inline bool isFineSlide(zp_ubyte m)
+{
+    const zp_sint32 hi = m >> 4, lo = m & 15;
+    return (lo == 15 && hi != 0) || (hi == 15 && lo != 0);
+}
+
+// The row part of a fine ScreamTracker-style slide: xF up by x units, Fy
+// down by y units (xF first), else 0.
+inline zp_sint32 fineSlideAmount(zp_ubyte m, zp_sint32 unit)
+{
+    const zp_sint32 hi = m >> 4, lo = m & 15;
+    if (lo == 15 && hi != 0)
+        return hi * unit;
+    if (hi == 15 && lo != 0)
+        return -lo * unit;
+    return 0;
+}
+
+// The tick part of a ScreamTracker-style slide: F0 and 0F by 60, fine forms
+// nothing (they belong to the row), else up by the high or down by the low
+// nibble, 4 a step.
+inline zp_sint32 slideTickAmount(zp_ubyte m)
+{
+    const zp_sint32 hi = m >> 4, lo = m & 15;
+    if (m == 0xF0)
+        return 60;
+    if (m == 0x0F)
+        return -60;
+    if (isFineSlide(m))
+        return 0;
+    if (hi)
+        return hi * 4;
+    return -lo * 4;
+}
+
+// Effect 0x15 on a volume envelope state: the points around the position,
+// the last point when it lies beyond them, then into the loop when the
+// position is the loop end.
+template <class Envelope>
+void setEnvelopePosition(Envelope& env, zp_sint32 position)
+{
+    const TEnvelope* e = env.envstruc;
+    if (!e || e->num == 0)
+        return;
+    const zp_sint32 num = e->num;
+    bool found = false;
+    for (zp_sint32 i = 0; i + 1 < num; i++) {
+        if (e->env[i][0] <= position && position < e->env[i + 1][0]) {
+            env.a = i;
+            env.b = i + 1;
+            env.step = position;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        env.a = num - 1;
+        env.b = num;
+        env.step = e->env[num - 1][0];
+        if (env.step < position)
+            return;
+    }
+    if ((e->type & 4) && e->loops < num && e->loope < num && env.step == e->env[e->loope][0]) {
+        env.a = e->loops;
+        env.step = e->env[e->loops][0];
+        env.b = e->loops + 1;
+    }
+}
+
+} // namespace PlayerRules

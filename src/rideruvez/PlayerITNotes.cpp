@@ -6,31 +6,21 @@
 #include <cstdlib>
 
 #include "Effects.h"
+#include "PlayerRules.h"
 #include "XModule.h"
 
 // The highest frequency handed to the mixer: what the linear table gives for
 // the shortest period.
 static constexpr zp_sint32 MaxFrequency = 34254848;
 
+using PlayerRules::clamp255;
+using PlayerRules::envX;
+using PlayerRules::envY;
+
 // --- envelope records from the file -----------------------------------------
-// Envelopes come from files: point indices stay inside the points in use, and
-// a sustain, sustain-loop or loop point beyond them switches that part off.
-
-static inline zp_sint32 envPoint(const TEnvelope* e, zp_sint32 i)
-{
-    const zp_sint32 last = e->num ? e->num - 1 : 0;
-    return i < 0 ? 0 : (i > last ? last : i);
-}
-
-static inline zp_sint32 envX(const TEnvelope* e, zp_sint32 i)
-{
-    return e->env[envPoint(e, i)][0];
-}
-
-static inline zp_sint32 envY(const TEnvelope* e, zp_sint32 i)
-{
-    return e->env[envPoint(e, i)][1];
-}
+// Envelopes come from files: point indices stay inside the points in use
+// (PlayerRules::envPoint), and a sustain, sustain-loop or loop point beyond
+// them switches that part off.
 
 static inline zp_ubyte envType(const TEnvelope* e)
 {
@@ -49,11 +39,6 @@ static inline zp_ubyte envType(const TEnvelope* e)
 static inline bool envActive(const PlayerIT::TPrEnv& env)
 {
     return env.envstruc && env.enabled && env.envstruc->num > 0;
-}
-
-static inline zp_sint32 clamp255(zp_sint32 v)
-{
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
 static inline zp_sint32 clampInt(int64_t v)
@@ -559,43 +544,15 @@ void PlayerIT::readRow(TModuleChannel* chn, const zp_ubyte* cell)
 {
     const TXMHeader& header = module->header;
     const zp_sint32 cellNote = cell[0];
-    zp_sint32 note = cellNote;
     zp_sint32 insNum = cell[1];
-    chn->cellNote = note;
+    chn->cellNote = cellNote;
 
-    bool porta = false;
-    bool delayed = false;
-    bool finetuneGiven = false;
-    zp_sint32 givenFinetune = 0;
-    for (zp_sint32 s = 0; s < numEffects; s++) {
-        const zp_ubyte effect = cell[2 + s * 2];
-        const zp_ubyte operand = cell[3 + s * 2];
-        chn->eff[s] = effect;
-        chn->eop[s] = operand;
-        switch (effect) {
-        case Effects::KeyOff:
-            if (operand == 0)
-                note = Notes::KeyOff;
-            break;
-        case Effects::TonePortamento:
-        case Effects::TonePortamentoVolumeSlide:
-            porta = true;
-            break;
-        case Effects::SetFinetune:
-            finetuneGiven = true;
-            givenFinetune = XModule::modfinetunes[(modeFT2 ? operand - 8 : operand) & 15];
-            break;
-        case Effects::NoteDelay:
-            if (operand) {
-                delayed = true;
-                if (modeFT2 && note == 0)
-                    note = chn->lastNote;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    const PlayerRules::TCellEffects fx = PlayerRules::readCellEffects(*chn, cell, numEffects, modeFT2);
+    zp_sint32 note = fx.note;
+    bool porta = fx.porta;
+    const bool delayed = fx.delayed;
+    const bool finetuneGiven = fx.finetuneGiven;
+    const zp_sint32 givenFinetune = fx.finetune;
 
     TChnState* st = chn->chnstat();
     const zp_sint32 oldIns = st->ins;

@@ -10,6 +10,72 @@
 
 namespace PlayerRules {
 
+// Envelope points come from files: an index outside the points in use reads
+// the first or the last of them.
+inline zp_sint32 envPoint(const TEnvelope* e, zp_sint32 i)
+{
+    const zp_sint32 last = e->num ? e->num - 1 : 0;
+    return i < 0 ? 0 : (i > last ? last : i);
+}
+
+inline zp_sint32 envX(const TEnvelope* e, zp_sint32 i)
+{
+    return e->env[envPoint(e, i)][0];
+}
+
+inline zp_sint32 envY(const TEnvelope* e, zp_sint32 i)
+{
+    return e->env[envPoint(e, i)][1];
+}
+
+// What the effects of a cell tell the reading of its note.
+struct TCellEffects
+{
+    zp_sint32 note;       // the cell's, 121 (key-off) for 0x14 with operand 0
+    bool porta;           // tone portamento (0x03, 0x05)
+    bool delayed;         // note delay (0x3D) with a non-zero operand
+    bool finetuneGiven;   // 0x35 sets the finetune ...
+    zp_sint32 finetune;   // ... to this
+};
+
+// Reads the effects of a cell into a channel's `eff` and `eop`; under
+// FastTracker 2 a delayed empty cell plays the channel's last note.
+template <class Channel>
+TCellEffects readCellEffects(Channel& chn, const zp_ubyte* cell, zp_sint32 numEffects, bool ft2)
+{
+    TCellEffects fx = {cell[0], false, false, false, 0};
+    for (zp_sint32 s = 0; s < numEffects; s++) {
+        const zp_ubyte effect = cell[2 + s * 2];
+        const zp_ubyte operand = cell[3 + s * 2];
+        chn.eff[s] = effect;
+        chn.eop[s] = operand;
+        switch (effect) {
+        case Effects::KeyOff:
+            if (operand == 0)
+                fx.note = Notes::KeyOff;
+            break;
+        case Effects::TonePortamento:
+        case Effects::TonePortamentoVolumeSlide:
+            fx.porta = true;
+            break;
+        case Effects::SetFinetune:
+            fx.finetuneGiven = true;
+            fx.finetune = XModule::modfinetunes[(ft2 ? operand - 8 : operand) & 15];
+            break;
+        case Effects::NoteDelay:
+            if (operand) {
+                fx.delayed = true;
+                if (ft2 && fx.note == 0)
+                    fx.note = chn.lastNote;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return fx;
+}
+
 inline zp_sint32 clamp255(zp_sint32 v)
 {
     return v < 0 ? 0 : (v > 255 ? 255 : v);

@@ -7,26 +7,13 @@
 #include "PlayerRules.h"
 #include "XModule.h"
 
+using PlayerRules::envX;
+using PlayerRules::envY;
+
 // --- envelope records from the file ---------------------------------------
 // Envelopes come from files and are not trusted: point indices are kept
-// inside the points in use, a sustain or loop point beyond them switches that
-// feature off, and values stay on the 0..256 scale.
-
-static inline zp_sint32 envPointIndex(const TEnvelope* e, zp_sint32 i)
-{
-    const zp_sint32 last = e->num ? e->num - 1 : 0;
-    return i < 0 ? 0 : (i > last ? last : i);
-}
-
-static inline zp_sint32 envX(const TEnvelope* e, zp_sint32 i)
-{
-    return e->env[envPointIndex(e, i)][0];
-}
-
-static inline zp_sint32 envY(const TEnvelope* e, zp_sint32 i)
-{
-    return e->env[envPointIndex(e, i)][1];
-}
+// inside the points in use (PlayerRules::envPoint), a sustain or loop point
+// beyond them switches that feature off, and values stay on the 0..256 scale.
 
 static inline zp_ubyte envType(const TEnvelope* e)
 {
@@ -385,47 +372,18 @@ void PlayerSTD::playInstrument(zp_sint32 channel, TModuleChannel* chn, bool keep
 void PlayerSTD::readRow(zp_sint32 channel, TModuleChannel* chn, const zp_ubyte* cell)
 {
     const TXMHeader& header = module->header;
-    zp_sint32 note = cell[0];
     zp_sint32 ins = cell[1];
 
-    chn->cellNote = note;
+    chn->cellNote = cell[0];
     const zp_sint32 oldIns = chn->ins;
     const zp_sint32 oldSmp = chn->smp;
 
-    bool porta = false;
-    bool delayed = false;
-    bool finetuneGiven = false;
-    zp_sint32 givenFinetune = 0;
-
-    for (zp_sint32 s = 0; s < numEffects; s++) {
-        const zp_ubyte effect = cell[2 + s * 2];
-        const zp_ubyte operand = cell[3 + s * 2];
-        chn->eff[s] = effect;
-        chn->eop[s] = operand;
-        switch (effect) {
-        case Effects::KeyOff:
-            if (operand == 0)
-                note = Notes::KeyOff;
-            break;
-        case Effects::TonePortamento:
-        case Effects::TonePortamentoVolumeSlide:
-            porta = true;
-            break;
-        case Effects::SetFinetune:
-            finetuneGiven = true;
-            givenFinetune = XModule::modfinetunes[((modeFT2 ? operand - 8 : operand)) & 15];
-            break;
-        case Effects::NoteDelay:
-            if (operand) {
-                delayed = true;
-                if (modeFT2 && note == 0)
-                    note = chn->lastNote;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    const PlayerRules::TCellEffects fx = PlayerRules::readCellEffects(*chn, cell, numEffects, modeFT2);
+    zp_sint32 note = fx.note;
+    bool porta = fx.porta;
+    const bool delayed = fx.delayed;
+    const bool finetuneGiven = fx.finetuneGiven;
+    const zp_sint32 givenFinetune = fx.finetune;
 
     // Instrument and sample checks.
     const TXMInstrument* instrument = nullptr;

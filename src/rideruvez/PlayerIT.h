@@ -202,7 +202,6 @@ public:
                            bool idle = false, zp_sint32 patternIndex = -1, bool playOneRowOnly = false) override;
     bool grabChannelInfo(zp_sint32 channel, TPlayerChannelInfo& channelInfo) const override;
 
-    static zp_sint32 interpolate(zp_sint32 x, zp_sint32 x1, zp_sint32 x2, zp_sint32 y1, zp_sint32 y2);
     static zp_sint32 getlinfreq(zp_sint32 period);
     static zp_sint32 getlogfreq(zp_sint32 period);
 

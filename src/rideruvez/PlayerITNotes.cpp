@@ -287,13 +287,6 @@ zp_sint32 PlayerIT::getenvval(const TPrEnv* env, zp_sint32 defaultValue) const
 
 // --- periods and frequencies ----------------------------------------------------
 
-zp_sint32 PlayerIT::interpolate(zp_sint32 x, zp_sint32 x1, zp_sint32 x2, zp_sint32 y1, zp_sint32 y2)
-{
-    if (x1 == x2)
-        return y1;
-    return y1 + (zp_sint32)((int64_t)(y2 - y1) * (x - x1) / (x2 - x1));
-}
-
 zp_sint32 PlayerIT::getlinperiod(zp_sint32 note, zp_sint32 relnote, zp_sint32 finetune) const
 {
     zp_sint32 n = note + relnote + module->header.relnoteshift;

@@ -150,7 +150,6 @@ public:
     static zp_sint32 getlogfreq(zp_sint32 period);
     static zp_sint32 getlinperiod(zp_sint32 note, zp_sint32 relnote, zp_sint32 finetune);
     static zp_sint32 getlinfreq(zp_sint32 period);
-    static zp_sint32 interpolate(zp_sint32 x, zp_sint32 x0, zp_sint32 x1, zp_sint32 y0, zp_sint32 y1);
 
     void setListener(StatusEventListener* l) { listener = l; }
     // The envelope shown for a channel in a beat packet: false when none runs.

@@ -56,6 +56,14 @@ zp_uint32 PlayerSTDBase<Player>::getbpmrate(zp_uint32 beatsPerMinute) const
 }
 
 template <class Player>
+zp_sint32 PlayerSTDBase<Player>::interpolate(zp_sint32 x, zp_sint32 x0, zp_sint32 x1, zp_sint32 y0, zp_sint32 y1)
+{
+    if (x0 == x1)
+        return y0;
+    return y0 + (zp_sint32)((int64_t)(y1 - y0) * (x - x0) / (x1 - x0));
+}
+
+template <class Player>
 void PlayerSTDBase<Player>::resetAllSpeed()
 {
     if (!module)

@@ -49,6 +49,8 @@ public:
     void clearEffectMemory() override;
 
     zp_uint32 getbpmrate(zp_uint32 bpm) const;
+    // y0 at x0, y1 at x1, on the line between (y0 when x0 = x1).
+    static zp_sint32 interpolate(zp_sint32 x, zp_sint32 x0, zp_sint32 x1, zp_sint32 y0, zp_sint32 y1);
 
 protected:
     explicit PlayerSTDBase(zp_uint32 mixFrequency);

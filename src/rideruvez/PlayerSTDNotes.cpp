@@ -84,13 +84,6 @@ zp_sint32 PlayerSTD::getlinfreq(zp_sint32 period)
     return (lintab[(d % 0x30000) >> 8] << (d / 0x30000)) >> 5;
 }
 
-zp_sint32 PlayerSTD::interpolate(zp_sint32 x, zp_sint32 x0, zp_sint32 x1, zp_sint32 y0, zp_sint32 y1)
-{
-    if (x0 == x1)
-        return y0;
-    return y0 + (zp_sint32)((int64_t)(y1 - y0) * (x - x0) / (x1 - x0));
-}
-
 zp_sint32 PlayerSTD::getperiod(zp_sint32 note, zp_sint32 relnote, zp_sint32 finetune) const
 {
     if (modeFT2)

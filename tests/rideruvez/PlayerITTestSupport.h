@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlayerIT.h"
+#include "SongBuilder.h"
 #include "XModule.h"
 
 class PlayerITTestAccess
@@ -60,73 +61,31 @@ public:
 
 namespace zt_test {
 
-struct ITCell
-{
-    int row;
-    int channel;
-    int note;
-    int ins;
-    int eff0, op0;
-    int eff1, op1;
-};
+using ITCell = Cell;
 
 // An Impulse-like song: linear periods, speed 6, BPM 125, instruments that
 // map every note to one looped 8-bit sample each.
-class ITModule
+class ITModule : public SongBuilder
 {
 public:
-    XModule m;
-
     explicit ITModule(int channels = 4, int rows = 64, int orders = 1, int effnum = 2, int patterns = 1)
+        : SongBuilder(channels, patterns, rows, orders, effnum)
     {
-        m.createEmptySong(true, true, channels);
         m.type = XModule::ModuleTypeIT;
         m.header.flags = 0;
-        m.header.freqtab = 1;
-        m.header.tempo = 6;
-        m.header.bpm = 125;
         m.header.mainvol = 255;
-        m.header.patnum = (zp_uword)patterns;
-        for (int p = 0; p < patterns; p++)
-            allocPattern(p, rows, channels, effnum);
-        m.header.ordnum = (zp_uword)orders;
-        for (int o = 0; o < orders; o++)
-            m.header.ord[o] = (zp_ubyte)(o % patterns);
         for (int c = 0; c < channels && c < 256; c++)
             m.header.pan[c] = 128;
         m.header.insnum = 0;
         addInstrument();
     }
 
-    void allocPattern(int p, int rows, int channels, int effnum)
-    {
-        TXMPattern& pat = m.phead[p];
-        delete[] pat.patdata;
-        pat.rows = (zp_uword)rows;
-        pat.channum = (zp_ubyte)channels;
-        pat.effnum = (zp_ubyte)effnum;
-        pat.patdata = new zp_ubyte[pat.getDataSize()];
-        std::memset(pat.patdata, 0, pat.getDataSize());
-    }
-
     // A sample of `length` 8-bit values, looped over all of it unless told
     // otherwise; volume 255 taken at a note.
     void addSample(int index, int length = 2000, int loopType = 1)
     {
-        TXMSample& s = m.smp[index];
-        s.samplen = (zp_uint32)length;
-        s.loopstart = 0;
-        s.looplen = loopType ? (zp_uint32)length : 0;
-        s.type = (zp_ubyte)loopType;
-        s.vol = 255;
-        s.pan = 128;
-        s.flags = 1 | 4 | 8;
-        s.res = 255;
-        s.volfade = 0;
-        s.sample = m.allocSampleMem((unsigned)length);
-        for (int i = 0; i < length; i++)
-            s.sample[i] = (zp_ubyte)(zp_sbyte)(100.0 * std::sin(i * 2 * M_PI / 50.0));
-        s.postProcessSamples();
+        setSample(index, length, loopType, 255, 1 | 4 | 8);
+        m.smp[index].res = 255;
     }
 
     // Appends an instrument (returns its 1-based number) with its own sample;
@@ -148,49 +107,6 @@ public:
         m.header.insnum = (zp_uword)(n + 1);
         m.header.smpnum = (zp_uword)(n + 1);
         return n + 1;
-    }
-
-    zp_ubyte* cell(int pattern, int row, int channel)
-    {
-        TXMPattern& pat = m.phead[pattern];
-        return pat.patdata + ((size_t)row * pat.channum + channel) * pat.getCellSize();
-    }
-
-    void set(const std::vector<ITCell>& cells, int pattern = 0)
-    {
-        for (const ITCell& c : cells) {
-            zp_ubyte* p = cell(pattern, c.row, c.channel);
-            p[0] = (zp_ubyte)c.note;
-            p[1] = (zp_ubyte)c.ins;
-            const int slots = m.phead[pattern].effnum;
-            if (slots > 0) {
-                p[2] = (zp_ubyte)c.eff0;
-                p[3] = (zp_ubyte)c.op0;
-            }
-            if (slots > 1) {
-                p[4] = (zp_ubyte)c.eff1;
-                p[5] = (zp_ubyte)c.op1;
-            }
-        }
-    }
-
-    static TEnvelope envelope(const std::vector<std::pair<int, int>>& points, int type, int sustain = 0,
-                              int sustainEnd = 0, int loops = 0, int loope = 0, int speed = 0)
-    {
-        TEnvelope e;
-        std::memset(&e, 0, sizeof(e));
-        for (size_t i = 0; i < points.size(); i++) {
-            e.env[i][0] = (zp_uword)points[i].first;
-            e.env[i][1] = (zp_uword)points[i].second;
-        }
-        e.num = (zp_ubyte)points.size();
-        e.type = (zp_ubyte)type;
-        e.sustain = (zp_ubyte)sustain;
-        e.sustainEnd = (zp_ubyte)sustainEnd;
-        e.loops = (zp_ubyte)loops;
-        e.loope = (zp_ubyte)loope;
-        e.speed = (zp_ubyte)speed;
-        return e;
     }
 
     // Appends an envelope to list 0..4 (volume, panning, frequency, pitch,

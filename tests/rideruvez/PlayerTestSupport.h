@@ -9,6 +9,7 @@
 
 #include "AudioDriver_NULL.h"
 #include "PlayerSTD.h"
+#include "SongBuilder.h"
 #include "XModule.h"
 
 class PlayerSTDTestAccess
@@ -50,36 +51,15 @@ inline int stepFor(int frequency, int mixFrequency)
     return (int)(((int64_t)frequency * reciprocal) >> 15);
 }
 
-struct Cell
-{
-    int row;
-    int channel;
-    int note;
-    int ins;
-    int eff0, op0;
-    int eff1, op1;
-};
-
-class TestModule
+class TestModule : public SongBuilder
 {
 public:
-    XModule m;
-
     // An XM-like song: linear periods, header flags 0xF0, speed 6, BPM 125,
     // one instrument with one looped 8-bit sample of volume 200.
     explicit TestModule(int channels = 4, int patterns = 1, int rows = 64, int orders = 1, int effnum = 2)
+        : SongBuilder(channels, patterns, rows, orders, effnum)
     {
-        m.createEmptySong(true, true, channels);
         m.header.flags = 0xF0;
-        m.header.freqtab = 1;
-        m.header.tempo = 6;
-        m.header.bpm = 125;
-        m.header.patnum = (zp_uword)patterns;
-        for (int p = 0; p < patterns; p++)
-            allocPattern(p, rows, channels, effnum);
-        m.header.ordnum = (zp_uword)orders;
-        for (int o = 0; o < orders; o++)
-            m.header.ord[o] = (zp_ubyte)(o % patterns);
         m.header.insnum = 1;
         addSample(0, 2000, 1);
         TXMInstrument& ins = m.instr[0];
@@ -88,80 +68,16 @@ public:
             ins.snum[i] = 0;
     }
 
-    void allocPattern(int p, int rows, int channels, int effnum)
-    {
-        TXMPattern& pat = m.phead[p];
-        delete[] pat.patdata;
-        pat.rows = (zp_uword)rows;
-        pat.channum = (zp_ubyte)channels;
-        pat.effnum = (zp_ubyte)effnum;
-        pat.patdata = new zp_ubyte[pat.getDataSize()];
-        std::memset(pat.patdata, 0, pat.getDataSize());
-    }
-
     // A sample of `length` 8-bit values, a forward loop over all of it when
     // loopType is 1.
-    void addSample(int index, int length, int loopType)
-    {
-        TXMSample& s = m.smp[index];
-        s.samplen = (zp_uint32)length;
-        s.loopstart = 0;
-        s.looplen = loopType ? (zp_uint32)length : 0;
-        s.type = (zp_ubyte)loopType;
-        s.vol = 200;
-        s.pan = 128;
-        s.flags = 3;
-        s.volfade = 0;
-        s.sample = m.allocSampleMem((unsigned)length);
-        for (int i = 0; i < length; i++)
-            s.sample[i] = (zp_ubyte)(zp_sbyte)(100.0 * std::sin(i * 2 * M_PI / 50.0));
-        s.postProcessSamples();
-    }
-
-    zp_ubyte* cell(int pattern, int row, int channel)
-    {
-        TXMPattern& pat = m.phead[pattern];
-        return pat.patdata + ((size_t)row * pat.channum + channel) * pat.getCellSize();
-    }
-
-    void set(int pattern, const Cell& c)
-    {
-        zp_ubyte* p = cell(pattern, c.row, c.channel);
-        p[0] = (zp_ubyte)c.note;
-        p[1] = (zp_ubyte)c.ins;
-        const int slots = m.phead[pattern].effnum;
-        if (slots > 0) {
-            p[2] = (zp_ubyte)c.eff0;
-            p[3] = (zp_ubyte)c.op0;
-        }
-        if (slots > 1) {
-            p[4] = (zp_ubyte)c.eff1;
-            p[5] = (zp_ubyte)c.op1;
-        }
-    }
-
-    void set(const std::vector<Cell>& cells, int pattern = 0)
-    {
-        for (const Cell& c : cells)
-            set(pattern, c);
-    }
+    void addSample(int index, int length, int loopType) { setSample(index, length, loopType, 200, 3); }
 
     // Appends a volume envelope to the module and gives it to sample 0.
     TEnvelope& addVolumeEnvelope(const std::vector<std::pair<int, int>>& points, int type, int sustain = 0,
                                  int loops = 0, int loope = 0)
     {
-        TEnvelope e;
-        std::memset(&e, 0, sizeof(e));
-        for (size_t i = 0; i < points.size(); i++) {
-            e.env[i][0] = (zp_uword)points[i].first;
-            e.env[i][1] = (zp_uword)points[i].second;
-        }
-        e.num = (zp_ubyte)points.size();
-        e.type = (zp_ubyte)type;
-        e.sustain = (zp_ubyte)sustain;
-        e.loops = (zp_ubyte)loops;
-        e.loope = (zp_ubyte)loope;
-        XModule::addEnvelope(m.venvs, e, m.numVEnvsAllocated, m.numVEnvs);
+        XModule::addEnvelope(m.venvs, envelope(points, type, sustain, 0, loops, loope), m.numVEnvsAllocated,
+                             m.numVEnvs);
         m.header.volenvnum = (zp_uword)m.numVEnvs;
         m.smp[0].venvnum = (zp_uword)m.numVEnvs;
         return m.venvs[m.numVEnvs - 1];

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "PeerRenderSupport.h"
 #include "PlayerGeneric.h"
 #include "PlayerTestSupport.h"
 #include "support/Corpus.h"
@@ -18,28 +19,6 @@
 using namespace zt_test;
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 bool hasNotes(const XModule& m, int lastOrder)
 {
@@ -110,55 +89,13 @@ TEST_P(CorpusRender, EverySongRendersThroughModtool)
 INSTANTIATE_TEST_SUITE_P(PlayerCorpus, CorpusRender, ::testing::Values("xm", "mod", "s3m", "it", "gz"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// Mono RMS in 50 ms windows, scaled to its largest window.
-std::vector<double> envelope(const std::vector<zp_sword>& stereo, int rate, size_t skipFrames = 0)
-{
-    const size_t window = (size_t)rate / 20;
-    std::vector<double> env;
-    for (size_t f = skipFrames; f + window <= stereo.size() / 2; f += window) {
-        double sum = 0;
-        for (size_t i = f; i < f + window; i++) {
-            const double m = (stereo[2 * i] + stereo[2 * i + 1]) / 2.0;
-            sum += m * m;
-        }
-        env.push_back(std::sqrt(sum / window));
-    }
-    const double top = env.empty() ? 0 : *std::max_element(env.begin(), env.end());
-    for (double& v : env)
-        v = top > 0 ? v / top : 0;
-    return env;
-}
-
-double correlation(const std::vector<double>& a, const std::vector<double>& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    if (n < 2)
-        return 0;
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < n; i++) {
-        ma += a[i];
-        mb += b[i];
-    }
-    ma /= n;
-    mb /= n;
-    double sab = 0, saa = 0, sbb = 0;
-    for (size_t i = 0; i < n; i++) {
-        sab += (a[i] - ma) * (b[i] - mb);
-        saa += (a[i] - ma) * (a[i] - ma);
-        sbb += (b[i] - mb) * (b[i] - mb);
-    }
-    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
-}
-
 class SoundsLikeOpenMPT : public ::testing::TestWithParam<const char*>
 {
 };
 
-// Our first row starts one tick later than openmpt123's (the tick clock has
-// to fill first), so the best of a few lags up to 100 ms is taken.
 TEST_P(SoundsLikeOpenMPT, LoudnessEnvelopeCorrelates)
 {
-    if (run("command -v openmpt123").empty())
+    if (!haveOpenMPT())
         GTEST_SKIP() << "openmpt123 not installed";
     std::string file;
     for (const std::string& f : corpusFiles())
@@ -178,30 +115,17 @@ TEST_P(SoundsLikeOpenMPT, LoudnessEnvelopeCorrelates)
     RecordingDriver driver;
     g.exportToWAV(nullptr, &m, 0, -1, nullptr, 0, nullptr, &driver);
 
-    const std::string raw = run("openmpt123 --quiet --batch --stdout --no-float --channels 2 --samplerate " +
-                                std::to_string(rate) + " --end-time " + std::to_string(seconds) + " " +
-                                quote(file) + " 2>/dev/null");
-    std::vector<zp_sword> theirs(raw.size() / 2);
-    std::memcpy(theirs.data(), raw.data(), theirs.size() * 2);
+    const std::vector<zp_sword> theirs = openmptRender(file, rate, seconds);
     ASSERT_GT(theirs.size(), (size_t)rate * 2 * (seconds - 1));
     driver.samples.resize(std::min(driver.samples.size(), theirs.size() + (size_t)rate / 5));
 
-    const std::vector<double> reference = envelope(theirs, rate);
-    double best = -1;
-    for (int lagMs = 0; lagMs <= 100; lagMs += 10)
-        best = std::max(best, correlation(envelope(driver.samples, rate, (size_t)rate * lagMs / 1000), reference));
-    EXPECT_GT(best, 0.9);
+    EXPECT_GT(bestLaggedCorrelation(driver.samples, theirs, rate), 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerCorpus, SoundsLikeOpenMPT,
                          ::testing::Values("flobopuyo_gameover.xm", "strange_gameover.xm", "heroes-sound-tracks__intro.xm",
                                            "dodgindiamond2__bgm1.xm", "area1-game2.mod", "tecnoballz-data__high-score.mod",
                                            "circuslinux-data__hiscore.mod"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string n;
-                             for (const char* c = info.param; *c; c++)
-                                 n += std::isalnum((unsigned char)*c) ? *c : '_';
-                             return n;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& info) { return testNameOf(info.param); });
 
 } // namespace

@@ -144,10 +144,6 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     const zp_ubyte eop = chn->eop[slot];
     if (effect > ITPanningSlide)
         return;
-    // The effects on the song (jumps, break, loop, delay, stop, tempo
-    // reference) are the shared walk's (PlayerSTDBase).
-    if (doSongEffect(chn->index, slot, effect, eop, nextSlotOperand(chn, slot)))
-        return;
 
     TChnState* st = chn->chnstat();
     zp_ubyte* old = chn->old[slot];
@@ -188,6 +184,16 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
         break;
     case SampleOffset:
         chn->smpoffs = remember(MemSampleOffset) * 256;
+        break;
+    case PositionJump:
+    case PositionJumpWithRow:
+    case PatternBreak:
+    case SetSpeedOrBPM:
+    case PatternLoop:
+    case PatternDelay:
+    case SetTempoReference:
+        // The effects on the song are the shared walk's (PlayerSTDBase).
+        doSongEffect(chn->index, slot, effect, chn->eop);
         break;
     case SetVolume:
         st->vol = eop;

@@ -237,23 +237,25 @@ void PlayerSTDBase<Player>::setNewPosition(zp_sint32 position)
 // --- effects on the song ---------------------------------------------------------
 
 template <class Player>
-bool PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_ubyte effect, zp_ubyte eop,
-                                          zp_ubyte nextOperand)
+void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_ubyte effect,
+                                          const zp_ubyte* operands)
 {
+    const zp_ubyte eop = operands[slot];
     switch (effect) {
     case Effects::PositionJump:
     case Effects::PositionJumpWithRow:
         pjump = true;
         pjumpPos = eop;
-        pjumpRow = effect == Effects::PositionJumpWithRow ? nextOperand : 0;
+        // 0x2B takes the row from the next slot.
+        pjumpRow = effect == Effects::PositionJumpWithRow && numEffects > 0 ? operands[(slot + 1) % numEffects] : 0;
         pjumpPriority = channel * 4 + slot;
-        return true;
+        break;
     case Effects::PatternBreak: {
         const zp_sint32 row = (eop >> 4) * 10 + (eop & 15);
         pbreak = true;
         pbreakPos = (zp_ubyte)(row > 63 ? 0 : row);
         pbreakPriority = channel * 4 + slot;
-        return true;
+        break;
     }
     case Effects::SetSpeedOrBPM:
         if (eop == 0) {
@@ -262,7 +264,7 @@ bool PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
             bpm = eop;
             adder = getbpmrate((zp_uint32)bpm);
         }
-        return true;
+        break;
     case Effects::PatternLoop: {
         auto& chn = player().chninfo[channel];
         // ScreamTracker 3: a loop end on the row its running loop started on
@@ -284,49 +286,21 @@ bool PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
             chn.loopCounter++;
             chn.loopTrigger = 1;
         }
-        return true;
+        break;
     }
     case Effects::PatternDelay:
         patDelayCount = (eop + 1) * tickSpeed;
         patDelay = true;
-        return true;
+        break;
     case Effects::SetTempoReference:
         if (eop) {
             baseBpm = eop < 32 ? 32 : eop;
             adder = getbpmrate((zp_uint32)bpm);
         }
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
-}
-
-template <class Player>
-typename PlayerSTDBase<Player>::PatternDelayTick PlayerSTDBase<Player>::patternDelayTick(zp_ubyte effect) const
-{
-    using namespace Effects;
-    if (!(modePTPatternDelay && patDelay && ticker != 0 && tickSpeed > 0 && ticker % tickSpeed == 0))
-        return PatternDelayNone;
-    if ((effect >= VolumeSlide && effect <= FinePortamentoDown) || (effect >= Retrigger && effect <= FineVolumeSlideDown))
-        return PatternDelayRepeatsRow;
-    if (effect >= Glissando && effect <= CoarsePanning)
-        return PatternDelaySkipsTick;
-    return PatternDelayNone;
-}
-
-template <class Player>
-void PlayerSTDBase<Player>::limitPeriodLow(zp_sint32& period) const
-{
-    const zp_sint32 lower = (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit]) ? 452 : 50;
-    if (period < lower)
-        period = lower;
-}
-
-template <class Player>
-void PlayerSTDBase<Player>::limitPeriodHigh(zp_sint32& period) const
-{
-    if (modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit] && period > 3424)
-        period = 3424;
 }
 
 // --- samples ---------------------------------------------------------------------

@@ -24,6 +24,7 @@
 //   runs the channel update.
 #pragma once
 
+#include "Effects.h"
 #include "PlayerBase.h"
 
 struct TXMSample;
@@ -93,10 +94,11 @@ protected:
     void setRowHit(zp_sint32 position, zp_sint32 row);
     zp_sint32 rowTicks() const { return patDelay ? patDelayCount : tickSpeed; }
 
-    // The row part of the effects that steer the song: position jumps,
-    // pattern break, the stop and BPM of 0x0F, pattern loop, pattern delay
-    // and the tempo reference. False for any other effect.
-    bool doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_ubyte effect, zp_ubyte operand, zp_ubyte nextOperand);
+    // The row part of the effects that steer the song: position jumps
+    // (0x0B, 0x2B), pattern break (0x0D), the stop and BPM of 0x0F, pattern
+    // loop (0x36), pattern delay (0x3E) and the tempo reference (0x52),
+    // given the operands of the channel's row.
+    void doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_ubyte effect, const zp_ubyte* operands);
 
     // What the tick part of an effect does on the first tick of each row
     // that a ProTracker pattern delay repeats.
@@ -106,7 +108,18 @@ protected:
         PatternDelayRepeatsRow,   // the row part first, then the tick part
         PatternDelaySkipsTick     // nothing
     };
-    PatternDelayTick patternDelayTick(zp_ubyte effect) const;
+    PatternDelayTick patternDelayTick(zp_ubyte effect) const
+    {
+        using namespace Effects;
+        if (!(modePTPatternDelay && patDelay && ticker != 0 && tickSpeed > 0 && ticker % tickSpeed == 0))
+            return PatternDelayNone;
+        if ((effect >= VolumeSlide && effect <= FinePortamentoDown) ||
+            (effect >= Retrigger && effect <= FineVolumeSlideDown))
+            return PatternDelayRepeatsRow;
+        if (effect >= Glissando && effect <= CoarsePanning)
+            return PatternDelaySkipsTick;
+        return PatternDelayNone;
+    }
 
     // Starts a sample on a mixer channel, with the channel's force bits:
     // from `offset`, or with `keepPosition` and no offset given where the
@@ -121,8 +134,21 @@ protected:
 
     // Period limits: not below ProTracker's lowest period with its limits in
     // force (else below 50), not above its highest.
-    void limitPeriodLow(zp_sint32& period) const;
-    void limitPeriodHigh(zp_sint32& period) const;
+    bool ptPeriodLimits() const
+    {
+        return modePTPeriodLimits && options[PlayModeSettings::PlayModeOptionPTPitchLimit];
+    }
+    void limitPeriodLow(zp_sint32& period) const
+    {
+        const zp_sint32 lower = ptPeriodLimits() ? 452 : 50;
+        if (period < lower)
+            period = lower;
+    }
+    void limitPeriodHigh(zp_sint32& period) const
+    {
+        if (ptPeriodLimits() && period > 3424)
+            period = 3424;
+    }
 
 private:
     Player& player() { return static_cast<Player&>(*this); }

@@ -116,10 +116,6 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     const zp_ubyte eop = chn->eop[slot];
     if (effect > S3MGlobalVolumeSlide)
         return;
-    // The effects on the song (jumps, break, loop, delay, stop, tempo
-    // reference) are the shared walk's (PlayerSTDBase).
-    if (doSongEffect(channel, slot, effect, eop, nextSlotOperand(chn, slot)))
-        return;
 
     zp_ubyte* old = chn->old[slot];
     auto remember = [&](int k) -> zp_ubyte {
@@ -153,6 +149,16 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
         break;
     case SampleOffset:
         smpoffs[channel] = remember(14) * 256;
+        break;
+    case PositionJump:
+    case PositionJumpWithRow:
+    case PatternBreak:
+    case SetSpeedOrBPM:
+    case PatternLoop:
+    case PatternDelay:
+    case SetTempoReference:
+        // The effects on the song are the shared walk's (PlayerSTDBase).
+        doSongEffect(channel, slot, effect, chn->eop);
         break;
     case SetVolume:
         chn->vol = eop;

@@ -13,28 +13,13 @@
 // the shortest period.
 static constexpr zp_sint32 MaxFrequency = 34254848;
 
+// Envelopes come from files: point indices stay inside the points in use,
+// and a sustain, sustain-loop or loop point beyond them switches that part
+// off (PlayerRules).
 using PlayerRules::clamp255;
+using PlayerRules::envType;
 using PlayerRules::envX;
 using PlayerRules::envY;
-
-// --- envelope records from the file -----------------------------------------
-// Envelopes come from files: point indices stay inside the points in use
-// (PlayerRules::envPoint), and a sustain, sustain-loop or loop point beyond
-// them switches that part off.
-
-static inline zp_ubyte envType(const TEnvelope* e)
-{
-    if (e->num == 0)
-        return 0;
-    zp_ubyte type = e->type;
-    if (e->sustain >= e->num)
-        type &= ~(2 | 0x10);
-    if (e->sustainEnd >= e->num)
-        type &= ~0x10;
-    if (e->loops >= e->num || e->loope >= e->num)
-        type &= ~(4 | 8);
-    return type;
-}
 
 static inline bool envActive(const PlayerIT::TPrEnv& env)
 {

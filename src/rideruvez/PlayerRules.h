@@ -28,6 +28,22 @@ inline zp_sint32 envY(const TEnvelope* e, zp_sint32 i)
     return e->env[envPoint(e, i)][1];
 }
 
+// The type bits in force: none without points; a sustain, sustain-loop or
+// loop point beyond the points switches that part off.
+inline zp_ubyte envType(const TEnvelope* e)
+{
+    if (e->num == 0)
+        return 0;
+    zp_ubyte type = e->type;
+    if (e->sustain >= e->num)
+        type &= ~(2 | 0x10);
+    if (e->sustainEnd >= e->num)
+        type &= ~0x10;
+    if (e->loops >= e->num || e->loope >= e->num)
+        type &= ~(4 | 8);
+    return type;
+}
+
 // What the effects of a cell tell the reading of its note.
 struct TCellEffects
 {

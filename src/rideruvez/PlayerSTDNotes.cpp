@@ -7,25 +7,14 @@
 #include "PlayerRules.h"
 #include "XModule.h"
 
+using PlayerRules::envType;
 using PlayerRules::envX;
 using PlayerRules::envY;
 
 // --- envelope records from the file ---------------------------------------
 // Envelopes come from files and are not trusted: point indices are kept
-// inside the points in use (PlayerRules::envPoint), a sustain or loop point
-// beyond them switches that feature off, and values stay on the 0..256 scale.
-
-static inline zp_ubyte envType(const TEnvelope* e)
-{
-    if (e->num == 0)
-        return 0;
-    zp_ubyte type = e->type;
-    if (e->sustain >= e->num)
-        type &= ~2;
-    if (e->loops >= e->num || e->loope >= e->num)
-        type &= ~(4 | 8);
-    return type;
-}
+// inside the points in use and a sustain or loop point beyond them switches
+// that feature off (PlayerRules), and values stay on the 0..256 scale.
 
 static inline bool envOn(const PlayerSTD::TPrEnv& env)
 {

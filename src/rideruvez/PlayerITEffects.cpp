@@ -597,15 +597,8 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         }
         break;
     case PerTickSlides:
-        if (later) {
-            switch (eop >> 4) {
-            case 0xA: mainVolume = clamp255(mainVolume + (eop & 15)); break;
-            case 0xB: mainVolume = clamp255(mainVolume - (eop & 15)); break;
-            case 0x2: st->pan = clamp255(st->pan + (eop & 15)); break;
-            case 0x1: st->pan = clamp255(st->pan - (eop & 15)); break;
-            default: break;
-            }
-        }
+        if (later)
+            perTickSlide(eop, mainVolume, st->pan);
         break;
     case MultiRetrigger: {
         const zp_ubyte m = old[MemMultiRetrigger];

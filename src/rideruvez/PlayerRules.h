@@ -126,6 +126,19 @@ inline zp_sint32 retriggerVolume(zp_sint32 vol, zp_sint32 kind)
     }
 }
 
+// The tick part of 0x1E by its high nibble: A and B move the main volume,
+// 2 and 1 the panning, up and down by the low nibble.
+inline void perTickSlide(zp_ubyte operand, zp_sint32& mainVolume, zp_sint32& pan)
+{
+    switch (operand >> 4) {
+    case 0xA: mainVolume = clamp255(mainVolume + (operand & 15)); break;
+    case 0xB: mainVolume = clamp255(mainVolume - (operand & 15)); break;
+    case 0x2: pan = clamp255(pan + (operand & 15)); break;
+    case 0x1: pan = clamp255(pan - (operand & 15)); break;
+    default: break;
+    }
+}
+
 // Counts a retrigger's ticks: true when the sample starts again, with the
 // counter back at 0 and the interval taken anew.
 inline bool retriggerDue(zp_sint32& counter, zp_ubyte& max, zp_ubyte interval)

@@ -499,15 +499,8 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         }
         break;
     case PerTickSlides:
-        if (later) {
-            switch (eop >> 4) {
-            case 0xA: mainVolume = clamp255(mainVolume + (eop & 15)); break;
-            case 0xB: mainVolume = clamp255(mainVolume - (eop & 15)); break;
-            case 0x2: chn->pan = clamp255(chn->pan + (eop & 15)); break;
-            case 0x1: chn->pan = clamp255(chn->pan - (eop & 15)); break;
-            default: break;
-            }
-        }
+        if (later)
+            perTickSlide(eop, mainVolume, chn->pan);
         break;
     case MultiRetrigger: {
         const zp_ubyte m = old[12];

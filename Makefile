@@ -6,7 +6,7 @@ gen = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 FUZZ_TIME ?= 60
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build run test test-plain test-asan bench fuzz clean
+.PHONY: all deps build build-strict run test test-plain test-asan build-check bench fuzz clean
 
 all: build
 
@@ -17,32 +17,42 @@ build: deps
 	cmake -S . -B $(BUILD) $(call gen,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The tests build with warnings as errors; a user's build (make run) does not.
+build-strict: deps
+	cmake -S . -B $(BUILD) $(call gen,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
 run: build
 	@if [ -x $(BUILD)/bin/zarvotracker ]; then $(BUILD)/bin/zarvotracker $(ARGS); \
 	else echo "Built the libraries and tools in $(BUILD)/; the tracker program itself is not built yet."; fi
 
-test: build
+test: build-strict
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory build-check
 
-test-plain: build
+test-plain: build-strict
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 
 test-asan: deps
-	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF \
+	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF -DZT_WERROR=ON \
 	  -DCMAKE_CXX_FLAGS="-O1"
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ZT_SANITIZED=1 ctest $(CTEST_FLAGS)
 
+# The optimised builds users and packagers make, with gcc and clang: warning-free.
+build-check: deps
+	bash scripts/build-check.sh $(JOBS)
+
 bench: build
 	@bash scripts/bench.sh
 
 fuzz: deps
-	cmake -S . -B build-fuzz $(call gen,build-fuzz) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON \
+	cmake -S . -B build-fuzz $(call gen,build-fuzz) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_FUZZ=ON -DZT_WERROR=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/fuzz.sh $(FUZZ_TIME)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-check-*

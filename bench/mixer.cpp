@@ -6,9 +6,9 @@
 // Steps range from about 0.05 to 4, so the sinc types see both of their
 // kernels.
 //   bench_mixer [seconds per case] [type ...]
-#include "ChannelMixer.h"
-#include "ResamplerVector.h"
-#include "XModule.h"
+#include "mixer/ChannelMixer.h"
+#include "resamplers/ResamplerVector.h"
+#include "module/XModule.h"
 
 #include <cmath>
 #include <cstdio>

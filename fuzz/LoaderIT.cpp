@@ -1,6 +1,6 @@
 // links: rideruvez
 // seeds: it
-#include "LoaderIT.h"
+#include "loaders/it/LoaderIT.h"
 #include "ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

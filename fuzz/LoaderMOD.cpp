@@ -1,6 +1,6 @@
 // links: rideruvez
 // seeds: mod
-#include "LoaderMOD.h"
+#include "loaders/mod/LoaderMOD.h"
 #include "ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,6 +1,6 @@
 // links: rideruvez
 // seeds: s3m
-#include "LoaderS3M.h"
+#include "loaders/s3m/LoaderS3M.h"
 #include "ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

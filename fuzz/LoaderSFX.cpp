@@ -1,5 +1,5 @@
 // links: rideruvez
-#include "LoaderSFX.h"
+#include "loaders/sfx/LoaderSFX.h"
 #include "ReaderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

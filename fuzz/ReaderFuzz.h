@@ -3,7 +3,7 @@
 // that a length or shape that disagrees with its memory shows up under ASan.
 #pragma once
 
-#include "XModule.h"
+#include "module/XModule.h"
 
 #include "../tests/support/MemoryFile.h"
 

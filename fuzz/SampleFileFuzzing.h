@@ -2,7 +2,7 @@
 // one sample reader under libFuzzer.
 #pragma once
 
-#include "XModule.h"
+#include "module/XModule.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // links: rideruvez
 // GF1 patches on arbitrary bytes: every input is given the patch signature.
-#include "XIInstrument.h"
+#include "formats/XIInstrument.h"
 
 #include "SampleFileFuzzing.h"
 

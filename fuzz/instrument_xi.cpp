@@ -1,7 +1,7 @@
 // links: rideruvez
 // XI instrument files (and GF1 patches, which the same entry point reads) on
 // arbitrary bytes; a loaded instrument is copied and written out again.
-#include "XIInstrument.h"
+#include "formats/XIInstrument.h"
 
 #include "SampleFileFuzzing.h"
 

@@ -1,7 +1,7 @@
 // links: rideruvez
 // seeds: xm mod s3m it
 // Arbitrary bytes through XModule::loadModule's reader path, from memory.
-#include "XModule.h"
+#include "module/XModule.h"
 
 #include "../tests/support/MemoryFile.h"
 

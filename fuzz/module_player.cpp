@@ -4,10 +4,10 @@
 // the player must stay inside its tables on any module a reader accepts.
 // The Impulse-style and the Farandole player play it too; no reader makes
 // Farandole or 669 songs yet, so the Farandole player takes the song as one.
-#include "PlayerFAR.h"
-#include "PlayerIT.h"
-#include "PlayerSTD.h"
-#include "XModule.h"
+#include "player/PlayerFAR.h"
+#include "player/PlayerIT.h"
+#include "player/PlayerSTD.h"
+#include "module/XModule.h"
 
 #include "../tests/support/MemoryFile.h"
 

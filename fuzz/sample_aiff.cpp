@@ -1,8 +1,8 @@
 // links: rideruvez
 // The aiff sample reader on arbitrary bytes: identification, every channel
 // choice, and writing a loaded sample out again.
-#include "SampleLoaderAIFF.h"
-#include "SampleLoaderWAV.h"
+#include "samples/SampleLoaderAIFF.h"
+#include "samples/SampleLoaderWAV.h"
 
 #include "SampleFileFuzzing.h"
 

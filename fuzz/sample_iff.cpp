@@ -1,8 +1,8 @@
 // links: rideruvez
 // The iff sample reader on arbitrary bytes: identification, every channel
 // choice, and writing a loaded sample out again.
-#include "SampleLoaderIFF.h"
-#include "SampleLoaderWAV.h"
+#include "samples/SampleLoaderIFF.h"
+#include "samples/SampleLoaderWAV.h"
 
 #include "SampleFileFuzzing.h"
 

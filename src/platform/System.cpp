@@ -1,6 +1,6 @@
 #include "System.h"
 
-#include "KwString.h"
+#include "core/KwString.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Small platform services reached without knowing the platform.
 #pragma once
 
-#include "KwTypes.h"
+#include "core/KwTypes.h"
 
 class System
 {

@@ -2,7 +2,7 @@
 // and tools.
 #pragma once
 
-#include "KwDisplayDeviceMemory.h"
+#include "graphics/KwDisplayDeviceMemory.h"
 
 #include <cstdint>
 #include <vector>

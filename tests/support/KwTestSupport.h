@@ -4,11 +4,11 @@
 #pragma once
 
 #include "DeviceFrame.h"
-#include "KwControl.h"
-#include "KwDisplayDeviceMemory.h"
-#include "KwEvent.h"
-#include "KwGraphicsAbstract.h"
-#include "KwScreen.h"
+#include "core/KwControl.h"
+#include "graphics/KwDisplayDeviceMemory.h"
+#include "core/KwEvent.h"
+#include "graphics/KwGraphicsAbstract.h"
+#include "core/KwScreen.h"
 #include "PngWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A read-only XMFileBase over bytes in memory, for tests and fuzz targets.
 #pragma once
 
-#include "XMFile.h"
+#include "module/XMFile.h"
 
 #include <cstring>
 #include <vector>

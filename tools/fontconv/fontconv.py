@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the toolkit's 39 font faces from the X11 bitmap fonts of Debian's
 xfonts-base package and the symbol drawings in symbols.txt, and writes them
-as src/toolkit/KwFontData.cpp.
+as src/toolkit/fonts/KwFontData.cpp.
 
 Run once after changing a face or a symbol:
     python3 tools/fontconv/fontconv.py [--fonts DIR] [--out FILE]
@@ -212,7 +212,7 @@ def write_cpp(path, faces, datas):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--fonts', default='/usr/share/fonts/X11/misc')
-    ap.add_argument('--out', default=os.path.join(ROOT, 'src', 'toolkit', 'KwFontData.cpp'))
+    ap.add_argument('--out', default=os.path.join(ROOT, 'src', 'toolkit', 'fonts', 'KwFontData.cpp'))
     args = ap.parse_args()
     if len(FACES) != 39:
         sys.exit('the face table must have 39 rows')

@@ -3,9 +3,9 @@
 // Each face shows its row, name and size, codes 32 to 255 in cells, and a
 // line of sample text.
 
-#include "KwDisplayDeviceMemory.h"
-#include "KwFont.h"
-#include "KwGraphicsAbstract.h"
+#include "graphics/KwDisplayDeviceMemory.h"
+#include "fonts/KwFont.h"
+#include "graphics/KwGraphicsAbstract.h"
 #include "PngZlib.h"
 
 #include <cstdio>

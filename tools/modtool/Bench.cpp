@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "Arguments.h"
-#include "AudioDriver_NULL.h"
+#include "audio/AudioDriver_NULL.h"
 #include "Commands.h"
-#include "PlayerGeneric.h"
-#include "XModule.h"
+#include "player/PlayerGeneric.h"
+#include "module/XModule.h"
 
 static double cpuSeconds()
 {

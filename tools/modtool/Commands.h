@@ -1,7 +1,7 @@
 // The subcommands of modtool, one source file each.
 #pragma once
 
-#include "XModule.h"
+#include "module/XModule.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "Arguments.h"
-#include "AudioDriver_NULL.h"
+#include "audio/AudioDriver_NULL.h"
 #include "Commands.h"
-#include "PlayerGeneric.h"
-#include "XModule.h"
+#include "player/PlayerGeneric.h"
+#include "module/XModule.h"
 
 int runLength(int argc, char** argv)
 {

@@ -5,8 +5,8 @@
 
 #include "Arguments.h"
 #include "Commands.h"
-#include "PlayerGeneric.h"
-#include "XModule.h"
+#include "player/PlayerGeneric.h"
+#include "module/XModule.h"
 
 int runRender(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 //   modtool length FILE [--rate N]
 //   modtool bench FILE [--resampler N] [--rate N] [--repeat K]
 #include "Commands.h"
-#include "XModule.h"
+#include "module/XModule.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // modtool save FILE OUT: load FILE and write it as XM, or as MOD when OUT ends
 // in ".mod"; prints the writer's result.
-#include "XModule.h"
+#include "module/XModule.h"
 
 #include <cstdio>
 #include <cstring>

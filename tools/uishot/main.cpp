@@ -5,12 +5,12 @@
 // the temporary directory and removed afterwards.
 
 #include "DeviceFrame.h"
-#include "DialogFileSelector.h"
-#include "KwContainer.h"
-#include "KwDialogBase.h"
-#include "KwDisplayDeviceMemory.h"
-#include "KwListBoxFileBrowser.h"
-#include "KwScreen.h"
+#include "dialogs/DialogFileSelector.h"
+#include "core/KwContainer.h"
+#include "dialogs/KwDialogBase.h"
+#include "graphics/KwDisplayDeviceMemory.h"
+#include "controls/KwListBoxFileBrowser.h"
+#include "core/KwScreen.h"
 #include "PngZlib.h"
 
 #include <cstdio>

@@ -1,0 +1,158 @@
+// What every module reader shares: the module's limits, reads that never run
+// past the file, sample lengths bounded by the bytes that can fill them, and
+// loop clamps. Readers take every count, index and size a file gives through
+// these, so a hostile file gets the same treatment in every format.
+#pragma once
+
+#include "module/XModule.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace LoaderSupport {
+
+// The module's capacities (XModule's limits) as unsigned counts, so a file's
+// numbers compare without casts.
+constexpr zp_uint32 MaxOrders = XModule::MAXORDERS;
+constexpr zp_uint32 MaxPatterns = XModule::MAXPATTERNS;
+constexpr zp_uint32 MaxInstruments = XModule::MAXINSTRUMENTS;
+constexpr zp_uint32 MaxSamples = XModule::MAXSAMPLES;
+constexpr zp_uint32 MaxRows = XModule::MAXROWS;
+constexpr zp_uint32 MaxChannels = XModule::MAXCHANNELS;
+constexpr zp_uint32 MaxEffectSlots = 4;
+constexpr zp_uint32 HeadSize = XModule::IdentifyBufferSize;
+
+// 0..128 volumes (values above taken as 128) on the module's 0..255 scale.
+inline zp_ubyte volume128(zp_uint32 v)
+{
+    return (zp_ubyte)(((v > 128 ? 128 : v) * 130560 + 0xFFFF) >> 16);
+}
+
+// A heap byte array that frees itself; null when the allocation fails.
+using Bytes = std::unique_ptr<zp_ubyte[]>;
+inline Bytes allocBytes(zp_uint32 count)
+{
+    Bytes b(new (std::nothrow) zp_ubyte[count ? count : 1]);
+    if (b)
+        std::memset(b.get(), 0, count ? count : 1);
+    return b;
+}
+
+// Read-only bytes held in memory (a header, a packed pattern); reads outside give 0.
+class ByteView {
+public:
+    ByteView(const void* data, zp_uint32 size) : p((const zp_ubyte*)data), n(data ? size : 0) {}
+
+    zp_uint32 size() const { return n; }
+    bool contains(zp_uint32 offset, zp_uint32 count) const { return offset <= n && count <= n - offset; }
+
+    zp_ubyte u8(zp_uint32 o) const { return o < n ? p[o] : 0; }
+    zp_uword le16(zp_uint32 o) const { return contains(o, 2) ? (zp_uword)(p[o] | p[o + 1] << 8) : 0; }
+    zp_uint32 le32(zp_uint32 o) const
+    {
+        return contains(o, 4) ? (zp_uint32)p[o] | (zp_uint32)p[o + 1] << 8 | (zp_uint32)p[o + 2] << 16 |
+                                    (zp_uint32)p[o + 3] << 24
+                              : 0;
+    }
+    zp_uword be16(zp_uint32 o) const { return contains(o, 2) ? (zp_uword)(p[o] << 8 | p[o + 1]) : 0; }
+    zp_uint32 be32(zp_uint32 o) const
+    {
+        return contains(o, 4) ? (zp_uint32)p[o] << 24 | (zp_uint32)p[o + 1] << 16 | (zp_uint32)p[o + 2] << 8 |
+                                    (zp_uint32)p[o + 3]
+                              : 0;
+    }
+    // The bytes of `text` (without its terminator) stand at `offset`.
+    bool matches(zp_uint32 offset, const char* text) const
+    {
+        const zp_uint32 len = (zp_uint32)std::strlen(text);
+        return contains(offset, len) && std::memcmp(p + offset, text, len) == 0;
+    }
+    // Copies count bytes from offset; what lies outside the view becomes 0.
+    void copy(void* dst, zp_uint32 offset, zp_uint32 count) const;
+
+private:
+    const zp_ubyte* p;
+    zp_uint32 n;
+};
+
+// A forward cursor over packed data; reading past the end gives 0.
+class ByteCursor {
+public:
+    explicit ByteCursor(const ByteView& v) : view(v) {}
+    bool atEnd() const { return at >= view.size(); }
+    zp_ubyte next() { return at < view.size() ? view.u8(at++) : 0; }
+
+private:
+    ByteView view;
+    zp_uint32 at = 0;
+};
+
+// How a sample's data is stored, for bounding its length by the bytes present:
+// plain frames, 4-bit ADPCM behind its 16-byte table, or bit-packed data.
+enum class SampleStorage { Plain, ADPCM, Packed };
+
+// The module's stream as a reader sees it: positions from the module's first
+// byte, the size known up front, reads that zero-fill what the file lacks, and
+// the load's budget of sample memory.
+class ModuleStream {
+public:
+    explicit ModuleStream(XMFileBase& f);
+
+    XMFileBase& file() { return f; }
+    zp_uint32 size() const { return length; }
+    zp_uint32 pos() const;
+    zp_uint32 remaining() const { return availableAt(pos()); }
+    zp_uint32 availableAt(zp_uint32 offset) const { return offset < length ? length - offset : 0; }
+
+    // Seeks within the module; false when the offset lies past its end.
+    bool seek(zp_uint32 offset);
+    void skip(zp_uint32 count);
+    // Fills count bytes, zero where the file ends; returns the bytes the file gave.
+    zp_uint32 read(void* buffer, zp_uint32 count);
+    zp_ubyte readByte();
+    zp_uword readLE16();
+    zp_uint32 readLE32();
+    zp_uword readBE16();
+    zp_uint32 readBE32();
+    // A buffer of `count` bytes read from `offset`, zero where the file ends;
+    // `count` is first cut to what the file holds there (its new value is returned in `count`).
+    Bytes readBlock(zp_uint32 offset, zp_uint32& count);
+
+    // Cuts a sample's length (frames) to what the bytes from the current position
+    // can fill and to what is left of the load's sample-memory budget, takes it
+    // from the budget, and clamps its loop. Returns the frames kept.
+    zp_uint32 fitSample(TXMSample& s, SampleStorage storage);
+
+    // Reads sample `index` from the current position: fitted as above, then
+    // loaded with the module's sample loader. A sample left without bytes gets
+    // length 0 and no data. 0, or -7 when memory or decoding fails.
+    zp_sint32 loadSample(XModule& module, zp_uint32 index, int flags8, int flags16,
+                         SampleStorage storage = SampleStorage::Plain);
+
+private:
+    XMFileBase& f;
+    zp_uint32 length;
+    uint64_t sampleBudget;
+};
+
+// Loop start within the sample, loop length within what is left, otherwise no
+// loop; a loop of no length is none.
+void clampLoop(TXMSample& s);
+
+// Gives the pattern rows x channels cells of slots effect pairs, zeroed. False
+// (the pattern left without cells) when the shape is outside the module's limits
+// or memory runs out.
+bool allocatePattern(TXMPattern& p, zp_uint32 rows, zp_uint32 channels, zp_uint32 slots);
+
+// The cell (row, channel) of an allocated pattern, or null outside it.
+zp_ubyte* patternCell(TXMPattern& p, zp_uint32 row, zp_uint32 channel);
+
+// A format without instruments: the instrument plays one sample on every note.
+void mapAllNotes(TXMInstrument& ins, zp_sint32 sample);
+
+// Copies a fixed-width text field into a module text of `capacity` bytes.
+void copyText(char* dst, zp_uint32 capacity, const ByteView& src, zp_uint32 offset, zp_uint32 width);
+
+} // namespace LoaderSupport

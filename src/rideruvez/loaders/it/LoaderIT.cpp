@@ -1,0 +1,534 @@
+#include "loaders/it/LoaderIT.h"
+
+#include "loaders/LoaderSupport.h"
+
+#include <cstring>
+
+using namespace LoaderSupport;
+
+namespace {
+
+constexpr zp_uint32 HeaderSize = 192;
+constexpr zp_uint32 InstrumentHeadSize = 304;    // up to the envelopes
+constexpr zp_uint32 OldEnvelopeSize = 250;       // per-tick values, then 25 nodes
+constexpr zp_uint32 EnvelopeBlockSize = 82;
+constexpr zp_uint32 SampleHeaderSize = 80;
+constexpr zp_uint32 MaxITChannels = 64;
+constexpr zp_uint32 MaxITSamples = 256;
+constexpr zp_uint32 MaxNodes = 25;
+constexpr zp_uint32 DefaultRows = 64;
+
+constexpr zp_uword SongInstruments = 0x04;
+constexpr zp_uword SongLinearSlides = 0x08;
+constexpr zp_uword SongOldEffects = 0x10;
+constexpr zp_uword SongCompatibleGxx = 0x20;
+
+// Names are stored with zeros where a text would have blanks.
+void copyName(char* dst, zp_uint32 capacity, const ByteView& src, zp_uint32 offset)
+{
+    copyText(dst, capacity, src, offset, 26);
+    for (zp_uint32 i = 0; i < 26 && i < capacity; i++)
+        if (dst[i] == 0)
+            dst[i] = ' ';
+}
+
+// Channel memories of the pattern packing; they start at 0 for every pattern.
+struct ChannelMemory {
+    zp_ubyte mask, note, instrument, volume, effect, operand;
+};
+
+// Walks packed pattern data. Without a pattern it only finds the highest
+// channel used (all the data, rows not counted); with one it fills the cells
+// of the pattern's rows.
+zp_uint32 walkPattern(const ByteView& data, TXMPattern* pat)
+{
+    ChannelMemory mem[MaxITChannels] = {};
+    ByteCursor cur(data);
+    zp_uint32 channels = 0;
+    zp_uint32 row = 0;
+    while (!cur.atEnd()) {
+        const zp_ubyte b = cur.next();
+        if (!b) {
+            if (pat && ++row >= pat->rows)
+                break;
+            continue;
+        }
+        const zp_uint32 ch = (b - 1u) & 63u;
+        if (ch + 1 > channels)
+            channels = ch + 1;
+        ChannelMemory& m = mem[ch];
+        if (b & 0x80)
+            m.mask = cur.next();
+        const zp_ubyte mask = m.mask;
+        if (mask & 0x01)
+            m.note = cur.next();
+        if (mask & 0x02)
+            m.instrument = cur.next();
+        if (mask & 0x04)
+            m.volume = cur.next();
+        if (mask & 0x08) {
+            m.effect = cur.next();
+            m.operand = cur.next();
+        }
+        if (!pat)
+            continue;
+        zp_ubyte* cell = patternCell(*pat, row, ch);
+        if (!cell)
+            continue;
+        if (mask & 0x11)
+            cell[0] = LoaderIT::convertNote(m.note);
+        if ((mask & 0x22) && m.instrument)
+            cell[1] = m.instrument;
+        if (mask & 0x44)
+            LoaderIT::convertVolumeColumn(m.volume, cell[2], cell[3]);
+        if (mask & 0x88)
+            LoaderIT::convertEffect(m.effect, m.operand, cell[4], cell[5]);
+    }
+    return channels;
+}
+
+// The packed data of the pattern at offset: its bytes, packed length and rows.
+Bytes readPackedPattern(ModuleStream& in, zp_uint32 offset, zp_uint32& length, zp_uint32& rows)
+{
+    in.seek(offset);
+    length = in.readLE16();
+    rows = in.readLE16();
+    return in.readBlock(offset + 8, length);
+}
+
+zp_sint32 appendEnvelope(XModule& m, LoaderIT::EnvelopeKind kind, const TEnvelope& e, zp_uword& number)
+{
+    TEnvelope** list;
+    zp_uint32 *allocated, *count;
+    zp_uword* headerCount;
+    switch (kind) {
+    case LoaderIT::VolumeEnvelope:
+        list = &m.venvs, allocated = &m.numVEnvsAllocated, count = &m.numVEnvs, headerCount = &m.header.volenvnum;
+        break;
+    case LoaderIT::PanningEnvelope:
+        list = &m.penvs, allocated = &m.numPEnvsAllocated, count = &m.numPEnvs, headerCount = &m.header.panenvnum;
+        break;
+    default:
+        list = &m.pfenvs, allocated = &m.numPFEnvsAllocated, count = &m.numPFEnvs, headerCount = &m.header.pfenvnum;
+        break;
+    }
+    if (!XModule::addEnvelope(*list, e, *allocated, *count))
+        return -7;
+    number = ++*headerCount;
+    return 0;
+}
+
+zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 offset, bool oldLayout)
+{
+    zp_ubyte raw[InstrumentHeadSize];
+    in.seek(offset);
+    in.read(raw, InstrumentHeadSize);
+    const ByteView b(raw, InstrumentHeadSize);
+    if (!b.matches(0, "IMPI"))
+        return -8;
+
+    TXMInstrument& ins = m.instr[index];
+    zp_uint32 action, checkType, checkAction, fadeOut;
+    if (oldLayout) {
+        fadeOut = b.le16(24) * 128u;
+        action = b.u8(26);
+        checkType = b.u8(27);
+        checkAction = 0;
+        ins.vol = 255;
+    } else {
+        action = b.u8(17);
+        checkType = b.u8(18);
+        checkAction = b.u8(19);
+        fadeOut = b.le16(20) * 64u;
+        ins.vol = volume128(b.u8(24));
+        ins.ifc = b.u8(58);
+        ins.ifr = b.u8(59);
+    }
+    if (action > 3)
+        action = 0;
+    if (checkType > 3)
+        checkType = 0;
+    if (checkAction > 3)
+        checkAction = 0;
+    ins.flags = (zp_uword)(0x000F | action << 4 | checkType << 6 | checkAction << 8);
+    ins.volfade = (zp_uword)(fadeOut < 65535 ? fadeOut : 65535);
+    copyName(ins.name, sizeof ins.name, b, 32);
+
+    bool used[256] = {};
+    zp_uword distinct = 0;
+    for (zp_uint32 k = 0; k < 120; k++) {
+        ins.snum[k] = -1;
+        ins.notemap[k] = 0xFF;
+        const zp_ubyte note = b.u8(64 + 2 * k);
+        const zp_ubyte sample = b.u8(65 + 2 * k);
+        if (note == 255)
+            continue;
+        ins.snum[k] = (zp_sword)(sample - 1);
+        // A note outside the 120 plays unchanged.
+        if (note < 120)
+            ins.notemap[k] = note;
+        if (sample && !used[sample]) {
+            used[sample] = true;
+            distinct++;
+        }
+    }
+    ins.samp = distinct;
+
+    TEnvelope env;
+    if (oldLayout) {
+        zp_ubyte nodes[OldEnvelopeSize];
+        in.read(nodes, OldEnvelopeSize);
+        LoaderIT::ITEnvelope e = {};
+        e.flags = b.u8(17);
+        e.lpb = b.u8(18);
+        e.lpe = b.u8(19);
+        e.slb = b.u8(20);
+        e.sle = b.u8(21);
+        while (e.num < MaxNodes && nodes[200 + 2 * e.num] != 255) {
+            e.nodes[e.num].x = nodes[200 + 2 * e.num];
+            e.nodes[e.num].y = (zp_sbyte)nodes[201 + 2 * e.num];
+            e.num++;
+        }
+        LoaderIT::convertEnvelope(e, LoaderIT::VolumeEnvelope, env);
+        return appendEnvelope(m, LoaderIT::VolumeEnvelope, env, ins.venvnum);
+    }
+
+    const LoaderIT::EnvelopeKind kinds[3] = {LoaderIT::VolumeEnvelope, LoaderIT::PanningEnvelope,
+                                             LoaderIT::PitchEnvelope};
+    zp_uword* numbers[3] = {&ins.venvnum, &ins.penvnum, &ins.pfenvnum};
+    for (int k = 0; k < 3; k++) {
+        LoaderIT::ITEnvelope e;
+        LoaderIT::readITEnvelope(in.file(), e);
+        LoaderIT::convertEnvelope(e, kinds[k], env);
+        if (appendEnvelope(m, kinds[k], env, *numbers[k]) != 0)
+            return -7;
+    }
+    return 0;
+}
+
+zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 offset, zp_uword songFlags,
+                     zp_uword createdWith, zp_uword compatibleWith)
+{
+    zp_ubyte raw[SampleHeaderSize];
+    in.seek(offset);
+    in.read(raw, SampleHeaderSize);
+    const ByteView b(raw, SampleHeaderSize);
+    if (!b.matches(0, "IMPS"))
+        return -8;
+
+    TXMSample& s = m.smp[index];
+    const zp_ubyte flags = b.u8(18);
+    copyName(s.name, sizeof s.name, b, 20);
+    if (!(songFlags & SongInstruments)) {
+        TXMInstrument& ins = m.instr[index];
+        mapAllNotes(ins, (zp_sint32)index);
+        std::memcpy(ins.name, s.name, sizeof ins.name);
+    }
+
+    s.samplen = b.le32(48);
+    s.loopstart = b.le32(52);
+    const zp_uint32 loopEnd = b.le32(56);
+    s.looplen = loopEnd > s.loopstart ? loopEnd - s.loopstart : 0;
+    s.type = (flags & 0x10) ? ((flags & 0x40) ? 2 : 1) : 0;
+    if (flags & 0x02)
+        s.type |= 0x10;
+    XModule::convertc4spd(b.le32(60), &s.finetune, &s.relnote);
+    s.vol = XModule::vol64to255(b.u8(19));
+    s.res = XModule::vol64to255(b.u8(17));
+
+    const zp_ubyte pan = b.u8(47);
+    if (pan & 0x80) {
+        const zp_uint32 p = (pan & 0x7F) > 64 ? 64 : (pan & 0x7F);
+        s.pan = (zp_ubyte)((p * 131588 + 65535) >> 16);
+        s.flags = 0x1B;
+    } else {
+        s.pan = 128;
+        s.flags = 0x19;
+    }
+
+    const zp_ubyte wave = b.u8(79);
+    s.vibtype = wave == 1 ? 2 : wave == 2 ? 1 : 0;
+    s.vibsweep = b.u8(78);
+    const zp_uint32 depth = b.u8(77) * 2u;
+    s.vibdepth = (zp_ubyte)(depth < 255 ? depth : 255);
+    s.vibrate = b.u8(76);
+
+    if (!(flags & 0x01)) {
+        s.samplen = 0;   // no data, nothing to play
+        clampLoop(s);
+        return 0;
+    }
+    in.seek(b.le32(72));
+    int sampleFlags;
+    SampleStorage storage = SampleStorage::Plain;
+    if (flags & 0x08) {
+        sampleFlags = compatibleWith == 0x215 ? XModule::SampleDataIT215Packed : XModule::SampleDataITPacked;
+        storage = SampleStorage::Packed;
+    } else {
+        sampleFlags = createdWith < 0x202 ? XModule::SampleDataUnsigned : 0;
+    }
+    if (flags & 0x02)
+        sampleFlags |= XModule::SampleData16Bit;
+    return in.loadSample(m, index, sampleFlags, sampleFlags, storage) != 0 ? -7 : 0;
+}
+
+} // namespace
+
+const char* LoaderIT::identifyModule(const zp_ubyte* buffer)
+{
+    return ByteView(buffer, HeadSize).matches(0, "IMPM") ? "IT" : nullptr;
+}
+
+void LoaderIT::readITEnvelope(XMFileBase& f, ITEnvelope& e)
+{
+    zp_ubyte raw[EnvelopeBlockSize] = {};
+    f.read(raw, 1, EnvelopeBlockSize);
+    const ByteView b(raw, EnvelopeBlockSize);
+    e.flags = b.u8(0);
+    e.num = b.u8(1);
+    e.lpb = b.u8(2);
+    e.lpe = b.u8(3);
+    e.slb = b.u8(4);
+    e.sle = b.u8(5);
+    for (zp_uint32 k = 0; k < MaxNodes; k++) {
+        e.nodes[k].y = (zp_sbyte)b.u8(6 + 3 * k);
+        e.nodes[k].x = b.le16(7 + 3 * k);
+    }
+}
+
+void LoaderIT::convertEnvelope(const ITEnvelope& e, EnvelopeKind kind, TEnvelope& out)
+{
+    std::memset(&out, 0, sizeof out);
+    const zp_uint32 num = e.num < MaxNodes ? e.num : MaxNodes;
+    for (zp_uint32 k = 0; k < num; k++) {
+        int y = e.nodes[k].y;
+        if (kind == VolumeEnvelope)
+            y = y < 0 ? 0 : y > 64 ? 64 : y;
+        else
+            y = (y < -32 ? -32 : y > 32 ? 32 : y) + 32;
+        out.env[k][0] = e.nodes[k].x;
+        out.env[k][1] = (zp_uword)(y * 4);
+    }
+    out.num = (zp_ubyte)num;
+    // Loop and sustain points name nodes that exist.
+    const zp_ubyte last = (zp_ubyte)(num ? num - 1 : 0);
+    out.sustain = e.slb < last ? e.slb : last;
+    out.sustainEnd = e.sle < last ? e.sle : last;
+    out.loops = e.lpb < last ? e.lpb : last;
+    out.loope = e.lpe < last ? e.lpe : last;
+    out.type = (e.flags & 1) | ((e.flags & 2) ? 4 : 0);
+    if (e.flags & 4)
+        out.type |= e.slb == e.sle ? 2 : 0x10;
+    if (kind == PitchEnvelope)
+        out.type |= e.flags & 0x80;
+}
+
+zp_ubyte LoaderIT::convertNote(zp_ubyte note)
+{
+    if (note < 120)
+        return (zp_ubyte)(note + 1);
+    if (note == 255)
+        return Notes::KeyOff;
+    if (note == 254)
+        return Notes::Cut;
+    return Notes::Fade;
+}
+
+void LoaderIT::convertVolumeColumn(zp_ubyte v, zp_ubyte& effect, zp_ubyte& operand)
+{
+    // G0..G9: ten steps, so the last one has an entry too.
+    static const zp_ubyte portaTab[10] = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
+    effect = operand = 0;
+    if (v <= 64) {
+        effect = Effects::SetVolume, operand = XModule::vol64to255(v);
+    } else if (v <= 74) {
+        const zp_ubyte x = v - 65;
+        effect = Effects::S3MVolumeSlide, operand = x ? (zp_ubyte)(x << 4 | 0x0F) : 0;
+    } else if (v <= 84) {
+        const zp_ubyte x = v - 75;
+        effect = Effects::S3MVolumeSlide, operand = x ? (zp_ubyte)(0xF0 | x) : 0;
+    } else if (v <= 94) {
+        effect = Effects::S3MVolumeSlide, operand = (zp_ubyte)((v - 85) << 4);
+    } else if (v <= 104) {
+        effect = Effects::S3MVolumeSlide, operand = v - 95;
+    } else if (v <= 114) {
+        effect = Effects::S3MPortamentoDown, operand = (zp_ubyte)((v - 105) * 16);
+    } else if (v <= 124) {
+        effect = Effects::S3MPortamentoUp, operand = v - 115;
+    } else if (v >= 128 && v <= 192) {
+        effect = Effects::SetPanning, operand = XModule::vol64to255(v - 128u);
+    } else if (v >= 193 && v <= 202) {
+        effect = Effects::TonePortamento, operand = portaTab[v - 193];
+    } else if (v >= 203 && v <= 212) {
+        effect = Effects::Vibrato, operand = v - 203;
+    }
+}
+
+void LoaderIT::convertEffect(zp_ubyte e, zp_ubyte o, zp_ubyte& effect, zp_ubyte& operand)
+{
+    static const zp_ubyte codes[26] = {
+        Effects::None,          Effects::SetTicksPerRow,     Effects::PositionJump,
+        Effects::PatternBreak,  Effects::S3MVolumeSlide,     Effects::S3MPortamentoDown,
+        Effects::S3MPortamentoUp, Effects::TonePortamento,   Effects::Vibrato,
+        Effects::Tremor,        Effects::Arpeggio,           Effects::VibratoVolumeSlide,
+        Effects::TonePortamentoVolumeSlide, Effects::SetChannelVolume, Effects::ChannelVolumeSlide,
+        Effects::SampleOffset,  Effects::ITPanningSlide,     Effects::MultiRetrigger,
+        Effects::Tremolo,       Effects::None,               Effects::SetTempo,
+        Effects::FineVibrato,   Effects::SetGlobalVolume,    Effects::S3MGlobalVolumeSlide,
+        Effects::SetPanning,    Effects::Panbrello,
+    };
+    effect = operand = 0;
+    if (e >= sizeof codes)
+        return;
+    if (e == 19) {   // S: the high nibble picks the command
+        const zp_ubyte y = o & 0x0F;
+        switch (o >> 4) {
+        case 0x7: effect = Effects::PerTickSlides, operand = (zp_ubyte)(0x70 + y); break;
+        case 0x8: effect = Effects::SetPanning, operand = y == 15 ? 255 : (zp_ubyte)(y * 16); break;
+        case 0xA: effect = Effects::PerTickSlides, operand = (zp_ubyte)(0xF0 + y); break;
+        case 0xB: effect = Effects::PatternLoop, operand = y; break;
+        case 0xC: effect = Effects::NoteCut, operand = y; break;
+        case 0xD: effect = Effects::NoteDelay, operand = y; break;
+        case 0xE: effect = Effects::PatternDelay, operand = y; break;
+        default: break;
+        }
+        return;
+    }
+    effect = codes[e];
+    if (effect == Effects::None)
+        return;
+    if (e == 13)
+        operand = XModule::vol64to255(o);
+    else if (e == 22)
+        operand = volume128(o);
+    else
+        operand = o;
+}
+
+zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
+{
+    module->cleanUp();
+    if (!module->instr || !module->smp || !module->phead)
+        return -7;
+
+    ModuleStream in(f);
+    zp_ubyte raw[HeaderSize];
+    in.seek(0);
+    in.read(raw, HeaderSize);
+    const ByteView h(raw, HeaderSize);
+    TXMHeader& hdr = module->header;
+
+    const zp_uint32 orderCount = h.le16(32);
+    const zp_uint32 insCount = h.le16(34);
+    const zp_uint32 smpCount = h.le16(36);
+    const zp_uint32 patCount = h.le16(38);
+    const zp_uword createdWith = h.le16(40);
+    const zp_uword compatibleWith = h.le16(42);
+    const zp_uword songFlags = h.le16(44);
+    const zp_uint32 messageLength = h.le16(54);
+    const zp_uint32 messageOffset = h.le32(56);
+    if (insCount > MaxInstruments || patCount > MaxPatterns)
+        return -7;
+    const zp_uint32 numSamples = smpCount < MaxITSamples ? smpCount : MaxITSamples;
+
+    std::memcpy(hdr.sig, raw, 4);
+    std::memcpy(hdr.name, raw + 4, 26);
+    hdr.freqtab = (songFlags & SongLinearSlides) ? 1 : 0;
+    hdr.mainvol = volume128(h.u8(48));
+    hdr.flags = 0x11484;
+    if (!(songFlags & SongOldEffects))
+        hdr.flags |= 0x2000;
+    hdr.flags |= (songFlags & SongCompatibleGxx) ? 0x8000 : 0x4000;
+    hdr.relnoteshift = -12;
+    hdr.tempo = h.u8(50);
+    hdr.bpm = h.u8(51);
+
+    // The order bytes and the three offset tables behind them.
+    zp_uint32 tableBytes = orderCount + 4 * (insCount + smpCount + patCount);
+    Bytes tables = in.readBlock(HeaderSize, tableBytes);
+    if (!tables)
+        return -7;
+    const ByteView t(tables.get(), tableBytes);
+    zp_uint32 ordnum = 0;
+    while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
+        hdr.ord[ordnum] = t.u8(ordnum);
+        ordnum++;
+    }
+    hdr.ordnum = (zp_uword)ordnum;
+    const zp_uint32 insTable = orderCount;
+    const zp_uint32 smpTable = insTable + 4 * insCount;
+    const zp_uint32 patTable = smpTable + 4 * smpCount;
+
+    const bool oldLayout = compatibleWith < 0x200;
+    for (zp_uint32 i = 0; i < insCount; i++) {
+        const zp_sint32 rc = readInstrument(in, *module, i, t.le32(insTable + 4 * i), oldLayout);
+        if (rc != 0)
+            return rc;
+    }
+    hdr.insnum = (zp_uword)insCount;
+
+    for (zp_uint32 i = 0; i < numSamples; i++) {
+        const zp_sint32 rc = readSample(in, *module, i, t.le32(smpTable + 4 * i), songFlags, createdWith,
+                                        compatibleWith);
+        if (rc != 0)
+            return rc;
+    }
+    hdr.smpnum = (zp_uword)numSamples;
+    if (!(songFlags & SongInstruments))
+        hdr.insnum = (zp_uword)numSamples;
+
+    // Every pattern is as wide as the highest channel any pattern uses.
+    zp_uint32 channels = 0;
+    for (zp_uint32 p = 0; p < patCount; p++) {
+        const zp_uint32 offset = t.le32(patTable + 4 * p);
+        if (!offset)
+            continue;
+        zp_uint32 length, rows;
+        Bytes data = readPackedPattern(in, offset, length, rows);
+        if (!data)
+            return -7;
+        const zp_uint32 used = walkPattern(ByteView(data.get(), length), nullptr);
+        if (used > channels)
+            channels = used;
+    }
+    hdr.channum = (zp_uword)(channels ? channels : 1);
+    hdr.patnum = (zp_uword)patCount;
+
+    for (zp_uint32 p = 0; p < patCount; p++) {
+        TXMPattern& pat = module->phead[p];
+        const zp_uint32 offset = t.le32(patTable + 4 * p);
+        zp_uint32 length = 0, rows = 0;
+        Bytes data;
+        if (offset) {
+            data = readPackedPattern(in, offset, length, rows);
+            if (!data)
+                return -7;
+        }
+        // A pattern without rows is an empty one of the usual length.
+        const zp_uint32 shape = rows == 0 ? DefaultRows : rows > MaxRows ? MaxRows : rows;
+        if (!allocatePattern(pat, shape, hdr.channum, 2))
+            return -7;
+        if (length && rows)
+            walkPattern(ByteView(data.get(), length), &pat);
+    }
+
+    if (messageOffset && messageLength) {
+        const zp_uint32 available = in.availableAt(messageOffset);
+        const zp_uint32 length = messageLength < available ? messageLength : available;
+        if (length) {
+            char* text = module->allocateSongMessage(length + 1);
+            if (!text)
+                return -7;
+            in.seek(messageOffset);
+            in.read(text, length);
+        }
+    }
+
+    std::strcpy(hdr.tracker, "Impulse Tracker");
+    for (zp_uint32 c = 0; c < hdr.channum && c < MaxITChannels; c++) {
+        const zp_ubyte p = h.u8(64 + c);
+        hdr.pan[c] = p <= 64 ? XModule::vol64to255(p) : 128;
+    }
+    module->postProcessSamples(false);
+    return 0;
+}

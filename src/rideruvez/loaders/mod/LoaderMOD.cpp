@@ -1,0 +1,278 @@
+#include "loaders/mod/LoaderMOD.h"
+
+#include "loaders/LoaderSupport.h"
+
+#include <cstring>
+
+using namespace LoaderSupport;
+
+namespace {
+
+struct ChannelTag {
+    char tag[5];
+    int channels;
+};
+
+const ChannelTag channelTags[] = {
+    {"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4}, {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"FA08", 8}, {"CD81", 8},
+    {"1CHN", 1}, {"2CHN", 2}, {"3CHN", 3}, {"4CHN", 4}, {"5CHN", 5}, {"6CHN", 6}, {"7CHN", 7}, {"8CHN", 8},
+    {"9CHN", 9}, {"10CH", 10}, {"11CH", 11}, {"12CH", 12}, {"13CH", 13}, {"14CH", 14}, {"15CH", 15},
+    {"16CH", 16}, {"17CH", 17}, {"18CH", 18}, {"19CH", 19}, {"20CH", 20}, {"21CH", 21}, {"22CH", 22},
+    {"23CH", 23}, {"24CH", 24}, {"25CH", 25}, {"26CH", 26}, {"27CH", 27}, {"28CH", 28}, {"29CH", 29},
+    {"30CH", 30}, {"31CH", 31}, {"32CH", 32},
+};
+
+constexpr zp_uint32 Rows = 64;
+constexpr zp_uint32 TagOffset = 1080;
+
+bool plausibleText(zp_ubyte b, zp_ubyte lowest) { return b == 0 || (b >= lowest && b <= 125); }
+
+// The 15-sample layout has no magic: its header must look like one.
+bool looksLike15Samples(const ByteView& h)
+{
+    for (zp_uint32 i = 0; i < 20; i++)
+        if (!plausibleText(h.u8(i), 32))
+            return false;
+    for (zp_uint32 s = 0; s < 15; s++) {
+        const zp_uint32 base = 20 + 30 * s;
+        if (h.u8(base + 24) != 0 || h.u8(base + 25) > 64)
+            return false;
+        for (zp_uint32 i = 0; i < 22; i++)
+            if (!plausibleText(h.u8(base + i), 14))
+                return false;
+    }
+    const zp_ubyte songLength = h.u8(470);
+    if (songLength < 1 || songLength > 126 || h.u8(471) > 128)
+        return false;
+    for (zp_uint32 i = 0; i < 126; i++)
+        if (h.u8(472 + i) > 128)
+            return false;
+    return true;
+}
+
+void convertModCell(const zp_ubyte* src, zp_ubyte* dst)
+{
+    dst[0] = LoaderMOD::cellNote(src);
+    dst[1] = LoaderMOD::cellInstrument(src);
+    const zp_ubyte op = src[3];
+    zp_ubyte eff = 0, val = 0;
+    switch (src[2] & 0x0F) {
+    case 0x0:
+        if (op) eff = 0x20, val = op;
+        break;
+    case 0x1:
+    case 0x2:
+    case 0xA:
+        if (op) eff = src[2] & 0x0F, val = op;
+        break;
+    case 0x5:
+        eff = op ? 0x05 : 0x03, val = op;
+        break;
+    case 0x6:
+        eff = op ? 0x06 : 0x04, val = op;
+        break;
+    case 0xC:
+        eff = 0x0C, val = XModule::vol64to255(op);
+        break;
+    case 0xE:
+        eff = 0x30 + (op >> 4), val = op & 0x0F;
+        break;
+    default:   // 3, 4, 7, 8, 9, B, D, F keep their number and operand
+        eff = src[2] & 0x0F, val = op;
+        break;
+    }
+    dst[2] = eff;
+    dst[3] = val;
+}
+
+} // namespace
+
+int LoaderMOD::getPTnumchannels(const zp_ubyte* tag)
+{
+    for (const ChannelTag& t : channelTags)
+        if (std::memcmp(tag, t.tag, 4) == 0)
+            return t.channels;
+    return 0;
+}
+
+// The period of note n (1..120) as amigaPeriodToNote compares it.
+static zp_uint32 notePeriod(int n)
+{
+    return (XModule::periods[(n - 1) % 12] * 16 >> ((n - 1) / 12)) >> 2;
+}
+
+zp_ubyte LoaderMOD::cellNote(const zp_ubyte* c)
+{
+    const zp_uint32 period = cellPeriod(c);
+    if (!period)
+        return 0;
+    // A period between two notes is the nearer one: trackers with their own
+    // period tables store values a little off the standard ones.
+    int note = XModule::amigaPeriodToNote(period);
+    if (note > 1 && notePeriod(note - 1) - period < period - notePeriod(note))
+        note--;
+    return (zp_ubyte)note;
+}
+
+const char* LoaderMOD::identifyModule(const zp_ubyte* buffer)
+{
+    if (getPTnumchannels(buffer + TagOffset))
+        return "MOD";
+    if (looksLike15Samples(ByteView(buffer, HeadSize)))
+        return "M15";
+    return nullptr;
+}
+
+zp_sint32 LoaderMOD::readPatterns(ModuleStream& in, XModule& module, zp_uint32 channels, CellConverter convert)
+{
+    const zp_uint32 rowBytes = channels * 4;
+    Bytes raw = allocBytes(Rows * rowBytes);
+    if (!raw)
+        return -7;
+    for (zp_uint32 p = 0; p < module.header.patnum; p++) {
+        in.read(raw.get(), Rows * rowBytes);
+        TXMPattern& pat = module.phead[p];
+        if (!allocatePattern(pat, Rows, channels, 1))
+            return -7;
+        for (zp_uint32 r = 0; r < Rows; r++)
+            for (zp_uint32 c = 0; c < channels; c++)
+                convert(raw.get() + r * rowBytes + c * 4, patternCell(pat, r, c));
+    }
+    return 0;
+}
+
+zp_sint32 LoaderMOD::readSampleData(ModuleStream& in, XModule& module, zp_uint32 slots, const zp_uint32* slotBytes,
+                                    const zp_sint32* slotSample, bool adpcmMarks)
+{
+    for (zp_uint32 i = 0; i < slots; i++) {
+        if (slotSample[i] < 0) {
+            // A slot too short to keep a sample still has its bytes in the file.
+            in.skip(slotBytes[i]);
+            continue;
+        }
+        bool adpcm = false;
+        if (adpcmMarks && in.remaining() >= 5) {
+            const zp_uint32 at = in.pos();
+            zp_ubyte tag[5];
+            in.read(tag, 5);
+            adpcm = std::memcmp(tag, "ADPCM", 5) == 0;
+            if (!adpcm)
+                in.seek(at);
+        }
+        const zp_sint32 rc = in.loadSample(module, (zp_uint32)slotSample[i],
+                                           adpcm ? XModule::SampleDataADPCM : 0, XModule::SampleData16Bit,
+                                           adpcm ? SampleStorage::ADPCM : SampleStorage::Plain);
+        if (rc != 0)
+            return -7;
+    }
+    return 0;
+}
+
+void LoaderMOD::setAmigaPanning(XModule& module)
+{
+    for (zp_uint32 c = 0; c < module.header.channum; c++)
+        module.header.pan[c] = (c % 4 == 0 || c % 4 == 3) ? 0 : 255;
+}
+
+zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
+{
+    module->cleanUp();
+    if (!module->instr || !module->smp || !module->phead)
+        return -7;
+
+    ModuleStream in(f);
+    zp_ubyte head[HeadSize];
+    in.seek(0);
+    in.read(head, HeadSize);
+    const char* id = identifyModule(head);
+    if (!id)
+        return -8;
+    const bool old = id[1] == '1';
+    const zp_uint32 numIns = old ? 15 : 31;
+    const zp_uint32 channels = old ? 4 : (zp_uint32)getPTnumchannels(head + TagOffset);
+    const ByteView h(head, HeadSize);
+    TXMHeader& hdr = module->header;
+
+    copyText(hdr.name, sizeof hdr.name, h, 0, 20);
+
+    // Sample headers; kept samples are numbered consecutively.
+    zp_uint32 slotBytes[31];
+    zp_sint32 slotSample[31];
+    for (zp_uint32 i = 0; i < numIns; i++) {
+        const zp_uint32 base = 20 + 30 * i;
+        TXMInstrument& ins = module->instr[i];
+        copyText(ins.name, sizeof ins.name, h, base, 22);
+        const zp_uint32 length = (zp_uint32)h.be16(base + 22) * 2;
+        slotBytes[i] = length;
+        slotSample[i] = -1;
+        if (length < 3)
+            continue;
+
+        const zp_uint32 s = hdr.smpnum++;
+        slotSample[i] = (zp_sint32)s;
+        mapAllNotes(ins, (zp_sint32)s);
+        TXMSample& smp = module->smp[s];
+        copyText(smp.name, sizeof smp.name, h, base, 22);
+        smp.finetune = XModule::modfinetunes[h.u8(base + 24) & 0x0F];
+        smp.relnote = 0;
+        smp.flags = 1;
+        smp.pan = 128;
+        smp.vol = XModule::vol64to255(h.u8(base + 25));
+        smp.samplen = length;
+
+        zp_uint32 loopStart = (zp_uint32)h.be16(base + 26) * 2;
+        zp_uint32 loopLength = (zp_uint32)h.be16(base + 28) * 2;
+        if (loopStart + loopLength > length)
+            loopStart = loopLength < length ? length - loopLength : 0;
+        smp.loopstart = loopStart;
+        smp.looplen = loopLength;
+        clampLoop(smp);
+        if (smp.looplen < 3) {
+            smp.looplen = 0;
+            smp.type = 0;
+        } else {
+            smp.type = 1;
+            if (smp.loopstart <= 1 && smp.looplen < length)
+                smp.type |= 0x20;
+        }
+    }
+    hdr.insnum = (zp_uword)numIns;
+
+    const zp_uint32 song = 20 + 30 * numIns;
+    const zp_uint32 songLength = h.u8(song);
+    hdr.ordnum = (zp_uword)(songLength < 128 ? songLength : 128);
+    hdr.whitespace = h.u8(song + 1);
+    zp_uint32 highest = 0;
+    for (zp_uint32 i = 0; i < 128; i++) {
+        hdr.ord[i] = h.u8(song + 2 + i);
+        if (hdr.ord[i] > highest)
+            highest = hdr.ord[i];
+    }
+    hdr.patnum = (zp_uword)(highest + 1);
+    if (!old)
+        std::memcpy(hdr.sig, head + TagOffset, 4);
+
+    hdr.channum = (zp_uword)channels;
+    hdr.flags = 0x200;
+    if (!old) {
+        const char* tag = (const char*)head + TagOffset;
+        if (std::memcmp(tag + 2, "CH", 2) == 0 || std::memcmp(tag + 1, "CHN", 3) == 0)
+            hdr.flags = 0;
+    }
+
+    in.seek(song + 2 + 128 + (old ? 0 : 4));
+    if (readPatterns(in, *module, channels, convertModCell) != 0)
+        return -7;
+
+    if (readSampleData(in, *module, numIns, slotBytes, slotSample, true) != 0)
+        return -7;
+
+    hdr.tempo = 6;
+    hdr.bpm = 125;
+    hdr.mainvol = 255;
+    setAmigaPanning(*module);
+    std::strcpy(hdr.tracker, old ? "Soundtracker" : "Protracker");
+    module->postLoadAnalyser();
+    module->postProcessSamples(false);
+    return 0;
+}

@@ -1,0 +1,43 @@
+// ProTracker-style modules: 31 samples with a channel tag ("MOD"), and the
+// older 15-sample modules without one ("M15"). The Amiga pattern layout and
+// sample reading here are shared with LoaderSFX and LoaderGMC.
+#pragma once
+
+#include "module/XModule.h"
+
+namespace LoaderSupport {
+class ModuleStream;
+}
+
+class LoaderMOD : public XModule::LoaderInterface {
+public:
+    const char* identifyModule(const zp_ubyte* buffer) override;
+    zp_sint32 load(XMFileBase& f, XModule* module) override;
+
+    // Channel count of the 4-byte tag at offset 1080; 0 for an unknown tag.
+    static int getPTnumchannels(const zp_ubyte* tag);
+
+    // One effect converter per format: (effect nibble, operand, cell bytes) into
+    // the cell's note, instrument and slot 0.
+    using CellConverter = void (*)(const zp_ubyte* src, zp_ubyte* dst);
+
+    // Reads the module's patterns (64 rows of 4-byte cells, `channels` wide)
+    // from the current position. 0, or -7 when memory runs out.
+    static zp_sint32 readPatterns(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 channels,
+                                  CellConverter convert);
+
+    // Reads the slots' sample data, which follow one another from the current
+    // position: slot i holds `slotBytes[i]` bytes for module sample
+    // `slotSample[i]`, or none (-1) and its bytes are skipped. With
+    // `adpcmMarks`, data behind an "ADPCM" mark are ADPCM packed. 0, or -7.
+    static zp_sint32 readSampleData(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 slots,
+                                    const zp_uint32* slotBytes, const zp_sint32* slotSample, bool adpcmMarks);
+
+    // The Amiga's hard pannings: channels 0 and 3 of each four left, 1 and 2 right.
+    static void setAmigaPanning(XModule& module);
+
+    // Period, instrument and effect of a 4-byte cell.
+    static zp_uint32 cellPeriod(const zp_ubyte* c) { return (zp_uint32)(c[0] & 0x0F) << 8 | c[1]; }
+    static zp_ubyte cellInstrument(const zp_ubyte* c) { return (zp_ubyte)((c[0] & 0xF0) | c[2] >> 4); }
+    static zp_ubyte cellNote(const zp_ubyte* c);
+};

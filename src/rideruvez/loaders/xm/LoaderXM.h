@@ -1,0 +1,11 @@
+// The Extended Module reader, versions 0x0102 to 0x0104.
+#pragma once
+
+#include "module/XModule.h"
+
+class LoaderXM : public XModule::LoaderInterface
+{
+public:
+    const char* identifyModule(const zp_ubyte* buffer) override;
+    zp_sint32 load(XMFileBase& f, XModule* module) override;
+};

@@ -1,0 +1,473 @@
+#include "resamplers/ResamplerVector.h"
+
+#include <atomic>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ZT_VECTOR_AVX2 1
+#endif
+
+namespace {
+
+std::atomic<bool> switchedOn(true);
+
+bool cpuHasVectorUnit()
+{
+#ifdef ZT_VECTOR_AVX2
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+bool ResamplerVector::enabled()
+{
+    return cpuHasVectorUnit() && switchedOn.load(std::memory_order_relaxed);
+}
+
+void ResamplerVector::setEnabled(bool on)
+{
+    switchedOn.store(on);
+}
+
+// Weights of the 15 taps laid out for a window read from s[pos - 7] upwards
+// (forwards) or from s[pos + 7] downwards (backwards): lanes 0 to 7 are the
+// taps into the past at distances x0 + 7 ... x0, lanes 8 to 14 the taps
+// ahead at x0 - 1 ... x0 - 7, lane 15 is unused.
+struct ResamplerVector::SincTables {
+    // For a start distance below 1.0: entries and differences by x0 >> 6
+    // for the past, and by the rounded-up x0 >> 6 for the taps ahead.
+    struct alignas(64) Row {
+        zp_sint32 T[8], D[8];
+    };
+    Row past[1025], ahead[1025];
+    // The table and its differences, padded, for gathered lookups.
+    zp_sint32 T[8200], D[8200];
+};
+
+const ResamplerVector::SincTables* ResamplerVector::sincTables(const zp_sint32* table)
+{
+    SincTables* t = new SincTables;
+    std::memset(t, 0, sizeof(*t));
+    for (int j = 0; j <= 8192; j++)
+        t->T[j] = table[j];
+    for (int j = 0; j < 8199; j++)
+        t->D[j] = t->T[j + 1] - t->T[j];
+    const int reach = 7 * 1024;
+    for (int p = 0; p <= 1024; p++) {
+        // past: distance x0 / 65536 + k, which stays below 7.0 up to k = 6
+        // (k = 5 for the distance 1.0 of row 1024)
+        const int lastPast = p < 1024 ? 6 : 5;
+        for (int k = 0; k <= lastPast; k++) {
+            t->past[p].T[7 - k] = t->T[p + 1024 * k];
+            t->past[p].D[7 - k] = t->D[p + 1024 * k];
+        }
+        for (int k = 1; k <= 7; k++) {
+            // ahead: distance k - x0, entry 1024k - p' with p' the rounded-up x0 >> 6
+            const int j = 1024 * k - p;
+            if (j < reach) {
+                t->ahead[p].T[k - 1] = t->T[j];
+                t->ahead[p].D[k - 1] = t->D[j];
+            }
+        }
+    }
+    return t;
+}
+
+#ifdef ZT_VECTOR_AVX2
+
+namespace {
+
+__attribute__((target("avx2"))) inline void addInterleaved(zp_sint32* out, __m256i left, __m256i right)
+{
+    const __m256i lo = _mm256_unpacklo_epi32(left, right);
+    const __m256i hi = _mm256_unpackhi_epi32(left, right);
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(o, _mm256_add_epi32(_mm256_loadu_si256(o), _mm256_permute2x128_si256(lo, hi, 0x20)));
+    _mm256_storeu_si256(o + 1,
+                        _mm256_add_epi32(_mm256_loadu_si256(o + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+}
+
+// The pairs (s[i], s[i + 1]) of eight frames as dwords, low half s[i].
+// Steps up to 2.0 keep eight frames within 16 samples of the lowest one,
+// which two loads and two permutes cover; faster steps gather.
+template <bool wide>
+__attribute__((target("avx2"))) inline __m256i samplePairs(const void* s, __m256i idx, zp_sint32 low, bool window)
+{
+    if (wide) {
+        const zp_sword* p = static_cast<const zp_sword*>(s);
+        if (!window)
+            return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), idx, 2);
+        const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(low));
+        const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + low));
+        const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + low + 1));
+        const __m256i half = _mm256_srli_epi32(rel, 1);
+        const __m256i fromEven = _mm256_permutevar8x32_epi32(even, half);
+        const __m256i fromOdd = _mm256_permutevar8x32_epi32(odd, half);
+        const __m256i isOdd = _mm256_slli_epi32(rel, 31);
+        return _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(fromEven), _mm256_castsi256_ps(fromOdd), _mm256_castsi256_ps(isOdd)));
+    }
+    const zp_sbyte* p = static_cast<const zp_sbyte*>(s);
+    if (!window)
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), idx, 1);
+    // Bytes rel and rel + 1 of a 16-byte load, as the low word of each dword.
+    const __m256i rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(low));
+    const __m256i pairIndex = _mm256_or_si256(rel, _mm256_slli_epi32(_mm256_add_epi32(rel, _mm256_set1_epi32(1)), 8));
+    const __m256i control = _mm256_or_si256(pairIndex, _mm256_set1_epi32((int)0x80800000u));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + low));
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(bytes), control);
+}
+
+template <bool wide, bool interpolate>
+__attribute__((target("avx2"))) zp_uint32 walk(zp_sint32* out, const void* s, zp_sint32 p0, zp_uint32 a,
+                                               zp_sint32 d, zp_uint32 count, zp_sint32& vl, zp_sint32& vr,
+                                               zp_sint32 rl, zp_sint32 rr, zp_sint32 safeEnd)
+{
+    const zp_uint32 done = count & ~7u;
+    if (!done)
+        return 0;
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i acc = _mm256_add_epi32(_mm256_set1_epi32((int)a), _mm256_mullo_epi32(_mm256_set1_epi32(d), iota));
+    const __m256i accStep = _mm256_set1_epi32((int)((zp_uint32)d * 8u));
+    const __m256i base = _mm256_set1_epi32(p0);
+    __m256i volL = _mm256_add_epi32(_mm256_set1_epi32(vl), _mm256_mullo_epi32(_mm256_set1_epi32(rl), iota));
+    __m256i volR = _mm256_add_epi32(_mm256_set1_epi32(vr), _mm256_mullo_epi32(_mm256_set1_epi32(rr), iota));
+    const __m256i rampL = _mm256_set1_epi32((int)((zp_uint32)rl * 8u));
+    const __m256i rampR = _mm256_set1_epi32((int)((zp_uint32)rr * 8u));
+    const __m256i weightMask = _mm256_set1_epi32(0xFFF);
+    const bool slow = d >= -0x20000 && d <= 0x20000;
+    zp_uint32 lowAcc = d >= 0 ? a : a + (zp_uint32)d * 7u;
+    for (zp_uint32 i = 0; i < done; i += 8) {
+        const __m256i idx = _mm256_add_epi32(base, _mm256_srai_epi32(acc, 16));
+        // The window is read only where the sample's data holds it.
+        const zp_sint32 low = p0 + ((zp_sint32)lowAcc >> 16);
+        const bool window = slow && low >= 0 && low + 17 <= safeEnd;
+        const __m256i g = samplePairs<wide>(s, idx, low, window);
+        __m256i v;
+        if (wide) {
+            const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(g, 16), 16);
+            if (interpolate) {
+                const __m256i s1 = _mm256_srai_epi32(g, 16);
+                const __m256i w = _mm256_and_si256(_mm256_srli_epi32(acc, 4), weightMask);
+                v = _mm256_srai_epi32(
+                    _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), w), _mm256_slli_epi32(s0, 12)),
+                    12);
+            } else {
+                v = s0;
+            }
+        } else {
+            const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(g, 24), 24);
+            if (interpolate) {
+                const __m256i s1 = _mm256_srai_epi32(_mm256_slli_epi32(g, 16), 24);
+                const __m256i w = _mm256_and_si256(_mm256_srli_epi32(acc, 4), weightMask);
+                v = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_slli_epi32(_mm256_sub_epi32(s1, s0), 8), w),
+                                                       _mm256_slli_epi32(s0, 20)),
+                                      12);
+            } else {
+                v = _mm256_slli_epi32(s0, 8);
+            }
+        }
+        const __m256i left = _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_srai_epi32(volL, 15)), 15);
+        const __m256i right = _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_srai_epi32(volR, 15)), 15);
+        addInterleaved(out + 2 * i, left, right);
+        acc = _mm256_add_epi32(acc, accStep);
+        lowAcc += (zp_uint32)d * 8u;
+        volL = _mm256_add_epi32(volL, rampL);
+        volR = _mm256_add_epi32(volR, rampR);
+    }
+    vl = (zp_sint32)((zp_uint32)vl + (zp_uint32)rl * done);
+    vr = (zp_sint32)((zp_uint32)vr + (zp_uint32)rr * done);
+    return done;
+}
+
+__attribute__((target("avx2"), always_inline)) inline zp_sint32 horizontalSum(__m256i v)
+{
+    __m128i x = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0x4E));
+    x = _mm_add_epi32(x, _mm_shuffle_epi32(x, 0xB1));
+    return _mm_cvtsi128_si32(x);
+}
+
+// (w x r) >> 16 from the full 64-bit products.
+__attribute__((target("avx2"), always_inline)) inline __m256i scaleByReciprocal(__m256i w, __m256i r)
+{
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(w, r), 16);
+    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(w, 32), r), 16);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// The taps' products, summed pairwise into eight lanes.
+template <unsigned shift>
+__attribute__((target("avx2"), always_inline)) inline __m256i sincProducts(const ResamplerVector::SincTables* t,
+                                                                          __m256i lo, __m256i hi, zp_uint32 x0,
+                                                                          zp_uint32 delta, bool stretched)
+{
+    __m256i wLo, wHi;
+    if (!stretched) {
+        const zp_uint32 p = x0 >> 6, f = x0 & 63;
+        const zp_uint32 pAhead = p + (f != 0);
+        const __m256i fPast = _mm256_set1_epi32((int)(f * 1024));
+        const __m256i fAhead = _mm256_set1_epi32((int)(((64 - f) & 63) * 1024));
+        const __m256i* pt = reinterpret_cast<const __m256i*>(t->past[p].T);
+        const __m256i* pd = reinterpret_cast<const __m256i*>(t->past[p].D);
+        const __m256i* at = reinterpret_cast<const __m256i*>(t->ahead[pAhead].T);
+        const __m256i* ad = reinterpret_cast<const __m256i*>(t->ahead[pAhead].D);
+        wLo = _mm256_add_epi32(_mm256_loadu_si256(pt),
+                               _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(pd), fPast), 16));
+        wHi = _mm256_add_epi32(_mm256_loadu_si256(at),
+                               _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(ad), fAhead), 16));
+    } else {
+        const __m256i d = _mm256_set1_epi32((int)delta);
+        const __m256i x = _mm256_set1_epi32((int)x0);
+        const __m256i reach = _mm256_set1_epi32(7 * 65536);
+        __m256i w[2];
+        for (int half = 0; half < 2; half++) {
+            const __m256i c = half ? _mm256_setr_epi32(-1, -2, -3, -4, -5, -6, -7, -8)
+                                   : _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+            const __m256i u = _mm256_abs_epi32(_mm256_add_epi32(x, _mm256_mullo_epi32(d, c)));
+            const __m256i j = _mm256_srli_epi32(u, 6);
+            const __m256i f = _mm256_slli_epi32(_mm256_and_si256(u, _mm256_set1_epi32(63)), 10);
+            const __m256i tj = _mm256_i32gather_epi32(t->T, j, 4);
+            const __m256i dj = _mm256_i32gather_epi32(t->D, j, 4);
+            __m256i wt = _mm256_add_epi32(tj, _mm256_srai_epi32(_mm256_mullo_epi32(dj, f), 16));
+            wt = scaleByReciprocal(wt, d);
+            __m256i valid = _mm256_cmpgt_epi32(reach, u);
+            if (half)
+                valid = _mm256_and_si256(valid, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0));
+            w[half] = _mm256_and_si256(wt, valid);
+        }
+        wLo = w[0];
+        wHi = w[1];
+    }
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(lo, wLo), shift),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(hi, wHi), shift));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void window(__m256i& lo, __m256i& hi, __m256i a, __m256i b, bool backward)
+{
+    if (!backward) {
+        lo = a;
+        hi = b;
+        return;
+    }
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    lo = _mm256_permutevar8x32_epi32(b, reverse);
+    hi = _mm256_permutevar8x32_epi32(a, reverse);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i sincLanes(const ResamplerVector::SincTables* t,
+                                                                       const zp_sbyte* s, zp_sint32 pos, bool backward,
+                                                                       zp_uint32 x0, zp_uint32 delta, bool stretched)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos - (backward ? 8 : 7)));
+    __m256i lo, hi;
+    window(lo, hi, _mm256_cvtepi8_epi32(bytes), _mm256_cvtepi8_epi32(_mm_srli_si128(bytes, 8)), backward);
+    return sincProducts<8>(t, lo, hi, x0, delta, stretched);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i sincLanes(const ResamplerVector::SincTables* t,
+                                                                       const zp_sword* s, zp_sint32 pos, bool backward,
+                                                                       zp_uint32 x0, zp_uint32 delta, bool stretched)
+{
+    const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + pos - (backward ? 8 : 7)));
+    __m256i lo, hi;
+    window(lo, hi, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(words)),
+           _mm256_cvtepi16_epi32(_mm256_extracti128_si256(words, 1)), backward);
+    return sincProducts<16>(t, lo, hi, x0, delta, stretched);
+}
+
+__attribute__((target("avx2"), always_inline)) inline zp_sint32 sinc8(const ResamplerVector::SincTables* t,
+                                                                     const zp_sbyte* s, zp_sint32 pos, bool backward,
+                                                                     zp_uint32 x0, zp_uint32 delta, bool stretched)
+{
+    return horizontalSum(sincLanes(t, s, pos, backward, x0, delta, stretched));
+}
+
+__attribute__((target("avx2"), always_inline)) inline zp_sint32 sinc16(const ResamplerVector::SincTables* t,
+                                                                      const zp_sword* s, zp_sint32 pos, bool backward,
+                                                                      zp_uint32 x0, zp_uint32 delta, bool stretched)
+{
+    return horizontalSum(sincLanes(t, s, pos, backward, x0, delta, stretched));
+}
+
+__attribute__((target("avx2"))) zp_sint32 sinc8Call(const ResamplerVector::SincTables* t, const zp_sbyte* s,
+                                                    zp_sint32 pos, bool down, zp_uint32 x0, zp_uint32 delta,
+                                                    bool stretched)
+{
+    return sinc8(t, s, pos, down, x0, delta, stretched);
+}
+
+__attribute__((target("avx2"))) zp_sint32 sinc16Call(const ResamplerVector::SincTables* t, const zp_sword* s,
+                                                     zp_sint32 pos, bool down, zp_uint32 x0, zp_uint32 delta,
+                                                     bool stretched)
+{
+    return sinc16(t, s, pos, down, x0, delta, stretched);
+}
+
+// A whole block of frames whose taps all lie inside their range.
+// The next frame's eight lane sums, and the running position moved on.
+template <class S, bool stretched, bool down>
+__attribute__((target("avx2"), always_inline)) inline __m256i nextLanes(const ResamplerVector::SincTables* t,
+                                                                       const S* s, ResamplerVector::SincState& st)
+{
+    zp_uint32 x0 = stretched ? (zp_uint32)(((uint64_t)st.phase * st.delta) >> 16) : st.phase;
+    if (x0 == 0 && st.backward)
+        x0 = 65536;
+    const __m256i v = sincLanes(t, s, st.position, down, x0, st.delta, stretched);
+    st.fraction += st.d & 0xFFFF;
+    st.position += st.d >> 16;
+    if (st.fraction >= 65536) {
+        st.position++;
+        st.fraction -= 65536;
+    }
+    st.phase = (st.phase + st.step) & 0xFFFF;
+    return v;
+}
+
+template <class S, bool stretched, bool down>
+__attribute__((target("avx2"))) void sincBlock(const ResamplerVector::SincTables* t, zp_sint32* out, const S* s,
+                                               ResamplerVector::SincState& state, zp_uint32 count)
+{
+    ResamplerVector::SincState st = state;
+    const zp_sint32 rl = st.rampLeft, rr = st.rampRight;
+    zp_sint32 vl = st.volumeLeft, vr = st.volumeRight;
+    // Eight frames at a time: their sums reduce together and take their
+    // gains side by side.
+    const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i rampL = _mm256_mullo_epi32(_mm256_set1_epi32(rl), iota);
+    const __m256i rampR = _mm256_mullo_epi32(_mm256_set1_epi32(rr), iota);
+    zp_uint32 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v0 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v1 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v2 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v3 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v4 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v5 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v6 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v7 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i u0 = _mm256_hadd_epi32(_mm256_hadd_epi32(v0, v1), _mm256_hadd_epi32(v2, v3));
+        const __m256i u1 = _mm256_hadd_epi32(_mm256_hadd_epi32(v4, v5), _mm256_hadd_epi32(v6, v7));
+        const __m256i y =
+            _mm256_add_epi32(_mm256_permute2x128_si256(u0, u1, 0x20), _mm256_permute2x128_si256(u0, u1, 0x31));
+        const __m256i volL = _mm256_add_epi32(_mm256_set1_epi32(vl), rampL);
+        const __m256i volR = _mm256_add_epi32(_mm256_set1_epi32(vr), rampR);
+        addInterleaved(out + 2 * i, _mm256_srai_epi32(_mm256_mullo_epi32(y, _mm256_srai_epi32(volL, 15)), 15),
+                       _mm256_srai_epi32(_mm256_mullo_epi32(y, _mm256_srai_epi32(volR, 15)), 15));
+        vl = (zp_sint32)((zp_uint32)vl + (zp_uint32)rl * 8u);
+        vr = (zp_sint32)((zp_uint32)vr + (zp_uint32)rr * 8u);
+    }
+    for (; i < count; i++) {
+        const zp_sint32 y = horizontalSum(nextLanes<S, stretched, down>(t, s, st));
+        out[2 * i] += (zp_sint32)((zp_uint32)y * (zp_uint32)(vl >> 15)) >> 15;
+        out[2 * i + 1] += (zp_sint32)((zp_uint32)y * (zp_uint32)(vr >> 15)) >> 15;
+        vl = (zp_sint32)((zp_uint32)vl + (zp_uint32)rl);
+        vr = (zp_sint32)((zp_uint32)vr + (zp_uint32)rr);
+    }
+    st.volumeLeft = vl;
+    st.volumeRight = vr;
+    state = st;
+}
+
+template <class S>
+void sincBlockAny(const ResamplerVector::SincTables* t, zp_sint32* out, const S* s, ResamplerVector::SincState& st,
+                  zp_uint32 count)
+{
+    if (st.stretched) {
+        if (st.d < 0)
+            sincBlock<S, true, true>(t, out, s, st, count);
+        else
+            sincBlock<S, true, false>(t, out, s, st, count);
+    } else if (st.d < 0) {
+        sincBlock<S, false, true>(t, out, s, st, count);
+    } else {
+        sincBlock<S, false, false>(t, out, s, st, count);
+    }
+}
+
+} // namespace
+
+zp_uint32 ResamplerVector::walk8(zp_sint32* out, const zp_sbyte* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a,
+                                 zp_sint32 d, zp_uint32 count, bool interpolate, zp_sint32& vl, zp_sint32& vr,
+                                 zp_sint32 rl, zp_sint32 rr)
+{
+    if (interpolate)
+        return walk<false, true>(out, s, p0, a, d, count, vl, vr, rl, rr, safeEnd);
+    return walk<false, false>(out, s, p0, a, d, count, vl, vr, rl, rr, safeEnd);
+}
+
+zp_uint32 ResamplerVector::walk16(zp_sint32* out, const zp_sword* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a,
+                                  zp_sint32 d, zp_uint32 count, bool interpolate, zp_sint32& vl, zp_sint32& vr,
+                                  zp_sint32 rl, zp_sint32 rr)
+{
+    if (interpolate)
+        return walk<true, true>(out, s, p0, a, d, count, vl, vr, rl, rr, safeEnd);
+    return walk<true, false>(out, s, p0, a, d, count, vl, vr, rl, rr, safeEnd);
+}
+
+zp_sint32 ResamplerVector::sincTaps8(const SincTables* t, const zp_sbyte* s, zp_sint32 pos, bool backward,
+                                     zp_uint32 x0, zp_uint32 delta, bool stretched)
+{
+    return sinc8Call(t, s, pos, backward, x0, delta, stretched);
+}
+
+zp_sint32 ResamplerVector::sincTaps16(const SincTables* t, const zp_sword* s, zp_sint32 pos, bool backward,
+                                      zp_uint32 x0, zp_uint32 delta, bool stretched)
+{
+    return sinc16Call(t, s, pos, backward, x0, delta, stretched);
+}
+
+void ResamplerVector::sincBlock8(const SincTables* t, zp_sint32* out, const zp_sbyte* s, SincState& state,
+                                 zp_uint32 count)
+{
+    sincBlockAny(t, out, s, state, count);
+}
+
+void ResamplerVector::sincBlock16(const SincTables* t, zp_sint32* out, const zp_sword* s, SincState& state,
+                                  zp_uint32 count)
+{
+    sincBlockAny(t, out, s, state, count);
+}
+
+#else
+
+zp_uint32 ResamplerVector::walk8(zp_sint32*, const zp_sbyte*, zp_sint32, zp_sint32, zp_uint32, zp_sint32, zp_uint32,
+                                 bool, zp_sint32&, zp_sint32&, zp_sint32, zp_sint32)
+{
+    return 0;
+}
+
+zp_uint32 ResamplerVector::walk16(zp_sint32*, const zp_sword*, zp_sint32, zp_sint32, zp_uint32, zp_sint32,
+                                  zp_uint32, bool, zp_sint32&, zp_sint32&, zp_sint32, zp_sint32)
+{
+    return 0;
+}
+
+zp_sint32 ResamplerVector::sincTaps8(const SincTables*, const zp_sbyte*, zp_sint32, bool, zp_uint32, zp_uint32, bool)
+{
+    return 0;
+}
+
+zp_sint32 ResamplerVector::sincTaps16(const SincTables*, const zp_sword*, zp_sint32, bool, zp_uint32, zp_uint32,
+                                      bool)
+{
+    return 0;
+}
+
+void ResamplerVector::sincBlock8(const SincTables*, zp_sint32*, const zp_sbyte*, SincState&, zp_uint32)
+{
+}
+
+void ResamplerVector::sincBlock16(const SincTables*, zp_sint32*, const zp_sword*, SincState&, zp_uint32)
+{
+}
+
+#endif

@@ -1,0 +1,52 @@
+#include "samples/SampleLoaderALL.h"
+
+#include "module/XMFile.h"
+
+namespace {
+
+const unsigned int maxRawSize = 104857600;
+
+} // namespace
+
+zp_sint32 SampleLoaderALL::loadSample(zp_sint32 sampleIndex, zp_sint32)
+{
+    TXMSample* smp = sampleAt(sampleIndex);
+    if (!smp)
+        return -8;
+    XMFile f(fileName, false);
+    if (!f.isOpen())
+        return -8;
+
+    unsigned int length = f.size();
+    if (length > maxRawSize)
+        length = maxRawSize;
+    zp_ubyte* data = module->allocSampleMem(length);
+    if (!data)
+        return -7;
+    if (!XModule::loadSample(f, data, length, length, 0)) {
+        module->freeSampleMem(data, true);
+        return -7;
+    }
+
+    replaceSampleData(*smp, data);
+    smp->samplen = length;
+    smp->flags = 3;
+    smp->type = 0;
+    smp->loopstart = 0;
+    smp->looplen = 0;
+    nameToSample(preferredSampleName, smp);
+    return 0;
+}
+
+zp_sint32 SampleLoaderALL::saveSample(const char* outName, zp_sint32 sampleIndex)
+{
+    TXMSample* smp = sampleAt(sampleIndex);
+    if (!smp)
+        return -1;
+    XMFile f(outName, true);
+    if (!f.isOpen())
+        return -1;
+
+    writeFrames(f, *smp, 0, false);
+    return f.close() ? 0 : -1;
+}

@@ -1,0 +1,103 @@
+// The program's own dialog for choosing a file to open or a name to save
+// under: a directory list, a name field, history and navigation buttons, a
+// sort control and a type filter. In save mode it asks before accepting the
+// name of an existing file.
+#pragma once
+
+#include "dialogs/KwDialogBase.h"
+#include "core/KwSimpleVector.h"
+#include "core/KwString.h"
+
+class KwButton;
+class KwCheckBox;
+class KwListBox;
+class KwListBoxFileBrowser;
+class KwPathEntry;
+
+class DialogFileSelector : public KwDialogBase
+{
+public:
+    enum
+    {
+        ButtonHome = 31003,
+        ButtonParent = 31004,
+        ButtonRoot = 31005,
+        ButtonPrevious = 31006,
+        ButtonNext = 31007,
+        TextTypeFilter = 31008,
+        CheckBoxTypeFilter = 31009,
+        TextSortBy = 31010,
+        ButtonSortKey = 31011,
+        ButtonSortDirection = 31012,
+        ListFiles = 400,
+        FieldName = 401
+    };
+
+    // The list starts at the process's working directory.
+    DialogFileSelector(KwScreen* screen, DialogResponder* responder, kw_int32 id, const KwString& caption,
+                       bool editableName = false, bool overwritePrompt = false, bool selectDirectories = false);
+    ~DialogFileSelector() override;
+
+    kw_int32 handleEvent(KwObject* sender, KwEvent* event) override;
+    void show(bool visible) override;
+
+    void addExtension(const KwString& extension, const KwString& description);
+    void setCurrentEditFileName(const KwString& name);
+    // The current directory followed by the name field's text (an edit in
+    // progress is committed first); the dialog keeps the string.
+    const KwString* getSelectedPathFull();
+
+    KwListBoxFileBrowser* getFileList() const { return fileList; }
+    KwListBox* getNameField() const { return nameField; }
+    KwDialogBase* getOverwriteQuestion() const { return overwriteQuestion; }
+
+    // Members no caller uses, kept with the class.
+    void refreshExtensions();
+    kw_int32 baseClassHandleEvent(KwObject* sender, KwEvent* event);
+    bool processKeys(KwEvent* event);
+    void gotoPath(const KwString& path);
+    bool stepInto(const KwPathEntry& entry);
+
+private:
+    class OverwritePromptResponder : public DialogResponder
+    {
+    public:
+        explicit OverwritePromptResponder(DialogFileSelector& d) : dialog(d) {}
+        kw_int32 ActionOkay(KwObject* sender) override;
+        kw_int32 ActionCancel(KwObject* sender) override;
+
+    private:
+        DialogFileSelector& dialog;
+    };
+
+    struct Filter
+    {
+        KwString extension;
+        KwString description;
+    };
+
+    KwButton* button(kw_int32 id) const;
+    KwString currentNameText() const;
+    void setFullPath(const KwString& name);
+    void confirm();
+    void confirmEntry(const KwPathEntry& entry);
+    void navigated();
+    void selectionChanged(kw_int32 index, bool repaint);
+    void refreshNameField(bool repaint);
+    void updateButtons(bool repaint);
+    void refresh(bool repaint, bool reread = true);
+    void filter();
+    void repaintFrame();
+
+    KwListBoxFileBrowser* fileList;
+    KwListBox* nameField;
+    KwCheckBox* typeFilter;
+    KwString* fullPath;
+    KwDialogBase* overwriteQuestion;
+    OverwritePromptResponder* overwriteResponder;
+    bool overwritePrompt;
+    bool selectDirectories;
+    bool editableName;
+    bool ascending;
+    KwSimpleVector<Filter> filters;
+};

@@ -1,0 +1,195 @@
+#include "module/XModule.h"
+
+#include "support/NativeFormatsSupport.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace zt_formats;
+using zt_test::TempFile;
+
+namespace {
+
+Bytes save(XModule& m)
+{
+    TempFile out(".mod");
+    EXPECT_EQ(m.saveProtrackerModule(out.path()), 0);
+    return out.read();
+}
+
+// The 4 bytes of a MOD cell.
+Bytes modCell(const Bytes& b, int pattern, int row, int channel, int channels)
+{
+    const size_t at = 1084 + ((size_t)pattern * 64 * channels + row * channels + channel) * 4;
+    return Bytes(b.begin() + at, b.begin() + at + 4);
+}
+
+int period(const Bytes& c)
+{
+    return ((c[0] & 0x0F) << 8) | c[1];
+}
+
+} // namespace
+
+TEST(MODWriter, ChannelTagsAndRefusedCounts)
+{
+    const struct
+    {
+        int channels;
+        const char* tag;
+    } cases[] = {{4, "M.K."}, {3, "M.K."}, {2, "2CHN"}, {1, "2CHN"}, {6, "6CHN"}, {9, "10CH"}, {32, "32CH"}};
+    for (auto& c : cases) {
+        auto m = makeSong(c.channels, 64);
+        const Bytes b = save(*m);
+        const int k = (c.channels + 1) & ~1;
+        EXPECT_EQ(text(b, 1080, 4), c.tag) << c.channels;
+        EXPECT_EQ(b.size(), 1084u + 64 * 4 * k) << c.channels;
+    }
+    // Refused before the file is made: an existing file keeps its content.
+    for (int channels : {33, 0}) {
+        auto m = makeSong(4);
+        m->header.channum = (zp_uword)channels;
+        TempFile out(".mod");
+        ASSERT_TRUE(out.write({1, 2, 3}));
+        EXPECT_EQ(m->saveProtrackerModule(out.path()), -8);
+        EXPECT_EQ(out.read(), (Bytes{1, 2, 3}));
+    }
+    auto m = makeSong(4);
+    EXPECT_EQ(m->saveProtrackerModule("/nonexistent/dir/x.mod"), -1);
+    EXPECT_EQ(m->saveProtrackerModule("/dev/full"), -1);
+}
+
+TEST(MODWriter, SampleHeaders)
+{
+    auto m = makeSong(4);
+    memcpy(m->header.name, "A name of 20 letter!and more", 28);
+    std::vector<int> values(1001);
+    for (int i = 0; i < 1001; i++)
+        values[i] = (i % 50) - 25;
+    // 1: finetune -16 (high nibble only), volume 255; 2: finetune -8, half-sample
+    // forward loop from 0; 3: a 16-bit sample looping whole; 4: the MOD short-loop marker.
+    assignSample(*m, 0, 0);
+    assignSample(*m, 1, 1);
+    assignSample(*m, 2, 2);
+    assignSample(*m, 3, 3);
+    memcpy(m->instr[0].name, "first", 5);
+    setSampleData(*m, 0, values);
+    m->smp[0].finetune = -16;
+    m->smp[0].vol = 255;
+    setSampleData(*m, 1, std::vector<int>(100, 3));
+    m->smp[1].finetune = -8;
+    m->smp[1].type |= 1;
+    m->smp[1].looplen = 50;
+    m->smp[1].vol = 128;
+    setSampleData(*m, 2, {0x1234, -0x1234, 0x7F00, 0x100}, true);
+    m->smp[2].type |= 1;
+    m->smp[2].looplen = 4;
+    setSampleData(*m, 3, std::vector<int>(20, 1));
+    m->smp[3].type |= 0x21;
+    m->smp[3].loopstart = 6;
+    m->smp[3].looplen = 10;
+    m->smp[3].relnote = 12; // ignored but for the finetune
+
+    const Bytes b = save(*m);
+    EXPECT_EQ(text(b, 0, 20), "A name of 20 letter!");
+    auto header = [&](int i) { return 20 + i * 30; };
+    EXPECT_EQ(text(b, header(0), 5), "first");
+    EXPECT_EQ(be16(b, header(0) + 22), 501u);
+    EXPECT_EQ(b[header(0) + 24], 15);
+    EXPECT_EQ(b[header(0) + 25], 64);
+    EXPECT_EQ(be16(b, header(0) + 26), 0u);
+    EXPECT_EQ(be16(b, header(0) + 28), 1u) << "no loop";
+
+    const int c4 = XModule::getc4spd(0, -8);
+    int best = 0;
+    for (int i = 1; i < 16; i++)
+        if (std::abs(c4 - (int)XModule::sfinetunes[i]) < std::abs(c4 - (int)XModule::sfinetunes[best]))
+            best = i;
+    EXPECT_EQ(b[header(1) + 24], best);
+    EXPECT_EQ(b[header(1) + 25], 32);
+    EXPECT_EQ(be16(b, header(1) + 26), 1u) << "a loop from 0 over half the sample starts at one word";
+    EXPECT_EQ(be16(b, header(1) + 28), 25u);
+
+    EXPECT_EQ(be16(b, header(2) + 22), 2u);
+    EXPECT_EQ(be16(b, header(2) + 26), 0u) << "looping the whole sample";
+    EXPECT_EQ(be16(b, header(2) + 28), 2u);
+
+    EXPECT_EQ(be16(b, header(3) + 26), 0u) << "the short-loop marker";
+    EXPECT_EQ(be16(b, header(3) + 28), 5u);
+
+    EXPECT_EQ(be16(b, header(4) + 22), 0u) << "instrument without samples";
+    EXPECT_EQ(be16(b, header(4) + 28), 1u);
+
+    // Data follow the patterns in header order: 1002 bytes for 1001 values.
+    const size_t data = 1084 + 64 * 4 * 4;
+    EXPECT_EQ(b.size(), data + 1002 + 100 + 4 + 20);
+    EXPECT_EQ((signed char)b[data], -25);
+    EXPECT_EQ((signed char)b[data + 999], 24);
+    const size_t d16 = data + 1002 + 100;
+    EXPECT_EQ(Bytes(b.begin() + d16, b.begin() + d16 + 4), (Bytes{0x12, 0xED, 0x7F, 0x01})) << "high bytes";
+}
+
+TEST(MODWriter, OrdersAndSongLength)
+{
+    auto m = makeSong(4);
+    for (int p = 1; p < 4; p++)
+        makePattern(m->phead[p], 64, 4);
+    m->header.patnum = 4;
+    const zp_ubyte orders[] = {0, 1, 0xFE, 2, 0xFF, 3};
+    memcpy(m->header.ord, orders, sizeof orders);
+    m->header.ordnum = 6;
+    const Bytes b = save(*m);
+    EXPECT_EQ(b[950], 3) << "the orders actually written";
+    EXPECT_EQ(b[951], 127);
+    EXPECT_EQ(Bytes(b.begin() + 952, b.begin() + 956), (Bytes{0, 1, 2, 0}));
+    EXPECT_EQ(b.size(), 1084u + 3 * 1024) << "patterns 0..2";
+}
+
+TEST(MODWriter, PatternCells)
+{
+    auto m = makeSong(4, 80);
+    TXMPattern& p = m->phead[0];
+    setCell(p, 0, 0, 49, 1, {});
+    setCell(p, 0, 1, 85, 40, {});
+    setCell(p, 0, 2, 5, 31, {});
+    setCell(p, 0, 3, 121, 2, {});
+    setCell(p, 1, 0, 0, 0, {{0x0C, 192}, {0x10, 128}});
+    setCell(p, 1, 1, 0, 0, {{0x0C, 192}, {0, 0}});
+    setCell(p, 1, 2, 0, 0, {{0, 0}, {0x3C, 3}});
+    setCell(p, 1, 3, 0, 0, {{0x0A, 0x20}, {0, 0}});
+    setCell(p, 70, 0, 30, 1, {});
+    const Bytes b = save(*m);
+    EXPECT_EQ(b.size(), 1084u + 1024) << "rows beyond 64 are lost";
+    EXPECT_EQ(modCell(b, 0, 0, 0, 4), (Bytes{0x01, 0xAC, 0x10, 0x00})) << "period 428, sample 1";
+    EXPECT_EQ(period(modCell(b, 0, 0, 1, 4)), 53);
+    EXPECT_EQ(modCell(b, 0, 0, 1, 4)[0] & 0xF0, 0) << "instrument 40 is beyond 31";
+    const Bytes low = modCell(b, 0, 0, 2, 4);
+    EXPECT_EQ(low[0] & 0xF0, 0x10);
+    EXPECT_EQ(low[2] >> 4, 0x0F);
+    EXPECT_EQ(period(low), (int)(((1356u * 16) >> 2) & 0xFFF)) << "only bits 0..11 of the period";
+    EXPECT_EQ(modCell(b, 0, 0, 3, 4), (Bytes{0, 0, 0x20, 0})) << "key-off is an empty note";
+    EXPECT_EQ(modCell(b, 0, 1, 0, 4), (Bytes{0, 0, 0, 0})) << "G20 takes the volume's place and is dropped";
+    EXPECT_EQ(modCell(b, 0, 1, 1, 4), (Bytes{0, 0, 0x0C, 0x30}));
+    EXPECT_EQ(modCell(b, 0, 1, 2, 4), (Bytes{0, 0, 0x0E, 0xC3}));
+    EXPECT_EQ(modCell(b, 0, 1, 3, 4), (Bytes{0, 0, 0x0A, 0x20}));
+}
+
+TEST(MODWriter, ManyInstrumentsKeepThirtyOne)
+{
+    auto m = makeSong(4);
+    for (int i = 0; i < 40; i++) {
+        m->instr[i].samp = 2;
+        for (int n = 0; n < 120; n++)
+            m->instr[i].snum[n] = -1;
+        m->instr[i].snum[30] = (zp_sword)(i * 16 + 1);
+        m->instr[i].snum[31] = (zp_sword)(i * 16);
+        setSampleData(*m, i * 16, {1});
+        setSampleData(*m, i * 16 + 1, {i, i});
+    }
+    const Bytes b = save(*m);
+    const size_t data = 1084 + 1024;
+    ASSERT_EQ(b.size(), data + 31 * 2) << "the first sample the note map names, 31 instruments";
+    EXPECT_EQ(b[data + 2 * 30], 30);
+}

@@ -1,0 +1,355 @@
+#include "loaders/mod/LoaderMOD.h"
+
+#include "support/AmigaModules.h"
+
+#include "support/CorpusPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace zt_test;
+
+namespace {
+
+std::unique_ptr<XModule> load(const std::vector<unsigned char>& bytes, zp_sint32 want = 0)
+{
+    auto m = std::make_unique<XModule>();
+    EXPECT_EQ(loadWith<LoaderMOD>(bytes, *m), want);
+    return m;
+}
+
+const char* identify(const std::vector<unsigned char>& bytes)
+{
+    return identifyWith<LoaderMOD>(bytes);
+}
+
+} // namespace
+
+TEST(LoaderMOD, ChannelTags)
+{
+    struct Case {
+        const char* tag;
+        int channels;
+    } cases[] = {
+        {"M.K.", 4}, {"M!K!", 4}, {"FLT4", 4}, {"FLT8", 8}, {"OKTA", 8}, {"OCTA", 8}, {"FA08", 8},
+        {"CD81", 8}, {"1CHN", 1}, {"9CHN", 9}, {"10CH", 10}, {"16CH", 16}, {"32CH", 32},
+        {"0CHN", 0}, {"33CH", 0}, {"M.K ", 0}, {"m.k.", 0}, {"10CN", 0}, {"\0\0\0\0", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoaderMOD::getPTnumchannels((const zp_ubyte*)c.tag), c.channels) << c.tag;
+    for (int n = 1; n <= 32; n++) {
+        const std::string tag = n < 10 ? std::to_string(n) + "CHN" : std::to_string(n) + "CH";
+        EXPECT_EQ(LoaderMOD::getPTnumchannels((const zp_ubyte*)tag.c_str()), n) << tag;
+    }
+}
+
+TEST(LoaderMOD, FifteenSamplePlausibility)
+{
+    const ModFile base("", 4, 1, {{100, 0, 64, 0, 1}}, std::vector<unsigned char>(200, 0));
+    EXPECT_STREQ(identify(base.bytes), "M15");
+
+    struct Case {
+        const char* what;
+        size_t at;
+        unsigned value;
+        bool accepted;
+    } cases[] = {
+        {"song name byte 31", 3, 31, false},
+        {"song name byte 126", 3, 126, false},
+        {"song name byte 125", 3, 125, true},
+        {"sample name byte 13", 20 + 30 * 4 + 2, 13, false},
+        {"sample name byte 14", 20 + 30 * 4 + 2, 14, true},
+        {"finetune 1", 20 + 30 * 2 + 24, 1, false},
+        {"volume 65", 20 + 30 * 14 + 25, 65, false},
+        {"volume 64", 20 + 30 * 14 + 25, 64, true},
+        {"song length 0", 470, 0, false},
+        {"song length 126", 470, 126, true},
+        {"song length 127", 470, 127, false},
+        {"byte 471 at 129", 471, 129, false},
+        {"order 125 at 129", 472 + 125, 129, false},
+        {"order 126 at 200 (not tested)", 472 + 126, 200, true},
+        {"order at 128", 472 + 5, 128, true},
+    };
+    for (const Case& c : cases) {
+        ModFile f = base;
+        f.u8(c.at, c.value);
+        const char* id = identify(f.bytes);
+        EXPECT_EQ(id != nullptr, c.accepted) << c.what;
+        if (id) {
+            EXPECT_STREQ(id, "M15") << c.what;
+        }
+    }
+
+    // A tag the table does not know, in front of a plausible 15-sample head.
+    ModFile unknownTag = base;
+    unknownTag.text(1080, "XYZW");
+    EXPECT_STREQ(identify(unknownTag.bytes), "M15");
+    unknownTag.text(1080, "8CHN");
+    EXPECT_STREQ(identify(unknownTag.bytes), "MOD");
+}
+
+TEST(LoaderMOD, IdentificationLeavesTheHeadAlone)
+{
+    const ModFile f("", 4, 1, {{100, 0, 64, 0, 1}});
+    std::vector<unsigned char> head = f.head();
+    const std::vector<unsigned char> copy = head;
+    LoaderMOD reader;
+    EXPECT_STREQ(reader.identifyModule(head.data()), "M15");
+    EXPECT_EQ(head, copy);
+}
+
+TEST(LoaderMOD, TagDecidesChannelsFlagsAndPanning)
+{
+    struct Case {
+        const char* tag;
+        unsigned channels;
+        zp_uint32 flags;
+    } cases[] = {
+        {"8CHN", 8, 0}, {"M.K.", 4, 0x200}, {"FLT8", 8, 0x200}, {"12CH", 12, 0}, {"6CHN", 6, 0},
+    };
+    for (const Case& c : cases) {
+        auto m = load(ModFile(c.tag, c.channels, 1).bytes);
+        EXPECT_EQ(m->header.channum, c.channels) << c.tag;
+        EXPECT_EQ(m->header.flags, c.flags) << c.tag;
+        EXPECT_EQ(std::string(m->header.sig, 4), c.tag);
+        EXPECT_STREQ(m->header.tracker, "Protracker");
+        EXPECT_EQ(m->phead[0].channum, c.channels);
+        EXPECT_EQ(m->phead[0].effnum, 1);
+        EXPECT_EQ(m->phead[0].rows, 64);
+        for (unsigned ch = 0; ch < c.channels; ch++)
+            EXPECT_EQ(m->header.pan[ch], (ch % 4 == 1 || ch % 4 == 2) ? 255 : 0) << c.tag << " " << ch;
+    }
+    auto old = load(ModFile("", 4, 1).bytes);
+    EXPECT_EQ(old->header.channum, 4);
+    EXPECT_EQ(old->header.insnum, 15);
+    EXPECT_EQ(old->header.flags, 0x200u);
+    EXPECT_STREQ(old->header.tracker, "Soundtracker");
+    EXPECT_EQ(old->header.tempo, 6);
+    EXPECT_EQ(old->header.bpm, 125);
+    EXPECT_EQ(old->header.mainvol, 255);
+}
+
+TEST(LoaderMOD, AnUnknownTagIsRefused)
+{
+    // Not even plausible as 15 samples: the reader, asked anyway, refuses it.
+    ModFile f("M.K.", 4, 1);
+    f.text(1080, "ABCD").u8(470, 0);
+    EXPECT_EQ(identify(f.bytes), nullptr);
+    load(f.bytes, -8);
+}
+
+TEST(LoaderMOD, SampleHeaders)
+{
+    struct Case {
+        AmigaSample s;
+        zp_uint32 len, loopStart, loopLen;
+        zp_ubyte type;
+        zp_sbyte finetune;
+        zp_ubyte vol;
+    } cases[] = {
+        {{500, 0, 64, 0, 100}, 1000, 0, 200, 0x21, 0, 255},     // starts at 0: plays through first
+        {{500, 0, 64, 1, 100}, 1000, 2, 200, 0x01, 0, 255},
+        {{500, 0, 64, 450, 100}, 1000, 800, 200, 0x01, 0, 255},  // past the end: moved back
+        {{500, 0, 64, 0, 500}, 1000, 0, 1000, 0x01, 0, 255},     // the whole sample
+        {{500, 0, 64, 10, 1}, 1000, 20, 0, 0, 0, 255},           // one word: no loop
+        {{500, 0, 64, 10, 600}, 1000, 0, 1000, 0x01, 0, 255},    // longer than the sample
+        {{500, 8, 32, 0, 1}, 1000, 0, 0, 0, -128, 128},
+        {{500, 0x17, 70, 0, 1}, 1000, 0, 0, 0, 112, 255},        // low nibble; volume taken as 64
+        {{500, 15, 1, 0, 1}, 1000, 0, 0, 0, -16, 4},
+    };
+    for (const Case& c : cases) {
+        auto m = load(ModFile("M.K.", 4, 1, {c.s}, std::vector<unsigned char>(c.len, 1)).bytes);
+        const TXMSample& s = m->smp[0];
+        EXPECT_EQ(m->header.smpnum, 1);
+        EXPECT_EQ(s.samplen, c.len);
+        EXPECT_EQ(s.loopstart, c.loopStart) << c.s.loopStartWords << "/" << c.s.loopLengthWords;
+        EXPECT_EQ(s.looplen, c.loopLen) << c.s.loopStartWords << "/" << c.s.loopLengthWords;
+        EXPECT_EQ(s.type, c.type) << c.s.loopStartWords << "/" << c.s.loopLengthWords;
+        EXPECT_EQ(s.finetune, c.finetune);
+        EXPECT_EQ(s.vol, c.vol);
+        EXPECT_EQ(s.pan, 128);
+        EXPECT_EQ(s.flags, 1);
+        EXPECT_STREQ(s.name, "sample 0");
+    }
+}
+
+TEST(LoaderMOD, KeptSamplesAreNumberedInOrderAndEveryDataBlockStaysInPlace)
+{
+    // Slot 0 has one word (kept as no sample, but its two bytes are in the
+    // file), slot 1 nothing, slot 2 two words, slot 3 three words.
+    std::vector<unsigned char> data = {0xAA, 0xAA, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    auto m = load(ModFile("M.K.", 4, 1, {{1}, {0}, {2}, {3}}, data).bytes);
+    EXPECT_EQ(m->header.smpnum, 2);
+    EXPECT_EQ(m->header.insnum, 31);
+    EXPECT_EQ(m->instr[0].samp, 0);
+    EXPECT_EQ(m->instr[1].samp, 0);
+    EXPECT_EQ(m->instr[2].samp, 1);
+    EXPECT_EQ(m->instr[2].snum[0], 0);
+    EXPECT_EQ(m->instr[2].snum[119], 0);
+    EXPECT_EQ(m->instr[3].snum[60], 1);
+    ASSERT_EQ(m->smp[0].samplen, 4u);
+    ASSERT_EQ(m->smp[1].samplen, 6u);
+    EXPECT_EQ(m->smp[0].sample[0], 1);
+    EXPECT_EQ(m->smp[0].sample[3], 4);
+    EXPECT_EQ(m->smp[1].sample[0], 5);
+    EXPECT_EQ(m->smp[1].sample[5], 10);
+    EXPECT_STREQ(m->instr[0].name, "sample 0");
+}
+
+TEST(LoaderMOD, ADPCMSamples)
+{
+    std::vector<unsigned char> data = {'A', 'D', 'P', 'C', 'M'};
+    for (int i = 0; i < 16; i++)
+        data.push_back((unsigned char)(i < 8 ? i : i - 16));
+    data.push_back(0x21);   // +1, +2
+    data.push_back(0xF3);   // +3, -1
+    auto m = load(ModFile("M.K.", 4, 1, {{2}}, data).bytes);
+    ASSERT_EQ(m->smp[0].samplen, 4u);
+    const zp_sbyte* s = (const zp_sbyte*)m->smp[0].sample;
+    EXPECT_EQ(s[0], 1);
+    EXPECT_EQ(s[1], 3);
+    EXPECT_EQ(s[2], 6);
+    EXPECT_EQ(s[3], 5);
+}
+
+TEST(LoaderMOD, SamplesPastTheEndOfTheFileAreCut)
+{
+    // Every slot claims 128 KiB; the file holds 10 bytes of sample data.
+    std::vector<AmigaSample> huge(31, AmigaSample{0xFFFF, 0, 64, 0, 0xFFFF});
+    auto m = load(ModFile("M.K.", 4, 1, huge, std::vector<unsigned char>(10, 3)).bytes);
+    EXPECT_EQ(m->header.smpnum, 31);
+    EXPECT_EQ(m->smp[0].samplen, 10u);
+    EXPECT_EQ(m->smp[0].looplen, 10u);
+    for (int i = 1; i < 31; i++) {
+        EXPECT_EQ(m->smp[i].samplen, 0u);
+        EXPECT_EQ(m->smp[i].sample, nullptr);
+        EXPECT_EQ(m->smp[i].type & 3, 0);
+    }
+}
+
+TEST(LoaderMOD, Orders)
+{
+    ModFile f("M.K.", 4, 5);
+    f.u8(950, 2).u8(952 + 0, 1).u8(952 + 1, 0).u8(952 + 100, 4);   // played: 1, 0; listed later: 4
+    auto m = load(f.bytes);
+    EXPECT_EQ(m->header.ordnum, 2);
+    EXPECT_EQ(m->header.ord[0], 1);
+    EXPECT_EQ(m->header.ord[100], 4);
+    EXPECT_EQ(m->header.patnum, 5) << "orders beyond the song length still count";
+    EXPECT_EQ(m->header.whitespace, 127);
+    EXPECT_EQ(m->header.restart, 0);
+}
+
+TEST(LoaderMOD, Cells)
+{
+    struct Case {
+        unsigned period, instrument, effect, operand;
+        zp_ubyte note, ins, eff, op;
+    } cases[] = {
+        {428, 1, 0, 0, 49, 1, 0, 0},
+        {0, 0x1F, 0, 0x37, 0, 0x1F, 0x20, 0x37},
+        {1712, 0x10, 1, 0, 25, 0x10, 0, 0},
+        {0, 0, 1, 5, 0, 0, 0x01, 5},
+        {0, 0, 2, 0, 0, 0, 0, 0},
+        {0, 0, 2, 9, 0, 0, 0x02, 9},
+        {0, 0, 3, 0, 0, 0, 0x03, 0},
+        {0, 0, 4, 0x42, 0, 0, 0x04, 0x42},
+        {0, 0, 5, 0, 0, 0, 0x03, 0},
+        {0, 0, 5, 0x10, 0, 0, 0x05, 0x10},
+        {0, 0, 6, 0, 0, 0, 0x04, 0},
+        {0, 0, 6, 0x01, 0, 0, 0x06, 0x01},
+        {0, 0, 7, 0x11, 0, 0, 0x07, 0x11},
+        {0, 0, 8, 0x80, 0, 0, 0x08, 0x80},
+        {0, 0, 9, 0x10, 0, 0, 0x09, 0x10},
+        {0, 0, 0xA, 0, 0, 0, 0, 0},
+        {0, 0, 0xA, 0x0F, 0, 0, 0x0A, 0x0F},
+        {0, 0, 0xB, 3, 0, 0, 0x0B, 3},
+        {0, 0, 0xC, 0x50, 0, 0, 0x0C, 255},
+        {0, 0, 0xC, 0x20, 0, 0, 0x0C, 128},
+        {0, 0, 0xD, 0x32, 0, 0, 0x0D, 0x32},
+        {0, 0, 0xE, 0x62, 0, 0, 0x36, 2},
+        {0, 0, 0xE, 0xC3, 0, 0, 0x3C, 3},
+        {0, 0, 0xF, 0x7D, 0, 0, 0x0F, 0x7D},
+        // Periods off the standard table become the nearer note.
+        {906, 1, 0, 0, 36, 1, 0, 0},
+        {882, 1, 0, 0, 36, 1, 0, 0},
+        {881, 1, 0, 0, 37, 1, 0, 0},
+        {1000, 1, 0, 0, 34, 1, 0, 0},
+        {988, 1, 0, 0, 35, 1, 0, 0},    // halfway: the higher note
+        {100, 1, 0, 0, 74, 1, 0, 0},
+        {6, 1, 0, 0, 0, 1, 0, 0},       // below every note
+        {4095, 1, 0, 0, 10, 1, 0, 0},
+    };
+    ModFile f("M.K.", 4, 1);
+    int row = 0;
+    for (const Case& c : cases)
+        f.cell(0, row++, 1, amigaCell(c.period, c.instrument, c.effect, c.operand));
+    auto m = load(f.bytes);
+    row = 0;
+    for (const Case& c : cases) {
+        const zp_ubyte* cell = cellAt(*m, 0, row++, 1);
+        EXPECT_EQ(cell[0], c.note) << "row " << row - 1;
+        EXPECT_EQ(cell[1], c.ins) << "row " << row - 1;
+        EXPECT_EQ(cell[2], c.eff) << "row " << row - 1;
+        EXPECT_EQ(cell[3], c.op) << "row " << row - 1;
+    }
+}
+
+TEST(LoaderMOD, InstrumentChangesWithoutNotesMarkTheSong)
+{
+    ModFile f("M.K.", 4, 1);
+    for (unsigned row = 0; row < 4; row++)
+        f.cell(0, row, 0, amigaCell(0, row % 2 + 1, 0, 0));
+    auto m = load(f.bytes);
+    EXPECT_EQ(m->header.flags, 0x200u | 0x800u);
+}
+
+TEST(LoaderMOD, CorpusAgreesWithLibopenmpt)
+{
+    expectCorpusAgreesWithPeer("mod", XModule::ModuleTypeMOD, PeerFormat::MOD);
+}
+
+TEST(LoaderMOD, DamagedCorpusCopiesLoadOrFailCleanly)
+{
+    loadDamagedCorpusCopies("mod");
+}
+
+TEST(LoaderMOD, LoadsAloneOrInsideALargerFileAlike)
+{
+    std::vector<unsigned char> data(300);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (unsigned char)(i * 3);
+    ModFile mod("M.K.", 4, 2, {{50, 3, 40, 10, 20}, {100, 0, 64, 0, 1}}, data);
+    mod.cell(1, 5, 2, amigaCell(428, 2, 0xC, 0x20));
+    expectSameWhenEmbedded(mod.bytes, XModule::ModuleTypeMOD);
+    expectSameWhenEmbedded(ModFile("", 4, 1, {{150, 0, 64, 0, 1}}, data).bytes, XModule::ModuleTypeMOD);
+}
+
+TEST(LoaderMOD, NoReaderWritesIntoTheHead)
+{
+    // A read-only page: a reader that wrote into the head would fault here.
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t size = ((XModule::IdentifyBufferSize + page - 1) / page) * page;
+    void* mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    ModFile unknown("XYZW", 4, 1);
+    unknown.u8(3, 1);   // a control character in the name: not 15 samples either
+    const std::vector<std::vector<unsigned char>> heads = {ModFile("", 4, 1, {{100}}).head(),
+                                                           ModFile("M.K.", 4, 1).head(), unknown.head()};
+    const char* want[] = {"M15", "MOD", nullptr};
+    for (size_t i = 0; i < heads.size(); i++) {
+        ASSERT_EQ(mprotect(mem, size, PROT_READ | PROT_WRITE), 0);
+        std::memcpy(mem, heads[i].data(), XModule::IdentifyBufferSize);
+        ASSERT_EQ(mprotect(mem, size, PROT_READ), 0);
+        const char* id = XModule::identifyModule((const zp_ubyte*)mem);
+        if (want[i]) {
+            EXPECT_STREQ(id, want[i]);
+        } else {
+            EXPECT_EQ(id, nullptr) << (id ? id : "");
+        }
+    }
+    munmap(mem, size);
+}

@@ -1,0 +1,205 @@
+#include "module/XModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+TEST(Conversions, C4Rate)
+{
+    struct Case
+    {
+        int relnote, finetune, rate;
+    } cases[] = {
+        {0, 0, 8363},   {12, 0, 16726}, {-12, 0, 4181}, {1, 0, 8860},
+        {-97, 0, 30},   {-108, 0, 16},  {-109, 0, 15},  {-128, -128, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XModule::getc4spd(c.relnote, c.finetune), c.rate) << c.relnote << " " << c.finetune;
+    EXPECT_EQ(XModule::getc4spd(0, -128), XModule::getc4spd(-1, 0));
+    EXPECT_EQ(XModule::getc4spd(-96, -128), XModule::getc4spd(-97, 0)) << "across the octave below the table";
+    // Every note a signed byte can hold stays in range and ordered.
+    for (int r = -128; r < 127; r++)
+        EXPECT_LE(XModule::getc4spd(r, 0), XModule::getc4spd(r + 1, 0)) << r;
+}
+
+TEST(Conversions, NearestNoteAndFinetune)
+{
+    signed char ft = 99, rn = 99;
+    XModule::convertc4spd(8363, &ft, &rn);
+    EXPECT_EQ(rn, 0);
+    EXPECT_EQ(ft, 0);
+    XModule::convertc4spd(16726, &ft, &rn);
+    EXPECT_EQ(rn, 12);
+    EXPECT_EQ(ft, 0);
+    for (int r : {-40, -13, -1, 5, 24, 40})
+        for (int f : {0, 1, 37, 100, 127}) {
+            const int rate = XModule::getc4spd(r, f);
+            XModule::convertc4spd((unsigned)rate, &ft, &rn);
+            EXPECT_EQ(XModule::getc4spd(rn, ft), rate) << r << " " << f;
+        }
+}
+
+TEST(Conversions, AmigaPeriodToNote)
+{
+    struct Case
+    {
+        unsigned period;
+        int note;
+    } cases[] = {{6848, 1}, {6847, 2}, {1712, 25}, {428, 49}, {0, 0}, {100000, 1}, {13, 109}, {7, 118}, {6, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(XModule::amigaPeriodToNote(c.period), c.note) << c.period;
+}
+
+TEST(Conversions, PatternPacking)
+{
+    TXMPattern p;
+    p.rows = 64;
+    p.channum = 4;
+    p.effnum = 2;
+    p.patdata = new zp_ubyte[1536]();
+    std::vector<zp_ubyte> packed(2000);
+    ASSERT_EQ(p.compress(packed.data()), 13);
+    EXPECT_EQ(p.compress(nullptr), 13);
+    for (int i = 0; i < 12; i++)
+        EXPECT_EQ(packed[i], 0xFD);
+    EXPECT_EQ(packed[12], 0xA4);
+
+    TXMPattern small;
+    small.rows = 1;
+    small.channum = 1;
+    small.effnum = 2;
+    const zp_ubyte cells[] = {5, 0, 7, 0x90, 0, 0};
+    small.patdata = new zp_ubyte[6];
+    std::memcpy(small.patdata, cells, sizeof cells);
+    const zp_ubyte expected[] = {5, 0x00, 7, 0xFF, 0x90, 0x82};
+    ASSERT_EQ(small.compress(packed.data()), 6);
+    EXPECT_EQ(std::memcmp(packed.data(), expected, 6), 0);
+
+    for (zp_uint32 i = 0; i < 1536; i++)
+        p.patdata[i] = (zp_ubyte)((i * 7919) % 5 == 0 ? i : 0);
+    std::vector<zp_ubyte> original(p.patdata, p.patdata + 1536);
+    const zp_sint32 len = p.compress(packed.data());
+    std::memset(p.patdata, 0xAA, 1536);
+    EXPECT_EQ(p.decompress(packed.data(), len), 0);
+    EXPECT_EQ(std::vector<zp_ubyte>(p.patdata, p.patdata + 1536), original);
+}
+
+TEST(ConversionsDeathTest, UnpackingARunPastTheCellsAsserts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TXMPattern p;
+    p.rows = 1;
+    p.channum = 1;
+    p.effnum = 2;
+    p.patdata = new zp_ubyte[6]();
+    zp_ubyte bad[] = {0x87};
+    EXPECT_DEATH(p.decompress(bad, 1), "Assertion failed");
+}
+
+namespace {
+
+struct Song
+{
+    std::unique_ptr<XModule> m = std::make_unique<XModule>();
+    Song(int rows = 64)
+    {
+        m->createEmptySong(true, true, 4);
+        m->header.freqtab = 0;
+        m->header.patnum = 1;
+        TXMPattern& p = m->phead[0];
+        p.rows = (zp_uword)rows;
+        p.channum = 4;
+        p.effnum = 2;
+        p.patdata = new zp_ubyte[p.getDataSize()]();
+    }
+    zp_ubyte* cell(int row, int channel) { return m->phead[0].patdata + (row * 4 + channel) * 6; }
+};
+
+} // namespace
+
+TEST(Conversions, ProTrackerCompatibility)
+{
+    {
+        Song s;
+        s.m->header.freqtab = 1;
+        EXPECT_EQ(s.m->isPTCompatible(), 2) << "linear frequencies";
+    }
+    EXPECT_EQ(Song().m->isPTCompatible(), 0);
+    {
+        Song s;
+        std::strcpy(s.m->instr[40].name, "lead");
+        EXPECT_EQ(s.m->isPTCompatible(), 1) << "more than 31 instruments";
+    }
+    {
+        Song s;
+        s.m->instr[3].snum[10] = 48;   // differs from its neighbours, samples unused
+        EXPECT_EQ(s.m->isPTCompatible(), 4);
+    }
+    {
+        Song s;
+        s.m->smp[5].samplen = 10;
+        s.m->smp[5].type = 0x10;
+        EXPECT_EQ(s.m->isPTCompatible(), 3) << "16-bit";
+    }
+    {
+        Song s;
+        s.m->smp[5].samplen = 0x20000;
+        EXPECT_EQ(s.m->isPTCompatible(), 3) << "too long";
+    }
+    {
+        Song s;
+        TEnvelope e{};
+        e.type = 1;
+        XModule::addEnvelope(s.m->venvs, e, s.m->numVEnvsAllocated, s.m->numVEnvs);
+        s.m->smp[2].venvnum = 1;
+        EXPECT_EQ(s.m->isPTCompatible(), 4) << "volume envelope";
+    }
+    EXPECT_EQ(Song(32).m->isPTCompatible(), 5) << "rows";
+    {
+        Song s;
+        s.cell(3, 2)[0] = 73;
+        EXPECT_EQ(s.m->isPTCompatible(), 5) << "note beyond three octaves";
+    }
+    {
+        Song s;
+        s.cell(3, 2)[0] = 37;
+        s.cell(3, 2)[4] = 0x3A;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        s.cell(3, 2)[4] = 0x10;
+        EXPECT_EQ(s.m->isPTCompatible(), 5) << "global volume";
+    }
+    {
+        Song s;
+        s.cell(0, 0)[2] = 0x0C;
+        EXPECT_EQ(s.m->isPTCompatible(), 5) << "anything in the volume column";
+    }
+}
+
+TEST(Conversions, PostLoadAnalyser)
+{
+    {
+        Song s;
+        s.cell(0, 1)[1] = 1;
+        s.cell(1, 1)[1] = 2;
+        s.cell(2, 1)[1] = 3;   // three instrument changes without notes
+        s.m->postLoadAnalyser();
+        EXPECT_EQ(s.m->header.flags & 0x800, 0x800u);
+    }
+    {
+        Song s;
+        s.cell(0, 1)[0] = 40, s.cell(0, 1)[1] = 1;
+        s.cell(4, 1)[0] = 42, s.cell(4, 1)[1] = 2, s.cell(4, 1)[2] = Effects::TonePortamento;
+        s.m->postLoadAnalyser();
+        EXPECT_EQ(s.m->header.flags & 0x800, 0x800u) << "instrument swap under tone portamento";
+    }
+    {
+        Song s;
+        s.cell(0, 1)[0] = 40, s.cell(0, 1)[1] = 1;
+        s.cell(1, 1)[1] = 2;
+        s.cell(4, 1)[0] = 42, s.cell(4, 1)[1] = 2;
+        s.m->postLoadAnalyser();
+        EXPECT_EQ(s.m->header.flags & 0x800, 0u);
+    }
+}

@@ -1,0 +1,274 @@
+// The standard player's clock and its walk through the song.
+#include <gtest/gtest.h>
+
+#include "support/PlayerTestSupport.h"
+
+using namespace zt_test;
+
+namespace {
+
+// Ticks until the player halts; the positions of the rows as they start.
+std::vector<int> playedRows(TickRunner& run, int maxTicks = 100000)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < maxTicks && !run.player.hasSongHalted(); i++) {
+        if (PlayerSTDTestAccess::ticker(run.player) == 0)
+            rows.push_back(run.position());
+        run.tick();
+    }
+    if (!rows.empty() && run.player.hasSongHalted())
+        rows.pop_back(); // the row start that found the song over
+    return rows;
+}
+
+TEST(PlayerSTDTiming, BpmRate)
+{
+    TestModule mod;
+    TickRunner run(mod.m);
+    EXPECT_EQ(run.player.getbpmrate(125), 858993459u);
+    PlayerSTDTestAccess::setBaseBpm(run.player, 32);
+    EXPECT_EQ(run.player.getbpmrate(1), 6871947u); // quotient 0 counts as 1
+}
+
+TEST(PlayerSTDTiming, TicksComeAtTheBpmRateOfBeatPackets)
+{
+    // 125 BPM: one tick every 5 beat packets.
+    TestModule mod;
+    PlayerSTD player(48000);
+    player.startPlaying(&mod.m);
+    int ticks = 0;
+    int lastTicker = PlayerSTDTestAccess::ticker(player);
+    // 501 x 858993459 / 2^32 = 100.2
+    for (int packet = 0; packet < 501; packet++) {
+        player.timerHandler(0);
+        if (PlayerSTDTestAccess::ticker(player) != lastTicker) {
+            ticks++;
+            lastTicker = PlayerSTDTestAccess::ticker(player);
+        }
+    }
+    EXPECT_EQ(ticks, 100);
+}
+
+TEST(PlayerSTDTiming, SongWrapsToRestartAndHaltsAtFirstReplayedRow)
+{
+    TestModule mod(4, 2, 4, 3);
+    mod.m.header.ord[0] = 0;
+    mod.m.header.ord[1] = 1;
+    mod.m.header.ord[2] = 0;
+    mod.m.header.restart = 1;
+    TickRunner run(mod.m);
+    const std::vector<int> rows = playedRows(run);
+    std::vector<int> expected;
+    for (int o = 0; o < 3; o++)
+        for (int r = 0; r < 4; r++)
+            expected.push_back(o * 256 + r);
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(run.player.hasSongHalted());
+    EXPECT_EQ(run.position(), 256); // it stopped on the restart position
+}
+
+TEST(PlayerSTDTiming, RepeatPlaysOnAtTheRestartPosition)
+{
+    TestModule mod(4, 1, 4, 2);
+    mod.m.header.restart = 1;
+    TickRunner run(mod.m, PlayModeSettings::PlayModeAuto, true);
+    for (int i = 0; i < 6 * 4 * 5; i++)
+        run.tick();
+    EXPECT_FALSE(run.player.hasSongHalted());
+    EXPECT_EQ(PlayerSTDTestAccess::order(run.player), 1);
+}
+
+TEST(PlayerSTDTiming, PatternLoopOverPlayedRowsDoesNotEndTheSong)
+{
+    TestModule mod(4, 1, 4, 1);
+    mod.set({{1, 0, 0, 0, 0, 0, 0x36, 0}, {2, 0, 0, 0, 0, 0, 0x36, 2}});
+    TickRunner run(mod.m);
+    EXPECT_EQ(playedRows(run), (std::vector<int>{0, 1, 2, 1, 2, 1, 2, 3}));
+}
+
+TEST(PlayerSTDTiming, HigherChannelLoopWinsInTheSameRow)
+{
+    TestModule mod(4, 1, 6, 1);
+    mod.set({{1, 0, 0, 0, 0, 0, 0x36, 0}, {2, 1, 0, 0, 0, 0, 0x36, 0}, {3, 0, 0, 0, 0, 0, 0x36, 1},
+             {3, 1, 0, 0, 0, 0, 0x36, 1}});
+    TickRunner run(mod.m);
+    // Both loops trigger on row 3; channel 1's start (row 2) wins.
+    const std::vector<int> rows = playedRows(run);
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[4], 2);
+}
+
+TEST(PlayerSTDTiming, BreakOnTheLastOrderGoesToTheRestartPosition)
+{
+    // Orders 0, 0, 1; pattern 1 breaks on its row 2 to row 3.
+    TestModule mod(4, 2, 8, 3);
+    mod.m.header.restart = 1;
+    mod.m.header.ord[0] = mod.m.header.ord[1] = 0;
+    mod.m.header.ord[2] = 1;
+    mod.set({{2, 0, 0, 0, 0, 0, 0x0D, 0x03}}, 1);
+    TickRunner run(mod.m, PlayModeSettings::PlayModeAuto, true);
+    for (int i = 0; i < 6 * (8 + 8 + 3); i++)
+        run.tick();
+    EXPECT_EQ(run.position(), 256 + 3);
+}
+
+TEST(PlayerSTDTiming, NoteDelayAtOrBeyondTheSpeedSkipsTheCell)
+{
+    TestModule mod;
+    mod.set({{0, 0, 49, 1, 0, 0, 0x3D, 6}, {0, 1, 49, 1, 0, 0, 0x3D, 5}});
+    TickRunner run(mod.m);
+    std::vector<int> note0, note1;
+    for (int i = 0; i < 6; i++) {
+        run.tick();
+        note0.push_back(run.chn(0).note);
+        note1.push_back(run.chn(1).note);
+    }
+    EXPECT_EQ(note0, (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(note1, (std::vector<int>{0, 0, 0, 0, 0, 49}));
+}
+
+TEST(PlayerSTDTiming, PlayOneRowOnlyStopsAfterTheRowWithPositionKept)
+{
+    TestModule mod;
+    mod.set({{0, 0, 49, 1, 0, 0, 0x0A, 0x01}});
+    PlayerSTD player(48000);
+    player.startPlaying(&mod.m, false, 0, 0, -1, nullptr, false, -1, true);
+    for (int packet = 0; packet < 200; packet++)
+        player.timerHandler(0);
+    EXPECT_EQ(PlayerSTDTestAccess::row(player), 0);
+    EXPECT_EQ(PlayerSTDTestAccess::order(player), 0);
+    EXPECT_EQ(PlayerSTDTestAccess::adder(player), 0u);
+    EXPECT_EQ(PlayerSTDTestAccess::chn(player, 0).vol, 200 - 5 * 4); // exactly one row of slides
+}
+
+TEST(PlayerSTDTiming, StopCommandHaltsBeforeTheChannelUpdate)
+{
+    TestModule mod;
+    mod.set({{0, 0, 49, 1, 0, 0, 0x0F, 0}});
+    TickRunner run(mod.m);
+    run.tick();
+    EXPECT_TRUE(run.player.hasSongHalted());
+    // The note was read, but the update never handed it to the mixer.
+    EXPECT_EQ(run.chn(0).note, 49);
+    EXPECT_EQ(PlayerSTDTestAccess::mixerChannel(run.player, 0).volume, 0);
+}
+
+struct LoopEndCase
+{
+    PlayModeSettings::PlayModes mode;
+    int nextPatternRow;
+};
+
+class FinishedLoop : public ::testing::TestWithParam<LoopEndCase>
+{
+};
+
+TEST_P(FinishedLoop, DecidesWhereTheNextPatternStarts)
+{
+    TestModule mod(4, 1, 20, 2);
+    mod.set({{16, 0, 0, 0, 0, 0, 0x36, 0}, {17, 0, 0, 0, 0, 0, 0x36, 1}});
+    TickRunner run(mod.m, GetParam().mode);
+    const std::vector<int> rows = playedRows(run, 6 * 60);
+    // Rows 0..17, 16, 17 (the loop), 18, 19, then the next order.
+    ASSERT_GT(rows.size(), 22u);
+    EXPECT_EQ(rows[22], 256 + GetParam().nextPatternRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerSTDTiming, FinishedLoop,
+                         ::testing::Values(LoopEndCase{PlayModeSettings::PlayModeFastTracker2, 16},
+                                           LoopEndCase{PlayModeSettings::PlayModeProTracker2, 0},
+                                           LoopEndCase{PlayModeSettings::PlayModeScreamTracker3, 0}),
+                         [](const ::testing::TestParamInfo<LoopEndCase>& info) {
+                             return "PlayMode" + std::to_string(info.param.mode);
+                         });
+
+TEST(PlayerSTDTiming, SpeedChangeRulesTheRowItStandsIn)
+{
+    TestModule mod;
+    mod.set({{1, 0, 0, 0, 0, 0, 0x0F, 3}});
+    TickRunner run(mod.m);
+    const std::vector<int> rows = [&] {
+        std::vector<int> starts;
+        for (int i = 0; i < 6 + 3 + 1; i++) {
+            if (PlayerSTDTestAccess::ticker(run.player) == 0)
+                starts.push_back(i);
+            run.tick();
+        }
+        return starts;
+    }();
+    EXPECT_EQ(rows, (std::vector<int>{0, 6, 9}));
+}
+
+TEST(PlayerSTDTiming, RestartMarksTheRowsBeforeTheStartAsPlayed)
+{
+    TestModule mod(4, 1, 4, 3);
+    PlayerSTD player(48000);
+    player.startPlaying(&mod.m, false, 1, 2);
+    std::vector<int> rows;
+    for (int i = 0; i < 1000 && !player.hasSongHalted(); i++) {
+        if (PlayerSTDTestAccess::ticker(player) == 0)
+            rows.push_back(PlayerSTDTestAccess::order(player) * 256 + PlayerSTDTestAccess::row(player));
+        PlayerSTDTestAccess::tick(player);
+    }
+    rows.pop_back();
+    // From order 1 row 2 to the end; the wrap to order 0 finds it played.
+    EXPECT_EQ(rows, (std::vector<int>{256 + 2, 256 + 3, 512, 513, 514, 515}));
+}
+
+TEST(PlayerSTDTiming, SinglePatternLoopsWithRepeat)
+{
+    TestModule mod(4, 2, 4, 2);
+    PlayerSTD player(48000);
+    player.startPlaying(&mod.m, true, 0, 0, -1, nullptr, false, 1);
+    for (int i = 0; i < 6 * 10; i++)
+        PlayerSTDTestAccess::tick(player);
+    EXPECT_FALSE(player.hasSongHalted());
+    EXPECT_EQ(PlayerSTDTestAccess::order(player), 0);
+    EXPECT_EQ(PlayerSTDTestAccess::row(player), 10 % 4);
+}
+
+TEST(PlayerSTDTiming, IdlePlayerReadsNoRows)
+{
+    TestModule mod;
+    mod.set({{0, 0, 49, 1, 0, 0, 0, 0}});
+    PlayerSTD player(48000);
+    player.startPlaying(&mod.m, false, 0, 0, -1, nullptr, true);
+    for (int i = 0; i < 20; i++)
+        PlayerSTDTestAccess::tick(player);
+    EXPECT_EQ(PlayerSTDTestAccess::row(player), 0);
+    EXPECT_EQ(PlayerSTDTestAccess::chn(player, 0).note, 0);
+}
+
+class CountingListener : public PlayerSTD::StatusEventListener
+{
+public:
+    int ticksStarted = 0, ticksEnded = 0, packets = 0, patternEnds = 0;
+    int redirectTo = -1;
+    void playerTickStarted(PlayerSTD&, XModule&) override { ticksStarted++; }
+    void playerTickEnded(PlayerSTD&, XModule&) override { ticksEnded++; }
+    void timerTickStarted(PlayerSTD&, XModule&) override { packets++; }
+    void patternEndReached(PlayerSTD&, XModule&, zp_sint32& order) override
+    {
+        patternEnds++;
+        if (redirectTo >= 0)
+            order = redirectTo;
+    }
+};
+
+TEST(PlayerSTDTiming, ListenerSeesTicksPacketsAndPatternEnds)
+{
+    TestModule mod(4, 1, 2, 3);
+    CountingListener listener;
+    listener.redirectTo = 2;
+    PlayerSTD player(48000, &listener);
+    player.startPlaying(&mod.m);
+    for (int packet = 0; packet < 61; packet++) // two rows at 125 BPM: 12.2 ticks
+        player.timerHandler(0);
+    EXPECT_EQ(listener.packets, 61);
+    EXPECT_EQ(listener.ticksStarted, 12);
+    EXPECT_EQ(listener.ticksEnded, 12);
+    EXPECT_EQ(listener.patternEnds, 1);
+    EXPECT_EQ(PlayerSTDTestAccess::order(player), 2); // redirected
+}
+
+} // namespace

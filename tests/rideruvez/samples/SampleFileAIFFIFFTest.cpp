@@ -1,0 +1,303 @@
+#include "samples/SampleLoaderAIFF.h"
+#include "samples/SampleLoaderGeneric.h"
+#include "samples/SampleLoaderIFF.h"
+
+#include "support/NativeFormatsSupport.h"
+#include "support/TempFile.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace zt_formats;
+using zt_test::TempFile;
+
+namespace {
+
+void chunk(Bytes& b, const char* id, const Bytes& content)
+{
+    b.insert(b.end(), id, id + 4);
+    putBE32(b, (zp_uint32)content.size());
+    b.insert(b.end(), content.begin(), content.end());
+    if (content.size() & 1)
+        b.push_back(0);
+}
+Bytes form(const char* type, const std::vector<std::pair<const char*, Bytes>>& chunks)
+{
+    Bytes body(type, type + 4);
+    for (auto& c : chunks)
+        chunk(body, c.first, c.second);
+    Bytes b = {'F', 'O', 'R', 'M'};
+    putBE32(b, (zp_uint32)body.size());
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+// 80-bit extended of a whole number of hertz.
+Bytes extended(zp_uint32 hz)
+{
+    int e = 31;
+    while (!(hz & 0x80000000u)) {
+        hz <<= 1;
+        e--;
+    }
+    Bytes b;
+    putBE16(b, 16383 + e);
+    putBE32(b, hz);
+    putBE32(b, 0);
+    return b;
+}
+
+Bytes comm(int channels, zp_uint32 frames, int bits, zp_uint32 rate, const char* compression = nullptr)
+{
+    Bytes c;
+    putBE16(c, channels);
+    putBE32(c, frames);
+    putBE16(c, bits);
+    Bytes r = extended(rate);
+    c.insert(c.end(), r.begin(), r.end());
+    if (compression) {
+        c.insert(c.end(), compression, compression + 4);
+        c.push_back(0);
+        c.push_back(0);
+    }
+    return c;
+}
+
+Bytes ssnd(const Bytes& data)
+{
+    Bytes s(8 + data.size(), 0);
+    std::copy(data.begin(), data.end(), s.begin() + 8);
+    return s;
+}
+
+Bytes vhdr(zp_uint32 oneShot, zp_uint32 repeat, zp_uint32 cycle, int rate, int compression, zp_uint32 volume)
+{
+    Bytes v;
+    putBE32(v, oneShot);
+    putBE32(v, repeat);
+    putBE32(v, cycle);
+    putBE16(v, rate);
+    v.push_back(1);
+    v.push_back((unsigned char)compression);
+    putBE32(v, volume);
+    return v;
+}
+
+struct Song
+{
+    std::unique_ptr<XModule> m = std::make_unique<XModule>();
+    TempFile file{".smp"};
+    Song() { m->createEmptySong(); }
+
+    template <typename Loader>
+    zp_sint32 load(const Bytes& bytes, int channel = -1, int index = 0)
+    {
+        EXPECT_TRUE(file.write(bytes));
+        Loader l(file.path(), *m);
+        l.preferredSampleName = "preferred";
+        return l.loadSample(index, channel);
+    }
+    std::vector<int> values(int index = 0) const { return valuesOf(m->smp[index]); }
+};
+
+typedef std::vector<int> V;
+
+} // namespace
+
+TEST(SampleFileAIFF, ReadsPlainAndCompressionTypes)
+{
+    Song s;
+    s.m->smp[0].vol = 77;
+    s.m->smp[0].pan = 9;
+    const Bytes stereo8 = form("AIFF", {{"COMM", comm(2, 2, 8, 22050)}, {"SSND", ssnd({0xFD, 0, 4, 6})}});
+    ASSERT_EQ(s.load<SampleLoaderAIFF>(stereo8, -1), 0);
+    EXPECT_EQ(s.values(), (V{-2, 5}));
+    EXPECT_EQ(s.m->smp[0].vol, 77) << "volume and panning are left alone";
+    EXPECT_EQ(s.m->smp[0].pan, 9);
+    signed char ft, rn;
+    XModule::convertc4spd(22050, &ft, &rn);
+    EXPECT_EQ(s.m->smp[0].finetune, ft);
+    EXPECT_EQ(s.m->smp[0].relnote, rn);
+    EXPECT_STREQ(s.m->smp[0].name, "preferred");
+    ASSERT_EQ(s.load<SampleLoaderAIFF>(stereo8, 1), 0);
+    EXPECT_EQ(s.values(), (V{0, 6}));
+
+    const Bytes be16 = {0x12, 0x34, 0xFF, 0xFE};
+    const struct
+    {
+        const char* type;
+        const char* compression;
+        bool fver;
+        zp_sint32 result;
+        V values;
+    } cases[] = {
+        {"AIFF", nullptr, false, 0, {0x1234, -2}},   {"AIFC", "NONE", true, 0, {0x1234, -2}},
+        {"AIFC", "twos", true, 0, {0x1234, -2}},     {"AIFC", "sowt", true, 0, {0x3412, -257}},
+        {"AIFC", "fl32", true, -8, {}},              {"AIFC", "ima4", true, -8, {}},
+        {"AIFC", "NONE", false, -8, {}},             {"AIFX", nullptr, false, -8, {}},
+    };
+    for (auto& c : cases) {
+        std::vector<std::pair<const char*, Bytes>> chunks;
+        if (c.fver)
+            chunks.push_back({"FVER", {0xA2, 0x80, 0x51, 0x40}});
+        chunks.push_back({"ANNO", {'o', 'd', 'd'}});
+        chunks.push_back({"COMM", comm(1, 2, 16, 44100, c.compression)});
+        chunks.push_back({"SSND", ssnd(be16)});
+        Song t;
+        setSampleData(*t.m, 0, {9});
+        EXPECT_EQ(t.load<SampleLoaderAIFF>(form(c.type, chunks)), c.result) << c.type << " " << c.compression;
+        if (c.result == 0) {
+            EXPECT_EQ(t.values(), c.values) << c.compression;
+            EXPECT_EQ(t.m->smp[0].type, 0x10);
+        } else {
+            EXPECT_EQ(t.values(), (V{9})) << "refused before the record is touched";
+        }
+    }
+}
+
+TEST(SampleFileAIFF, ChannelsBoundsAndNoWriter)
+{
+    Song s;
+    const Bytes six = form("AIFF", {{"COMM", comm(6, 1, 8, 8000)}, {"SSND", ssnd(Bytes(6, 1))}});
+    ASSERT_TRUE(s.file.write(six));
+    SampleLoaderAIFF a(s.file.path(), *s.m);
+    EXPECT_EQ(a.getNumChannels(), 6);
+    EXPECT_TRUE(a.identifySample());
+    EXPECT_EQ(a.loadSample(0, -1), -8);
+    EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 24, 8000)}, {"SSND", ssnd(Bytes(12))}})),
+              -8);
+    EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 8, 8000)}})), -8);
+
+    // More frames announced than the sound chunk holds: only those that are there.
+    ASSERT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 1000000, 8, 8000)}, {"SSND", ssnd({1, 2, 3})}})),
+              0);
+    EXPECT_EQ(s.values(), (V{1, 2, 3}));
+    EXPECT_STREQ(a.getChannelName(1), "Right");
+
+    TempFile out(".aiff");
+    std::remove(out.path());
+    EXPECT_EQ(a.saveSample(out.path(), 0), -9999);
+    EXPECT_TRUE(out.read().empty());
+}
+
+TEST(SampleFileIFF, DecodesBodies)
+{
+    Song s;
+    // Fibonacci delta: 10 bytes give 16 values.
+    ASSERT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 1, 0x10000)},
+                                                    {"BODY", {0, 0, 0x88, 0x9F, 0, 0, 0, 0, 0, 0}}})),
+              0);
+    const V fib = s.values();
+    ASSERT_EQ(fib.size(), 16u);
+    EXPECT_EQ(V(fib.begin(), fib.begin() + 4), (V{0, 0, 1, 22}));
+    // Exponential delta wraps from 64 + 64 to -128.
+    ASSERT_EQ(s.load<SampleLoaderIFF>(
+                  form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 2, 0x10000)}, {"BODY", {0, 64, 0xF8}}})),
+              0);
+    EXPECT_EQ(s.values(), (V{-128, -128}));
+    // A packed body too short for its start value is empty.
+    ASSERT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 1, 0)}, {"BODY", {5}}})), 0);
+    EXPECT_EQ(s.m->smp[0].samplen, 0u);
+    // A plain body shorter than the one-shot part is padded with silence.
+    ASSERT_EQ(s.load<SampleLoaderIFF>(
+                  form("8SVX", {{"VHDR", vhdr(150, 0, 0, 8363, 0, 0x8000)}, {"BODY", Bytes(100, 5)}})),
+              0);
+    EXPECT_EQ(s.values().size(), 150u);
+    EXPECT_EQ(s.values()[99], 5);
+    EXPECT_EQ(s.values()[149], 0);
+    EXPECT_EQ(s.m->smp[0].vol, 127);
+    EXPECT_EQ(s.m->smp[0].pan, 128);
+    EXPECT_EQ(s.m->smp[0].flags, 3);
+    // 16SV: little-endian words, loops halved; packed 16SV is refused.
+    ASSERT_EQ(s.load<SampleLoaderIFF>(form("16SV", {{"VHDR", vhdr(4, 2, 2, 16726, 0, 0x20000)},
+                                                    {"BODY", {0x34, 0x12, 0xFE, 0xFF}}})),
+              0);
+    EXPECT_EQ(s.values(), (V{0x1234, -2}));
+    EXPECT_EQ(s.m->smp[0].type, 0x11);
+    EXPECT_EQ(s.m->smp[0].loopstart, 1u);
+    EXPECT_EQ(s.m->smp[0].looplen, 1u);
+    EXPECT_EQ(s.m->smp[0].vol, 255);
+    EXPECT_EQ(s.m->smp[0].relnote, 12);
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("16SV", {{"VHDR", vhdr(4, 0, 0, 8363, 1, 0)}, {"BODY", {1, 2, 3, 4}}})),
+              -8);
+    EXPECT_EQ(s.values(), (V{0x1234, -2})) << "untouched";
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", Bytes(18, 0)}, {"BODY", {1}}})), -8);
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"BODY", {1}}, {"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}})), -8);
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("ILBM", {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}, {"BODY", {1}}})), -8);
+}
+
+TEST(SampleFileIFF, NamesAndWriter)
+{
+    Song s;
+    const Bytes v = vhdr(0, 0, 0, 8363, 0, 0x10000);
+    ASSERT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"ANNO", {'n', 'o', 't', 'e'}}, {"NAME", {'b', 'e', 'l', 'l'}},
+                                                    {"VHDR", v}, {"BODY", {1}}})),
+              0);
+    EXPECT_STREQ(s.m->smp[0].name, "bell");
+    ASSERT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"ANNO", {'n', 'o', 't', 'e'}}, {"VHDR", v}, {"BODY", {1}}})), 0);
+    EXPECT_STREQ(s.m->smp[0].name, "note");
+    ASSERT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", v}, {"BODY", {1}}})), 0);
+    EXPECT_STREQ(s.m->smp[0].name, "preferred");
+
+    // Writer: 8-bit odd length with its pad byte, volume 128 comes back as 127.
+    std::vector<int> values(1001);
+    for (int i = 0; i < 1001; i++)
+        values[i] = i % 200 - 100;
+    setSampleData(*s.m, 1, values);
+    memcpy(s.m->smp[1].name, "iff", 3);
+    s.m->smp[1].vol = 128;
+    s.m->smp[1].type |= 1;
+    s.m->smp[1].loopstart = 10;
+    s.m->smp[1].looplen = 500;
+    SampleLoaderIFF w("unused", *s.m);
+    TempFile out(".iff");
+    ASSERT_EQ(w.saveSample(out.path(), 1), 0);
+    const Bytes b = out.read();
+    ASSERT_EQ(b.size(), 8u + 1072);
+    EXPECT_EQ(be32(b, 4), 1072u);
+    EXPECT_EQ(text(b, 8, 4), "8SVX");
+    EXPECT_EQ(text(b, 20, 3), "iff");
+    EXPECT_EQ(be32(b, 74), 1001u);
+    EXPECT_EQ(b.back(), 0);
+    ASSERT_EQ(s.load<SampleLoaderIFF>(b, -1, 2), 0);
+    EXPECT_EQ(s.values(2), values);
+    EXPECT_EQ(s.m->smp[2].vol, 127);
+    EXPECT_EQ(s.m->smp[2].loopstart, 10u);
+    EXPECT_EQ(s.m->smp[2].looplen, 500u);
+    EXPECT_EQ(s.m->smp[2].type, 1);
+
+    // 16-bit: BODY of 2000 bytes; a rate beyond 16 bits is clamped.
+    setSampleData(*s.m, 3, std::vector<int>(1000, -300), true);
+    s.m->smp[3].relnote = 40;
+    ASSERT_EQ(w.saveSample(out.path(), 3), 0);
+    const Bytes c = out.read();
+    EXPECT_EQ(text(c, 8, 4), "16SV");
+    EXPECT_EQ(be32(c, 74), 2000u);
+    EXPECT_EQ(be16(c, 62), 65535u);
+    EXPECT_EQ(Bytes(c.begin() + 78, c.begin() + 80), (Bytes{0xD4, 0xFE}));
+    EXPECT_EQ(w.saveSample("/dev/full", 3), -1);
+}
+
+TEST(SampleFileAll, FailedLoadsKeepTheOldSample)
+{
+    const Bytes files[] = {
+        form("AIFF", {{"COMM", comm(1, 2, 8, 8000)}, {"SSND", ssnd({1, 2})}}),
+        form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}, {"BODY", {1, 2}}}),
+        Bytes{1, 2, 3},
+    };
+    for (const Bytes& file : files) {
+        Song s;
+        setSampleData(*s.m, 0, {7, 8});
+        std::vector<zp_ubyte*> filler;
+        while (zp_ubyte* p = s.m->allocSampleMem(0))
+            filler.push_back(p);
+        ASSERT_TRUE(s.file.write(file));
+        SampleLoaderGeneric g(s.file.path(), *s.m);
+        EXPECT_EQ(g.loadSample(0, -1), -7);
+        EXPECT_EQ(s.values(), (V{7, 8}));
+        for (zp_ubyte* p : filler)
+            s.m->freeSampleMem(p);
+    }
+}

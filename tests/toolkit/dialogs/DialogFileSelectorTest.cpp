@@ -1,0 +1,363 @@
+#include "dialogs/DialogFileSelector.h"
+#include "controls/KwButton.h"
+#include "controls/KwCheckBox.h"
+#include "controls/KwListBox.h"
+#include "controls/KwListBoxFileBrowser.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "controls/KwStaticText.h"
+#include "support/ControlsTestSupport.h"
+#include "support/TempDirectoryTree.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zt_test;
+
+namespace {
+
+// What the platform's modal loop answers: okay 0, cancel 1, no 2.
+struct LoopResponder : DialogResponder
+{
+    kw_int32 ActionOkay(KwObject*) override { return result = 0, 0; }
+    kw_int32 ActionCancel(KwObject*) override { return result = 1, 0; }
+    kw_int32 ActionNo(KwObject*) override { return result = 2, 0; }
+    int result = -1;
+};
+
+const std::string longName = std::string(200, 'n') + ".xm";
+
+class DialogFileSelectorTest : public TempDirectoryTree
+{
+protected:
+    void SetUp() override
+    {
+        TempDirectoryTree::SetUp();
+        makeDir("music");
+        makeFile("music/inner.xm", 10);
+        makeDir("songs");
+        makeFile("a.xm", 100);
+        makeFile("b.mod", 2000);
+        makeFile("notes.txt", 3);
+        makeFile("huge.xm", 3LL << 30); // sparse
+        makeFile(longName, 5);
+        setenv("HOME", path("songs").c_str(), 1);
+        ASSERT_EQ(chdir(root.c_str()), 0);
+        rig.reset(new ScreenRig());
+        input.reset(new PlatformInput(rig->screen));
+    }
+
+    void TearDown() override
+    {
+        dialog.reset();
+        input.reset();
+        rig.reset();
+        TempDirectoryTree::TearDown();
+    }
+
+    void open(bool save)
+    {
+        dialog.reset(new DialogFileSelector(&rig->screen, &responder, 305419896, save ? "Save module" : "Open module",
+                                            save, save, false));
+        dialog->addExtension("xm", "Extended modules");
+        dialog->addExtension("mod", "Amiga modules");
+        dialog->show(true);
+    }
+
+    KwControl* control(int id) const { return dialog->getMessageBoxContainer()->getControlByID(id); }
+    KwButton* button(int id) const { return static_cast<KwButton*>(control(id)); }
+    std::string label(int id) const { return button(id)->getText().getStrBuffer(); }
+
+    void press(int id)
+    {
+        KwControl* c = control(id);
+        click(*input, c->getLocation().x + c->getSize().width / 2, c->getLocation().y + c->getSize().height / 2);
+    }
+
+    // Rows of the file list (at y 76, items 2 pixels in).
+    void doubleClickRow(int row) { doubleClick(*input, rig->screen, 40, 76 + 2 + 8 * row + 3); }
+    void clickRow(int row) { click(*input, 40, 76 + 2 + 8 * row + 3); }
+
+    std::vector<std::string> items() const
+    {
+        std::vector<std::string> v;
+        KwListBoxFileBrowser* list = dialog->getFileList();
+        for (int i = 0; i < list->getNumItems(); i++)
+            v.push_back(list->getItem(i)->getStrBuffer());
+        return v;
+    }
+
+    std::string current() const { return dialog->getFileList()->getCurrentPathAsString().getStrBuffer(); }
+    std::string chosen() const { return dialog->getSelectedPathFull()->getStrBuffer(); }
+    std::string nameText() const { return dialog->getNameField()->getItem(0)->getStrBuffer(); }
+
+    // Clicks the name field, which starts editing in save mode, and types.
+    void typeName(const std::string& text)
+    {
+        click(*input, 20, 193);
+        typeText(*input, text);
+    }
+
+    EEventDescriptor raiseKey(kw_uint16 key)
+    {
+        KwEvent down = keyEvent(evKeyPress, key);
+        rig->screen.raiseEvent(&down);
+        KwEvent up = keyEvent(evKeyRelease, key);
+        rig->screen.raiseEvent(&up);
+        return down.getID();
+    }
+
+    std::unique_ptr<ScreenRig> rig;
+    std::unique_ptr<PlatformInput> input;
+    LoopResponder responder;
+    std::unique_ptr<DialogFileSelector> dialog;
+};
+
+typedef std::vector<std::string> Items;
+
+} // namespace
+
+TEST_F(DialogFileSelectorTest, LayoutOfTheDialog)
+{
+    open(false);
+    KwMessageBoxContainer* frame = dialog->getMessageBoxContainer();
+    EXPECT_EQ(frame->getLocation(), KwPoint(5, 5));
+    EXPECT_EQ(frame->getSize(), KwSize(310, 230));
+    EXPECT_EQ(rig->screen.getModalControl(), frame);
+    EXPECT_EQ(control(1)->getLocation().y, 5 + 24);
+    struct
+    {
+        int id, x, y, w, h;
+    } const expected[] = {{31006, 13, 38, 52, 12}, {31007, 71, 38, 52, 12}, {31004, 129, 38, 52, 12},
+                          {31005, 187, 38, 52, 12}, {31003, 245, 38, 54, 12}, {31011, 77, 56, 51, 11},
+                          {31012, 128, 56, 13, 11}, {31009, 289, 56, 10, 10}, {400, 10, 71, 290, 108},
+                          {401, 10, 183, 290, 12},  {31000, 95, 204, 60, 11},  {31002, 165, 204, 60, 11}};
+    for (const auto& e : expected) {
+        ASSERT_NE(control(e.id), nullptr) << e.id;
+        EXPECT_EQ(control(e.id)->getLocation(), KwPoint(5 + e.x, 5 + e.y)) << e.id;
+        EXPECT_EQ(control(e.id)->getSize(), KwSize(e.w, e.h)) << e.id;
+    }
+    EXPECT_EQ(control(31010)->getLocation(), KwPoint(5 + 13, 5 + 57));
+    EXPECT_EQ(control(31008)->getLocation(), KwPoint(5 + 191, 5 + 57));
+    EXPECT_EQ(std::string(static_cast<KwStaticText*>(control(1))->getText().getStrBuffer()), "Open module");
+    EXPECT_EQ(label(31006), "Prev.");
+    EXPECT_EQ(label(31011), "Name");
+    EXPECT_EQ(label(31012), std::string(1, static_cast<char>(253)));
+    EXPECT_EQ(label(31000), "Ok");
+    EXPECT_TRUE(static_cast<KwCheckBox*>(control(31009))->isChecked());
+
+    // Directories end with the separator; files show their sizes (64-bit).
+    EXPECT_EQ(items(), (Items{"../", "music/", "songs/", "a.xm (100b)", "b.mod (1kb)", "huge.xm (3072mb)",
+                              longName + " (5b)"}));
+    // Right after opening there is no history yet.
+    EXPECT_FALSE(button(31006)->isClickable());
+    EXPECT_FALSE(button(31007)->isClickable());
+    EXPECT_TRUE(button(31003)->isClickable());
+    EXPECT_TRUE(button(31004)->isClickable());
+}
+
+TEST_F(DialogFileSelectorTest, OpenModeEntersDirectoriesAndChoosesFiles)
+{
+    open(false);
+    doubleClickRow(1); // music/
+    EXPECT_EQ(current(), dirText("music"));
+    EXPECT_EQ(cwd(), path("music"));
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(responder.result, -1);
+    EXPECT_EQ(items(), (Items{"../", "inner.xm (10b)"}));
+    EXPECT_TRUE(button(31006)->isClickable());
+
+    doubleClickRow(1); // inner.xm
+    EXPECT_EQ(responder.result, 0);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(chosen(), dirText("music") + "inner.xm");
+}
+
+TEST_F(DialogFileSelectorTest, SaveModeTakesANewNameWithoutAsking)
+{
+    open(true);
+    typeName("new.xm");
+    EXPECT_TRUE(dialog->getNameField()->isEditing());
+    // The first Return only ends the edit, the second confirms.
+    EXPECT_NE(raiseKey(VK_RETURN), evNone);
+    EXPECT_FALSE(dialog->getNameField()->isEditing());
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(raiseKey(VK_RETURN), evNone);
+    EXPECT_EQ(responder.result, 0);
+    EXPECT_EQ(chosen(), dirText() + "new.xm");
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+}
+
+TEST_F(DialogFileSelectorTest, SaveModeAsksBeforeOverwriting)
+{
+    open(true);
+    typeName("a.xm");
+    raiseKey(VK_RETURN);
+    // The Return that opened the question is used up: the question does
+    // not see it.
+    EXPECT_EQ(raiseKey(VK_RETURN), evNone);
+    KwDialogBase* question = dialog->getOverwriteQuestion();
+    ASSERT_TRUE(question->isShown());
+    EXPECT_EQ(std::string(static_cast<KwStaticText*>(question->getMessageBoxContainer()->getControlByID(1))
+                              ->getText()
+                              .getStrBuffer()),
+              "Overwrite existing file?");
+    EXPECT_EQ(question->getID(), 305419896);
+    EXPECT_EQ(responder.result, -1);
+
+    // No: back to the file dialog, listed afresh.
+    makeFile("c.xm", 1);
+    click(*input, 190, 136);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_FALSE(question->isShown());
+    EXPECT_EQ(responder.result, -1);
+    EXPECT_EQ(items()[5], "c.xm (1b)");
+    EXPECT_EQ(nameText(), "a.xm");
+
+    // Yes: okay, and nothing is left on the screen.
+    raiseKey(VK_RETURN);
+    ASSERT_TRUE(question->isShown());
+    click(*input, 120, 136);
+    EXPECT_EQ(responder.result, 0);
+    EXPECT_EQ(chosen(), dirText() + "a.xm");
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+}
+
+TEST_F(DialogFileSelectorTest, SaveModeEntersANamedDirectory)
+{
+    open(true);
+    typeName("songs");
+    press(31000);
+    EXPECT_EQ(current(), dirText("songs"));
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(responder.result, -1);
+    // Moving over directories keeps the typed name; a file replaces it.
+    EXPECT_EQ(nameText(), "songs");
+}
+
+TEST_F(DialogFileSelectorTest, EscapeEndsAnEditFirstThenCancels)
+{
+    open(true);
+    typeName("x");
+    EXPECT_NE(raiseKey(VK_ESCAPE), evNone);
+    EXPECT_EQ(nameText(), "");
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(raiseKey(VK_ESCAPE), evNone);
+    EXPECT_EQ(responder.result, 1);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+
+    responder.result = -1;
+    open(false);
+    press(31002);
+    EXPECT_EQ(responder.result, 1);
+}
+
+TEST_F(DialogFileSelectorTest, SortKeyAndDirection)
+{
+    open(false);
+    press(31011);
+    EXPECT_EQ(label(31011), "Size");
+    EXPECT_EQ(items(), (Items{"../", "music/", "songs/", longName + " (5b)", "a.xm (100b)", "b.mod (1kb)",
+                              "huge.xm (3072mb)"}));
+    press(31011);
+    EXPECT_EQ(label(31011), "Extension");
+    EXPECT_EQ(items()[3], "b.mod (1kb)");
+    press(31011);
+    EXPECT_EQ(label(31011), "Name");
+
+    press(31012);
+    EXPECT_EQ(label(31012), std::string(1, static_cast<char>(254)));
+    EXPECT_EQ(items(), (Items{"../", longName + " (5b)", "huge.xm (3072mb)", "b.mod (1kb)", "a.xm (100b)",
+                              "songs/", "music/"}));
+    press(31012);
+    EXPECT_EQ(label(31012), std::string(1, static_cast<char>(253)));
+}
+
+TEST_F(DialogFileSelectorTest, TypeFilterCheckBox)
+{
+    open(false);
+    EXPECT_EQ(items().size(), 7u);
+    press(31009);
+    EXPECT_FALSE(static_cast<KwCheckBox*>(control(31009))->isChecked());
+    EXPECT_EQ(items().size(), 8u);
+    EXPECT_EQ(items().back(), "notes.txt (3b)");
+    // Shown again (as after the overwrite question), the filter stays off.
+    dialog->show(true);
+    EXPECT_EQ(items().size(), 8u);
+    press(31009);
+    EXPECT_EQ(items().size(), 7u);
+}
+
+TEST_F(DialogFileSelectorTest, HistoryAndNavigationButtons)
+{
+    open(false);
+    doubleClickRow(1);
+    EXPECT_TRUE(button(31006)->isClickable());
+    EXPECT_FALSE(button(31007)->isClickable());
+    press(31006);
+    EXPECT_EQ(current(), dirText());
+    EXPECT_FALSE(button(31006)->isClickable());
+    EXPECT_TRUE(button(31007)->isClickable());
+    press(31007);
+    EXPECT_EQ(current(), dirText("music"));
+    // Greyed buttons do nothing.
+    press(31007);
+    EXPECT_EQ(current(), dirText("music"));
+
+    press(31004);
+    EXPECT_EQ(current(), dirText());
+    press(31003);
+    EXPECT_EQ(current(), dirText("songs"));
+    press(31005);
+    EXPECT_EQ(current(), "/");
+    EXPECT_EQ(cwd(), "/");
+    press(31006);
+    EXPECT_EQ(current(), dirText("songs"));
+
+    // In open mode the name field follows the selection.
+    press(31004);
+    clickRow(3);
+    EXPECT_EQ(nameText(), "a.xm");
+}
+
+TEST_F(DialogFileSelectorTest, DirectoryThatCannotBeReadListsNothing)
+{
+    makeDir("gone");
+    open(true);
+    doubleClickRow(1); // gone/
+    ASSERT_EQ(current(), dirText("gone"));
+    ASSERT_EQ(rmdir(path("gone").c_str()), 0);
+    dialog->show(true); // listed afresh
+    EXPECT_TRUE(items().empty());
+
+    // No entry and no name: Ok does nothing.
+    press(31000);
+    raiseKey(VK_RETURN);
+    EXPECT_EQ(responder.result, -1);
+    EXPECT_TRUE(dialog->isShown());
+    rig->screen.paint();
+
+    // A typed name alone is enough.
+    typeName("x.xm");
+    raiseKey(VK_RETURN);
+    raiseKey(VK_RETURN);
+    EXPECT_EQ(responder.result, 0);
+    const std::string full = chosen();
+    EXPECT_EQ(full.substr(full.size() - 4), "x.xm");
+}
+
+TEST_F(DialogFileSelectorTest, PresetNameAndExtensionsFromTheCaller)
+{
+    dialog.reset(new DialogFileSelector(&rig->screen, &responder, 305419896, "Save module", true, true));
+    dialog->setCurrentEditFileName("Untitled.xm");
+    dialog->addExtension("xm", "Extended modules");
+    EXPECT_EQ(chosen(), dirText() + "Untitled.xm");
+    dialog->show(true);
+    EXPECT_EQ(items(), (Items{"../", "music/", "songs/", "a.xm (100b)", "huge.xm (3072mb)", longName + " (5b)"}));
+    EXPECT_EQ(nameText(), "Untitled.xm");
+    // Moving onto a file takes its name.
+    clickRow(3);
+    EXPECT_EQ(nameText(), "a.xm");
+    EXPECT_EQ(std::string(dialog->getSelectedPathFull()->getStrBuffer()), dirText() + "a.xm");
+}

@@ -1,0 +1,94 @@
+#include "system/System.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+void System::msleep(int milliseconds)
+{
+    if (milliseconds < 0)
+        return;
+    // usleep may not take a second or more; nanosleep does, and resumes
+    // after signals.
+    timespec wait;
+    wait.tv_sec = milliseconds / 1000;
+    wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+const char* System::getConfigFileName()
+{
+    // Sized to whatever HOME holds.
+    static KwString path;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr) {
+        path = "zarvotracker_config";
+    } else {
+        KwString full(home);
+        full.append("/.zarvotracker_config");
+        path = full;
+    }
+    return path.getStrBuffer();
+}
+
+// mkstemp in one directory; empty when the file cannot be made there.
+static KwString makeTempFileIn(const char* directory)
+{
+    static const char pattern[] = "/zarvotracker-XXXXXX";
+    const size_t dirLength = std::strlen(directory);
+    std::vector<char> name(dirLength + sizeof pattern);
+    std::memcpy(name.data(), directory, dirLength);
+    std::memcpy(name.data() + dirLength, pattern, sizeof pattern);
+    // mkstemp already asks for 0600; the explicit fchmod keeps it so
+    // whatever the C library does with the umask.
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return KwString();
+    fchmod(fd, S_IRUSR | S_IWUSR);
+    close(fd);
+    return KwString(name.data());
+}
+
+KwString System::getTempFileName()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (dir != nullptr && *dir != '\0') {
+        KwString name = makeTempFileIn(dir);
+        if (name.length() > 0)
+            return name;
+    }
+    return makeTempFileIn("/tmp");
+}
+
+static uint64_t monotonicMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+static const uint64_t programStart = monotonicMilliseconds();
+
+static kw_uint32 realTickCount()
+{
+    return static_cast<kw_uint32>(monotonicMilliseconds() - programStart);
+}
+
+static std::atomic<KwTickSource> tickSource(realTickCount);
+
+kw_uint32 KwGetTickCount()
+{
+    return tickSource.load(std::memory_order_relaxed)();
+}
+
+void KwSetTickSource(KwTickSource source)
+{
+    tickSource.store(source != nullptr ? source : realTickCount, std::memory_order_relaxed);
+}

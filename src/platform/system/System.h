@@ -1,0 +1,34 @@
+// Small platform services reached without knowing the platform: sleeping,
+// the configuration and temporary file names and the millisecond clock.
+#pragma once
+
+#include "core/KwString.h"
+#include "core/KwTypes.h"
+
+class System
+{
+public:
+    // Sleeps that many milliseconds; a negative count returns at once.
+    static void msleep(int milliseconds);
+
+    // HOME followed by "/.zarvotracker_config", or "zarvotracker_config" in
+    // the working directory when HOME is unset. The text stays valid until
+    // the next call; callers copy it.
+    static const char* getConfigFileName();
+
+    // Creates a new, empty file that only this user may read and write
+    // (mode 0600) in TMPDIR, or in /tmp when TMPDIR is unset or unusable,
+    // and returns its path; an empty text when no file could be made. The
+    // caller owns the file and removes it when done. The file exists before
+    // the name is handed out, so no other process can take the name.
+    static KwString getTempFileName();
+};
+
+// Milliseconds since the program started; wraps after about 49 days.
+kw_uint32 KwGetTickCount();
+
+// Replaces the clock behind KwGetTickCount, for tests that need time to pass
+// at their command (double clicks, the mouse emulator's steps); null brings
+// back the real clock. Safe to call while other threads read the clock.
+typedef kw_uint32 (*KwTickSource)();
+void KwSetTickSource(KwTickSource source);

@@ -66,6 +66,19 @@ WAVWriter::~WAVWriter()
     delete file;
 }
 
+bool WAVWriter::hasError() const
+{
+    return !file || file->hasError();
+}
+
+bool WAVWriter::closeFile()
+{
+    if (!file)
+        return false;
+    file->close();
+    return !file->hasError();
+}
+
 zp_sint32 WAVWriter::initDevice(zp_sint32 size, zp_uint32 frequency, MasterMixer* m)
 {
     const zp_sint32 result = AudioDriver_NULL::initDevice(size, frequency, m);

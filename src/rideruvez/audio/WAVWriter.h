@@ -27,6 +27,11 @@ public:
     ~WAVWriter() override;
 
     bool isOpen() const { return file != 0; }
+    // Sticky: true once a write, the flush or the close failed, so the file
+    // on disk is not the whole render.
+    bool hasError() const;
+    // Writes out what is buffered and closes the file; false on any error.
+    bool closeFile();
 
     zp_sint32 initDevice(zp_sint32 bufferSize, zp_uint32 mixFrequency, MasterMixer* mixer) override;
     void advance() override;

@@ -6,6 +6,7 @@
 #include "audio/AudioDriver_NULL.h"
 #include "player/PlayerSTD.h"
 #include "audio/WAVWriter.h"
+#include "module/XMFile.h"
 #include "module/XModule.h"
 
 namespace {
@@ -412,8 +413,14 @@ zp_sint32 PlayerGeneric::exportToWAV(const char* fileName, XModule* module, zp_s
     masterVolume = filter.masterVolume;
 
     delete renderPlayer;
-    const zp_sint32 result = driver->getNumPlayedSamples();
+    zp_sint32 result = driver->getNumPlayedSamples();
     delete localMixer;
+    // A render that did not reach the disk completely (a full disk, a file
+    // size limit) is a failure, and its partial file goes.
+    if (wavWriter && !wavWriter->closeFile()) {
+        XMFile::remove(fileName);
+        result = -1;
+    }
     delete wavWriter;
     return result;
 }

@@ -3,7 +3,10 @@
 // real-time side's settings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "player/PlayerGeneric.h"
 #include "support/PlayerTestSupport.h"
@@ -171,6 +174,31 @@ TEST(PlayerGeneric, UnwritableFileGivesMinusOne)
     NoteSong mod(1);
     std::unique_ptr<PlayerGeneric> g(makeRenderer());
     EXPECT_EQ(g->exportToWAV("/nonexistent-dir/out.wav", &mod.m), -1);
+}
+
+// A render that cannot be written completely (here onto a full disk) fails
+// and leaves no file, and modtool render says so with its exit code.
+TEST(PlayerGeneric, WriteErrorsFailTheRender)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    NoteSong mod(8, 64);
+    std::unique_ptr<PlayerGeneric> g(makeRenderer());
+    TempFile song(".xm"), dir("");
+    ASSERT_EQ(mod.m.saveExtendedModule(song.path()), 0);
+    const std::string link = std::string(dir.path()) + "_full.wav";
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    EXPECT_EQ(g->exportToWAV(link.c_str(), &mod.m), -1);
+    EXPECT_NE(access(link.c_str(), F_OK), 0);
+
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    const char* env = std::getenv("ZT_BIN");
+    const std::string bin = env ? env : ZT_BINARY_DIR "/bin";
+    const std::string cmd = "'" + bin + "/modtool' render '" + song.path() + "' '" + link + "' >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    unlink(link.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(PlayerGeneric, SettingsWithoutAMixer)

@@ -4,6 +4,7 @@
 //   modtool render FILE OUT.wav [--rate N] [--resampler N] [--mode N] [--start O] [--end O]
 //   modtool length FILE [--rate N]
 //   modtool bench FILE [--resampler N] [--rate N] [--repeat K]
+//   modtool digest FILE  one hash per part of the loaded module
 #include "Commands.h"
 #include "module/XModule.h"
 
@@ -18,7 +19,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n"
-                         "       modtool render|length|bench FILE ...\n");
+                         "       modtool render|length|bench|digest FILE ...\n");
     return 2;
 }
 
@@ -60,6 +61,7 @@ const Command commands[] = {
     {"render", runRender},
     {"length", runLength},
     {"bench", runBench},
+    {"digest", runDigest},
 };
 
 } // namespace

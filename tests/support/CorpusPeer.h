@@ -215,7 +215,9 @@ inline void loadDamagedCopy(const std::vector<unsigned char>& bytes, const std::
     auto m = std::make_unique<XModule>();
     MemoryFile f(bytes);
     const zp_sint32 result = m->loadModule(f);
-    EXPECT_TRUE(result == 0 || result == -7 || result == -8 || result == -9) << what << ": " << result;
+    EXPECT_TRUE(result == Results::Success || result == Results::Corrupt || result == Results::Unsupported ||
+                result == Results::UnknownFormat)
+        << what << ": " << result;
     if (result == 0)
         check(*m, what);
 }

@@ -54,12 +54,12 @@ inline int stepFor(int frequency, int mixFrequency)
 class TestModule : public SongBuilder
 {
 public:
-    // An XM-like song: linear periods, header flags 0xF0, speed 6, BPM 125,
+    // An XM-like song: linear periods, header flags HeaderFlags::XMDefaults, speed 6, BPM 125,
     // one instrument with one looped 8-bit sample of volume 200.
     explicit TestModule(int channels = 4, int patterns = 1, int rows = 64, int orders = 1, int effnum = 2)
         : SongBuilder(channels, patterns, rows, orders, effnum)
     {
-        m.header.flags = 0xF0;
+        m.header.flags = HeaderFlags::XMDefaults;
         m.header.insnum = 1;
         addSample(0, 2000, 1);
         TXMInstrument& ins = m.instr[0];

@@ -16,8 +16,12 @@ inline std::unique_ptr<XModule> loadOrReport(const char* path)
 {
     auto module = std::make_unique<XModule>();
     const zp_sint32 loaded = module->loadModule(path);
-    if (loaded != 0) {
-        std::fprintf(stderr, "modtool: cannot load %s (result %d)\n", path, (int)loaded);
+    if (loaded != Results::Success) {
+        const char* why = loaded == Results::UnknownFormat ? "no reader knows it"
+                          : loaded == Results::Unsupported ? "unsupported variant or unreadable"
+                          : loaded == Results::Corrupt     ? "bad data or out of memory"
+                                                           : "failed";
+        std::fprintf(stderr, "modtool: cannot load %s (result %d: %s)\n", path, (int)loaded, why);
         return nullptr;
     }
     return module;

@@ -93,7 +93,7 @@ int runDigest(int argc, char** argv)
     auto module = std::make_unique<XModule>();
     const zp_sint32 result = module->loadModule(argv[0]);
     std::printf("result: %d\n", (int)result);
-    if (result != 0)
+    if (result != Results::Success)
         return 1;
     const XModule& m = *module;
 

@@ -66,7 +66,7 @@ zp_sint32 XModule::saveProtrackerModule(const char* fileName)
     const int channels = (header.channum + 1) & ~1;
     // Checked before the file is made, so a refused song leaves no file behind.
     if (channels < 2 || channels > 32)
-        return -8;
+        return Results::Unsupported;
 
     TWorkBuffers state;
 

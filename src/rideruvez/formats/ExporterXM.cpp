@@ -380,7 +380,7 @@ zp_sint32 XModule::saveExtendedModule(const char* fileName)
             b.byte(s.vol * 64 / 255);
             b.byte((zp_ubyte)finetune);
             b.byte((s.type & 3) == 3 ? (s.type & 0x12) : (s.type & 0x13));
-            b.byte((s.flags & 2) ? s.pan : 128);
+            b.byte((s.flags & TXMSample::TakesPanning) ? s.pan : 128);
             b.byte((zp_ubyte)relnote);
             b.byte(0);
             b.text(s.name, 22);

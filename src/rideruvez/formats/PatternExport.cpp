@@ -399,7 +399,7 @@ zp_sint32 convertPattern(const XModule* module, const TXMPattern* pattern, zp_ub
     const bool impulseTracker = module && module->type == XModule::ModuleTypeIT;
     const bool plm = module && module->type == XModule::ModuleTypePLM;
     const bool mtm = module && module->type == XModule::ModuleTypeMTM;
-    const bool s3mInstruments = module && (module->header.flags & 0x400);
+    const bool s3mInstruments = module && (module->header.flags & HeaderFlags::AutoModeST3Instruments);
 
     const int slots = pattern->effnum;
     const int cellSize = 2 * (slots + 1);

@@ -184,7 +184,7 @@ zp_sint32 XIInstrument::load(const char* fileName)
 {
     XMFile f(fileName, false);
     if (!f.isOpen())
-        return -8;
+        return Results::Unsupported;
 
     f.read(sig, 1, 21);
     if (memcmp(sig, "GF1PATCH", 8) == 0) {
@@ -192,13 +192,13 @@ zp_sint32 XIInstrument::load(const char* fileName)
         return loadPAT(f);
     }
     if (memcmp(sig, "Extended Instrument: ", 21) != 0)
-        return -8;
+        return Results::Unsupported;
     f.read(name, 1, 22);
     if (f.readByte() != 0x1A)
-        return -8;
+        return Results::Unsupported;
     f.read(tracker, 1, 20);
     if (f.readWord() != 0x0102)
-        return -8;
+        return Results::Unsupported;
 
     zp_ubyte head[232] = {};
     f.read(head, 1, sizeof head);
@@ -264,12 +264,12 @@ zp_sint32 XIInstrument::load(const char* fileName)
             length &= ~1u;
         zp_ubyte* data = TXMSample::allocPaddedMem(length);
         if (!data)
-            return -7;
+            return Results::OutOfMemory;
         s.sample = data;
         owner = true;
         const int flags = XModule::SampleDataDelta | (is16 ? XModule::SampleData16Bit : 0);
         if (!XModule::loadSample(f, data, length, is16 ? length / 2 : length, flags))
-            return -7;
+            return Results::Corrupt;
         s.samplen = length;
         if (is16) {
             s.samplen /= 2;
@@ -348,7 +348,7 @@ zp_sint32 XIInstrument::loadPAT(XMFile& f)
             length &= ~1u;
         zp_ubyte* data = TXMSample::allocPaddedMem(length);
         if (!data) {
-            result = -7;
+            result = Results::OutOfMemory;
             break;
         }
         s.sample = data;
@@ -357,7 +357,7 @@ zp_sint32 XIInstrument::loadPAT(XMFile& f)
         if (is16)
             flags |= XModule::SampleData16Bit;
         if (!XModule::loadSample(f, data, length, is16 ? length / 2 : length, flags)) {
-            result = -7;
+            result = Results::Corrupt;
             break;
         }
         s.samplen = length;

@@ -157,19 +157,19 @@ zp_sint32 XModule::loadModule(XMFileBase& f, bool buildSubSongs)
                 if (buildSubSongs)
                     buildSubSongTable();
             } else {
-                result = -7;
+                result = Results::Corrupt;
             }
         }
         return result;
     }
-    return -9;
+    return Results::UnknownFormat;
 }
 
 zp_sint32 XModule::loadModule(const char* path, bool buildSubSongs)
 {
     XMFile f(path, false);
     if (!f.isOpen())
-        return -8;
+        return Results::Unsupported;
     return loadModule(f, buildSubSongs);
 }
 

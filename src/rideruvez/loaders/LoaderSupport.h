@@ -127,7 +127,7 @@ public:
 
     // Reads sample `index` from the current position: fitted as above, then
     // loaded with the module's sample loader. A sample left without bytes gets
-    // length 0 and no data. 0, or -7 when memory or decoding fails.
+    // length 0 and no data. Success, or Corrupt when memory or decoding fails.
     zp_sint32 loadSample(XModule& module, zp_uint32 index, int flags8, int flags16,
                          SampleStorage storage = SampleStorage::Plain);
 

@@ -26,7 +26,7 @@ XModule::XModule()
     std::memset(subSongPositions, 0, sizeof(subSongPositions));
     std::memset(&header, 0, sizeof(header));
 
-    // Readers answer -7 when a table is missing, so a failed allocation here
+    // Readers answer Results::OutOfMemory when a table is missing, so a failed allocation here
     // leaves a module that refuses to load rather than one that crashes.
     instr = new (std::nothrow) TXMInstrument[MAXINSTRUMENTS];
     smp = new (std::nothrow) TXMSample[MAXSAMPLES];
@@ -127,7 +127,7 @@ void XModule::createEmptySong(bool clearPatterns, bool clearInstruments, int num
             for (int i = 0; i < MAXSAMPLES; i++) {
                 smp[i].vol = 255;
                 smp[i].pan = 128;
-                smp[i].flags = 3;
+                smp[i].flags = TXMSample::TakesVolume | TXMSample::TakesPanning;
                 smp[i].volfade = 0xFFFF;
             }
         }
@@ -153,7 +153,7 @@ void XModule::createEmptySong(bool clearPatterns, bool clearInstruments, int num
             header.pan[i] = (i & 1) ? 192 : 64;
     }
 
-    header.flags = 0xF0;
+    header.flags = HeaderFlags::XMDefaults;
 }
 
 zp_ubyte* XModule::allocSampleMem(unsigned int size)

@@ -6,6 +6,36 @@
 #include "module/Effects.h"
 #include "module/XMFile.h"
 
+// The bits of TXMHeader::flags: how the players treat the song where the
+// trackers that made its format differ. A reader sets the bits of its format,
+// the players test them; songs and tests rely on the values.
+namespace HeaderFlags {
+
+constexpr zp_uint32 VolumeSlidesOnFirstTick = 0x01;        // volume slides act on tick 0 as well
+constexpr zp_uint32 NoteCutZeroIgnored = 0x02;             // a note cut with operand 0 does nothing
+constexpr zp_uint32 ST3VolumeSlides = 0x04;                // volume slides of 0x05 and 0x06 as in Scream Tracker
+constexpr zp_uint32 ArpeggioSetsPeriod = 0x08;             // arpeggio sets the period instead of offsetting it
+constexpr zp_uint32 AutoModeFT2 = 0x10;                    // automatic play mode: FastTracker 2 behaviour
+constexpr zp_uint32 VolumeColumnVibratoKeepsPitch = 0x20;  // volume-column vibrato leaves its last pitch in place
+constexpr zp_uint32 ArpeggioNoteLimit = 0x40;              // arpeggio notes stop at 96 (relative note counted)
+constexpr zp_uint32 SharedSlotMemory = 0x80;               // both effect slots share tone-portamento and vibrato memory
+constexpr zp_uint32 EnvelopesPerBeat = 0x100;              // envelopes with their own speed step once per beat
+constexpr zp_uint32 AutoModePT = 0x200;                    // automatic play mode: ProTracker behaviour
+constexpr zp_uint32 AutoModeST3Instruments = 0x400;        // automatic play mode: Scream Tracker 3 instrument handling
+constexpr zp_uint32 AutoModePTInstrumentSwap = 0x800;      // automatic play mode: ProTracker instrument swap
+constexpr zp_uint32 GlobalVolumeSlidesBy2 = 0x1000;        // global-volume slides move in steps of 2
+// Vibrato, tremolo and panbrello at half depth, and acting on tick 0 too.
+constexpr zp_uint32 HalvedModulationFromFirstTick = 0x2000;
+constexpr zp_uint32 NoEnvelopeRestartOnPortamento = 0x4000; // a note under tone portamento keeps its envelopes running
+constexpr zp_uint32 SharedPortamentoMemory = 0x8000;       // portamento up/down share memory with tone portamento
+constexpr zp_uint32 TempoSlides = 0x10000;                 // a tempo below 0x20 slides the BPM
+
+// XM songs and new songs.
+constexpr zp_uint32 XMDefaults = AutoModeFT2 | VolumeColumnVibratoKeepsPitch | ArpeggioNoteLimit | SharedSlotMemory;
+static_assert(XMDefaults == 0xF0, "the XM bits are part of the song format handling");
+
+} // namespace HeaderFlags
+
 struct TXMHeader
 {
     char sig[17];              // not terminated
@@ -28,7 +58,7 @@ struct TXMHeader
     zp_uword freqtab;          // bit 0: linear frequency table
     zp_ubyte uppernotebound;
     zp_sbyte relnoteshift;
-    zp_uint32 flags;           // playback-compatibility bits
+    zp_uint32 flags;           // HeaderFlags
     zp_uword tempo;            // ticks per row
     zp_uword bpm;
     zp_uword mainvol;          // 0..255
@@ -44,10 +74,17 @@ struct TXMSample
     static constexpr unsigned int PaddedHeadSize = 28;
     static constexpr unsigned int PaddedTailSize = 16;
 
+    // Bits of `flags`.
+    static constexpr zp_ubyte TakesVolume = 0x01;         // a new note takes `vol`
+    static constexpr zp_ubyte TakesPanning = 0x02;        // a new note takes `pan`
+    static constexpr zp_ubyte TakesChannelVolume = 0x04;  // `vol` once more as the channel volume
+    static constexpr zp_ubyte TakesOwnVolume = 0x08;      // `res` as the sample's own volume (Impulse-style)
+    static constexpr zp_ubyte ITAutoVibrato = 0x10;       // Impulse-style auto-vibrato
+
     zp_uint32 samplen;         // in samples, not bytes
     zp_uint32 loopstart;
     zp_uint32 looplen;
-    zp_ubyte flags;            // which defaults a new note takes
+    zp_ubyte flags;            // which defaults a new note takes: the bits below
     zp_ubyte vol;              // 0..255
     zp_sbyte finetune;
     zp_ubyte type;             // bits 0-1 loop mode, 0x10 16-bit, 0x20 MOD marker
@@ -230,8 +267,8 @@ public:
         // On the first 2048 bytes of a file (zero-filled beyond a shorter one):
         // the reader's type string, or null.
         virtual const char* identifyModule(const zp_ubyte* buffer) = 0;
-        // The stream stands at the module's start. 0, -7 bad data or memory,
-        // -8 unsupported variant.
+        // The stream stands at the module's start. Results::Success, Corrupt
+        // (or OutOfMemory) or Unsupported.
         virtual zp_sint32 load(XMFileBase& f, XModule* module) = 0;
     };
 

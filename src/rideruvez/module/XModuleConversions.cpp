@@ -362,5 +362,5 @@ void XModule::postLoadAnalyser()
         }
     }
     if (flag)
-        header.flags |= 0x800;
+        header.flags |= HeaderFlags::AutoModePTInstrumentSwap;
 }

@@ -95,7 +95,7 @@ zp_sint32 PlayerBase::adjustFrequency(zp_uint32 frequency)
     if (res < 0)
         return res;
     if (beatPacketsPerBuffer() != before && !reallocTimeRecords(beatPacketsPerBuffer()))
-        return -7;
+        return Results::OutOfMemory;
     return 0;
 }
 
@@ -106,7 +106,7 @@ zp_sint32 PlayerBase::setBufferSize(zp_uint32 frames)
     if (res < 0)
         return res;
     if (beatPacketsPerBuffer() != before && !reallocTimeRecords(beatPacketsPerBuffer()))
-        return -7;
+        return Results::OutOfMemory;
     return 0;
 }
 

@@ -67,7 +67,7 @@ zp_sint32 PlayerIT::allocateStructures()
     attick = new (std::nothrow) zp_ubyte[channels];
     if (!chninfo || !vchninfo || !attick) {
         freeMemory();
-        return -7;
+        return Results::OutOfMemory;
     }
     numChannelRecords = channels;
     numVirtualChannels = voices;
@@ -371,7 +371,7 @@ void PlayerIT::timerHandler(zp_sint32 beatIndex)
     if (sum >> 32)
         tickhandler();
 
-    if (module->header.flags & 0x100)
+    if (module->header.flags & HeaderFlags::EnvelopesPerBeat)
         updateBPMIndependent();
 
     // A voice freed in this packet is still mixed while it ramps out.

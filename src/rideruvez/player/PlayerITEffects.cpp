@@ -37,7 +37,7 @@ enum
 
 zp_sint32 PlayerIT::sharedSlot(zp_sint32 slot) const
 {
-    return ((module->header.flags & 0x80) && numEffects == 2) ? 1 : slot;
+    return ((module->header.flags & HeaderFlags::SharedSlotMemory) && numEffects == 2) ? 1 : slot;
 }
 
 zp_ubyte PlayerIT::nextSlotOperand(const TModuleChannel* chn, zp_sint32 slot) const
@@ -62,7 +62,7 @@ void PlayerIT::doVolslideST(TModuleChannel* chn, zp_sint32 slot, zp_ubyte operan
 
 void PlayerIT::doTickVolslideST(TModuleChannel* chn, zp_sint32 slot)
 {
-    if (ticker == 0 && !(module->header.flags & 0x01))
+    if (ticker == 0 && !(module->header.flags & HeaderFlags::VolumeSlidesOnFirstTick))
         return;
     const zp_sint32 d = slideTickAmount(chn->old[slot][MemVolumeSlide]);
     TChnState* st = chn->chnstat();
@@ -84,7 +84,7 @@ void PlayerIT::doTickVolslidePT(TModuleChannel* chn, zp_sint32 slot)
 
 zp_sint32 PlayerIT::calcVibrato(const TModuleChannel* chn, zp_sint32 slot, zp_sint32 shift) const
 {
-    if (module->header.flags & 0x2000)
+    if (module->header.flags & HeaderFlags::HalvedModulationFromFirstTick)
         shift++;
     return waveValue(chn->vibpos[slot], chn->vibdepth[slot], shift);
 }
@@ -95,7 +95,7 @@ void PlayerIT::doArpeggio(TModuleChannel* chn, zp_ubyte mem)
     if (st->note == 0)
         return;
     const zp_sint32 n = arpeggioNote(st->note, st->relnote, mem, ticker, tickSpeed, modeFT2, module->header.flags);
-    if (module->header.flags & 0x08) {
+    if (module->header.flags & HeaderFlags::ArpeggioSetsPeriod) {
         st->per = getperiod(n, st->relnote, st->finetune);
         setVoiceFrequency(chn->voiceIndex(), *st, st->per);
     } else {
@@ -164,13 +164,13 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     case TonePortamento:
         if (eop) {
             // Both columns share one memory; a one-slot pattern keeps its own.
-            const zp_sint32 memSlot = ((hflags & 0x80) && numEffects >= 2) ? 1 : slot;
+            const zp_sint32 memSlot = ((hflags & HeaderFlags::SharedSlotMemory) && numEffects >= 2) ? 1 : slot;
             chn->old[memSlot][MemTonePortamento] = eop;
         }
         break;
     case TonePortamentoVolumeSlide:
     case VibratoVolumeSlide:
-        if (hflags & 0x04)
+        if (hflags & HeaderFlags::ST3VolumeSlides)
             doVolslideST(chn, slot, eop);
         else
             remember(MemVolumeSlide);
@@ -213,7 +213,7 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
         if (eop) {
             old[MemTempo] = eop;
             // Below 0x20 a tempo slide, when the song has them.
-            if (!((hflags & 0x10000) && eop < 0x20)) {
+            if (!((hflags & HeaderFlags::TempoSlides) && eop < 0x20)) {
                 bpm = eop;
                 adder = getbpmrate((zp_uint32)bpm);
             }
@@ -346,7 +346,7 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
     }
     case S3MPortamentoUp:
     case S3MPortamentoDown: {
-        const zp_ubyte m = remember((hflags & 0x8000) ? MemTonePortamento : MemPortamento);
+        const zp_ubyte m = remember((hflags & HeaderFlags::SharedPortamentoMemory) ? MemTonePortamento : MemPortamento);
         if (m < 0xE0)
             break;
         const zp_sint32 amount = m >= 0xF0 ? (m & 15) * 4 : (m & 15);
@@ -391,10 +391,12 @@ void PlayerIT::doEffect(TModuleChannel* chn, zp_sint32 slot)
         st->vibPer = 0;
         st->useVibPer = false;
         break;
-    case S3MGlobalVolumeSlide:
-        if (const zp_sint32 d = fineSlideAmount(remember(MemGlobalVolumeSlide), (hflags & 0x1000) ? 2 : 4))
+    case S3MGlobalVolumeSlide: {
+        const zp_sint32 step = (hflags & HeaderFlags::GlobalVolumeSlidesBy2) ? 2 : 4;
+        if (const zp_sint32 d = fineSlideAmount(remember(MemGlobalVolumeSlide), step))
             mainVolume = clamp255(mainVolume + d);
         break;
+    }
     case ChannelVolumeSlide:
         if (const zp_sint32 d = fineSlideAmount(remember(MemChannelVolumeSlide), 4))
             st->chnVol = clamp255(st->chnVol + d);
@@ -433,7 +435,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
     const zp_ubyte* old = chn->old[slot];
     const bool later = ticker >= 1;
     const zp_uint32 hflags = module->header.flags;
-    const bool modulateOnFirstTick = (hflags & 0x2000) != 0;
+    const bool modulateOnFirstTick = (hflags & HeaderFlags::HalvedModulationFromFirstTick) != 0;
     auto clearLatch = [st]() {
         st->vibPer = 0;
         st->useVibPer = false;
@@ -459,12 +461,12 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         if (later && chn->portaNote) {
             const zp_sint32 ps = effect == TonePortamento
                                      ? sharedSlot(slot)
-                                     : (((hflags & 0x80) && numEffects >= 2) ? 1 : slot);
+                                     : (((hflags & HeaderFlags::SharedSlotMemory) && numEffects >= 2) ? 1 : slot);
             chn->slideToPer(chn->old[ps][MemTonePortamento] * 4);
             clearLatch();
         }
         if (effect == TonePortamentoVolumeSlide) {
-            if (hflags & 0x04)
+            if (hflags & HeaderFlags::ST3VolumeSlides)
                 doTickVolslideST(chn, slot);
             else
                 doTickVolslidePT(chn, slot);
@@ -480,7 +482,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         if (later || modulateOnFirstTick)
             chn->vibpos[ps] = (zp_ubyte)(chn->vibpos[ps] + chn->vibspeed[ps]);
         setVoiceFrequency(voice, *st, st->per + value);
-        if ((hflags & 0x20) && ticker == rowTicks() - 1) {
+        if ((hflags & HeaderFlags::VolumeColumnVibratoKeepsPitch) && ticker == rowTicks() - 1) {
             if (slot == 0) {
                 st->vibPer = st->per + value;
                 st->useVibPer = true;
@@ -495,7 +497,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         if (later)
             chn->vibpos[slot] = (zp_ubyte)(chn->vibpos[slot] + chn->vibspeed[slot]);
         setVoiceFrequency(voice, *st, st->per + value);
-        if (hflags & 0x04)
+        if (hflags & HeaderFlags::ST3VolumeSlides)
             doTickVolslideST(chn, slot);
         else
             doTickVolslidePT(chn, slot);
@@ -580,7 +582,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         }
         break;
     case SetTempo:
-        if (later && old[MemTempo] < 0x20 && (hflags & 0x10000)) {
+        if (later && old[MemTempo] < 0x20 && (hflags & HeaderFlags::TempoSlides)) {
             bpm -= old[MemTempo] & 0x0F;
             if (bpm < 32)
                 bpm = 32;
@@ -626,7 +628,7 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         }
         break;
     case NoteCut:
-        if ((hflags & 0x02) && eop == 0)
+        if ((hflags & HeaderFlags::NoteCutZeroIgnored) && eop == 0)
             break;
         if (ticker == eop) {
             st->vol = st->tremoloBaseVol = st->tremorBaseVol = st->tremVol = 0;
@@ -648,7 +650,8 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
         break;
     case S3MPortamentoUp:
     case S3MPortamentoDown: {
-        const zp_ubyte m = chn->old[sharedSlot(slot)][(hflags & 0x8000) ? MemTonePortamento : MemPortamento];
+        const bool sharedMemory = (hflags & HeaderFlags::SharedPortamentoMemory) != 0;
+        const zp_ubyte m = chn->old[sharedSlot(slot)][sharedMemory ? MemTonePortamento : MemPortamento];
         if (later && m < 0xE0) {
             if (effect == S3MPortamentoUp) {
                 st->per -= m * 4;
@@ -691,17 +694,17 @@ void PlayerIT::doTickEffect(TModuleChannel* chn, zp_sint32 slot)
     case S3MGlobalVolumeSlide:
         if (later) {
             const zp_sint32 d = slideTickAmount(old[MemGlobalVolumeSlide]);
-            const bool halfSteps = (hflags & 0x1000) && d != 60 && d != -60;
+            const bool halfSteps = (hflags & HeaderFlags::GlobalVolumeSlidesBy2) && d != 60 && d != -60;
             mainVolume = clamp255(mainVolume + (halfSteps ? d / 2 : d));
         }
         break;
     case ChannelVolumeSlide:
-        if (later || (hflags & 0x01))
+        if (later || (hflags & HeaderFlags::VolumeSlidesOnFirstTick))
             st->chnVol = clamp255(st->chnVol + slideTickAmount(old[MemChannelVolumeSlide]));
         break;
     case ITPanningSlide:
         // The high nibble moves left, the low nibble right.
-        if (later || (hflags & 0x01))
+        if (later || (hflags & HeaderFlags::VolumeSlidesOnFirstTick))
             st->pan = clamp255(st->pan - slideTickAmount(old[MemPanningSlide]));
         break;
     case Panbrello: {

@@ -180,7 +180,7 @@ void PlayerIT::triggerAutovibrato(TModuleChannel* chn)
     if (!s)
         return;
     if (s->vibdepth && s->vibrate) {
-        st->avibused = (zp_ubyte)(((s->vibtype + 1) & 0x7F) | ((s->flags & 0x10) ? 0x80 : 0));
+        st->avibused = (zp_ubyte)(((s->vibtype + 1) & 0x7F) | ((s->flags & TXMSample::ITAutoVibrato) ? 0x80 : 0));
         st->avibdepth = s->vibdepth;
         st->avibspd = s->vibrate;
         st->avibsweep = s->vibsweep;
@@ -676,20 +676,20 @@ void PlayerIT::readRow(TModuleChannel* chn, const zp_ubyte* cell)
         if (const TXMSample* s = sampleOf(*st)) {
             const TXMInstrument* ins = instrumentOf(*st);
             st->insVol = (ins && (ins->flags & InsGlobalVolume)) ? clamp255(ins->vol) : 255;
-            if (s->flags & 1) {
+            if (s->flags & TXMSample::TakesVolume) {
                 st->vol = s->vol;
                 chn->adjustTremoloTremorVol();
             }
-            if ((s->flags & 2) && modeFT2)
+            if ((s->flags & TXMSample::TakesPanning) && modeFT2)
                 st->pan = s->pan;
-            if (s->flags & 4)
+            if (s->flags & TXMSample::TakesChannelVolume)
                 st->chnVol = s->vol;
-            st->smpVol = (s->flags & 8) ? s->res : 255;
+            st->smpVol = (s->flags & TXMSample::TakesOwnVolume) ? s->res : 255;
             if (ins) {
                 st->cutoff = ins->ifc;
                 st->resonance = ins->ifr;
             }
-            triggerInstrumentFX(chn, !(porta && (header.flags & 0x4000)));
+            triggerInstrumentFX(chn, !(porta && (header.flags & HeaderFlags::NoEnvelopeRestartOnPortamento)));
             for (int i = 0; i < MaxEffects; i++)
                 chn->vibpos[i] = chn->trempos[i] = chn->panbrellopos[i] = chn->tremorcnt[i] = 0;
             for (int i = 0; i < MaxEffects; i++)

@@ -179,7 +179,7 @@ inline bool tremorOn(zp_ubyte mem, zp_ubyte counter)
 }
 
 // The note an arpeggio plays on a tick (FastTracker 2 counts its steps
-// back from the row's end); with header bit 0x40 not above 96.
+// back from the row's end); with HeaderFlags::ArpeggioNoteLimit not above 96.
 inline zp_sint32 arpeggioNote(zp_sint32 note, zp_sint32 relnote, zp_ubyte mem, zp_sint32 ticker,
                               zp_sint32 tickSpeed, bool ft2, zp_uint32 headerFlags)
 {
@@ -202,7 +202,7 @@ inline zp_sint32 arpeggioNote(zp_sint32 note, zp_sint32 relnote, zp_ubyte mem, z
         n += mem >> 4;
     else if (step == 2)
         n += mem & 15;
-    if ((headerFlags & 0x40) && n + relnote >= 97)
+    if ((headerFlags & HeaderFlags::ArpeggioNoteLimit) && n + relnote >= 97)
         n = 97 - relnote;
     return n;
 }

@@ -63,7 +63,7 @@ zp_sint32 PlayerSTD::allocateStructures()
             delete[] chninfo;
             chninfo = nullptr;
             freeMemory();
-            return -7;
+            return Results::OutOfMemory;
         }
         std::memset(chninfo, 0, sizeof(TModuleChannel) * n);
         std::memset(smpoffs, 0, sizeof(zp_sint32) * n);
@@ -79,7 +79,7 @@ zp_sint32 PlayerSTD::allocateStructures()
             env->history = new (std::nothrow) TPrEnv::THistoryEntry[count];
             if (!env->history) {
                 freeMemory();
-                return -7;
+                return Results::OutOfMemory;
             }
             std::memset(env->history, 0, sizeof(TPrEnv::THistoryEntry) * count);
             env->historyCount = count;
@@ -182,7 +182,7 @@ void PlayerSTD::timerHandler(zp_sint32 beatIndex)
             listener->playerTickEnded(*this, *module);
     }
 
-    if (module->header.flags & 0x100)
+    if (module->header.flags & HeaderFlags::EnvelopesPerBeat)
         updateBPMIndependent();
 
     // Envelope positions of this packet, for the envelope displays.

@@ -195,13 +195,13 @@ void PlayerSTDBase<Player>::setPlayModeFlags(zp_sint32 mode)
         break;
     case PlayModeSettings::PlayModeAuto:
     default:
-        modePTInstrument = (flags & 0x200) != 0;
-        modeST3Instrument = (flags & 0x400) != 0;
-        modePTInstrumentSwap = (flags & 0x800) != 0;
-        modePTPatternDelay = (flags & 0x200) != 0 && module->header.channum == 4;
-        modePTPeriodLimits = (flags & 0x200) != 0;
-        modeFT2 = (flags & 0x10) != 0;
-        modeOffsetStopsSample = (flags & 0x10) != 0;
+        modePTInstrument = (flags & HeaderFlags::AutoModePT) != 0;
+        modeST3Instrument = (flags & HeaderFlags::AutoModeST3Instruments) != 0;
+        modePTInstrumentSwap = (flags & HeaderFlags::AutoModePTInstrumentSwap) != 0;
+        modePTPatternDelay = (flags & HeaderFlags::AutoModePT) != 0 && module->header.channum == 4;
+        modePTPeriodLimits = (flags & HeaderFlags::AutoModePT) != 0;
+        modeFT2 = (flags & HeaderFlags::AutoModeFT2) != 0;
+        modeOffsetStopsSample = (flags & HeaderFlags::AutoModeFT2) != 0;
         break;
     }
 }

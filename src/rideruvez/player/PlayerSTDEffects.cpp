@@ -72,7 +72,7 @@ void PlayerSTD::doArpeggio(zp_sint32 channel, TModuleChannel* chn, zp_ubyte mem)
         return;
     const zp_sint32 n =
         arpeggioNote(chn->note, chn->relnote, mem, ticker, tickSpeed, modeFT2, module->header.flags);
-    if (module->header.flags & 0x08) {
+    if (module->header.flags & HeaderFlags::ArpeggioSetsPeriod) {
         chn->per = getperiod(n, chn->relnote, chn->finetune);
         setChannelFrequencyFromPeriod(channel, chn->per);
     } else {
@@ -134,7 +134,8 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     case TonePortamento:
         if (eop) {
             // The XM volume and effect columns share one memory.
-            const zp_sint32 memSlot = ((module->header.flags & 0x80) && numEffects >= 2) ? 1 : slot;
+            const bool shared = (module->header.flags & HeaderFlags::SharedSlotMemory) && numEffects >= 2;
+            const zp_sint32 memSlot = shared ? 1 : slot;
             chn->old[memSlot][2] = eop;
         }
         break;
@@ -367,7 +368,7 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
 
     const zp_ubyte* old = chn->old[slot];
     const bool later = ticker >= 1;
-    const bool slideOnFirstTick = (module->header.flags & 0x01) != 0;
+    const bool slideOnFirstTick = (module->header.flags & HeaderFlags::VolumeSlidesOnFirstTick) != 0;
 
     switch (effect) {
     case PortamentoUp:
@@ -386,26 +387,26 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         break;
     case TonePortamento:
         if (later && chn->portaNote) {
-            const bool shared = (module->header.flags & 0x80) && numEffects == 2;
+            const bool shared = (module->header.flags & HeaderFlags::SharedSlotMemory) && numEffects == 2;
             doTonePortamento(chn, chn->old[shared ? 1 : slot][2]);
         }
         break;
     case TonePortamentoVolumeSlide:
         if (later && chn->portaNote) {
-            const bool shared = (module->header.flags & 0x80) && numEffects >= 2;
+            const bool shared = (module->header.flags & HeaderFlags::SharedSlotMemory) && numEffects >= 2;
             doTonePortamento(chn, chn->old[shared ? 1 : slot][2]);
         }
         if (later || slideOnFirstTick)
             doVolumeSlide(chn, old[7]);
         break;
     case Vibrato: {
-        const zp_sint32 ps = ((module->header.flags & 0x80) && numEffects == 2) ? 1 : slot;
+        const zp_sint32 ps = ((module->header.flags & HeaderFlags::SharedSlotMemory) && numEffects == 2) ? 1 : slot;
         if (eop >> 4)
             chn->vibspeed[ps] = eop >> 4;
         if (eop & 15)
             chn->vibdepth[ps] = eop & 15;
         const zp_sint32 value = doVibrato(channel, chn, ps, 5);
-        if ((module->header.flags & 0x20) && ticker == lastTickOfRow()) {
+        if ((module->header.flags & HeaderFlags::VolumeColumnVibratoKeepsPitch) && ticker == lastTickOfRow()) {
             if (slot == 0) {
                 chn->vibPer = chn->per + value;
                 chn->useVibPer = true;
@@ -528,7 +529,7 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
         }
         break;
     case NoteCut:
-        if ((module->header.flags & 0x02) && eop == 0)
+        if ((module->header.flags & HeaderFlags::NoteCutZeroIgnored) && eop == 0)
             break;
         if (ticker == eop) {
             chn->vol = chn->tremoloBaseVol = chn->tremorBaseVol = chn->tremVol = 0;

@@ -492,14 +492,14 @@ void PlayerSTD::readRow(zp_sint32 channel, TModuleChannel* chn, const zp_ubyte* 
     if (ins != 0 && chn->smp != -1 && note <= 120) {
         const TXMSample* s = channelSample(chn);
         if (s) {
-            if (s->flags & 1) {
+            if (s->flags & TXMSample::TakesVolume) {
                 chn->vol = chn->tremoloBaseVol = chn->tremorBaseVol = s->vol;
                 chn->tremVol = 0;
                 chn->useTremVol = false;
             }
-            if (modeFT2 && (s->flags & 2))
+            if (modeFT2 && (s->flags & TXMSample::TakesPanning))
                 chn->pan = s->pan;
-            if (s->flags & 4)
+            if (s->flags & TXMSample::TakesChannelVolume)
                 chn->chnVol = s->vol;
             triggerInstrumentFX(chn);
             for (int i = 0; i < MaxEffects; i++)
@@ -692,14 +692,14 @@ void PlayerSTD::playNote(zp_ubyte channel, zp_sint32 note, zp_sint32 instrument,
     if (chn->smp != -1 && note >= 0 && note <= 120) {
         const TXMSample* s = channelSample(chn);
         if (s) {
-            if (s->flags & 1) {
+            if (s->flags & TXMSample::TakesVolume) {
                 chn->vol = chn->tremoloBaseVol = chn->tremorBaseVol = volume == -1 ? s->vol : volume;
                 chn->useTremVol = false;
                 chn->tremVol = 0;
             }
-            if (playMode == PlayModeSettings::PlayModeFastTracker2 && (s->flags & 2))
+            if (playMode == PlayModeSettings::PlayModeFastTracker2 && (s->flags & TXMSample::TakesPanning))
                 chn->pan = s->pan;
-            if (s->flags & 4)
+            if (s->flags & TXMSample::TakesChannelVolume)
                 chn->chnVol = s->vol;
             triggerInstrumentFX(chn);
             for (int i = 0; i < MaxEffects; i++)

@@ -132,16 +132,16 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
 {
     TXMSample* smp = sampleAt(sampleIndex);
     if (!smp)
-        return -8;
+        return Results::Unsupported;
     Scan s;
     if (!scanFile(fileName, s, true))
-        return -8;
+        return Results::Unsupported;
 
     const int channels = (zp_uword)be16s(s.commData);
     zp_uint32 frames = be32(s.commData + 2);
     const int bits = (zp_uword)be16s(s.commData + 6);
     if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
-        return -8;
+        return Results::Unsupported;
 
     bool littleEndian = false;
     if (s.aifc) {
@@ -149,7 +149,7 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
         littleEndian = memcmp(c, "sowt", 4) == 0;
         const bool zero = !c[0] && !c[1] && !c[2] && !c[3];
         if (!littleEndian && !zero && memcmp(c, "NONE", 4) != 0 && memcmp(c, "twos", 4) != 0)
-            return -8;
+            return Results::Unsupported;
     }
 
     // The frames the sound chunk really holds.
@@ -163,7 +163,7 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     const bool is16 = bits == 16;
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);
     if (!data)
-        return -7;
+        return Results::Corrupt;
 
     const zp_ubyte* in = s.sound.data() + dataStart;
     auto value = [&](zp_uint32 index) -> int {

@@ -12,25 +12,25 @@ zp_sint32 SampleLoaderALL::loadSample(zp_sint32 sampleIndex, zp_sint32)
 {
     TXMSample* smp = sampleAt(sampleIndex);
     if (!smp)
-        return -8;
+        return Results::Unsupported;
     XMFile f(fileName, false);
     if (!f.isOpen())
-        return -8;
+        return Results::Unsupported;
 
     unsigned int length = f.size();
     if (length > maxRawSize)
         length = maxRawSize;
     zp_ubyte* data = module->allocSampleMem(length);
     if (!data)
-        return -7;
+        return Results::Corrupt;
     if (!XModule::loadSample(f, data, length, length, 0)) {
         module->freeSampleMem(data, true);
-        return -7;
+        return Results::Corrupt;
     }
 
     replaceSampleData(*smp, data);
     smp->samplen = length;
-    smp->flags = 3;
+    smp->flags = TXMSample::TakesVolume | TXMSample::TakesPanning;
     smp->type = 0;
     smp->loopstart = 0;
     smp->looplen = 0;

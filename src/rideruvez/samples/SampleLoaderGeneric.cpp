@@ -79,7 +79,7 @@ zp_sint32 SampleLoaderGeneric::loadSample(zp_sint32 sampleIndex, zp_sint32 chann
 {
     SampleLoaderAbstract* loader = getSuitableLoader();
     if (!loader)
-        return -7;
+        return Results::Corrupt;
     loader->setPreferredSampleName(preferredSampleName);
     const zp_sint32 result = loader->loadSample(sampleIndex, channel);
     delete loader;

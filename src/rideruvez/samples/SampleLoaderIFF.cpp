@@ -110,13 +110,13 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
 {
     TXMSample* smp = sampleAt(sampleIndex);
     if (!smp)
-        return -8;
+        return Results::Unsupported;
     XMFile f(fileName, false);
     if (!f.isOpen())
-        return -8;
+        return Results::Unsupported;
     char id[4];
     if (f.read(id, 1, 4) != 4 || memcmp(id, "FORM", 4) != 0)
-        return -8;
+        return Results::Unsupported;
     f.seek(0, XMFileBase::SeekOffsetTypeStart);
 
     ChunkReader r{f, f.size()};
@@ -139,12 +139,12 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
             const uint64_t left = r.left();
             const zp_uint32 n = size < left ? size : (zp_uint32)left;
             if (!text.allocate((size_t)n + 1))
-                return -7;
+                return Results::Corrupt;
             f.read(text.data(), 1, (int)n);
             r.skipTo(start, size);
         } else if (memcmp(id, "VHDR", 4) == 0) {
             if (size < 20)
-                return -8;
+                return Results::Unsupported;
             zp_ubyte v[20] = {};
             f.read(v, 1, 20);
             oneShot = be32(v);
@@ -164,18 +164,18 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
                 const zp_uint32 padded = oneShot - n < maxSilence ? oneShot : n + maxSilence;
                 const zp_uint32 length = n > oneShot ? n : padded;
                 if (!body.allocate(length))
-                    return -7;
+                    return Results::Corrupt;
                 f.read(body.data(), 1, (int)n);
                 bodyTaken = true;
             } else if ((compression == 1 || compression == 2) && !is16) {
                 ByteBuffer packed;
                 if (!packed.allocate(n))
-                    return -7;
+                    return Results::Corrupt;
                 f.read(packed.data(), 1, (int)n);
                 // Too short to hold the start value: an empty body.
                 const size_t values = n >= 2 ? 2 * ((size_t)n - 2) : 0;
                 if (!body.allocate(values))
-                    return -7;
+                    return Results::Corrupt;
                 if (values) {
                     const signed char* table = deltaTables[compression - 1];
                     zp_ubyte x = packed.data()[1];
@@ -200,12 +200,12 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
         r.skipPad(size);
     }
     if (!form || !vhdr || !bodyTaken)
-        return -8;
+        return Results::Unsupported;
 
     const zp_uint32 frames = (zp_uint32)(is16 ? body.size() / 2 : body.size());
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);
     if (!data)
-        return -7;
+        return Results::Corrupt;
     if (is16) {
         const zp_ubyte* in = body.data();
         zp_sword* out = (zp_sword*)data;
@@ -222,7 +222,7 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
     const uint64_t v = ((uint64_t)volume * 255) >> 16;
     smp->vol = (zp_ubyte)(v < 255 ? v : 255);
     smp->pan = 128;
-    smp->flags = 3;
+    smp->flags = TXMSample::TakesVolume | TXMSample::TakesPanning;
 
     memset(smp->name, 0, sizeof smp->name);
     if (!nameText.empty())

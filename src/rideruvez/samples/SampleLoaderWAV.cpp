@@ -81,7 +81,7 @@ zp_sint32 SampleLoaderWAV::parseFMTChunk(XMFile& f, TWAVHeader& header)
     const uint64_t start = f.pos();
     const zp_uint32 size = header.chunkSize;
     if (size < 16)
-        return -8;
+        return Results::Unsupported;
     zp_ubyte fmt[40] = {};
     f.read(fmt, 1, size < sizeof fmt ? (int)size : (int)sizeof fmt);
     header.formatTag = (zp_uword)le16s(fmt);
@@ -94,12 +94,12 @@ zp_sint32 SampleLoaderWAV::parseFMTChunk(XMFile& f, TWAVHeader& header)
     if (header.formatTag == formatExtensible && size >= 40)
         header.formatTag = (zp_uword)le16s(fmt + 24);
     if (header.formatTag != formatPCM && header.formatTag != formatFloat)
-        return -8;
+        return Results::Unsupported;
     if (header.numChannels != 1 && header.numChannels != 2)
-        return -8;
+        return Results::Unsupported;
     const int bits = header.bitsPerSample;
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return -8;
+        return Results::Unsupported;
     seekPastChunk(f, start, size);
     return 0;
 }
@@ -109,26 +109,26 @@ zp_sint32 SampleLoaderWAV::findFMTChunk(XMFile& f, TWAVHeader& header)
     char id[4];
     zp_ubyte b[4];
     if (f.read(id, 1, 4) != 4 || memcmp(id, "RIFF", 4) != 0)
-        return -8;
+        return Results::Unsupported;
     f.read(b, 1, 4);
     header.riffSize = le32(b);
     if (f.read(id, 1, 4) != 4 || memcmp(id, "WAVE", 4) != 0)
-        return -8;
+        return Results::Unsupported;
 
     const uint64_t fileSize = f.size();
     while (f.pos() < fileSize) {
         zp_uint32 size;
         if (!readChunkHeader(f, id, size))
-            return -8;
+            return Results::Unsupported;
         header.chunkSize = size;
         if (memcmp(id, "fmt ", 4) == 0)
             return parseFMTChunk(f, header);
         const uint64_t next = chunkEnd(f.pos(), size);
         if (next >= fileSize)
-            return -8;
+            return Results::Unsupported;
         f.seek((unsigned int)next, XMFileBase::SeekOffsetTypeStart);
     }
-    return -8;
+    return Results::Unsupported;
 }
 
 zp_sint32 SampleLoaderWAV::getNumChannels()
@@ -185,7 +185,7 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
 
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);
     if (!data)
-        return -7;
+        return Results::Corrupt;
 
     if (!stereo && bits == 8) {
         XModule::loadSample(f, data, frames, frames, XModule::SampleDataUnsigned);
@@ -196,7 +196,7 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
         zp_ubyte* raw = new (std::nothrow) zp_ubyte[used ? used : 1];
         if (!raw) {
             module->freeSampleMem(data, true);
-            return -7;
+            return Results::Corrupt;
         }
         memset(raw, 0, used);
         f.read(raw, 1, (int)used);
@@ -250,13 +250,13 @@ zp_sint32 SampleLoaderWAV::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
 {
     TXMSample* smp = sampleAt(sampleIndex);
     if (!smp)
-        return -8;
+        return Results::Unsupported;
     XMFile f(fileName, false);
     if (!f.isOpen())
-        return -8;
+        return Results::Unsupported;
     TWAVHeader header = {};
     if (findFMTChunk(f, header) != 0)
-        return -8;
+        return Results::Unsupported;
 
     TSamplerChunk sampler = {};
     TSampleLoop loop = {};
@@ -287,7 +287,7 @@ zp_sint32 SampleLoaderWAV::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
         }
     }
     if (!foundData)
-        return -8;
+        return Results::Unsupported;
     // An empty data chunk loads nothing and leaves the record alone.
     if (!decoded.data)
         return 0;
@@ -302,7 +302,7 @@ zp_sint32 SampleLoaderWAV::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     XModule::convertc4spd(header.sampleRate, &finetune, &relnote);
     smp->finetune = finetune;
     smp->relnote = relnote;
-    smp->flags = 3;
+    smp->flags = TXMSample::TakesVolume | TXMSample::TakesPanning;
     smp->vol = 255;
     smp->pan = 128;
 

@@ -423,7 +423,7 @@ zp_uint32 maxSamplesFromStream(XMFileBase& f, int flags, unsigned int size)
 zp_sint32 XModule::loadModuleSample(XMFileBase& f, int index, int flags8, int flags16, unsigned int size)
 {
     if (index < 0 || index >= MAXSAMPLES || !smp)
-        return -7;
+        return Results::Corrupt;
     TXMSample& s = smp[index];
     const int flags = s.is16Bit() ? flags16 : flags8;
     const unsigned int width = (s.is16Bit() || (flags & SampleData16Bit)) ? 2 : 1;
@@ -432,14 +432,14 @@ zp_sint32 XModule::loadModuleSample(XMFileBase& f, int index, int flags8, int fl
     if (s.samplen > limit)
         s.samplen = limit;
     if (s.samplen > 0x7FFFFFFFu / width)
-        return -7;
+        return Results::Corrupt;
 
     zp_ubyte* data = allocSampleMem(s.samplen * width);
     if (!data)
-        return -7;
+        return Results::Corrupt;
     s.sample = data;
     if (!loadSample(f, data, size ? size : s.samplen * width, s.samplen, flags))
-        return -7;
+        return Results::Corrupt;
     return 0;
 }
 

@@ -53,7 +53,7 @@ TEST(MODWriter, ChannelTagsAndRefusedCounts)
         m->header.channum = (zp_uword)channels;
         TempFile out(".mod");
         ASSERT_TRUE(out.write({1, 2, 3}));
-        EXPECT_EQ(m->saveProtrackerModule(out.path()), -8);
+        EXPECT_EQ(m->saveProtrackerModule(out.path()), Results::Unsupported);
         EXPECT_EQ(out.read(), (Bytes{1, 2, 3}));
     }
     auto m = makeSong(4);

@@ -240,7 +240,7 @@ TEST(ExportConvertPattern, FormatFixes)
 
     // Scream Tracker instrument handling: an instrument alone sets its sample's volume.
     auto s3m = makeSong(1, 1);
-    s3m->header.flags |= 0x400;
+    s3m->header.flags |= HeaderFlags::AutoModeST3Instruments;
     assignSample(*s3m, 0, 5);
     s3m->smp[5].vol = 128;
     setCell(s3m->phead[0], 0, 0, 0, 1, {});

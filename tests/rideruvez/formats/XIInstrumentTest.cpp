@@ -209,11 +209,11 @@ TEST(XIInstrumentFile, ReaderChecks)
     sig[0] = 'e';
     for (const Bytes& bad : {version, eof, sig, Bytes()}) {
         XIInstrument x;
-        EXPECT_EQ(load(x, bad), -8);
+        EXPECT_EQ(load(x, bad), Results::Unsupported);
         EXPECT_EQ(x.numsamples, 0);
     }
     XIInstrument missing;
-    EXPECT_EQ(missing.load("/nonexistent.xi"), -8);
+    EXPECT_EQ(missing.load("/nonexistent.xi"), Results::Unsupported);
 
     // More than 16 sample headers: the first 16 are read, the data follow them.
     Bytes many = b;

@@ -29,7 +29,7 @@ struct CountingLoader : XModule::LoaderInterface
     static int destroyed;
     ~CountingLoader() override { destroyed++; }
     const char* identifyModule(const zp_ubyte*) override { return nullptr; }
-    zp_sint32 load(XMFileBase&, XModule*) override { return -7; }
+    zp_sint32 load(XMFileBase&, XModule*) override { return Results::Corrupt; }
 };
 int CountingLoader::destroyed = 0;
 
@@ -87,13 +87,13 @@ TEST(LoaderManager, UnknownFilesLeaveTheModuleAlone)
     ASSERT_EQ(m->loadModule(good), 0);
     const Bytes junk(3000, 0x42);
     MemoryFile bad(junk);
-    EXPECT_EQ(m->loadModule(bad), -9);
+    EXPECT_EQ(m->loadModule(bad), Results::UnknownFormat);
     EXPECT_EQ(m->type, XModule::ModuleTypeXM);
     EXPECT_TRUE(m->moduleLoaded);
     EXPECT_EQ(m->header.channum, 2);
     const Bytes empty;
     MemoryFile none(empty);
-    EXPECT_EQ(m->loadModule(none), -9);
+    EXPECT_EQ(m->loadModule(none), Results::UnknownFormat);
 }
 
 TEST(LoaderManager, ReaderFailureKeepsThePreviousType)
@@ -104,7 +104,7 @@ TEST(LoaderManager, ReaderFailureKeepsThePreviousType)
     s.patternCountOverride = 999;
     const Bytes bytes = buildXM(s);
     MemoryFile f(bytes);
-    EXPECT_EQ(m->loadModule(f), -7);
+    EXPECT_EQ(m->loadModule(f), Results::Corrupt);
     EXPECT_EQ(m->type, XModule::ModuleTypeS3M);
 }
 
@@ -127,7 +127,7 @@ TEST(LoaderManager, ModuleInsideALargerFile)
 TEST(LoaderManager, PathForm)
 {
     auto m = std::make_unique<XModule>();
-    EXPECT_EQ(m->loadModule("/nonexistent/song.xm"), -8);
+    EXPECT_EQ(m->loadModule("/nonexistent/song.xm"), Results::Unsupported);
     TempFile tmp(".xm");
     ASSERT_TRUE(tmp.write(buildXM(minimalSong())));
     EXPECT_EQ(m->loadModule(tmp.path()), 0);

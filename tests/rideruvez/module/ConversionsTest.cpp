@@ -185,14 +185,15 @@ TEST(Conversions, PostLoadAnalyser)
         s.cell(1, 1)[1] = 2;
         s.cell(2, 1)[1] = 3;   // three instrument changes without notes
         s.m->postLoadAnalyser();
-        EXPECT_EQ(s.m->header.flags & 0x800, 0x800u);
+        EXPECT_EQ(s.m->header.flags & HeaderFlags::AutoModePTInstrumentSwap, HeaderFlags::AutoModePTInstrumentSwap);
     }
     {
         Song s;
         s.cell(0, 1)[0] = 40, s.cell(0, 1)[1] = 1;
         s.cell(4, 1)[0] = 42, s.cell(4, 1)[1] = 2, s.cell(4, 1)[2] = Effects::TonePortamento;
         s.m->postLoadAnalyser();
-        EXPECT_EQ(s.m->header.flags & 0x800, 0x800u) << "instrument swap under tone portamento";
+        EXPECT_EQ(s.m->header.flags & HeaderFlags::AutoModePTInstrumentSwap, HeaderFlags::AutoModePTInstrumentSwap)
+            << "instrument swap under tone portamento";
     }
     {
         Song s;
@@ -200,6 +201,6 @@ TEST(Conversions, PostLoadAnalyser)
         s.cell(1, 1)[1] = 2;
         s.cell(4, 1)[0] = 42, s.cell(4, 1)[1] = 2;
         s.m->postLoadAnalyser();
-        EXPECT_EQ(s.m->header.flags & 0x800, 0u);
+        EXPECT_EQ(s.m->header.flags & HeaderFlags::AutoModePTInstrumentSwap, 0u);
     }
 }

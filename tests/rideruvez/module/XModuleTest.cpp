@@ -174,7 +174,7 @@ TEST(XModuleRecords, CreateEmptySong)
     EXPECT_EQ(m->header.ordnum, 1);
     EXPECT_EQ(m->header.ord[0], 0);
     EXPECT_EQ(m->header.patnum, 0);
-    EXPECT_EQ(m->header.flags, 0xF0u);
+    EXPECT_EQ(m->header.flags, HeaderFlags::XMDefaults);
     EXPECT_EQ(m->smp[4095].vol, 255);
     EXPECT_EQ(m->smp[4095].pan, 128);
     EXPECT_EQ(m->smp[4095].flags, 3);
@@ -250,4 +250,34 @@ TEST(XModuleRecords, PatternCopyIsDeep)
     EXPECT_EQ(b.rows, 2);
     TXMPattern c(b);
     EXPECT_EQ(c.patdata[35], 35);
+}
+
+// The numbers behind the names are shared with every caller that reports or
+// compares them, and the header bits decide how existing songs play.
+TEST(XModuleRecords, NamedNumbersKeepTheirValues)
+{
+    const struct
+    {
+        zp_uint32 name, value;
+    } bits[] = {
+        {HeaderFlags::VolumeSlidesOnFirstTick, 0x01},     {HeaderFlags::NoteCutZeroIgnored, 0x02},
+        {HeaderFlags::ST3VolumeSlides, 0x04},             {HeaderFlags::ArpeggioSetsPeriod, 0x08},
+        {HeaderFlags::AutoModeFT2, 0x10},                 {HeaderFlags::VolumeColumnVibratoKeepsPitch, 0x20},
+        {HeaderFlags::ArpeggioNoteLimit, 0x40},           {HeaderFlags::SharedSlotMemory, 0x80},
+        {HeaderFlags::EnvelopesPerBeat, 0x100},           {HeaderFlags::AutoModePT, 0x200},
+        {HeaderFlags::AutoModeST3Instruments, 0x400},     {HeaderFlags::AutoModePTInstrumentSwap, 0x800},
+        {HeaderFlags::GlobalVolumeSlidesBy2, 0x1000},     {HeaderFlags::HalvedModulationFromFirstTick, 0x2000},
+        {HeaderFlags::NoEnvelopeRestartOnPortamento, 0x4000}, {HeaderFlags::SharedPortamentoMemory, 0x8000},
+        {HeaderFlags::TempoSlides, 0x10000},              {HeaderFlags::XMDefaults, 0xF0},
+        {TXMSample::TakesVolume, 0x01},                   {TXMSample::TakesPanning, 0x02},
+        {TXMSample::TakesChannelVolume, 0x04},            {TXMSample::TakesOwnVolume, 0x08},
+        {TXMSample::ITAutoVibrato, 0x10},
+    };
+    for (const auto& b : bits)
+        EXPECT_EQ(b.name, b.value);
+    EXPECT_EQ(Results::Success, 0);
+    EXPECT_EQ(Results::Corrupt, -7);
+    EXPECT_EQ(Results::OutOfMemory, -7);
+    EXPECT_EQ(Results::Unsupported, -8);
+    EXPECT_EQ(Results::UnknownFormat, -9);
 }

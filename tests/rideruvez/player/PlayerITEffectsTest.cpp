@@ -41,11 +41,11 @@ TEST_P(TempoSlide, BpmAfterTheRows)
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerITEffects, TempoSlide,
-    ::testing::Values(TempoCase{"DownByFivePerTick", 0x10000, 125, 0x05, -1, 125 - 5 * 5},
-                      TempoCase{"HighNibbleOneAlsoDown", 0x10000, 125, 0x15, -1, 125 - 5 * 5},
-                      TempoCase{"ZeroRepeatsTheSlide", 0x10000, 125, 0x05, 0x00, 125 - 10 * 5},
-                      TempoCase{"NotBelow32", 0x10000, 40, 0x0F, -1, 32},
-                      TempoCase{"LargeOperandSetsTheTempo", 0x10000, 125, 0x40, 0x00, 0x40},
+    ::testing::Values(TempoCase{"DownByFivePerTick", HeaderFlags::TempoSlides, 125, 0x05, -1, 125 - 5 * 5},
+                      TempoCase{"HighNibbleOneAlsoDown", HeaderFlags::TempoSlides, 125, 0x15, -1, 125 - 5 * 5},
+                      TempoCase{"ZeroRepeatsTheSlide", HeaderFlags::TempoSlides, 125, 0x05, 0x00, 125 - 10 * 5},
+                      TempoCase{"NotBelow32", HeaderFlags::TempoSlides, 40, 0x0F, -1, 32},
+                      TempoCase{"LargeOperandSetsTheTempo", HeaderFlags::TempoSlides, 125, 0x40, 0x00, 0x40},
                       TempoCase{"WithoutTheFlagASmallOperandIsATempo", 0, 125, 0x05, -1, 5}),
     [](const ::testing::TestParamInfo<TempoCase>& i) { return i.param.name; });
 
@@ -171,7 +171,7 @@ TEST(PlayerITEffects, PanbrelloLeavesThePanningAlone)
 
 TEST(PlayerITEffects, ModulationFromTheFirstTickHalvesTheDepth)
 {
-    for (zp_uint32 flags : {0u, 0x2000u}) {
+    for (zp_uint32 flags : {0u, HeaderFlags::HalvedModulationFromFirstTick}) {
         ITModule mod(1, 8);
         mod.m.header.flags = flags;
         mod.set({{0, 0, C5, 1, 0, 0, Effects::Vibrato, 0x48}});
@@ -199,7 +199,7 @@ TEST(PlayerITEffects, ScreamTrackerVolumeSlides)
         {0, Effects::S3MVolumeSlide, 0x2F, 108},            // fine up, row only
         {0, Effects::S3MVolumeSlide, 0xF2, 92},             // fine down
         {0, Effects::TonePortamentoVolumeSlide, 0x20, 100}, // remembered only: slides on ticks 1..5
-        {0x04, Effects::VibratoVolumeSlide, 0x2F, 108},     // the ScreamTracker rules with the flag
+        {HeaderFlags::ST3VolumeSlides, Effects::VibratoVolumeSlide, 0x2F, 108},     // the ScreamTracker rules with the flag
     };
     for (const auto& row : table) {
         ITModule mod(1, 8);
@@ -220,7 +220,7 @@ TEST(PlayerITEffects, ScreamTrackerVolumeSlides)
 
 TEST(PlayerITEffects, GlobalVolumeSlideInStepsOfTwo)
 {
-    for (zp_uint32 flags : {0u, 0x1000u}) {
+    for (zp_uint32 flags : {0u, HeaderFlags::GlobalVolumeSlidesBy2}) {
         const int unit = flags ? 2 : 4;
         ITModule mod(1, 8);
         mod.m.header.flags = flags;
@@ -261,7 +261,7 @@ TEST(PlayerITEffects, SharedTonePortamentoMemory)
 {
     ITModule mod(1, 8, 2, 2, 2);
     mod.allocPattern(1, 8, 1, 1);
-    mod.m.header.flags = 0x80;
+    mod.m.header.flags = HeaderFlags::SharedSlotMemory;
     mod.set({{0, 0, C5, 1, 0, 0, 0, 0}, {1, 0, C5 + 12, 1, Effects::TonePortamento, 0x10, 0, 0}});
     mod.set({{0, 0, C5, 1, 0, 0, 0, 0}, {1, 0, C5 + 12, 1, Effects::TonePortamento, 0x10, 0, 0}}, 1);
     ITRunner r(mod.m);

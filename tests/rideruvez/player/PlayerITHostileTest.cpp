@@ -60,7 +60,7 @@ TEST(PlayerITHostile, EnvelopesFromTheFile)
         mod.addEnvelope(list, list % 2 ? empty : fast, second);
     mod.m.instr[0].venvnum = 9; // beyond the list
     mod.m.instr[0].volfade = 300;
-    mod.m.header.flags = 0x100 | 0x2000;
+    mod.m.header.flags = HeaderFlags::EnvelopesPerBeat | HeaderFlags::HalvedModulationFromFirstTick;
     mod.set({{0, 0, 61, 1, 0, 0, 0, 0},
              {0, 1, 61, second, 0, 0, 0, 0},
              {4, 0, 0, 0, Effects::SetEnvelopePosition, 255, Effects::PerTickSlides, 0x78},
@@ -128,7 +128,7 @@ TEST(PlayerITHostile, StartOutsideTheSongAndOddPatterns)
     ITModule mod(4, 16, 3, 2, 3);
     mod.allocPattern(1, 16, 2, 6);   // more effect slots than a channel keeps
     mod.allocPattern(2, 256, 255, 1); // more channels than the song
-    mod.m.header.flags = 0x80 | 0x10000;
+    mod.m.header.flags = HeaderFlags::SharedSlotMemory | HeaderFlags::TempoSlides;
     zp_ubyte* c = mod.cell(1, 1, 1);
     for (int s = 0; s < 6; s++) {
         c[2 + 2 * s] = Effects::TonePortamento;

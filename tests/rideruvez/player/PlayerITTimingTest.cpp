@@ -14,7 +14,7 @@ constexpr int C5 = 61, D5 = 63, E5 = 65;
 TEST(PlayerITTiming, BehaviourFlagsOfThePlayModes)
 {
     ITModule mod(4, 8);
-    mod.m.header.flags = 0x10 | 0x200; // automatic mode reads them
+    mod.m.header.flags = HeaderFlags::AutoModeFT2 | HeaderFlags::AutoModePT; // automatic mode reads them
     PlayerIT player(48000);
     player.startPlaying(&mod.m);
     struct
@@ -67,7 +67,7 @@ TEST(PlayerITTiming, OwnSpeedEnvelopesAdvancePerBeatPacket)
 {
     for (int speed : {0, 40}) {
         ITModule mod(1, 8);
-        mod.m.header.flags = 0x100;
+        mod.m.header.flags = HeaderFlags::EnvelopesPerBeat;
         mod.addEnvelope(0, ITModule::envelope({{0, 256}, {50, 0}}, 1, 0, 0, 0, 0, speed));
         mod.addEnvelope(1, ITModule::envelope({{0, 0}, {50, 256}}, 1, 0, 0, 0, 0, speed));
         mod.set({{0, 0, C5, 1, 0, 0, 0, 0}});
@@ -133,7 +133,7 @@ TEST(PlayerITTiming, WalksTheSongAsTheStandardPlayer)
 {
     for (bool repeat : {false, true}) {
         ITModule mod(4, 16, 5, 2, 3);
-        mod.m.header.flags = 0x10;
+        mod.m.header.flags = HeaderFlags::AutoModeFT2;
         mod.m.header.ord[0] = 0;
         mod.m.header.ord[1] = 1;
         mod.m.header.ord[2] = 2;

@@ -124,7 +124,7 @@ TEST(PlayerSTDHostile, PatternShapesOtherThanTheHeaders)
         c[2 + 2 * s] = 0x03;
         c[3 + 2 * s] = 0x20;
     }
-    mod.m.header.flags |= 0x80; // shared memories with a one-slot pattern
+    mod.m.header.flags |= HeaderFlags::SharedSlotMemory; // shared memories with a one-slot pattern
     mod.cell(2, 3, 31)[0] = 49;
     mod.cell(2, 3, 31)[1] = 1;
     mod.cell(2, 4, 2)[2] = 0x03;

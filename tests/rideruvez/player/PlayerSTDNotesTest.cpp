@@ -83,7 +83,7 @@ class InstrumentSwap : public ::testing::TestWithParam<PlayModeSettings::PlayMod
 TEST_P(InstrumentSwap, InstrumentWithoutNoteUnderProTracker)
 {
     TestModule mod(4, 1, 64, 1);
-    mod.m.header.flags = 0x200;
+    mod.m.header.flags = HeaderFlags::AutoModePT;
     mod.m.header.freqtab = 0;
     mod.addSample(1, 3000, 1);
     mod.m.header.insnum = 2;

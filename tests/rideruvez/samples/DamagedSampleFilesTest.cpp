@@ -66,7 +66,7 @@ TEST(DamagedFiles, SampleFiles)
         ASSERT_GE(channels, 0) << what;
         for (int channel = -1; channel < (channels == 2 ? 2 : 0); channel++) {
             const zp_sint32 r = g.loadSample(1, channel);
-            ASSERT_TRUE(r == 0 || r == -7 || r == -8) << what << ": " << r;
+            ASSERT_TRUE(r == Results::Success || r == Results::Corrupt || r == Results::Unsupported) << what << ": " << r;
             if (r == 0) {
                 m->smp[1].postProcessSamples();
                 TempFile wav(".wav"), iff(".iff");
@@ -85,7 +85,7 @@ TEST(DamagedFiles, Instruments)
     damage(files, [&](const char* path, const std::string& what) {
         XIInstrument ins;
         const zp_sint32 r = ins.load(path);
-        ASSERT_TRUE(r == 0 || r == -7 || r == -8) << what << ": " << r;
+        ASSERT_TRUE(r == Results::Success || r == Results::Corrupt || r == Results::Unsupported) << what << ": " << r;
         ASSERT_LE(ins.numsamples, 16) << what;
         if (r == 0) {
             XIInstrument copy(ins);

@@ -135,8 +135,10 @@ TEST(SampleFileAIFF, ReadsPlainAndCompressionTypes)
     } cases[] = {
         {"AIFF", nullptr, false, 0, {0x1234, -2}},   {"AIFC", "NONE", true, 0, {0x1234, -2}},
         {"AIFC", "twos", true, 0, {0x1234, -2}},     {"AIFC", "sowt", true, 0, {0x3412, -257}},
-        {"AIFC", "fl32", true, -8, {}},              {"AIFC", "ima4", true, -8, {}},
-        {"AIFC", "NONE", false, -8, {}},             {"AIFX", nullptr, false, -8, {}},
+        {"AIFC", "fl32", true, Results::Unsupported, {}},
+        {"AIFC", "ima4", true, Results::Unsupported, {}},
+        {"AIFC", "NONE", false, Results::Unsupported, {}},
+        {"AIFX", nullptr, false, Results::Unsupported, {}},
     };
     for (auto& c : cases) {
         std::vector<std::pair<const char*, Bytes>> chunks;
@@ -165,10 +167,10 @@ TEST(SampleFileAIFF, ChannelsBoundsAndNoWriter)
     SampleLoaderAIFF a(s.file.path(), *s.m);
     EXPECT_EQ(a.getNumChannels(), 6);
     EXPECT_TRUE(a.identifySample());
-    EXPECT_EQ(a.loadSample(0, -1), -8);
+    EXPECT_EQ(a.loadSample(0, -1), Results::Unsupported);
     EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 24, 8000)}, {"SSND", ssnd(Bytes(12))}})),
-              -8);
-    EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 8, 8000)}})), -8);
+              Results::Unsupported);
+    EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 8, 8000)}})), Results::Unsupported);
 
     // More frames announced than the sound chunk holds: only those that are there.
     ASSERT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 1000000, 8, 8000)}, {"SSND", ssnd({1, 2, 3})}})),
@@ -221,11 +223,13 @@ TEST(SampleFileIFF, DecodesBodies)
     EXPECT_EQ(s.m->smp[0].vol, 255);
     EXPECT_EQ(s.m->smp[0].relnote, 12);
     EXPECT_EQ(s.load<SampleLoaderIFF>(form("16SV", {{"VHDR", vhdr(4, 0, 0, 8363, 1, 0)}, {"BODY", {1, 2, 3, 4}}})),
-              -8);
+              Results::Unsupported);
     EXPECT_EQ(s.values(), (V{0x1234, -2})) << "untouched";
-    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", Bytes(18, 0)}, {"BODY", {1}}})), -8);
-    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"BODY", {1}}, {"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}})), -8);
-    EXPECT_EQ(s.load<SampleLoaderIFF>(form("ILBM", {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}, {"BODY", {1}}})), -8);
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", Bytes(18, 0)}, {"BODY", {1}}})), Results::Unsupported);
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"BODY", {1}}, {"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}})),
+              Results::Unsupported);
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("ILBM", {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}, {"BODY", {1}}})),
+              Results::Unsupported);
 }
 
 TEST(SampleFileIFF, NamesAndWriter)
@@ -295,7 +299,7 @@ TEST(SampleFileAll, FailedLoadsKeepTheOldSample)
             filler.push_back(p);
         ASSERT_TRUE(s.file.write(file));
         SampleLoaderGeneric g(s.file.path(), *s.m);
-        EXPECT_EQ(g.loadSample(0, -1), -7);
+        EXPECT_EQ(g.loadSample(0, -1), Results::Corrupt);
         EXPECT_EQ(s.values(), (V{7, 8}));
         for (zp_ubyte* p : filler)
             s.m->freeSampleMem(p);

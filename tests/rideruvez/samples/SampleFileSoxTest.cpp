@@ -93,7 +93,7 @@ TEST(SampleFileSox, SoxFilesLoadWithSoxValues)
         {".wav", 32, "signed-integer", 1, 0},    {".wav", 32, "signed-integer", 2, 0},
         {".wav", 32, "floating-point", 1, 0},    {".wav", 32, "floating-point", 2, 0},
         {".aiff", 8, "signed-integer", 1, 0},    {".aiff", 16, "signed-integer", 2, 0},
-        {".aiff", 24, "signed-integer", 1, -8},  {".aifc", 16, "signed-integer", 1, 0},
+        {".aiff", 24, "signed-integer", 1, Results::Unsupported},  {".aifc", 16, "signed-integer", 1, 0},
         {".aifc", 16, "signed-integer", 2, 0},   {".8svx", 8, "signed-integer", 1, 0},
     };
     for (auto& c : cases) {

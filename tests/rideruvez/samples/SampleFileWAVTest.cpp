@@ -202,7 +202,7 @@ TEST(SampleFileWAV, RefusedFilesLeaveTheSampleAlone)
         Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '},
     };
     for (const Bytes& file : refused) {
-        EXPECT_EQ(loadWAV(file, -1, m.get()).result, -8);
+        EXPECT_EQ(loadWAV(file, -1, m.get()).result, Results::Unsupported);
         EXPECT_EQ(m->smp[0].sample, before);
         EXPECT_EQ(m->smp[0].samplen, 3u);
     }
@@ -212,13 +212,13 @@ TEST(SampleFileWAV, RefusedFilesLeaveTheSampleAlone)
     while (zp_ubyte* p = m->allocSampleMem(0))
         filler.push_back(p);
     const Loaded l = loadWAV(riff({{"fmt ", fmt(1, 1, 8000, 8)}, {"data", {1, 2}}}), -1, m.get());
-    EXPECT_EQ(l.result, -7);
+    EXPECT_EQ(l.result, Results::Corrupt);
     EXPECT_EQ(l.values, (std::vector<int>{1, 2, 3}));
     for (zp_ubyte* p : filler)
         m->freeSampleMem(p);
 
     SampleLoaderWAV missing("/nonexistent.wav", *m);
-    EXPECT_EQ(missing.loadSample(0, -1), -8);
+    EXPECT_EQ(missing.loadSample(0, -1), Results::Unsupported);
     EXPECT_EQ(missing.getNumChannels(), 0);
 }
 

@@ -241,7 +241,7 @@ TEST(LoadModuleSample, AllocatesReadsAndCutsAtTheEndOfTheFile)
     EXPECT_EQ(m->smp[2].samplen, 3u);
     EXPECT_EQ(TXMSample::getPaddedMemSize(m->smp[2].sample), 3u);
     EXPECT_EQ(m->samplePoolCount, 3);
-    EXPECT_EQ(m->loadModuleSample(f, 4096, 0, 0, 0), -7);
+    EXPECT_EQ(m->loadModuleSample(f, 4096, 0, 0, 0), Results::Corrupt);
 }
 
 TEST(LoadModuleSample, FailedDecodeIsMinusSeven)
@@ -250,5 +250,5 @@ TEST(LoadModuleSample, FailedDecodeIsMinusSeven)
     m->smp[0].samplen = 10;
     const Bytes data = {0x20, 0x00, 1, 2};
     MemoryFile f(data);
-    EXPECT_EQ(m->loadModuleSample(f, 0, XModule::SampleDataITPacked, 0, 0), -7);
+    EXPECT_EQ(m->loadModuleSample(f, 0, XModule::SampleDataITPacked, 0, 0), Results::Corrupt);
 }

@@ -53,7 +53,7 @@ zp_sint32 LoaderGMC::load(XMFileBase& f, XModule* module)
 {
     module->cleanUp();
     if (!module->instr || !module->smp || !module->phead)
-        return -7;
+        return Results::OutOfMemory;
 
     ModuleStream in(f);
     zp_ubyte raw[PatternOffset];
@@ -76,7 +76,7 @@ zp_sint32 LoaderGMC::load(XMFileBase& f, XModule* module)
         TXMSample& smp = module->smp[s];
         smp.finetune = XModule::modfinetunes[h.u8(base + 6) & 0x0F];
         smp.relnote = 0;
-        smp.flags = 1;
+        smp.flags = TXMSample::TakesVolume;
         smp.pan = 128;
         smp.vol = XModule::vol64to255(h.u8(base + 7));
         if (length < 5)
@@ -123,10 +123,10 @@ zp_sint32 LoaderGMC::load(XMFileBase& f, XModule* module)
 
     in.seek(PatternOffset);
     if (LoaderMOD::readPatterns(in, *module, 4, convertGmcCell) != 0)
-        return -7;
+        return Results::Corrupt;
 
     if (LoaderMOD::readSampleData(in, *module, NumSamples, slotBytes, slotSample, false) != 0)
-        return -7;
+        return Results::Corrupt;
 
     hdr.tempo = 6;
     hdr.bpm = 125;

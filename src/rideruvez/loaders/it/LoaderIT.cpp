@@ -23,6 +23,19 @@ constexpr zp_uword SongLinearSlides = 0x08;
 constexpr zp_uword SongOldEffects = 0x10;
 constexpr zp_uword SongCompatibleGxx = 0x20;
 
+// Bits of a sample header's flags byte.
+constexpr zp_ubyte SampleHasData = 0x01;
+constexpr zp_ubyte Sample16Bit = 0x02;
+constexpr zp_ubyte SampleCompressed = 0x08;
+constexpr zp_ubyte SampleLoop = 0x10;
+constexpr zp_ubyte SamplePingPong = 0x40;
+
+// Bits of an envelope block's flags byte.
+constexpr zp_ubyte EnvelopeOn = 0x01;
+constexpr zp_ubyte EnvelopeLoop = 0x02;
+constexpr zp_ubyte EnvelopeSustainLoop = 0x04;
+constexpr zp_ubyte EnvelopeFilter = 0x80;
+
 // Names are stored with zeros where a text would have blanks.
 void copyName(char* dst, zp_uint32 capacity, const ByteView& src, zp_uint32 offset)
 {
@@ -113,7 +126,7 @@ zp_sint32 appendEnvelope(XModule& m, LoaderIT::EnvelopeKind kind, const TEnvelop
         break;
     }
     if (!XModule::addEnvelope(*list, e, *allocated, *count))
-        return -7;
+        return Results::OutOfMemory;
     number = ++*headerCount;
     return 0;
 }
@@ -125,7 +138,7 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
     in.read(raw, InstrumentHeadSize);
     const ByteView b(raw, InstrumentHeadSize);
     if (!b.matches(0, "IMPI"))
-        return -8;
+        return Results::Unsupported;
 
     TXMInstrument& ins = m.instr[index];
     zp_uint32 action, checkType, checkAction, fadeOut;
@@ -201,7 +214,7 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
         LoaderIT::readITEnvelope(in.file(), e);
         LoaderIT::convertEnvelope(e, kinds[k], env);
         if (appendEnvelope(m, kinds[k], env, *numbers[k]) != 0)
-            return -7;
+            return Results::Corrupt;
     }
     return 0;
 }
@@ -214,7 +227,7 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     in.read(raw, SampleHeaderSize);
     const ByteView b(raw, SampleHeaderSize);
     if (!b.matches(0, "IMPS"))
-        return -8;
+        return Results::Unsupported;
 
     TXMSample& s = m.smp[index];
     const zp_ubyte flags = b.u8(18);
@@ -229,8 +242,8 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     s.loopstart = b.le32(52);
     const zp_uint32 loopEnd = b.le32(56);
     s.looplen = loopEnd > s.loopstart ? loopEnd - s.loopstart : 0;
-    s.type = (flags & 0x10) ? ((flags & 0x40) ? 2 : 1) : 0;
-    if (flags & 0x02)
+    s.type = (flags & SampleLoop) ? ((flags & SamplePingPong) ? 2 : 1) : 0;
+    if (flags & Sample16Bit)
         s.type |= 0x10;
     XModule::convertc4spd(b.le32(60), &s.finetune, &s.relnote);
     s.vol = XModule::vol64to255(b.u8(19));
@@ -240,10 +253,11 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     if (pan & 0x80) {
         const zp_uint32 p = (pan & 0x7F) > 64 ? 64 : (pan & 0x7F);
         s.pan = (zp_ubyte)((p * 131588 + 65535) >> 16);
-        s.flags = 0x1B;
+        s.flags = TXMSample::TakesVolume | TXMSample::TakesPanning | TXMSample::TakesOwnVolume |
+                  TXMSample::ITAutoVibrato;
     } else {
         s.pan = 128;
-        s.flags = 0x19;
+        s.flags = TXMSample::TakesVolume | TXMSample::TakesOwnVolume | TXMSample::ITAutoVibrato;
     }
 
     const zp_ubyte wave = b.u8(79);
@@ -253,7 +267,7 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     s.vibdepth = (zp_ubyte)(depth < 255 ? depth : 255);
     s.vibrate = b.u8(76);
 
-    if (!(flags & 0x01)) {
+    if (!(flags & SampleHasData)) {
         s.samplen = 0;   // no data, nothing to play
         clampLoop(s);
         return 0;
@@ -261,15 +275,15 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     in.seek(b.le32(72));
     int sampleFlags;
     SampleStorage storage = SampleStorage::Plain;
-    if (flags & 0x08) {
+    if (flags & SampleCompressed) {
         sampleFlags = compatibleWith == 0x215 ? XModule::SampleDataIT215Packed : XModule::SampleDataITPacked;
         storage = SampleStorage::Packed;
     } else {
         sampleFlags = createdWith < 0x202 ? XModule::SampleDataUnsigned : 0;
     }
-    if (flags & 0x02)
+    if (flags & Sample16Bit)
         sampleFlags |= XModule::SampleData16Bit;
-    return in.loadSample(m, index, sampleFlags, sampleFlags, storage) != 0 ? -7 : 0;
+    return in.loadSample(m, index, sampleFlags, sampleFlags, storage) != 0 ? Results::Corrupt : Results::Success;
 }
 
 } // namespace
@@ -316,11 +330,11 @@ void LoaderIT::convertEnvelope(const ITEnvelope& e, EnvelopeKind kind, TEnvelope
     out.sustainEnd = e.sle < last ? e.sle : last;
     out.loops = e.lpb < last ? e.lpb : last;
     out.loope = e.lpe < last ? e.lpe : last;
-    out.type = (e.flags & 1) | ((e.flags & 2) ? 4 : 0);
-    if (e.flags & 4)
+    out.type = (e.flags & EnvelopeOn) | ((e.flags & EnvelopeLoop) ? 4 : 0);
+    if (e.flags & EnvelopeSustainLoop)
         out.type |= e.slb == e.sle ? 2 : 0x10;
     if (kind == PitchEnvelope)
-        out.type |= e.flags & 0x80;
+        out.type |= e.flags & EnvelopeFilter;
 }
 
 zp_ubyte LoaderIT::convertNote(zp_ubyte note)
@@ -409,7 +423,7 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
 {
     module->cleanUp();
     if (!module->instr || !module->smp || !module->phead)
-        return -7;
+        return Results::OutOfMemory;
 
     ModuleStream in(f);
     zp_ubyte raw[HeaderSize];
@@ -428,17 +442,19 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
     const zp_uint32 messageLength = h.le16(54);
     const zp_uint32 messageOffset = h.le32(56);
     if (insCount > MaxInstruments || patCount > MaxPatterns)
-        return -7;
+        return Results::Corrupt;
     const zp_uint32 numSamples = smpCount < MaxITSamples ? smpCount : MaxITSamples;
 
     std::memcpy(hdr.sig, raw, 4);
     std::memcpy(hdr.name, raw + 4, 26);
     hdr.freqtab = (songFlags & SongLinearSlides) ? 1 : 0;
     hdr.mainvol = volume128(h.u8(48));
-    hdr.flags = 0x11484;
+    hdr.flags = HeaderFlags::TempoSlides | HeaderFlags::GlobalVolumeSlidesBy2 | HeaderFlags::AutoModeST3Instruments |
+                HeaderFlags::SharedSlotMemory | HeaderFlags::ST3VolumeSlides;
     if (!(songFlags & SongOldEffects))
-        hdr.flags |= 0x2000;
-    hdr.flags |= (songFlags & SongCompatibleGxx) ? 0x8000 : 0x4000;
+        hdr.flags |= HeaderFlags::HalvedModulationFromFirstTick;
+    hdr.flags |= (songFlags & SongCompatibleGxx) ? HeaderFlags::SharedPortamentoMemory
+                                                 : HeaderFlags::NoEnvelopeRestartOnPortamento;
     hdr.relnoteshift = -12;
     hdr.tempo = h.u8(50);
     hdr.bpm = h.u8(51);
@@ -447,7 +463,7 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
     zp_uint32 tableBytes = orderCount + 4 * (insCount + smpCount + patCount);
     Bytes tables = in.readBlock(HeaderSize, tableBytes);
     if (!tables)
-        return -7;
+        return Results::OutOfMemory;
     const ByteView t(tables.get(), tableBytes);
     zp_uint32 ordnum = 0;
     while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
@@ -486,7 +502,7 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
         zp_uint32 length, rows;
         Bytes data = readPackedPattern(in, offset, length, rows);
         if (!data)
-            return -7;
+            return Results::OutOfMemory;
         const zp_uint32 used = walkPattern(ByteView(data.get(), length), nullptr);
         if (used > channels)
             channels = used;
@@ -502,12 +518,12 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
         if (offset) {
             data = readPackedPattern(in, offset, length, rows);
             if (!data)
-                return -7;
+                return Results::OutOfMemory;
         }
         // A pattern without rows is an empty one of the usual length.
         const zp_uint32 shape = rows == 0 ? DefaultRows : rows > MaxRows ? MaxRows : rows;
         if (!allocatePattern(pat, shape, hdr.channum, 2))
-            return -7;
+            return Results::Corrupt;
         if (length && rows)
             walkPattern(ByteView(data.get(), length), &pat);
     }
@@ -518,7 +534,7 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
         if (length) {
             char* text = module->allocateSongMessage(length + 1);
             if (!text)
-                return -7;
+                return Results::OutOfMemory;
             in.seek(messageOffset);
             in.read(text, length);
         }

@@ -128,12 +128,12 @@ zp_sint32 LoaderMOD::readPatterns(ModuleStream& in, XModule& module, zp_uint32 c
     const zp_uint32 rowBytes = channels * 4;
     Bytes raw = allocBytes(Rows * rowBytes);
     if (!raw)
-        return -7;
+        return Results::OutOfMemory;
     for (zp_uint32 p = 0; p < module.header.patnum; p++) {
         in.read(raw.get(), Rows * rowBytes);
         TXMPattern& pat = module.phead[p];
         if (!allocatePattern(pat, Rows, channels, 1))
-            return -7;
+            return Results::Corrupt;
         for (zp_uint32 r = 0; r < Rows; r++)
             for (zp_uint32 c = 0; c < channels; c++)
                 convert(raw.get() + r * rowBytes + c * 4, patternCell(pat, r, c));
@@ -163,7 +163,7 @@ zp_sint32 LoaderMOD::readSampleData(ModuleStream& in, XModule& module, zp_uint32
                                            adpcm ? XModule::SampleDataADPCM : 0, XModule::SampleData16Bit,
                                            adpcm ? SampleStorage::ADPCM : SampleStorage::Plain);
         if (rc != 0)
-            return -7;
+            return Results::Corrupt;
     }
     return 0;
 }
@@ -178,7 +178,7 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
 {
     module->cleanUp();
     if (!module->instr || !module->smp || !module->phead)
-        return -7;
+        return Results::OutOfMemory;
 
     ModuleStream in(f);
     zp_ubyte head[HeadSize];
@@ -186,7 +186,7 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
     in.read(head, HeadSize);
     const char* id = identifyModule(head);
     if (!id)
-        return -8;
+        return Results::Unsupported;
     const bool old = id[1] == '1';
     const zp_uint32 numIns = old ? 15 : 31;
     const zp_uint32 channels = old ? 4 : (zp_uint32)getPTnumchannels(head + TagOffset);
@@ -215,7 +215,7 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
         copyText(smp.name, sizeof smp.name, h, base, 22);
         smp.finetune = XModule::modfinetunes[h.u8(base + 24) & 0x0F];
         smp.relnote = 0;
-        smp.flags = 1;
+        smp.flags = TXMSample::TakesVolume;
         smp.pan = 128;
         smp.vol = XModule::vol64to255(h.u8(base + 25));
         smp.samplen = length;
@@ -253,7 +253,7 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
         std::memcpy(hdr.sig, head + TagOffset, 4);
 
     hdr.channum = (zp_uword)channels;
-    hdr.flags = 0x200;
+    hdr.flags = HeaderFlags::AutoModePT;
     if (!old) {
         const char* tag = (const char*)head + TagOffset;
         if (std::memcmp(tag + 2, "CH", 2) == 0 || std::memcmp(tag + 1, "CHN", 3) == 0)
@@ -262,10 +262,10 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
 
     in.seek(song + 2 + 128 + (old ? 0 : 4));
     if (readPatterns(in, *module, channels, convertModCell) != 0)
-        return -7;
+        return Results::Corrupt;
 
     if (readSampleData(in, *module, numIns, slotBytes, slotSample, true) != 0)
-        return -7;
+        return Results::Corrupt;
 
     hdr.tempo = 6;
     hdr.bpm = 125;

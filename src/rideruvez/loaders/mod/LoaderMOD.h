@@ -22,14 +22,14 @@ public:
     using CellConverter = void (*)(const zp_ubyte* src, zp_ubyte* dst);
 
     // Reads the module's patterns (64 rows of 4-byte cells, `channels` wide)
-    // from the current position. 0, or -7 when memory runs out.
+    // from the current position. Success, or OutOfMemory.
     static zp_sint32 readPatterns(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 channels,
                                   CellConverter convert);
 
     // Reads the slots' sample data, which follow one another from the current
     // position: slot i holds `slotBytes[i]` bytes for module sample
     // `slotSample[i]`, or none (-1) and its bytes are skipped. With
-    // `adpcmMarks`, data behind an "ADPCM" mark are ADPCM packed. 0, or -7.
+    // `adpcmMarks`, data behind an "ADPCM" mark are ADPCM packed. Success, or Corrupt.
     static zp_sint32 readSampleData(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 slots,
                                     const zp_uint32* slotBytes, const zp_sint32* slotSample, bool adpcmMarks);
 

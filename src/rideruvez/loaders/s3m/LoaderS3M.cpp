@@ -68,7 +68,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
 {
     module->cleanUp();
     if (!module->instr || !module->smp || !module->phead)
-        return -7;
+        return Results::OutOfMemory;
 
     ModuleStream in(f);
     zp_ubyte raw[HeaderSize];
@@ -78,17 +78,19 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
     TXMHeader& hdr = module->header;
 
     if (h.u8(29) != 16)
-        return -8;
+        return Results::Unsupported;
     const zp_uint32 orderCount = h.le16(32);
     const zp_uint32 insCount = h.le16(34);
     const zp_uint32 patCount = h.le16(36);
     if (insCount > MaxInstruments || patCount > MaxPatterns)
-        return -7;
+        return Results::Corrupt;
 
     copyText(hdr.name, sizeof hdr.name, h, 0, 28);
     hdr.whitespace = h.u8(28);
     const bool fastSlides = h.le16(40) == 0x1300 || (h.le16(38) & 0x40);
-    hdr.flags = (fastSlides ? 0x405 : 0x404) | 0x02;
+    hdr.flags = HeaderFlags::AutoModeST3Instruments | HeaderFlags::ST3VolumeSlides | HeaderFlags::NoteCutZeroIgnored;
+    if (fastSlides)
+        hdr.flags |= HeaderFlags::VolumeSlidesOnFirstTick;
     std::memcpy(hdr.sig, raw + 44, 4);
     hdr.mainvol = XModule::vol64to255(h.u8(48));
     hdr.tempo = h.u8(49);
@@ -103,7 +105,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
     zp_uint32 got = orderCount + 2 * insCount + 2 * patCount;
     Bytes tables = in.readBlock(HeaderSize, got);
     if (!tables)
-        return -7;
+        return Results::OutOfMemory;
     const ByteView t(tables.get(), got);
     zp_uint32 ordnum = 0;
     while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
@@ -138,7 +140,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
         TXMSample s = TXMSample();
         copyText(s.name, sizeof s.name, b, 1, 12);
         s.pan = 128;
-        s.flags = 1;
+        s.flags = TXMSample::TakesVolume;
         s.samplen = b.le32(16);
         s.loopstart = b.le32(20);
         const zp_uint32 loopEnd = b.le32(24);
@@ -175,7 +177,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
             zp_uint32 bodySize = packedSize > 2 ? packedSize - 2 : 0;
             Bytes body = in.readBlock(pointer * 16 + 2, bodySize);
             if (!body)
-                return -7;
+                return Results::OutOfMemory;
             ByteCursor cur(ByteView(body.get(), bodySize));
             zp_sint32 highest = -1;
             for (zp_uint32 row = 0; row < Rows && !cur.atEnd();) {
@@ -237,7 +239,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
         const int flags16 = flags8 | XModule::SampleData16Bit;
         if (in.loadSample(*module, (zp_uint32)slotSample[j], flags8, flags16,
                           adpcm ? SampleStorage::ADPCM : SampleStorage::Plain) != 0)
-            return -7;
+            return Results::Corrupt;
         s.res = 0;
     }
     hdr.smpnum = (zp_uword)numSamples;

@@ -87,7 +87,7 @@ zp_sint32 LoaderSFX::load(XMFileBase& f, XModule* module)
 {
     module->cleanUp();
     if (!module->instr || !module->smp || !module->phead)
-        return -7;
+        return Results::OutOfMemory;
 
     ModuleStream in(f);
     zp_ubyte raw[PatternOffset];
@@ -114,7 +114,7 @@ zp_sint32 LoaderSFX::load(XMFileBase& f, XModule* module)
         TXMSample& smp = module->smp[s];
         smp.finetune = XModule::modfinetunes[h.u8(base + 24) & 0x0F];
         smp.relnote = 0;
-        smp.flags = 1;
+        smp.flags = TXMSample::TakesVolume;
         smp.pan = 128;
         smp.vol = XModule::vol64to255(h.u8(base + 25) * 64u / 63u);
         smp.samplen = length;
@@ -144,10 +144,10 @@ zp_sint32 LoaderSFX::load(XMFileBase& f, XModule* module)
 
     in.seek(PatternOffset);
     if (LoaderMOD::readPatterns(in, *module, 4, convertSfxCell) != 0)
-        return -7;
+        return Results::Corrupt;
 
     if (LoaderMOD::readSampleData(in, *module, NumSamples, slotBytes, slotSample, false) != 0)
-        return -7;
+        return Results::Corrupt;
 
     // The delay word counts timer ticks per row step; without one, the usual tempo.
     const zp_uint32 delay = h.be16(64);

@@ -1,5 +1,6 @@
 // Reads XM files. Every count and size the file gives is bounded before it is
-// used: a hostile file gets -7 or loads what it validly holds, never more.
+// used: a hostile file gets Results::Corrupt or loads what it validly holds,
+// never more.
 #include "loaders/xm/LoaderXM.h"
 
 #include <cstring>
@@ -71,11 +72,11 @@ zp_sint32 XMReader::load()
     version = f.readWord();
     h.ver = version;
     if (version < 0x0102 || version > 0x0104)
-        return -8;
+        return Results::Unsupported;
 
     const zp_dword headerSize = f.readDword();
     if (headerSize < 4)
-        return -7;
+        return Results::Corrupt;
     h.hdrsize = headerSize - 4;
     zp_ubyte hdr[272];
     std::memset(hdr, 0, sizeof hdr);
@@ -98,7 +99,7 @@ zp_sint32 XMReader::load()
     // The order table has 256 entries; patterns beyond 256 or more channels
     // than a pattern record holds cannot be followed or stored.
     if (patterns > XModule::MAXPATTERNS || channels > XModule::MAXCHANNELS)
-        return -7;
+        return Results::Corrupt;
     if (ordnum > XModule::MAXORDERS)
         ordnum = XModule::MAXORDERS;
     if (insnum > XModule::MAXINSTRUMENTS)
@@ -109,7 +110,7 @@ zp_sint32 XMReader::load()
     h.insnum = insnum;
 
     h.mainvol = 255;
-    h.flags = 0xF0;
+    h.flags = HeaderFlags::XMDefaults;
     h.uppernotebound = 119;
     for (int i = 0; i < 32; i++)
         h.pan[i] = 128;
@@ -119,7 +120,7 @@ zp_sint32 XMReader::load()
         for (; instrumentsRead < insnum; instrumentsRead++) {
             const InstrumentResult r = readInstrument(instrumentsRead);
             if (r != InstrumentRead)
-                return -7;
+                return Results::Corrupt;
         }
     }
 
@@ -131,7 +132,7 @@ zp_sint32 XMReader::load()
         while (f.posWithBaseOffset() < fileSize && instrumentsRead < insnum) {
             const InstrumentResult r = readInstrument(instrumentsRead);
             if (r == InstrumentFailed)
-                return -7;
+                return Results::Corrupt;
             if (r == InstrumentStop)
                 break;
             if (const zp_sint32 s = readSampleData(instrumentsRead))
@@ -186,7 +187,7 @@ zp_sint32 XMReader::load()
             pat.channum = (zp_ubyte)h.channum;
             pat.patdata = new (std::nothrow) zp_ubyte[pat.getDataSize() ? pat.getDataSize() : 1];
             if (!pat.patdata)
-                return -7;
+                return Results::OutOfMemory;
             std::memset(pat.patdata, 0, pat.getDataSize());
         }
     }
@@ -200,7 +201,7 @@ zp_sint32 XMReader::load()
                 len = left;
             char* text = m.allocateSongMessage(len + 1);
             if (!text)
-                return -7;
+                return Results::OutOfMemory;
             if (len)
                 f.read(text, 1, (int)len);
         }
@@ -216,7 +217,7 @@ zp_sint32 XMReader::readPatterns()
     const zp_uint32 cells = h.channum;   // per row
     zp_ubyte* packed = new (std::nothrow) zp_ubyte[65536];
     if (!packed)
-        return -7;
+        return Results::OutOfMemory;
     zp_sint32 result = 0;
     for (int p = 0; p < h.patnum && result == 0; p++) {
         TXMPattern& pat = m.phead[p];
@@ -225,7 +226,7 @@ zp_sint32 XMReader::readPatterns()
         pat.ptype = f.readByte();
         zp_uint32 rows = version == 0x0102 ? f.readByte() + 1u : f.readWord();
         if (rows > XModule::MAXROWS) {
-            result = -7;
+            result = Results::Corrupt;
             break;
         }
         if (rows == 0)
@@ -237,7 +238,7 @@ zp_sint32 XMReader::readPatterns()
         const zp_uint32 dataSize = pat.getDataSize();
         pat.patdata = new (std::nothrow) zp_ubyte[dataSize ? dataSize : 1];
         if (!pat.patdata) {
-            result = -7;
+            result = Results::OutOfMemory;
             break;
         }
         std::memset(pat.patdata, 0, dataSize);
@@ -359,7 +360,7 @@ XMReader::InstrumentResult XMReader::readInstrument(int i)
 
     for (int j = 0; j < kept; j++) {
         TXMSample& s = m.smp[SamplesPerInstrument * i + j];
-        s.flags = 3;
+        s.flags = TXMSample::TakesVolume | TXMSample::TakesPanning;
         s.venvnum = s.penvnum = e;
         s.vibtype = vibType;
         s.vibsweep = vibSweep;
@@ -421,12 +422,12 @@ zp_sint32 XMReader::readSampleData(int i)
             if (adpcm)
                 flags8 = XModule::SampleDataADPCM;
             if (m.loadModuleSample(f, slot, flags8, XModule::SampleData16Bit | XModule::SampleDataDelta, bytes) != 0)
-                return -7;
+                return Results::Corrupt;
             if (adpcm)
                 s.res = 0;
         }
         if (slot == XModule::MAXSAMPLES - 1)
-            return -7;
+            return Results::Corrupt;
     }
     if (data.skippedDataBytes)
         skip(f, data.skippedDataBytes);
@@ -444,7 +445,7 @@ zp_sint32 LoaderXM::load(XMFileBase& f, XModule* module)
 {
     module->cleanUp();
     if (!module->instr || !module->smp || !module->phead)
-        return -7;
+        return Results::OutOfMemory;
     XMReader reader(f, *module);
     return reader.load();
 }

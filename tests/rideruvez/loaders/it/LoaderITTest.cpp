@@ -202,16 +202,19 @@ TEST(LoaderIT, Header)
     EXPECT_EQ(std::string(m->header.sig, 4), "IMPM");
     EXPECT_STREQ(m->header.name, "it test");
     EXPECT_STREQ(m->header.tracker, "Impulse Tracker");
-    EXPECT_EQ(m->header.flags, 0x11484u | 0x2000 | 0x4000);
+    using namespace HeaderFlags;
+    const zp_uint32 always = TempoSlides | GlobalVolumeSlidesBy2 | AutoModeST3Instruments | SharedSlotMemory |
+                             ST3VolumeSlides;
+    EXPECT_EQ(m->header.flags, always | HalvedModulationFromFirstTick | NoEnvelopeRestartOnPortamento);
 
     struct Case {
         unsigned songFlags, globalVolume;
         zp_uint32 flags;
         zp_uword mainvol, freqtab;
     } cases[] = {
-        {0x10, 200, 0x15484, 255, 0},
-        {0x20, 64, 0x1B484, 128, 0},
-        {0x38, 0, 0x19484, 0, 1},
+        {0x10, 200, always | NoEnvelopeRestartOnPortamento, 255, 0},
+        {0x20, 64, always | HalvedModulationFromFirstTick | SharedPortamentoMemory, 128, 0},
+        {0x38, 0, always | SharedPortamentoMemory, 0, 1},
     };
     for (const Case& c : cases) {
         ITFile g({0}, {}, {}, {{}}, c.songFlags);
@@ -366,23 +369,23 @@ TEST(LoaderIT, BrokenBlocksAndCounts)
 {
     ITFile noIMPI({0}, {ITInstrument().block("x")}, {}, {{}});
     noIMPI.text(192 + 1 + 4 + 4, "IMPX");   // the block follows the tables
-    load(noIMPI.bytes, -8);
+    load(noIMPI.bytes, Results::Unsupported);
 
     ITSample s;
     s.length = 4, s.data = {1, 2, 3, 4};
     ITFile noIMPS({0}, {}, {s}, {{}});
     noIMPS.text(192 + 1 + 4 + 4, "XXXX");   // the first sample block follows the tables
-    load(noIMPS.bytes, -8);
+    load(noIMPS.bytes, Results::Unsupported);
 
     ITFile farSample({0}, {}, {s}, {{}});
     farSample.le32(192 + 1, 0x7FFFFFF0);
-    load(farSample.bytes, -8);   // a block past the end of the file
+    load(farSample.bytes, Results::Unsupported);   // a block past the end of the file
 
     ITFile tooMany({0}, {}, {}, {{}});
     tooMany.le16(34, 257);
-    load(tooMany.bytes, -7);
+    load(tooMany.bytes, Results::Corrupt);
     tooMany.le16(34, 0).le16(38, 257);
-    load(tooMany.bytes, -7);
+    load(tooMany.bytes, Results::Corrupt);
 }
 
 TEST(LoaderIT, SampleHeaders)
@@ -484,7 +487,7 @@ TEST(LoaderIT, CompressedDataCutShortFails)
     s.data = itCompress(wave, false, false);
     s.data.resize(s.data.size() / 2);
     ITFile f({0}, {}, {s}, {{}});
-    load(f.bytes, -7);
+    load(f.bytes, Results::Corrupt);
 }
 
 TEST(LoaderIT, SamplesWithoutInstruments)

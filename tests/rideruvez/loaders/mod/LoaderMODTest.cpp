@@ -108,7 +108,8 @@ TEST(LoaderMOD, TagDecidesChannelsFlagsAndPanning)
         unsigned channels;
         zp_uint32 flags;
     } cases[] = {
-        {"8CHN", 8, 0}, {"M.K.", 4, 0x200}, {"FLT8", 8, 0x200}, {"12CH", 12, 0}, {"6CHN", 6, 0},
+        {"8CHN", 8, 0}, {"M.K.", 4, HeaderFlags::AutoModePT}, {"FLT8", 8, HeaderFlags::AutoModePT}, {"12CH", 12, 0},
+        {"6CHN", 6, 0},
     };
     for (const Case& c : cases) {
         auto m = load(ModFile(c.tag, c.channels, 1).bytes);
@@ -125,7 +126,7 @@ TEST(LoaderMOD, TagDecidesChannelsFlagsAndPanning)
     auto old = load(ModFile("", 4, 1).bytes);
     EXPECT_EQ(old->header.channum, 4);
     EXPECT_EQ(old->header.insnum, 15);
-    EXPECT_EQ(old->header.flags, 0x200u);
+    EXPECT_EQ(old->header.flags, HeaderFlags::AutoModePT);
     EXPECT_STREQ(old->header.tracker, "Soundtracker");
     EXPECT_EQ(old->header.tempo, 6);
     EXPECT_EQ(old->header.bpm, 125);
@@ -138,7 +139,7 @@ TEST(LoaderMOD, AnUnknownTagIsRefused)
     ModFile f("M.K.", 4, 1);
     f.text(1080, "ABCD").u8(470, 0);
     EXPECT_EQ(identify(f.bytes), nullptr);
-    load(f.bytes, -8);
+    load(f.bytes, Results::Unsupported);
 }
 
 TEST(LoaderMOD, SampleHeaders)
@@ -304,7 +305,7 @@ TEST(LoaderMOD, InstrumentChangesWithoutNotesMarkTheSong)
     for (unsigned row = 0; row < 4; row++)
         f.cell(0, row, 0, amigaCell(0, row % 2 + 1, 0, 0));
     auto m = load(f.bytes);
-    EXPECT_EQ(m->header.flags, 0x200u | 0x800u);
+    EXPECT_EQ(m->header.flags, HeaderFlags::AutoModePT | HeaderFlags::AutoModePTInstrumentSwap);
 }
 
 TEST(LoaderMOD, CorpusAgreesWithLibopenmpt)

@@ -138,29 +138,31 @@ TEST(LoaderS3M, Header)
     EXPECT_EQ(std::string(m->header.sig, 4), "SCRM");
     EXPECT_STREQ(m->header.name, "s3m test");
     EXPECT_STREQ(m->header.tracker, "Screamtracker 3");
-    EXPECT_EQ(m->header.flags, 0x406u) << "tracker version 0x1320 has slow slides";
+    const zp_uint32 slow = HeaderFlags::AutoModeST3Instruments | HeaderFlags::ST3VolumeSlides | HeaderFlags::NoteCutZeroIgnored;
+    const zp_uint32 fast = slow | HeaderFlags::VolumeSlidesOnFirstTick;
+    EXPECT_EQ(m->header.flags, slow) << "tracker version 0x1320 has slow slides";
 
     S3MFile v({0}, {0}, {}, {{}});
     v.le16(40, 0x1301);
-    EXPECT_EQ(load(v.bytes)->header.flags, 0x406u);
+    EXPECT_EQ(load(v.bytes)->header.flags, slow);
     v.le16(38, 0x40);
-    EXPECT_EQ(load(v.bytes)->header.flags, 0x407u);
+    EXPECT_EQ(load(v.bytes)->header.flags, fast);
     v.le16(38, 0).le16(40, 0x1300);
-    EXPECT_EQ(load(v.bytes)->header.flags, 0x407u);
+    EXPECT_EQ(load(v.bytes)->header.flags, fast);
     v.u8(48, 32);
     EXPECT_EQ(load(v.bytes)->header.mainvol, 128);
     v.u8(29, 17);
-    load(v.bytes, -8);
+    load(v.bytes, Results::Unsupported);
 }
 
 TEST(LoaderS3M, CountsBeyondTheModuleAreRefused)
 {
     S3MFile f({0}, {0}, {}, {{}});
     f.le16(34, 257);
-    load(f.bytes, -7);
+    load(f.bytes, Results::Corrupt);
     S3MFile g({0}, {0}, {}, {{}});
     g.le16(36, 300);
-    load(g.bytes, -7);
+    load(g.bytes, Results::Corrupt);
 }
 
 TEST(LoaderS3M, PatternsAreAsWideAsTheirData)

@@ -136,8 +136,8 @@ TEST(CorpusXM, ModtoolReportsFailure)
     ASSERT_TRUE(junk.write(Bytes(100, 'x')));
     ToolRun run = runInfo(junk.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.values["result"], "-9");
-    EXPECT_EQ(runInfo("/nonexistent/x.xm").values["result"], "-8");
+    EXPECT_EQ(run.values["result"], std::to_string(Results::UnknownFormat));
+    EXPECT_EQ(runInfo("/nonexistent/x.xm").values["result"], std::to_string(Results::Unsupported));
 }
 
 namespace {

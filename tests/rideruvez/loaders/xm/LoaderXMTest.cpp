@@ -134,7 +134,7 @@ TEST(LoaderXM, ReadsHeaderPatternsInstrumentsAndSamples)
     EXPECT_EQ(m.header.tempo, 5);
     EXPECT_EQ(m.header.bpm, 140);
     EXPECT_EQ(m.header.mainvol, 255);
-    EXPECT_EQ(m.header.flags, 0xF0u);
+    EXPECT_EQ(m.header.flags, HeaderFlags::XMDefaults);
     EXPECT_EQ(m.header.uppernotebound, 119);
     EXPECT_EQ(m.header.pan[31], 128);
     EXPECT_EQ(m.header.volenvnum, 1);
@@ -193,7 +193,7 @@ TEST(LoaderXM, ReadsHeaderPatternsInstrumentsAndSamples)
     EXPECT_EQ(s0.finetune, -16);
     EXPECT_EQ(s0.relnote, 12);
     EXPECT_EQ(s0.pan, 40);
-    EXPECT_EQ(s0.flags, 3);
+    EXPECT_EQ(s0.flags, TXMSample::TakesVolume | TXMSample::TakesPanning);
     EXPECT_EQ(s0.venvnum, 1);
     EXPECT_EQ(s0.penvnum, 1);
     EXPECT_EQ(s0.vibtype, 1);
@@ -235,9 +235,9 @@ TEST(LoaderXM, UnsupportedVersion)
 {
     XMSong s = richSong(0x0104);
     s.version = 0x0105;
-    EXPECT_EQ(loadBytes(buildXM(s)).result, -8);
+    EXPECT_EQ(loadBytes(buildXM(s)).result, Results::Unsupported);
     s.version = 0x0101;
-    EXPECT_EQ(loadBytes(buildXM(s)).result, -8);
+    EXPECT_EQ(loadBytes(buildXM(s)).result, Results::Unsupported);
 }
 
 TEST(LoaderXM, OrdersBeyondThePatternsMakeEmptyPatterns)
@@ -323,10 +323,10 @@ TEST(LoaderXM, HostileCountsAndSizes)
         zp_sint32 result;
     };
     const Case cases[] = {
-        {"300 patterns", [](XMSong& s) { s.patternCountOverride = 300; }, -7},
-        {"300 channels", [](XMSong& s) { s.channels = 300; }, -7},
-        {"pattern of 257 rows", [](XMSong& s) { s.patterns[1].rows = 257; }, -7},
-        {"header size 3", [](XMSong& s) { s.headerSize = 3; }, -7},
+        {"300 patterns", [](XMSong& s) { s.patternCountOverride = 300; }, Results::Corrupt},
+        {"300 channels", [](XMSong& s) { s.channels = 300; }, Results::Corrupt},
+        {"pattern of 257 rows", [](XMSong& s) { s.patterns[1].rows = 257; }, Results::Corrupt},
+        {"header size 3", [](XMSong& s) { s.headerSize = 3; }, Results::Corrupt},
         {"song length 1000", [](XMSong& s) { s.songLength = 1000; }, 0},
         {"600 instruments", [](XMSong& s) { s.instrumentCountOverride = 600; }, 0},
         {"pattern of 0 rows", [](XMSong& s) { s.patterns[1].rows = 0; }, 0},
@@ -361,7 +361,7 @@ TEST(LoaderXM, TooLongInstrumentHeaderEndsTheInstrumentsIn0104AndFailsIn0102)
     EXPECT_EQ(values(l.m->smp[1]), (std::vector<int>{1000, -1000, 32767}));
 
     s.version = 0x0102;
-    EXPECT_EQ(loadBytes(buildXM(s)).result, -7);
+    EXPECT_EQ(loadBytes(buildXM(s)).result, Results::Corrupt);
 }
 
 TEST(LoaderXM, ShortInstrumentHeaders)
@@ -457,6 +457,6 @@ TEST(LoaderXM, TruncatedFilesLoadWhatTheyHold)
     for (size_t len = 60; len < full.size(); len++) {
         const Bytes cut(full.begin(), full.begin() + (long)len);
         const Loaded l = loadBytes(cut);
-        EXPECT_TRUE(l.result == 0 || l.result == -7) << len;
+        EXPECT_TRUE(l.result == Results::Success || l.result == Results::Corrupt) << len;
     }
 }

@@ -10,6 +10,7 @@ int runRender(int argc, char** argv);
 int runLength(int argc, char** argv);
 int runBench(int argc, char** argv);
 int runDigest(int argc, char** argv);
+int runDump(int argc, char** argv);
 
 // The module at `path`, or null after saying on stderr why it did not load.
 inline std::unique_ptr<XModule> loadOrReport(const char* path)

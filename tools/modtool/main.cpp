@@ -5,6 +5,7 @@
 //   modtool length FILE [--rate N]
 //   modtool bench FILE [--resampler N] [--rate N] [--repeat K]
 //   modtool digest FILE  one hash per part of the loaded module
+//   modtool dump FILE [PATTERN ...]  the order list and pattern cells
 #include "Commands.h"
 #include "module/XModule.h"
 
@@ -19,7 +20,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n"
-                         "       modtool render|length|bench|digest FILE ...\n");
+                         "       modtool render|length|bench|digest FILE ...\n       modtool dump FILE [PATTERN ...]\n");
     return 2;
 }
 
@@ -62,6 +63,7 @@ const Command commands[] = {
     {"length", runLength},
     {"bench", runBench},
     {"digest", runDigest},
+    {"dump", runDump},
 };
 
 } // namespace

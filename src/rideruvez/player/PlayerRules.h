@@ -139,6 +139,15 @@ inline void perTickSlide(zp_ubyte operand, zp_sint32& mainVolume, zp_sint32& pan
     }
 }
 
+// One tick of a tempo slide: 0x0y lowers the BPM by y, 0x1y raises it by y,
+// within 32..255.
+inline zp_sint32 tempoSlide(zp_sint32 bpm, zp_ubyte operand)
+{
+    const zp_sint32 y = operand & 15;
+    const zp_sint32 next = (operand >> 4) ? bpm + y : bpm - y;
+    return next < 32 ? 32 : (next > 255 ? 255 : next);
+}
+
 // Counts a retrigger's ticks: true when the sample starts again, with the
 // counter back at 0 and the interval taken anew.
 inline bool retriggerDue(zp_sint32& counter, zp_ubyte& max, zp_ubyte interval)

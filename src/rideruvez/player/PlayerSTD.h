@@ -46,7 +46,7 @@ public:
     enum
     {
         MaxEffects = 4,
-        NumEffectMemories = 15
+        NumEffectMemories = 16
     };
 
     // Channel record flags.

@@ -175,12 +175,17 @@ void PlayerSTD::doEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 slot)
     case SetEnvelopePosition:
         setEnvelopePosition(chn, eop);
         break;
-    case SetTempo:
-        if (eop) {
-            bpm = eop;
+    case SetTempo: {
+        // Songs with tempo slides read operands below 0x20 as slides on the
+        // later ticks, and 0 as the last operand again.
+        const bool slides = (module->header.flags & HeaderFlags::TempoSlides) != 0;
+        const zp_ubyte m = slides ? remember(15) : eop;
+        if (m >= 0x20 || (m && !slides)) {
+            bpm = m;
             adder = getbpmrate((zp_uint32)bpm);
         }
         break;
+    }
     case PanningSlide:
         remember(10);
         break;
@@ -502,6 +507,12 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
     case PerTickSlides:
         if (later)
             perTickSlide(eop, mainVolume, chn->pan);
+        break;
+    case SetTempo:
+        if (later && (module->header.flags & HeaderFlags::TempoSlides) && old[15] && old[15] < 0x20) {
+            bpm = tempoSlide(bpm, old[15]);
+            adder = getbpmrate((zp_uint32)bpm);
+        }
         break;
     case MultiRetrigger: {
         const zp_ubyte m = old[12];

@@ -77,6 +77,7 @@ int probe(TickRunner& run, Probe p)
 const Mode FT2 = PlayModeSettings::PlayModeAuto; // XM header flags choose FastTracker 2
 const Mode PT2 = PlayModeSettings::PlayModeProTracker2;
 constexpr zp_uint32 XM = HeaderFlags::XMDefaults;
+constexpr zp_uint32 IT = HeaderFlags::TempoSlides; // the bit of Impulse Tracker songs the tempo cases need
 
 std::vector<int> repeatValue(int value, int count, std::vector<int> tail = {})
 {
@@ -165,6 +166,18 @@ const EffectCase kCases[] = {
     {"SpeedBelow32SetsTicksPerRow", FT2, XM, false, 6, 1, {{0, 0, 0, 0, 0, 0, 0x0F, 31}}, Probe::Speed,
      {31}},
     {"Speed32SetsTheTempo", FT2, XM, false, 6, 1, {{0, 0, 0, 0, 0, 0, 0x0F, 32}}, Probe::Bpm, {32}},
+    // Songs with tempo slides (Impulse Tracker's T0x and T1x)
+    {"TempoSlideDownOnTheLaterTicks", FT2, IT, false, 6, 1, {{0, 0, 0, 0, 0, 0, 0x16, 0x05}},
+     Probe::Bpm, {125, 120, 115, 110, 105, 100}},
+    {"TempoSlideUp", FT2, IT, false, 4, 1, {{0, 0, 0, 0, 0, 0, 0x16, 0x13}}, Probe::Bpm,
+     {125, 128, 131, 134}},
+    {"TempoSlideZeroRepeatsTheLastSlide", FT2, IT, false, 3, 1,
+     {{0, 0, 0, 0, 0, 0, 0x16, 0x02}, {1, 0, 0, 0, 0, 0, 0x16, 0x00}}, Probe::Bpm, {125, 123, 121, 121, 119, 117}},
+    {"TempoSlideStopsAt32", FT2, IT, false, 4, 1, {{0, 0, 0, 0, 0x16, 0x22, 0x16, 0x05}}, Probe::Bpm,
+     {34, 32, 32, 32}},
+    {"TempoFrom32WithSlides", FT2, IT, false, 2, 1, {{0, 0, 0, 0, 0, 0, 0x16, 0x20}}, Probe::Bpm, {32, 32}},
+    {"TempoBelow32IsATempoWithoutSlides", FT2, XM, false, 2, 1, {{0, 0, 0, 0, 0, 0, 0x16, 0x05}}, Probe::Bpm,
+     {5, 5}},
     {"PatternDelayTwoRowsMore", FT2, XM, false, 6, 1, {{0, 0, 49, 1, 0, 0, 0x3E, 2}}, Probe::Position,
      repeatValue(0, 17, {1, 1})},
     {"ProTrackerPatternDelayRepeatsFineSlides", PT2, XM, false, 6, 1,

@@ -101,6 +101,15 @@ void replaySlot(zp_ubyte effect, zp_ubyte operand, int channel, TWorkBuffers& st
     }
 }
 
+// The state as the song starts: the tempo slides and the global volume slides
+// count from the song's own tempo and speed.
+void startOfSong(const XModule* module, TWorkBuffers& state)
+{
+    state.clearBuffers();
+    state.bpm = module->header.bpm;
+    state.speed = module->header.tempo;
+}
+
 void replayOrders(const XModule* module, int lastPosition, TWorkBuffers& state)
 {
     for (int p = 0; p < lastPosition; p++) {
@@ -213,8 +222,10 @@ void convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEffect, zp_ub
         return;
     }
     case 0x1C:
-        if (op)
+        if (op) {
+            state.speed = op;
             setOut(outEffect, outOperand, 0x0F, op < 31 ? op : 31);
+        }
         return;
     case 0x1F:
         setOut(outEffect, outOperand, 0x09, op);
@@ -383,11 +394,11 @@ zp_sint32 convertPattern(const XModule* module, const TXMPattern* pattern, zp_ub
         if (index >= 0) {
             const int ordnum = module->header.ordnum < 256 ? module->header.ordnum : 256;
             if (module->header.ord[0] == index) {
-                state.clearBuffers();
+                startOfSong(module, state);
             } else {
                 for (int p = 1; p < ordnum; p++) {
                     if (module->header.ord[p] == index) {
-                        state.clearBuffers();
+                        startOfSong(module, state);
                         replayOrders(module, p, state);
                         break;
                     }

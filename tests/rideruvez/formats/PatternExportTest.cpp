@@ -227,6 +227,33 @@ TEST(ExportConvertPattern, ReplaysEarlierOrdersForMemories)
     EXPECT_EQ(used.bpm, 0x90) << "from the pattern's own cells";
 }
 
+// An Impulse Tracker song at BPM 145 that slides its tempo down (T01, at speed
+// 6 five BPM a row) in the first and the second order: the BPMs written count
+// from the song's own tempo and speed, not from 125 and 6.
+TEST(ExportConvertPattern, TempoSlidesCountFromTheSongsTempo)
+{
+    auto m = makeSong(2, 4);
+    makePattern(m->phead[1], 4, 2);
+    m->type = XModule::ModuleTypeIT;
+    m->header.patnum = 2;
+    m->header.ordnum = 2;
+    m->header.ord[0] = 0;
+    m->header.ord[1] = 1;
+    m->header.bpm = 145;
+    m->header.tempo = 3;
+    setCell(m->phead[0], 0, 0, 0, 0, {{0, 0}, {0x16, 0x01}});
+    setCell(m->phead[0], 1, 0, 0, 0, {{0, 0}, {0x1C, 6}});
+    setCell(m->phead[0], 2, 0, 0, 0, {{0, 0}, {0x16, 0x01}});
+    setCell(m->phead[1], 0, 0, 0, 0, {{0, 0}, {0x16, 0x12}});
+
+    TWorkBuffers s;
+    auto first = convert(m.get(), m->phead[0], s);
+    EXPECT_EQ(first[0], (Xm{0, 0, 0, 0x0F, 143})) << "two later ticks at the song's speed 3";
+    EXPECT_EQ(first[2], (Xm{0, 0, 0, 0x0F, 6}));
+    EXPECT_EQ(first[4], (Xm{0, 0, 0, 0x0F, 138})) << "five later ticks after the speed change";
+    EXPECT_EQ(convert(m.get(), m->phead[1], s)[0], (Xm{0, 0, 0, 0x0F, 148})) << "replayed from BPM 145";
+}
+
 TEST(ExportConvertPattern, FormatFixes)
 {
     // A PLM jump gets its row as a pattern break in the first free channel.

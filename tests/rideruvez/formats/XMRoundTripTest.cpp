@@ -169,6 +169,24 @@ void expectSameSong(const XModule& a, const XModule& b, const std::string& what)
     }
 }
 
+// XM speeds end at 31 ticks a row (F20 and above set the BPM): a song that
+// asks for more is written with 31 and plays shorter.
+bool slowerThanXMCanPlay(const XModule& m)
+{
+    if (m.header.tempo > 31)
+        return true;
+    for (int p = 0; p < m.header.patnum; p++) {
+        const TXMPattern& pat = m.phead[p];
+        for (zp_uint32 i = 0; pat.patdata && i < (zp_uint32)pat.rows * pat.channum; i++) {
+            const zp_ubyte* cell = pat.patdata + i * pat.getCellSize();
+            for (int s = 0; s < pat.effnum; s++)
+                if (cell[2 + 2 * s] == 0x1C && cell[3 + 2 * s] > 31)
+                    return true;
+        }
+    }
+    return false;
+}
+
 std::string openmptDuration(const std::string& path)
 {
     const std::string out = run("openmpt123 --info '" + path + "' 2>/dev/null");
@@ -258,7 +276,7 @@ TEST_P(XMRoundTripCorpus, OtherFormatsKeepTheirLength)
         // Validation joins the tunes of a song with several into one order
         // list; the outside player times only the first of them.
         const std::string info = run("openmpt123 --info '" + path + "' 2>/dev/null");
-        if (info.find("Subsongs...: 1\n") == std::string::npos)
+        if (info.find("Subsongs...: 1\n") == std::string::npos || slowerThanXMCanPlay(*a))
             continue;
         EXPECT_EQ(openmptDuration(out.path()), openmptDuration(path)) << path;
     }

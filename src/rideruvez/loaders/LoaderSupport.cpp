@@ -51,11 +51,11 @@ bool ModuleStream::seek(zp_uint32 offset)
     return f.seekWithBaseOffset(offset) == 0;
 }
 
-void ModuleStream::skip(zp_uint32 count)
+void ModuleStream::skip(uint64_t count)
 {
     const zp_uint32 at = pos();
     const zp_uint32 left = availableAt(at);
-    seek(at + (count < left ? count : left));
+    seek(at + (count < left ? (zp_uint32)count : left));
 }
 
 zp_uint32 ModuleStream::read(void* buffer, zp_uint32 count)
@@ -156,6 +156,14 @@ zp_sint32 ModuleStream::loadSample(XModule& module, zp_uint32 index, int flags8,
         return 0;
     }
     return module.loadModuleSample(f, (int)index, flags8, flags16, 0);
+}
+
+bool beginLoad(XModule* module)
+{
+    if (!module)
+        return false;
+    module->cleanUp();
+    return module->instr && module->smp && module->phead;
 }
 
 void clampLoop(TXMSample& s)

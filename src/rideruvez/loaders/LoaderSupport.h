@@ -2,6 +2,7 @@
 // past the file, sample lengths bounded by the bytes that can fill them, and
 // loop clamps. Readers take every count, index and size a file gives through
 // these, so a hostile file gets the same treatment in every format.
+// How to add a reader, and the shape every reader has: loaders/README.md.
 #pragma once
 
 #include "module/XModule.h"
@@ -108,7 +109,7 @@ public:
 
     // Seeks within the module; false when the offset lies past its end.
     bool seek(zp_uint32 offset);
-    void skip(zp_uint32 count);
+    void skip(uint64_t count);
     // Fills count bytes, zero where the file ends; returns the bytes the file gave.
     zp_uint32 read(void* buffer, zp_uint32 count);
     zp_ubyte readByte();
@@ -136,6 +137,11 @@ private:
     zp_uint32 length;
     uint64_t sampleBudget;
 };
+
+// The first step of every load: empties the module. False when the module has
+// no instrument, sample or pattern table (their allocation failed); the reader
+// then returns Results::OutOfMemory.
+bool beginLoad(XModule* module);
 
 // Loop start within the sample, loop length within what is left, otherwise no
 // loop; a loop of no length is none.

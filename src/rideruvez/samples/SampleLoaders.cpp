@@ -436,7 +436,7 @@ zp_sint32 XModule::loadModuleSample(XMFileBase& f, int index, int flags8, int fl
 
     zp_ubyte* data = allocSampleMem(s.samplen * width);
     if (!data)
-        return Results::Corrupt;
+        return Results::OutOfMemory;
     s.sample = data;
     if (!loadSample(f, data, size ? size : s.samplen * width, s.samplen, flags))
         return Results::Corrupt;

@@ -51,8 +51,7 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer)
 
 zp_sint32 LoaderGMC::load(XMFileBase& f, XModule* module)
 {
-    module->cleanUp();
-    if (!module->instr || !module->smp || !module->phead)
+    if (!beginLoad(module))
         return Results::OutOfMemory;
 
     ModuleStream in(f);

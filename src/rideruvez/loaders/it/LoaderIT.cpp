@@ -421,8 +421,7 @@ void LoaderIT::convertEffect(zp_ubyte e, zp_ubyte o, zp_ubyte& effect, zp_ubyte&
 
 zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
 {
-    module->cleanUp();
-    if (!module->instr || !module->smp || !module->phead)
+    if (!beginLoad(module))
         return Results::OutOfMemory;
 
     ModuleStream in(f);

@@ -176,8 +176,7 @@ void LoaderMOD::setAmigaPanning(XModule& module)
 
 zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
 {
-    module->cleanUp();
-    if (!module->instr || !module->smp || !module->phead)
+    if (!beginLoad(module))
         return Results::OutOfMemory;
 
     ModuleStream in(f);

@@ -66,8 +66,7 @@ void LoaderS3M::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEf
 
 zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
 {
-    module->cleanUp();
-    if (!module->instr || !module->smp || !module->phead)
+    if (!beginLoad(module))
         return Results::OutOfMemory;
 
     ModuleStream in(f);

@@ -85,8 +85,7 @@ const char* LoaderSFX::identifyModule(const zp_ubyte* buffer)
 
 zp_sint32 LoaderSFX::load(XMFileBase& f, XModule* module)
 {
-    module->cleanUp();
-    if (!module->instr || !module->smp || !module->phead)
+    if (!beginLoad(module))
         return Results::OutOfMemory;
 
     ModuleStream in(f);

@@ -1,0 +1,319 @@
+// The application object. It owns the settings, the player master with the
+// play and record logic, the section switcher and the screen sections, the
+// shared dialog slot and the message boxes; through the tab manager it
+// reaches the open document and that document's player controller. It is
+// the screen's application listener (it sees every input event first) and
+// the listener of every main-screen control, which it routes by id.
+//
+// The class is split into files by concern: Tracker.cpp (construction and
+// the panel layout), TrackerInit.cpp (the main screen), TrackerEvents.cpp
+// (routing), TrackerAccessors.cpp (accessors and toggles), TrackerUpdate.cpp
+// (screen refresh), TrackerMessageBoxes.cpp, TrackerStartUp.cpp,
+// TrackerLoading.cpp and TrackerShutDown.cpp.
+//
+// Sections and custom controls that other parts of the program build stay
+// null until those parts exist; every use checks.
+#pragma once
+
+#include "core/KwEvent.h"
+#include "core/KwSimpleVector.h"
+#include "core/KwString.h"
+#include "core/KwTypes.h"
+#include "document/FileTypes.h"
+
+class EnvelopeEditor;
+class InputControlListener;
+class KwContainer;
+class KwControl;
+class KwDialogBase;
+class KwListBox;
+class KwMessageBoxContainer;
+class KwSavePanel;
+class KwScreen;
+class KwStaticText;
+class DialogResponder;
+class ModuleEditor;
+class PatternEditor;
+class PatternEditorControl;
+class PeakLevelControl;
+class PianoControl;
+class PlayerController;
+class PlayerLogic;
+class PlayerMaster;
+class RecorderLogic;
+class SampleEditor;
+class ScopesControl;
+class SectionAbout;
+class SectionAbstract;
+class SectionAdvancedEdit;
+class SectionDiskMenu;
+class SectionHDRecorder;
+class SectionInstruments;
+class SectionOptimize;
+class SectionQuickOptions;
+class SectionSamples;
+class SectionSettings;
+class SectionSwitcher;
+class SectionTranspose;
+class TabManager;
+class ToolInvokeHelper;
+class TrackerSettingsDatabase;
+template<class Type>
+class KwKeyBindings;
+
+// The two key layouts: the program's own and the Fasttracker II one.
+enum EditModes
+{
+    EditModeZarvoTracker = 0,
+    EditModeFastTracker = 1
+};
+
+class Tracker : public EventListenerInterface
+{
+public:
+    // The input panel under the pattern grid.
+    enum SIPs
+    {
+        SIPDefault = 0,
+        SIPExtended = 1
+    };
+
+    // The buttons of the application's message boxes; any other value gives
+    // a box without buttons that the program removes itself.
+    enum MessageBoxTypes
+    {
+        MessageBoxOkay = 0,
+        MessageBoxYesNo = 1,
+        MessageBoxYesNoCancel = 2
+    };
+
+    typedef void (Tracker::*KeyHandler)();
+
+    Tracker();
+    virtual ~Tracker();
+
+    Tracker(const Tracker&) = delete;
+    Tracker& operator=(const Tracker&) = delete;
+
+    // Routing (TrackerEvents.cpp).
+    kw_int32 handleEvent(KwObject* sender, KwEvent* event) override;
+
+    // Start-up (TrackerStartUp.cpp): the getters read the configuration
+    // file anew over the defaults each time; no range is enforced here.
+    bool getShowSplashFlagFromDatabase();
+    bool getFullScreenFlagFromDatabase();
+    kw_int32 getScreenScaleFactorFromDatabase();
+    KwSize getWindowSizeFromDatabase();
+    void startUp(bool noSplash);
+
+    // Shut-down (TrackerShutDown.cpp).
+    bool shutDown();
+    kw_int32 saveModule(const KwString& fileName);
+
+    // The main screen (TrackerInit.cpp).
+    void initUI();
+    void initSectionOrderlist(kw_int32 x, kw_int32 y);
+    void initSectionSpeed(kw_int32 x, kw_int32 y);
+    void initSectionPattern(kw_int32 x, kw_int32 y);
+    void initSectionMainOptions(kw_int32 x, kw_int32 y);
+    void initListboxesSection(kw_int32 x, kw_int32 y);
+    void initInputContainerDefault(kw_int32 x, kw_int32 y);
+    void initInputContainerExtended(kw_int32 x, kw_int32 y);
+
+    // Panels and the main menu (Tracker.cpp).
+    void showMainMenu(bool show, bool unused);
+    void setInputControl(SIPs sip);
+    void hideInputControl(bool hide);
+    void moveInputControls(kw_uint32 dy);
+    void rearrangePatternEditorControl();
+    void rearrangePatternEditorControlOrInstrumentContainer();
+
+    // Message boxes (TrackerMessageBoxes.cpp).
+    void showMessageBox(kw_int32 id, const KwString& text, MessageBoxTypes type, bool repaint = true);
+    void showMessageBoxSized(kw_int32 id, const KwString& text, MessageBoxTypes type, kw_int32 width = -1,
+                             kw_int32 height = -1, bool repaint = true);
+    void initAdvEdit();
+    bool messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId);
+
+    // Accessors and toggles (TrackerAccessors.cpp).
+    PatternEditor* getPatternEditor();
+    SampleEditor* getSampleEditor();
+    EnvelopeEditor* getEnvelopeEditor();
+    kw_int32 getOrderListBoxIndex() const;
+    bool getFollowSong() const { return followSong; }
+    bool getProspectiveMode() const;
+    bool getCursorWrapAround() const;
+    bool isEditingCurrentOrderlistPattern();
+    kw_int32 MAXEDITORHEIGHT() const;
+    void setChanged();
+    void signalWaitState(bool busy);
+    void handleSaveCancel();
+    void commitListBoxChanges();
+    void ensureSongPlaying(bool continuePlaying);
+    void ensureSongStopped(bool resetMainVolume, bool suspend);
+    void estimateSongLength(bool showWait = false);
+    void showMainOptions(bool show);
+    void showSongSettings(bool show);
+    void showScopes(bool unused, kw_uint32 appearance);
+    void fillModuleListBox(KwListBox* list);
+    void prepareLoadSaveUI();
+    void finishLoadSaveUI();
+    static kw_int32 fileTypeToHint(FileTypes type);
+    void setFollowSong(bool on, bool repaint = true);
+    void setProspectiveMode(bool on, bool repaint = true);
+    void setCursorWrapAround(bool on, bool repaint = true);
+    void setLiveSwitch(bool on, bool repaint = true);
+    bool shouldFollowSong();
+    void enableInstrument(bool on);
+    void selectInstrument(kw_int32 instrument);
+    void setOrderListIndex(kw_int32 index);
+    void flipSpeedSection();
+    void flipInstrumentListBoxes();
+    void expandOrderlist(bool expand);
+    void toggleJamMenuPianoSize();
+    void selectScopesControl(kw_int32 mode);
+    void updateScopesControlButtons();
+    void setNumChannels(kw_int32 channels, bool repaint);
+    void setModuleNumChannels(kw_uint32 channels);
+    void initPlayback();
+    bool isActiveEditing();
+    kw_int32 getInstrumentToPlay(kw_int32 note, PlayerController*& controller);
+    FileTypes getCurrentSelectedSampleSaveType();
+
+    // List fillers.
+    void fillInstrumentListBox(KwListBox* list, ModuleEditor* document = nullptr);
+    void fillSampleListBox(KwListBox* list, kw_int32 instrument, ModuleEditor* document = nullptr);
+
+    // Screen refresh (TrackerUpdate.cpp).
+    void updateSongTitle(bool repaint);
+    void updateSongLength(bool repaint);
+    void updateSongRepeat(bool repaint);
+    bool updateSpeed(bool repaint);
+    void updatePatternAddAndOctave(bool repaint);
+    void updatePatternIndex(bool repaint);
+    void updatePatternLength(bool repaint);
+    void updateJamMenuOrder(bool repaint);
+    void updateInstrumentsListBox(bool repaint);
+    void updateSamplesListBox(bool repaint);
+    void updatePatternEditorControl(bool repaint, bool noPaint);
+    void updatePattern(bool repaint);
+    void updateOrderlist(bool repaint);
+    void updateSampleEditor(bool repaint, bool force);
+    void updateSampleEditorAndInstrumentSection(bool repaint);
+    void updateInstrumentChooser(bool repaint);
+    void updateRecordButton(KwContainer* container, const KwColor& color);
+    void updateAboutToggleButton(kw_int32 id, bool pressed, bool repaint);
+    bool updatePlayTime();
+    bool updatePeakLevelControl();
+    bool updatePianoControl(PianoControl* piano);
+    bool updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint);
+    void doFollowSong();
+    void updateTabTitle();
+    void updateWindowTitle();
+    void updateWindowTitle(const KwString& path);
+    void updateSongInfo(bool repaint);
+    void updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPattern);
+    void updateAfterTabSwitch();
+    void updateSongRow(bool checkFollow = true);
+
+    // Loading (TrackerLoading.cpp).
+    bool loadGenericFileType(const KwString& path);
+    bool loadTypeFromFile(FileTypes type, const KwString& path, bool suspendPlayer = true, bool repaint = true,
+                          bool checkChanges = true);
+    bool prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool checkChanges);
+    bool finishLoading();
+
+    // The speed and channel buttons.
+    void changeSpeed(kw_int32 bpmStep, kw_int32 speedStep);
+    void changeChannels(kw_int32 step);
+
+    // The pattern grid's notifications, answered 1 when handled.
+    kw_int32 handlePatternEditorNotification(KwObject* sender, KwEvent* event);
+
+    // The members below are read and written directly by the rest of the
+    // program.
+
+    kw_uint8* muteChannels;
+    TabManager* tabManager;
+    PlayerController* playerController;
+    PlayerMaster* playerMaster;
+    ModuleEditor* moduleEditor;
+    PlayerLogic* playerLogic;
+    RecorderLogic* recorderLogic;
+    PatternEditorControl* patternEditorControl;
+    PeakLevelControl* peakLevelControl;
+    ScopesControl* scopesControl;
+    KwStaticText* playTimeText;
+    SectionSwitcher* sectionSwitcher;
+    KwSimpleVector<SectionAbstract>* sections;
+    SectionTranspose* sectionTranspose;
+    SectionAdvancedEdit* sectionAdvancedEdit;
+    SectionDiskMenu* sectionDiskMenu;
+    SectionHDRecorder* sectionHDRecorder;
+    SectionSettings* sectionSettings;
+    SectionInstruments* sectionInstruments;
+    SectionSamples* sectionSamples;
+    SectionQuickOptions* sectionQuickOptions;
+    SectionOptimize* sectionOptimize;
+    SectionAbout* sectionAbout;
+    InputControlListener* inputControlListener;
+    DialogResponder* dialogResponder;
+    KwDialogBase* dialog;
+    ToolInvokeHelper* toolInvokeHelper;
+    KwScreen* screen;
+    TrackerSettingsDatabase* settingsDatabase;
+    TrackerSettingsDatabase* settingsDatabaseCopy;
+    KwString moduleName;
+    bool lastChangedShown;
+    EditModes editMode;
+    bool extendedOrderList;
+    bool followSong;
+    bool useInternalDiskBrowser;
+    KwKeyBindings<KeyHandler>* currentKeyBindings;
+    KwKeyBindings<KeyHandler>* ownKeyBindings;
+    KwKeyBindings<KeyHandler>* fasttrackerKeyBindings;
+    KwListBox* listBoxOrders;
+    KwListBox* listBoxInstruments;
+    KwListBox* listBoxSamples;
+    KwMessageBoxContainer* instrumentChooser;
+    KwMessageBoxContainer* messageBoxContainer;
+    KwContainer* inputControl;
+    KwContainer* inputContainerDefault;
+    KwContainer* inputContainerExtended;
+    kw_int32 lastOrderShown;
+    kw_int32 lastRowShown;
+    kw_int32 lastTicksShown;
+    kw_int32 lastBPMShown;
+    kw_int32 lastMainVolumeShown;
+    FileTypes pendingSaveType;
+    KwSavePanel* pendingSavePanel;
+    EventListenerInterface* pendingSaveListener;
+    KwString loadFileName;
+    KwString preferredFileName;
+    bool loadSuspendsPlayer;
+    bool loadRepaints;
+    bool loadSucceeded;
+    KwString errorText;
+    bool loadWasPlaying;
+    bool loadWasPlayingPattern;
+    bool loadCancelled;
+    bool loadTempFileMade;
+    bool loadOpenedTab;
+    kw_uint16 lastKeyCode;
+
+private:
+    // Control table of command and repeat events.
+    void handleCommand(KwControl* sender, bool repeat);
+    void handleSelectionChanged(KwControl* sender, KwEvent* event);
+    void handleContentUpdated(KwControl* sender, KwEvent* event);
+    void toggleFullScreen();
+    // The current chooser box is replaced: taken off the screen now and
+    // deleted once the event being dispatched is done.
+    void releaseBox(KwMessageBoxContainer*& box);
+    void showSplash();
+    void hideSplash();
+    bool readConfigurationInto(TrackerSettingsDatabase& database);
+    KwControl* getContainerControl(kw_int32 containerId, kw_int32 controlId) const;
+    // The listener of the on-screen keys and pianos.
+    EventListenerInterface* onScreenKeyListener() const;
+};

@@ -1,0 +1,89 @@
+#include "document/AtomicSave.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string directoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names, following symbolic links (a dangling one names
+// where it points), so that the link itself stays.
+std::string resolveTarget(const char* target)
+{
+    std::string path(target);
+    for (int depth = 0; depth < 16; depth++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            return path;
+        link[n] = '\0';
+        path = link[0] == '/' ? std::string(link) : directoryOf(path) + "/" + link;
+    }
+    return path;
+}
+
+bool syncFile(const char* path)
+{
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+} // namespace
+
+namespace AtomicSave {
+
+bool save(const char* target, bool (*writer)(const char* path, void* context), void* context)
+{
+    if (!target || !*target || !writer)
+        return false;
+    const std::string real = resolveTarget(target);
+    const size_t slash = real.rfind('/');
+    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+    std::string temp = directoryOf(real) + "/." + base + ".XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd < 0)
+        return false;
+    close(fd);
+
+    // A new file gets what the user's umask allows; a replaced one keeps its
+    // permissions.
+    struct stat old;
+    mode_t mode;
+    if (stat(real.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    bool ok = writer(temp.c_str(), context);
+    ok = ok && chmod(temp.c_str(), mode) == 0;
+    ok = ok && syncFile(temp.c_str());
+    ok = ok && rename(temp.c_str(), real.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace AtomicSave

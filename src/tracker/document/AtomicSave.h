@@ -1,0 +1,13 @@
+// Saving so that a failure loses nothing: the new file is written under a
+// fresh name beside the target and takes the target's place only when every
+// byte and the close succeeded. A symbolic link keeps naming the file, and the
+// file keeps its permissions.
+#pragma once
+
+namespace AtomicSave {
+
+// Writes the file through writer(path, context), which returns true when it
+// wrote everything. On failure the temporary file goes and the old file stays.
+bool save(const char* target, bool (*writer)(const char* path, void* context), void* context);
+
+} // namespace AtomicSave

@@ -1,0 +1,62 @@
+// The pattern editor's block tools over every pattern of the song.
+#include "document/ModuleEditor.h"
+
+#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
+
+namespace {
+
+// One tool object bound to each pattern of the song in turn; the results add up.
+template<class Operation>
+zp_sint32 overSong(XModule& module, Operation operation)
+{
+    zp_sint32 total = 0;
+    for (int i = 0; i < module.header.patnum; i++) {
+        PatternEditorTools tools(&module.phead[i]);
+        total += operation(tools);
+    }
+    return total;
+}
+
+} // namespace
+
+zp_sint32 ModuleEditor::noteTransposeSong(const PatternEditorTools::TransposeParameters& parameters,
+                                          bool evaluate)
+{
+    const zp_sint32 n =
+        overSong(*module, [&](PatternEditorTools& t) { return t.noteTranspose(parameters, evaluate); });
+    if (!evaluate && n > 0)
+        changed = true;
+    return n;
+}
+
+zp_sint32 ModuleEditor::fillOperands(const PatternEditorTools::OperandOptimizeParameters& parameters,
+                                     bool evaluate)
+{
+    const zp_sint32 n =
+        overSong(*module, [&](PatternEditorTools& t) { return t.fillOperands(parameters, evaluate); });
+    if (!evaluate && n > 0)
+        changed = true;
+    return n;
+}
+
+zp_sint32 ModuleEditor::zeroOperands(const PatternEditorTools::OperandOptimizeParameters& parameters,
+                                     bool evaluate)
+{
+    const zp_sint32 n =
+        overSong(*module, [&](PatternEditorTools& t) { return t.zeroOperands(parameters, evaluate); });
+    if (!evaluate && n > 0)
+        changed = true;
+    return n;
+}
+
+zp_sint32 ModuleEditor::relocateCommands(const PatternEditorTools::RelocateParameters& parameters,
+                                         bool evaluate)
+{
+    const zp_sint32 n =
+        overSong(*module, [&](PatternEditorTools& t) { return t.relocateCommands(parameters, evaluate); });
+    if (!evaluate && n > 0)
+        changed = true;
+    return n;
+}
+
+#endif

@@ -19,6 +19,12 @@ for bin in "$build"/fuzz/fuzz_*; do
       "$corpus_sh" list "$f" 2>/dev/null | while read -r p; do cp -n "$p" "$work/corpus/" 2>/dev/null || true; done
     done
   fi
+  # "// testdata: 669 far" seeds from ../shared/testdata/modules/<fmt>/ (and "archives").
+  for f in $(sed -n 's#^// testdata:##p' "$root/fuzz/$name.cpp" | head -1); do
+    src=$root/../shared/testdata/modules/$f
+    [ "$f" = archives ] && src=$root/../shared/testdata/archives
+    [ -d "$src" ] && cp -n "$src"/* "$work/corpus/" 2>/dev/null || true
+  done
   echo "== fuzz $name for ${seconds}s"
   # The fuzzer's own status counts, not that of the tail that shortens its log.
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576 \

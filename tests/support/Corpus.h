@@ -3,8 +3,10 @@
 // when corpusFiles() comes back empty.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,40 @@ inline std::vector<std::string> corpusFiles(const std::string& format = "")
     }
     pclose(p);
     return files;
+}
+
+// ../shared/testdata: modules in further formats and real archives (see its
+// README). Tests that use it must GTEST_SKIP() when the list comes back empty.
+inline std::string testdataDir()
+{
+    if (const char* s = std::getenv("ZT_TESTDATA"))
+        return s;
+    return std::string(ZT_SOURCE_DIR) + "/../shared/testdata";
+}
+
+// Absolute paths of the files in one folder of the test data ("modules/669",
+// "archives"), sorted by name; empty when the folder is absent.
+inline std::vector<std::string> testdataFiles(const std::string& folder)
+{
+    std::vector<std::string> files;
+    const std::string dir = testdataDir() + "/" + folder;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return files;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        files.push_back(dir + "/" + e->d_name);
+    }
+    closedir(d);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The test data's modules of one format folder ("669", "amf", "dbm", ...).
+inline std::vector<std::string> testdataModules(const std::string& format)
+{
+    return testdataFiles("modules/" + format);
 }
 
 } // namespace zt_test

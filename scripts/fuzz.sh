@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs every libFuzzer target for SECONDS each, seeded from fuzz/seeds/<target>/
-# and, where a target names a corpus format in "// seeds: xm mod", the real-module corpus.
+# and, where a target names a corpus format in "// seeds: xm mod", the real-module corpus;
+# a line "// testdata: 669 far archives" adds the files of ../shared/testdata.
 set -eu
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)

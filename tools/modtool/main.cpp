@@ -6,6 +6,7 @@
 //   modtool bench FILE [--resampler N] [--rate N] [--repeat K]
 //   modtool digest FILE  one hash per part of the loaded module
 //   modtool dump FILE [PATTERN ...]  the order list and pattern cells
+//   modtool unpack FILE OUT [--hint N]  unpack an archive or packed file
 #include "Commands.h"
 #include "module/XModule.h"
 
@@ -20,7 +21,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n"
-                         "       modtool render|length|bench|digest FILE ...\n       modtool dump FILE [PATTERN ...]\n");
+                         "       modtool render|length|bench|digest FILE ...\n       modtool dump FILE [PATTERN ...]\n"
+                         "       modtool unpack FILE OUT [--hint N]\n");
     return 2;
 }
 
@@ -64,6 +66,7 @@ const Command commands[] = {
     {"bench", runBench},
     {"digest", runDigest},
     {"dump", runDump},
+    {"unpack", runUnpack},
 };
 
 } // namespace

@@ -1,0 +1,58 @@
+#include "gzip/DecompressorGZIP.h"
+
+#include "front/UnpackOutput.h"
+#include "module/XMFile.h"
+
+#include <memory>
+#include <new>
+#include <zlib.h>
+
+namespace {
+const int BufferSize = 65536;
+}
+
+bool DecompressorGZIP::identify(XMFile& f)
+{
+    f.seek(0);
+    // 1F 8B: gzip; 08: deflate; 08: only the file name is stored.
+    return f.readDword() == 0x08088B1F;
+}
+
+bool DecompressorGZIP::doesServeHint(Hints) const
+{
+    return true;
+}
+
+const KwSimpleVector<Descriptor>& DecompressorGZIP::getDescriptors(Hints) const
+{
+    return setSingleDescriptor("gz", "GZIP Archive");
+}
+
+bool DecompressorGZIP::decompress(const KwString& outFileName, Hints)
+{
+    gzFile in = gzopen(fileName.getStrBuffer(), "rb");
+    if (!in)
+        return false;
+    std::unique_ptr<zp_ubyte[]> buffer(new (std::nothrow) zp_ubyte[BufferSize]);
+    if (!buffer) {
+        gzclose(in);
+        return false;
+    }
+    UnpackOutput out(outFileName);
+    bool ok = out.isOpen();
+    while (ok) {
+        const int n = gzread(in, buffer.get(), BufferSize);
+        if (n < 0) {
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (!out.write(buffer.get(), (zp_uint32)n)) {
+            // Past the output bound, or the disk refused the bytes.
+            ok = false;
+        }
+    }
+    // gzclose reports a bad trailer (CRC or length) that the reads did not.
+    if (gzclose(in) != Z_OK)
+        ok = false;
+    return out.close() && ok;
+}

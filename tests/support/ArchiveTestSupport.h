@@ -7,6 +7,7 @@
 
 #include "core/KwString.h"
 #include "front/Decompressor.h"
+#include "front/UnpackOutput.h"
 #include "module/XModule.h"
 #include "System.h"
 
@@ -85,7 +86,7 @@ inline bool haveProgram(const std::string& name)
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline std::string quoted(const std::string& path)
+inline std::string shellQuoted(const std::string& path)
 {
     return "'" + path + "'";
 }

@@ -54,7 +54,7 @@ class RealArchives : public ArchiveTest, public ::testing::WithParamInterface<Ro
 std::string withPath(const char* pattern, const std::string& path)
 {
     std::string s = pattern;
-    s.replace(s.find("%s"), 2, quoted(path));
+    s.replace(s.find("%s"), 2, shellQuoted(path));
     return s + " 2>/dev/null";
 }
 
@@ -113,7 +113,7 @@ TEST_F(ArchiveTest, ArchivesOfFurtherFormats)
         if (path.empty())
             GTEST_SKIP() << "testdata unavailable";
         Bytes expected;
-        if (!haveProgram("unzip") || !runCapture("unzip -p " + quoted(path) + " " + quoted(c.member), expected))
+        if (!haveProgram("unzip") || !runCapture("unzip -p " + shellQuoted(path) + " " + shellQuoted(c.member), expected))
             GTEST_SKIP() << "unzip not installed";
         Bytes out;
         if (!isModule(expected)) {
@@ -135,7 +135,7 @@ TEST_F(ArchiveTest, Zip64IsALibraryLimit)
     Bytes out;
     if (unpack(path, out)) {
         Bytes expected;
-        ASSERT_TRUE(runCapture("unzip -p " + quoted(path) + " ponylips.mod", expected));
+        ASSERT_TRUE(runCapture("unzip -p " + shellQuoted(path) + " ponylips.mod", expected));
         EXPECT_TRUE(out == expected);
     } else {
         Decompressor front{KwString(path.c_str())};

@@ -1,0 +1,161 @@
+#include "support/ArchiveTestSupport.h"
+
+#include "zip/DecompressorZIP.h"
+#include "zip/MyIO.h"
+#include "zip/ZipExtractor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace zt_test;
+
+namespace {
+
+class ZipKind : public ArchiveTest
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveTest::SetUp();
+        if (!haveProgram("zip"))
+            GTEST_SKIP() << "zip not installed";
+    }
+
+    // Zips the named inputs (in order) into `archive`, with zip's options.
+    std::string zipOf(const std::string& archive, const std::vector<std::string>& members,
+                      const std::string& options = "")
+    {
+        std::string cmd = "cd " + shellQuoted(inputs) + " && zip -q " + options + " " + shellQuoted(archive);
+        for (const std::string& m : members)
+            cmd += " " + shellQuoted(m);
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return inputs + "/" + archive;
+    }
+
+    int parse(const std::string& archive, bool extract, const std::string& out = "")
+    {
+        ZipExtractor extractor{KwString(archive.c_str())};
+        int code = -1;
+        const bool ok = extractor.parseZip(code, extract, KwString(out.c_str()));
+        EXPECT_EQ(ok, code == 0);
+        EXPECT_EQ(MyIOOpenCount(), 0) << "a descriptor was left open";
+        return code;
+    }
+};
+
+} // namespace
+
+TEST_F(ZipKind, ExtensionsDecide)
+{
+    const Bytes module = makeModule(20000);
+    input("song.mod", module);
+    const std::string archive = zipOf("song.MdZ", {"song.mod"});
+    Bytes out;
+    ASSERT_TRUE(unpack(archive, out));
+    EXPECT_TRUE(out == module);
+
+    for (const char* name : {"song.pk3", "song", "dir.zip/song"}) {
+        const std::string path = inputs + "/" + name;
+        if (std::string(name).find('/') != std::string::npos)
+            mkdir((inputs + "/dir.zip").c_str(), 0700);
+        ASSERT_TRUE(writeBytes(path, readBytes(archive)));
+        Decompressor front{KwString(path.c_str())};
+        EXPECT_FALSE(front.identify()) << name;
+    }
+}
+
+TEST_F(ZipKind, TheFirstModuleMemberWins)
+{
+    const Bytes first = makeModule(30000, 1), second = makeModule(20000, 2);
+    input("a.txt", textBytes(40000));
+    input("b.mod", first);
+    input("c.mod", second);
+    input("small.mod", makeModule(1500, 3));
+    Bytes out;
+    ASSERT_TRUE(unpack(zipOf("t.zip", {"a.txt", "b.mod", "c.mod"}), out));
+    EXPECT_TRUE(out == first);
+
+    // Under 2048 bytes: identified on a zero-padded head.
+    ASSERT_TRUE(unpack(zipOf("s.zip", {"small.mod"}, "-0"), out));
+    EXPECT_EQ(out.size(), 1500u);
+
+    input("d.txt", textBytes(100));
+    EXPECT_EQ(parse(zipOf("text.zip", {"a.txt", "d.txt"}), false), ZipExtractor::NoModule);
+    EXPECT_EQ(parse(input("junk.zip", textBytes(500)), false), ZipExtractor::NotAnArchive);
+    EXPECT_EQ(parse(inputPath("missing.zip"), false), ZipExtractor::CannotOpenArchive);
+}
+
+// A member zziplib cannot open (bzip2) ends the search, even with a module
+// after it.
+TEST_F(ZipKind, AnUnopenableMemberEndsTheSearch)
+{
+    input("a.txt", textBytes(40000));
+    input("b.mod", makeModule(20000));
+    const std::string archive = zipOf("bz.zip", {"a.txt", "b.mod"}, "-Z bzip2");
+    Bytes listing;
+    if (!runCapture("unzip -v " + shellQuoted(archive), listing) ||
+        std::string(listing.begin(), listing.end()).find("BZip2") == std::string::npos)
+        GTEST_SKIP() << "zip made no bzip2 member";
+    EXPECT_EQ(parse(archive, false), ZipExtractor::CannotOpenMember);
+}
+
+// An empty first member is no module; the module after it is found.
+TEST_F(ZipKind, EmptyFirstMember)
+{
+    const Bytes module = makeModule(9000);
+    input("empty", Bytes());
+    input("m.mod", module);
+    Bytes out;
+    ASSERT_TRUE(unpack(zipOf("e.zip", {"empty", "m.mod"}), out));
+    EXPECT_TRUE(out == module);
+}
+
+// 128 MiB of zeros behind a module head: the member passes the output bound
+// and the unpacking fails quickly, having written at most the bound.
+TEST_F(ZipKind, BombStopsAtTheBound)
+{
+    const std::string path = inputPath("big.mod");
+    Bytes head = makeModule(4096);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(head.data(), 1, head.size(), f), head.size());
+    const Bytes zeros(1 << 20);
+    for (int i = 0; i < 128; i++)
+        ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), f), zeros.size());
+    ASSERT_EQ(std::fclose(f), 0);
+    const std::string archive = zipOf("bomb.zip", {"big.mod"}, "-9");
+    ::remove(path.c_str());
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = temp + "/out";
+    EXPECT_EQ(parse(archive, true, out), ZipExtractor::ReadError);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(readBytes(out).size(), (size_t)UnpackLimits::MaxOutputBytes);
+    if (!std::getenv("ZT_SANITIZED")) {
+        EXPECT_LT(seconds, 1.0);
+    }
+}
+
+TEST(ZipIO, DescriptorsNameOpenFiles)
+{
+    EXPECT_EQ(Myclose(-1), -1);
+    EXPECT_EQ(Myread(-1, nullptr, 4), -1);
+    EXPECT_EQ(Mylseek(-1, 0, 0), -1);
+    EXPECT_EQ(Myfsize(-1), -1);
+    EXPECT_EQ(Myfsize(0), -1);
+    char missing[] = "/nonexistent/archive.zip";
+    EXPECT_EQ(Myopen(missing, 0), -1);
+
+    char self[] = "/proc/self/exe";
+    const int fd = Myopen(self, 0);
+    ASSERT_GT(fd, 0);
+    EXPECT_GT(Myfsize(fd), 0);
+    char buffer[4];
+    EXPECT_EQ(Myread(fd, buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer + 1, 3), "ELF");
+    EXPECT_EQ(Mylseek(fd, 2, 1), 6);
+    EXPECT_EQ(Mylseek(fd, 1, 0), 1);
+    EXPECT_EQ(Myclose(fd), 0);
+    EXPECT_EQ(Myclose(fd), -1);
+}

@@ -9,7 +9,7 @@
 #include "front/Decompressor.h"
 #include "front/UnpackOutput.h"
 #include "module/XModule.h"
-#include "System.h"
+#include "system/System.h"
 
 #include <gtest/gtest.h>
 

@@ -58,17 +58,16 @@ class UmxUnpack : public ArchiveTest
 
 TEST_F(UmxUnpack, CopiesFromTheModuleToTheEnd)
 {
-    Bytes p = package(0, "", 200);
     const Bytes module = makeModule(150000);
-    Bytes withModule = p;
-    withModule.insert(withModule.end(), module.begin(), module.end());
     const Bytes trailer = textBytes(777);
-    withModule.insert(withModule.end(), trailer.begin(), trailer.end());
+    // One buffer written in place: gcc 12 takes inserts behind a short
+    // vector for out-of-bounds copies.
+    Bytes withModule = package(0, "", 200 + module.size() + trailer.size());
+    std::memcpy(withModule.data() + 200, module.data(), module.size());
+    std::memcpy(withModule.data() + 200 + module.size(), trailer.data(), trailer.size());
     Bytes out;
     ASSERT_TRUE(unpack(input("song.umx", withModule), out, DecompressorBase::HintModules));
-    Bytes expected(module);
-    expected.insert(expected.end(), trailer.begin(), trailer.end());
-    EXPECT_TRUE(out == expected);
+    EXPECT_TRUE(out == Bytes(withModule.begin() + 200, withModule.end()));
 
     EXPECT_FALSE(unpack(input("none.umx", package(500, "M!K!")), out));
     EXPECT_TRUE(tempFiles().empty());

@@ -23,6 +23,7 @@
 
 class EnvelopeEditor;
 class InputControlListener;
+class KwDictionaryKey;
 class KwContainer;
 class KwControl;
 class KwDialogBase;
@@ -58,6 +59,7 @@ class SectionTranspose;
 class TabManager;
 class ToolInvokeHelper;
 class TrackerSettingsDatabase;
+struct TMixerSettings;
 template<class Type>
 class KwKeyBindings;
 
@@ -229,6 +231,88 @@ public:
 
     // The pattern grid's notifications, answered 1 when handled.
     kw_int32 handlePatternEditorNotification(KwObject* sender, KwEvent* event);
+
+    // Key bindings, shortcuts, the on-screen keyboard and applying settings
+    // (TrackerKeyBindings.cpp, TrackerShortcuts.cpp, TrackerSettings.cpp).
+    void initKeyBindings();
+    bool executeBinding(const KwKeyBindings<KeyHandler>* table, kw_uint16 key);
+    void setOctave(kw_uint32 octave);
+    void processShortcuts(KwEvent* event);
+    bool processMessageBoxShortcuts(KwEvent* event);
+    void processShortcutsZarvoTracker(KwEvent* event);
+    void processShortcutsFastTracker(KwEvent* event);
+    void switchEditMode(EditModes mode);
+    void sendNoteDown(kw_int32 note, kw_int32 volume);
+    void sendNoteUp(kw_int32 note);
+    void buildDefaultSettings();
+    void applySettings(TrackerSettingsDatabase* newSettings, TrackerSettingsDatabase* currentSettings,
+                       bool applyMixerSettings, bool allowMixerStart);
+    void applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSettings, kw_uint32 version);
+    static void getMixerSettingsFromDatabase(TMixerSettings& mixerSettings, TrackerSettingsDatabase& settings);
+
+    void eventKeyDownBinding_OpenTab();
+    void eventKeyDownBinding_CloseTab();
+    void eventKeyDownBinding_SwitchToPreviousTab();
+    void eventKeyDownBinding_SwitchToNextTab();
+    void eventKeyDownBinding_PlaySong();
+    void eventKeyDownBinding_PlayPattern();
+    void eventKeyDownBinding_PlayPosition();
+    void eventKeyDownBinding_PlayPatternFromFIRSTQUARTER();
+    void eventKeyDownBinding_PlayPatternFromSECONDQUARTER();
+    void eventKeyDownBinding_PlayPatternFromTHIRDQUARTER();
+    void eventKeyDownBinding_PlayRow();
+    void eventKeyDownBinding_PlayTrace();
+    void eventKeyDownBinding_Stop();
+    void eventKeyDownBinding_Edit();
+    void eventKeyDownBinding_UnmuteAll();
+    void eventKeyDownBinding_Open();
+    void eventKeyDownBinding_Save();
+    void eventKeyDownBinding_SaveAs();
+    void eventKeyDownBinding_NextPattern();
+    void eventKeyDownBinding_PreviousPattern();
+    void eventKeyDownBinding_ExitApplication();
+    void eventKeyDownBinding_InvokeMainScreen();
+    void eventKeyDownBinding_InvokeSectionInstruments();
+    void eventKeyDownBinding_InvokeSectionSamples();
+    void eventKeyDownBinding_InvokeSectionSettings();
+    void eventKeyDownBinding_InvokeSectionAdvancedEdit();
+    void eventKeyDownBinding_InvokeSectionDiskMenu();
+    void eventKeyDownBinding_InvokeSectionTranspose();
+    void eventKeyDownBinding_InvokeSectionHDRecorder();
+    void eventKeyDownBinding_InvokeSectionQuickOptions();
+    void eventKeyDownBinding_InvokeSectionOptimize();
+    void eventKeyDownBinding_InvokeSectionAbout();
+    void eventKeyDownBinding_ToggleFT2Edit();
+    void eventKeyDownBinding_ToggleFollowSong();
+    void eventKeyDownBinding_ToggleProspectiveMode();
+    void eventKeyDownBinding_ToggleCursorWrapAround();
+    void eventKeyDownBinding_ToggleLiveSwitch();
+    void eventKeyDownBinding_ToggleRecordKeyOff();
+    void eventKeyDownBinding_ToggleScopes();
+    void eventKeyDownBinding_SelectOctave1();
+    void eventKeyDownBinding_SelectOctave2();
+    void eventKeyDownBinding_SelectOctave3();
+    void eventKeyDownBinding_SelectOctave4();
+    void eventKeyDownBinding_SelectOctave5();
+    void eventKeyDownBinding_SelectOctave6();
+    void eventKeyDownBinding_SelectOctave7();
+    void eventKeyDownBinding_SelectOctave8();
+    void eventKeyDownBinding_TransposeAllInsTrackDown();
+    void eventKeyDownBinding_TransposeAllInsTrackUp();
+    void eventKeyDownBinding_TransposeAllInsPatternDown();
+    void eventKeyDownBinding_TransposeAllInsPatternUp();
+    void eventKeyDownBinding_TransposeAllInsBlockDown();
+    void eventKeyDownBinding_TransposeAllInsBlockUp();
+    void eventKeyDownBinding_TransposeCurInsTrackDown();
+    void eventKeyDownBinding_TransposeCurInsTrackUp();
+    void eventKeyDownBinding_TransposeCurInsPatternDown();
+    void eventKeyDownBinding_TransposeCurInsPatternUp();
+    void eventKeyDownBinding_TransposeCurInsBlockDown();
+    void eventKeyDownBinding_TransposeCurInsBlockUp();
+    void eventKeyDownBinding_InvokePatternToolVolumeScalePattern();
+    void eventKeyDownBinding_InvokePatternToolVolumeScaleTrack();
+    void eventKeyDownBinding_InvokePatternToolVolumeScaleSelection();
+    void eventKeyDownBinding_InvokeQuickChooseInstrument();
 
     // The members below are read and written directly by the rest of the
     // program.

@@ -103,6 +103,16 @@ public:
     zp_sint32 getPatternToPlay() const { return patternIndexToPlay; }
     XModule* getModule() const { return module; }
     zp_sint32 getMainVolume() const { return mainVolume; }
+    void setMainVolume(zp_sint32 volume) { mainVolume = volume; }
+    // The tick clock: a tick whenever the accumulator carries; it advances by
+    // the rate once per beat packet.
+    zp_uint32 getTickAccumulator() const { return bpmCounter; }
+    void setTickAccumulator(zp_uint32 value) { bpmCounter = value; }
+    zp_uint32 getTickRate() const { return adder; }
+    void setTickRate(zp_uint32 rate) { adder = rate; }
+    zp_sint32 getBaseBpm() const { return baseBpm; }
+    // The channel count startPlaying was given.
+    zp_sint32 getNumStartedChannels() const { return initialNumChannels; }
     // Byte 4 of the time record: the song's main volume heard in that packet.
     zp_sint32 getSongMainVolume(zp_uint32 beatIndex) const;
     zp_uint32 getNumTimeRecords() const { return numTimeRecords; }

@@ -193,7 +193,9 @@ void PlayerSTD::timerHandler(zp_sint32 beatIndex)
                 continue;
             TPrEnv::THistoryEntry& entry = env->history[beatIndex];
             const TEnvelope* e = env->envstruc;
-            if (e && (e->type & 1) && e->num >= 1 && env->step < e->env[e->num - 1][0]) {
+            // Past its last point the envelope still shows, so that the
+            // display can tell an envelope that has ended from none.
+            if (e && (e->type & 1) && e->num >= 1) {
                 entry.position = (zp_uword)env->step;
                 entry.envelope = e;
             } else {

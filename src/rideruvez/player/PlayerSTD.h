@@ -157,6 +157,15 @@ public:
                             const TEnvelope*& envelope) const;
     // Marks a channel as a sample preview (left out of the per-tick update).
     void setChannelPreview(zp_sint32 channel);
+    // The record of a channel; null outside the channels the player has.
+    TModuleChannel* getModuleChannel(zp_sint32 channel)
+    {
+        return chninfo && channel >= 0 && channel < lastNumAllocatedChannels ? &chninfo[channel] : nullptr;
+    }
+    const TModuleChannel* getModuleChannel(zp_sint32 channel) const
+    {
+        return chninfo && channel >= 0 && channel < lastNumAllocatedChannels ? &chninfo[channel] : nullptr;
+    }
 
 private:
     friend class PlayerSTDTestAccess;

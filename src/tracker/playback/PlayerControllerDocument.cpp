@@ -1,0 +1,10 @@
+// The controller's one use of the document class: the module it edits.
+#if __has_include("document/ModuleEditor.h")
+#include "document/ModuleEditor.h"
+#include "playback/PlayerController.h"
+
+void PlayerController::attachModuleEditor(ModuleEditor* editor)
+{
+    attachModule(editor, editor ? editor->getModule() : nullptr);
+}
+#endif

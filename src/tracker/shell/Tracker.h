@@ -244,6 +244,10 @@ public:
     void switchEditMode(EditModes mode);
     void sendNoteDown(kw_int32 note, kw_int32 volume);
     void sendNoteUp(kw_int32 note);
+    void selectNextOrder(bool wrap = false);
+    void selectPreviousOrder(bool wrap = false);
+    void selectNextInstrument();
+    void selectPreviousInstrument();
     void buildDefaultSettings();
     void applySettings(TrackerSettingsDatabase* newSettings, TrackerSettingsDatabase* currentSettings,
                        bool applyMixerSettings, bool allowMixerStart);

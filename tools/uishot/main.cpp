@@ -1,5 +1,5 @@
-// Renders the file dialog and a message box over the memory display and
-// writes them as PNG pictures for the documentation:
+// Renders the file dialog, a message box and the application's screens over
+// the memory display and writes them as PNG pictures for the documentation:
 //     uishot docs
 // The file dialog browses a small directory tree made for the picture in
 // the temporary directory and removed afterwards.
@@ -12,6 +12,7 @@
 #include "controls/KwListBoxFileBrowser.h"
 #include "core/KwScreen.h"
 #include "PngZlib.h"
+#include "TrackerShots.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string out = resolved;
-    const bool ok = fileDialog(out) && messageBox(out);
+    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out);
     return ok ? 0 : 1;
 }

@@ -100,6 +100,9 @@ public:
     // Routing (TrackerEvents.cpp).
     kw_int32 handleEvent(KwObject* sender, KwEvent* event) override;
 
+    // The platform layer hands over the screen before it calls startUp.
+    void setScreen(KwScreen* newScreen) { screen = newScreen; }
+
     // Start-up (TrackerStartUp.cpp): the getters read the configuration
     // file anew over the defaults each time; no range is enforced here.
     bool getShowSplashFlagFromDatabase();
@@ -110,6 +113,9 @@ public:
 
     // Shut-down (TrackerShutDown.cpp).
     bool shutDown();
+    // The crash handler's: whether there is anything to back up, and the
+    // backup itself (the writer's result, 0 on success).
+    bool hasUnsavedChanges();
     kw_int32 saveModule(const KwString& fileName);
 
     // The main screen (TrackerInit.cpp).

@@ -1,0 +1,203 @@
+#include "shell/Tracker.h"
+
+#include "config/TrackerConfig.h"
+#include "config/TrackerDefaults.h"
+#include "config/TrackerSettingsDatabase.h"
+#include "controls/KwListBox.h"
+#include "core/KwAssert.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "dialogs/DialogResponder.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "document/ModuleEditor.h"
+#include "playback/PlayerController.h"
+#include "playback/PlayerMaster.h"
+#include "shell/SectionAbstract.h"
+#include "shell/SectionSwitcher.h"
+#include "shell/KwKeyBindings.h"
+#include "shell/TabManager.h"
+#include "shell/TrackerControlIDs.h"
+
+#include <cstring>
+#include <initializer_list>
+
+Tracker::Tracker()
+    : muteChannels(nullptr),
+      tabManager(nullptr),
+      playerController(nullptr),
+      playerMaster(nullptr),
+      moduleEditor(nullptr),
+      playerLogic(nullptr),
+      recorderLogic(nullptr),
+      patternEditorControl(nullptr),
+      peakLevelControl(nullptr),
+      scopesControl(nullptr),
+      playTimeText(nullptr),
+      sectionSwitcher(nullptr),
+      sections(nullptr),
+      sectionTranspose(nullptr),
+      sectionAdvancedEdit(nullptr),
+      sectionDiskMenu(nullptr),
+      sectionHDRecorder(nullptr),
+      sectionSettings(nullptr),
+      sectionInstruments(nullptr),
+      sectionSamples(nullptr),
+      sectionQuickOptions(nullptr),
+      sectionOptimize(nullptr),
+      sectionAbout(nullptr),
+      inputControlListener(nullptr),
+      dialogResponder(nullptr),
+      dialog(nullptr),
+      toolInvokeHelper(nullptr),
+      screen(nullptr),
+      settingsDatabase(nullptr),
+      settingsDatabaseCopy(nullptr),
+      moduleName(TrackerConfig::untitledSong),
+      lastChangedShown(false),
+      editMode(EditModeFastTracker),
+      extendedOrderList(false),
+      followSong(true),
+      useInternalDiskBrowser(false),
+      currentKeyBindings(nullptr),
+      ownKeyBindings(nullptr),
+      fasttrackerKeyBindings(nullptr),
+      listBoxOrders(nullptr),
+      listBoxInstruments(nullptr),
+      listBoxSamples(nullptr),
+      instrumentChooser(nullptr),
+      messageBoxContainer(nullptr),
+      inputControl(nullptr),
+      inputContainerDefault(nullptr),
+      inputContainerExtended(nullptr),
+      lastOrderShown(-1),
+      lastRowShown(-1),
+      lastTicksShown(-1),
+      lastBPMShown(-1),
+      lastMainVolumeShown(-1),
+      pendingSaveType(FileTypeSongXM),
+      pendingSavePanel(nullptr),
+      pendingSaveListener(nullptr),
+      loadSuspendsPlayer(false),
+      loadRepaints(false),
+      loadSucceeded(false),
+      loadWasPlaying(false),
+      loadWasPlayingPattern(false),
+      loadCancelled(false),
+      loadTempFileMade(false),
+      loadOpenedTab(false),
+      lastKeyCode(0)
+{
+    settingsDatabase = new TrackerSettingsDatabase(-1);
+    TrackerDefaults::build(settingsDatabase);
+
+    tabManager = new TabManager(*this);
+    playerMaster = new PlayerMaster(TrackerConfig::numTabs);
+    playerController = tabManager->createPlayerController();
+    moduleEditor = tabManager->createModuleEditor();
+
+    sectionSwitcher = new SectionSwitcher(*this);
+
+    // The sections, in this order, each also kept in its own member:
+    // transpose, advanced edit, disk menu, hard-disk recorder, settings,
+    // instruments, samples, quick options, optimise, about.
+    sections = new KwSimpleVector<SectionAbstract>(16, true);
+
+    muteChannels = new kw_uint8[TrackerConfig::numPlayerChannels];
+    std::memset(muteChannels, 0, TrackerConfig::numPlayerChannels);
+}
+
+Tracker::~Tracker()
+{
+    delete ownKeyBindings;
+    delete fasttrackerKeyBindings;
+
+    delete dialogResponder;
+    delete dialog;
+
+    delete sections;
+
+    delete sectionSwitcher;
+    delete playerMaster;
+    // The documents go with the tab manager (their players are gone now);
+    // one never filed as a tab is deleted here.
+    if (tabManager != nullptr && tabManager->getNumTabs() == 0)
+        delete moduleEditor;
+    delete tabManager;
+
+    delete messageBoxContainer;
+    delete[] muteChannels;
+    delete instrumentChooser;
+
+    delete settingsDatabaseCopy;
+    delete settingsDatabase;
+}
+
+void Tracker::showMainMenu(bool show, bool)
+{
+    if (show) {
+        sectionSwitcher->showSubMenu(sectionSwitcher->getCurrentPage(), false);
+        if (KwControl* tabBar = screen->getControlByID(ContainerTabBar))
+            tabBar->show(true);
+        return;
+    }
+    showSongSettings(false);
+    for (kw_int32 id : {ContainerMainOptions, ContainerTabBar, ContainerInstrumentLists, ContainerPlayColumn})
+        if (KwControl* c = screen->getControlByID(id))
+            c->hide(true);
+}
+
+void Tracker::setInputControl(SIPs sip)
+{
+    if (sip == SIPDefault) {
+        inputControl = inputContainerDefault;
+        if (inputContainerExtended != nullptr)
+            inputContainerExtended->hide(true);
+    } else if (sip == SIPExtended) {
+        inputControl = inputContainerExtended;
+        if (inputContainerDefault != nullptr)
+            inputContainerDefault->hide(true);
+    }
+    if ((sip == SIPDefault || sip == SIPExtended) && inputControl != nullptr)
+        inputControl->show(true);
+
+    rearrangePatternEditorControlOrInstrumentContainer();
+    screen->update();
+}
+
+void Tracker::hideInputControl(bool hide)
+{
+    if (inputControl != nullptr)
+        inputControl->hide(hide);
+}
+
+void Tracker::moveInputControls(kw_uint32 dy)
+{
+    const KwPoint offset(0, static_cast<kw_int32>(dy));
+    for (kw_int32 id : {ContainerInputDefault, ContainerInputExtended}) {
+        KwControl* c = screen->getControlByID(id);
+        KW_ASSERT(c != nullptr && c->isContainer() && "container");
+        static_cast<KwContainer*>(c)->move(offset);
+    }
+    rearrangePatternEditorControlOrInstrumentContainer();
+}
+
+void Tracker::rearrangePatternEditorControl()
+{
+    KwControl* grid = screen->getControlByID(ControlPatternEditor);
+    if (grid == nullptr || inputControl == nullptr)
+        return;
+    grid->setSize(KwSize(screen->getWidth(), inputControl->getLocation().y - grid->getLocation().y));
+    inputControl->show(true);
+}
+
+void Tracker::rearrangePatternEditorControlOrInstrumentContainer()
+{
+    // The disk menu re-fits the lists it has borrowed while it is shown.
+    rearrangePatternEditorControl();
+}
+
+EventListenerInterface* Tracker::onScreenKeyListener() const
+{
+    return nullptr;
+}

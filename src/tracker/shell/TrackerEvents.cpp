@@ -1,0 +1,312 @@
+// The one listener of the main screen: every input event arrives here first
+// (with the screen as sender), and the main screen's controls, message boxes
+// and choosers report here with themselves as sender. Control events are
+// routed by the sender's id through the tables below.
+
+#include "shell/Tracker.h"
+
+#include "config/TrackerConfig.h"
+#include "config/TrackerSettingsDatabase.h"
+#include "controls/KwListBox.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "document/ModuleEditor.h"
+#include "playback/PlayerController.h"
+#include "shell/SectionAbstract.h"
+#include "shell/SectionSwitcher.h"
+#include "shell/TrackerControlIDs.h"
+
+#include <initializer_list>
+
+namespace {
+
+// Whether a row also acts on the repeat a held button sends.
+enum Repeats
+{
+    CommandOnly,
+    AlsoRepeat
+};
+
+struct ControlAction
+{
+    kw_int32 id;
+    Repeats repeats;
+    void (*action)(Tracker& tracker);
+};
+
+kw_int32 selectedOrder(Tracker& t)
+{
+    return t.getOrderListBoxIndex();
+}
+
+const ControlAction controlActions[] = {
+    {ButtonOrderInsert, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->insertNewOrderPosition(selectedOrder(t));
+         t.updateOrderlist(true);
+     }},
+    {ButtonOrderNextPattern, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->increaseOrderPosition(selectedOrder(t));
+         t.updateOrderlist(true);
+     }},
+    {ButtonOrderPreviousPattern, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->decreaseOrderPosition(selectedOrder(t));
+         t.updateOrderlist(true);
+     }},
+    {ButtonOrderDelete, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->deleteOrderPosition(selectedOrder(t));
+         t.updateOrderlist(true);
+     }},
+    {ButtonSongLengthPlus, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->increaseSongLength();
+         t.updateSongLength(true);
+     }},
+    {ButtonSongLengthMinus, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->decreaseSongLength();
+         t.updateSongLength(true);
+     }},
+    {ButtonRepeatPlus, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->increaseRepeatPos();
+         t.updateSongRepeat(true);
+     }},
+    {ButtonRepeatMinus, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->decreaseRepeatPos();
+         t.updateSongRepeat(true);
+     }},
+    {ButtonOrderListExpand, CommandOnly,
+     [](Tracker& t) {
+         t.expandOrderlist(!t.extendedOrderList);
+         t.screen->paintControl(t.screen->getControlByID(ContainerOrderList));
+     }},
+    {ButtonOrderSeq, AlsoRepeat,
+     [](Tracker& t) {
+         const kw_int32 order = selectedOrder(t);
+         t.moduleEditor->seqCurrentOrderPosition(order, false);
+         t.updateSongLength(false);
+         t.setOrderListIndex(order + 1);
+     }},
+    {ButtonOrderClone, AlsoRepeat,
+     [](Tracker& t) {
+         const kw_int32 order = selectedOrder(t);
+         t.moduleEditor->seqCurrentOrderPosition(order, true);
+         t.updateSongLength(false);
+         t.setOrderListIndex(order + 1);
+     }},
+    {ButtonJamPianoSize, CommandOnly, [](Tracker& t) { t.toggleJamMenuPianoSize(); }},
+    {ButtonBPMPlus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(1, 0); }},
+    {ButtonBPMMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(-1, 0); }},
+    {ButtonSpeedPlus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(0, 1); }},
+    {ButtonSpeedMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(0, -1); }},
+    {ButtonSpeedFlip, CommandOnly,
+     [](Tracker& t) {
+         t.flipSpeedSection();
+         t.screen->paintControl(t.screen->getControlByID(ContainerSpeed));
+     }},
+    {ButtonListsFlip, CommandOnly, [](Tracker& t) { t.flipInstrumentListBoxes(); }},
+    {ButtonInstrumentAdd, AlsoRepeat,
+     [](Tracker& t) {
+         t.moduleEditor->allocateInstrument();
+         t.updateInstrumentsListBox(false);
+         t.screen->update();
+     }},
+    {ButtonInstrumentRemove, AlsoRepeat,
+     [](Tracker& t) {
+         const kw_int32 before = t.listBoxInstruments->getSelectedIndex();
+         t.moduleEditor->freeInstrument();
+         t.updateInstrumentsListBox(false);
+         const kw_int32 after = t.listBoxInstruments->getSelectedIndex();
+         if (after != before) {
+             t.moduleEditor->currentInstrumentIndex = after;
+             t.updateSampleEditorAndInstrumentSection(false);
+         }
+         t.screen->update();
+     }},
+    {ButtonBottomSectionExit1, CommandOnly,
+     [](Tracker& t) {
+         t.sectionSwitcher->showBottomSection(SectionSwitcher::ActiveBottomSectionNone, true);
+         t.screen->paint(true, true);
+     }},
+    {ButtonBottomSectionExit2, CommandOnly,
+     [](Tracker& t) {
+         t.sectionSwitcher->showBottomSection(SectionSwitcher::ActiveBottomSectionNone, true);
+         t.screen->paint(true, true);
+     }},
+    {ButtonAddChannels, AlsoRepeat, [](Tracker& t) { t.changeChannels(2); }},
+    {ButtonSubChannels, AlsoRepeat, [](Tracker& t) { t.changeChannels(-2); }},
+    {TextTitleHeading, CommandOnly, [](Tracker&) {}},
+    {ButtonEstimate, CommandOnly, [](Tracker& t) { t.estimateSongLength(true); }},
+    {ButtonScopesMute, CommandOnly, [](Tracker& t) { t.selectScopesControl(0); }},
+    {ButtonScopesSolo, CommandOnly, [](Tracker& t) { t.selectScopesControl(1); }},
+    {ButtonScopesRecord, CommandOnly, [](Tracker& t) { t.selectScopesControl(2); }},
+};
+
+const ControlAction* findControlAction(kw_int32 id)
+{
+    for (const ControlAction& row : controlActions)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+kw_int32 Tracker::handleEvent(KwObject* sender, KwEvent* event)
+{
+    switch (event->getID()) {
+    case evFileDropped:
+        // While a box or dialog is up the drop goes on to it untouched.
+        if (screen->getModalControl() == nullptr) {
+            const KwString* path = static_cast<const KwString*>(event->getPointer());
+            if (path != nullptr)
+                loadGenericFileType(*path);
+            event->cancel();
+        }
+        return 0;
+    case evChangesNotified: updateWindowTitle(); return 0;
+    case evKeyPress:
+    case evKeyRelease: return 0;
+    case evTimerTick: doFollowSong(); return 0;
+    case evCommand:
+    case evCommandRepeat:
+        if (sender != screen) {
+            handleCommand(static_cast<KwControl*>(sender), event->getID() == evCommandRepeat);
+            updateWindowTitle();
+        }
+        return 0;
+    case evSelectionChanging:
+        if (sender != screen && static_cast<KwControl*>(sender)->getID() == ListInstruments &&
+            listBoxSamples != nullptr && listBoxSamples->isEditing())
+            listBoxSamples->commitChanges();
+        return 0;
+    case evSelectionChanged:
+        if (sender != screen)
+            handleSelectionChanged(static_cast<KwControl*>(sender), event);
+        return 0;
+    case evContentUpdated:
+        if (sender != screen) {
+            handleContentUpdated(static_cast<KwControl*>(sender), event);
+            updateWindowTitle();
+        }
+        return 0;
+    case evEditorNotification: return handlePatternEditorNotification(sender, event);
+    case evToggleFullScreen: toggleFullScreen(); return 0;
+    default: return 0;
+    }
+}
+
+void Tracker::handleCommand(KwControl* sender, bool repeat)
+{
+    const kw_int32 id = sender->getID();
+
+    if (id >= ButtonPageMain && id <= ButtonPageJam) {
+        if (repeat)
+            return;
+        // The click has released the button; the current page keeps it
+        // pressed without a repaint.
+        sectionSwitcher->updateSubMenusButtons(false);
+        sectionSwitcher->switchToSubMenu(static_cast<SectionSwitcher::ActiveLowerSectionPages>(id - ButtonPageMain));
+        return;
+    }
+
+    if (id >= MessageBoxButtonFirst && id <= MessageBoxButtonLast) {
+        if (repeat && id <= MessageBoxButtonLastCommandOnly)
+            return;
+        KwControl* modal = screen->getModalControl();
+        if (modal != nullptr && messageBoxEventListener(modal->getID(), id))
+            screen->setModalControl(nullptr, true);
+        return;
+    }
+
+    const ControlAction* row = findControlAction(id);
+    if (row == nullptr || (repeat && row->repeats == CommandOnly))
+        return;
+    row->action(*this);
+}
+
+void Tracker::changeSpeed(kw_int32 bpmStep, kw_int32 speedStep)
+{
+    setChanged();
+    kw_int32 bpm = 0, speed = 0;
+    playerController->getSpeed(bpm, speed);
+    playerController->setSpeed(bpm + bpmStep, speed + speedStep, true);
+    updateSpeed(true);
+}
+
+void Tracker::changeChannels(kw_int32 step)
+{
+    kw_int32 channels = static_cast<kw_int32>(moduleEditor->getModule()->header.channum) + step;
+    if (channels > TrackerConfig::numPlayerChannels)
+        channels = TrackerConfig::numPlayerChannels;
+    if (channels < 2)
+        channels = 2;
+    setModuleNumChannels(static_cast<kw_uint32>(channels));
+}
+
+void Tracker::handleSelectionChanged(KwControl* sender, KwEvent* event)
+{
+    const kw_int32 index = event->getInt();
+    switch (sender->getID()) {
+    case ListOrders:
+        moduleEditor->currentOrderIndex = index;
+        moduleEditor->currentPatternIndex = moduleEditor->getOrderPosition(index);
+        updatePatternEditorControl(false, false);
+        updatePatternIndex(false);
+        updatePatternLength(false);
+        updateJamMenuOrder(false);
+        screen->update();
+        break;
+    case ListInstruments:
+        selectInstrument(index + 1);
+        screen->update();
+        break;
+    case ListSamples:
+        moduleEditor->currentSampleIndex = index;
+        updateSampleEditorAndInstrumentSection(false);
+        for (kw_int32 i = 0; i < sections->size(); i++)
+            sections->get(i)->notifySampleSelect(index);
+        screen->update();
+        break;
+    default: break;
+    }
+}
+
+void Tracker::handleContentUpdated(KwControl* sender, KwEvent* event)
+{
+    const kw_int32 id = sender->getID();
+    if (id == ListSongTitle || id == ListInstruments || id == ListSamples) {
+        // The lists report their edited item.
+        const KwString* edited = static_cast<const KwString*>(event->getPointer());
+        if (edited == nullptr)
+            return;
+        const char* text = edited->getStrBuffer();
+        if (id == ListSongTitle)
+            moduleEditor->setTitle(text, 20);
+        else if (id == ListInstruments)
+            moduleEditor->setInstrumentName(listBoxInstruments->getSelectedIndex(), text, 22);
+        else
+            moduleEditor->setCurrentSampleName(text, 22);
+    }
+}
+
+void Tracker::toggleFullScreen()
+{
+    TrackerSettingsDatabase* next = new TrackerSettingsDatabase(*settingsDatabase);
+    const unsigned int fullScreen = screen->isFullScreen() ? 0 : 1;
+    if (settingsDatabaseCopy != nullptr)
+        settingsDatabaseCopy->store("FULLSCREEN", fullScreen);
+    next->store("FULLSCREEN", fullScreen);
+    delete settingsDatabase;
+    settingsDatabase = next;
+}
+
+kw_int32 Tracker::handlePatternEditorNotification(KwObject*, KwEvent*)
+{
+    return 0;
+}

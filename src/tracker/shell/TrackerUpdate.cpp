@@ -1,0 +1,517 @@
+// Keeping the main screen in step with the current document and its player:
+// each operation reads one piece of state and rewrites the controls that
+// show it; `repaint` chooses whether the change is shown at once or only
+// drawn for a later KwScreen::update.
+
+#include "shell/Tracker.h"
+
+#include "config/TrackerConfig.h"
+#include "config/TrackerSettingsDatabase.h"
+#include "controls/KwButton.h"
+#include "controls/KwListBox.h"
+#include "controls/KwStaticText.h"
+#include "core/KwAssert.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "core/KwTools.h"
+#include "core/KwUIConfig.h"
+#include "document/ModuleEditor.h"
+#include "playback/ModuleServices.h"
+#include "pattern/PatternEditor.h"
+#include "playback/PlayerController.h"
+#include "shell/SectionAbstract.h"
+#include "shell/TabHeaderControl.h"
+#include "shell/TabTitleProvider.h"
+#include "shell/TrackerControlIDs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+KwContainer* containerOf(KwScreen* screen, kw_int32 id)
+{
+    KwControl* c = screen->getControlByID(id);
+    return c != nullptr && c->isContainer() ? static_cast<KwContainer*>(c) : nullptr;
+}
+
+KwStaticText* textIn(KwContainer* container, kw_int32 id)
+{
+    return container != nullptr ? static_cast<KwStaticText*>(container->getControlByID(id)) : nullptr;
+}
+
+void setHex(KwContainer* container, kw_int32 id, kw_int32 value, kw_uint32 digits)
+{
+    if (KwStaticText* t = textIn(container, id))
+        t->setHexValue(value, digits);
+}
+
+void setDec(KwContainer* container, kw_int32 id, kw_int32 value, kw_uint32 digits)
+{
+    if (KwStaticText* t = textIn(container, id))
+        t->setIntValue(value, digits);
+}
+
+void paintIfVisible(KwScreen* screen, KwControl* control, bool repaint)
+{
+    if (control != nullptr && control->isVisible())
+        screen->paintControl(control, repaint);
+}
+
+// "%02i:%02i:%02i", hours taken modulo 100.
+void formatTime(char* buffer, size_t size, kw_int32 seconds)
+{
+    const kw_int32 s = seconds < 0 ? 0 : seconds;
+    std::snprintf(buffer, size, "%02i:%02i:%02i", (s / 3600) % 100, (s / 60) % 60, s % 60);
+}
+
+} // namespace
+
+void Tracker::updateSongTitle(bool repaint)
+{
+    KwContainer* title = containerOf(screen, ContainerTitleLine);
+    if (title == nullptr)
+        return;
+    KwListBox* field = static_cast<KwListBox*>(title->getControlByID(ListSongTitle));
+    if (field != nullptr) {
+        char text[21] = {};
+        moduleEditor->getTitle(text, 20);
+        field->clear();
+        field->addItem(text);
+        field->setMaxEditLength(20);
+    }
+    screen->paintControl(title, repaint);
+}
+
+void Tracker::updateSongLength(bool repaint)
+{
+    KwContainer* orders = containerOf(screen, ContainerOrderList);
+    if (orders == nullptr)
+        return;
+    const kw_int32 length = static_cast<kw_int32>(moduleEditor->getModule()->header.ordnum);
+    setHex(orders, TextSongLength, length, 2);
+
+    listBoxOrders->setShowIndex(true);
+    listBoxOrders->setRowNumberBase(0);
+    listBoxOrders->saveState();
+    char item[8];
+    if (listBoxOrders->getNumItems() == length) {
+        for (kw_int32 i = 0; i < length; i++) {
+            KwTools::convertToHex(item, static_cast<kw_uint32>(moduleEditor->getOrderPosition(i)), 2);
+            listBoxOrders->updateItem(i, item);
+        }
+    } else {
+        listBoxOrders->clear();
+        for (kw_int32 i = 0; i < length; i++) {
+            KwTools::convertToHex(item, static_cast<kw_uint32>(moduleEditor->getOrderPosition(i)), 2);
+            listBoxOrders->addItem(item);
+        }
+        listBoxOrders->restoreState(true);
+        listBoxOrders->setSelectedIndex(moduleEditor->currentOrderIndex, true, true);
+    }
+    screen->paintControl(orders, repaint);
+}
+
+void Tracker::updateSongRepeat(bool repaint)
+{
+    KwContainer* orders = containerOf(screen, ContainerOrderList);
+    if (orders == nullptr)
+        return;
+    setHex(orders, TextRepeat, static_cast<kw_int32>(moduleEditor->getModule()->header.restart), 2);
+    screen->paintControl(orders, repaint);
+}
+
+bool Tracker::updateSpeed(bool repaint)
+{
+    kw_int32 bpm = 0, ticks = 0;
+    playerController->getSpeed(bpm, ticks);
+    const kw_int32 mainVolume = playerController->getSongMainVolume();
+    if (ticks == lastTicksShown && bpm == lastBPMShown && mainVolume == lastMainVolumeShown)
+        return false;
+    lastTicksShown = ticks;
+    lastBPMShown = bpm;
+    lastMainVolumeShown = mainVolume;
+
+    KwContainer* speed = containerOf(screen, ContainerSpeed);
+    if (speed == nullptr)
+        return false;
+    setDec(speed, TextSpeed, ticks, 2);
+    setDec(speed, TextBPM, bpm, 3);
+    setHex(speed, TextMainVolume, mainVolume * 64 / 255, 2);
+    screen->paintControl(speed, repaint);
+    return true;
+}
+
+void Tracker::updatePatternAddAndOctave(bool repaint)
+{
+    KwContainer* speed = containerOf(screen, ContainerSpeed);
+    if (speed == nullptr)
+        return;
+    screen->paintControl(speed, repaint);
+}
+
+void Tracker::updatePatternIndex(bool repaint)
+{
+    const kw_int32 pattern = moduleEditor->currentPatternIndex;
+    KwContainer* values = containerOf(screen, ContainerPattern);
+    KwContainer* jam = containerOf(screen, ContainerJam);
+    setHex(values, TextPatternNumber, pattern, 2);
+    setHex(jam, TextJamPattern, pattern, 2);
+    paintIfVisible(screen, jam, repaint);
+    if (values != nullptr)
+        screen->paintControl(values, repaint);
+}
+
+void Tracker::updatePatternLength(bool repaint)
+{
+    KwContainer* values = containerOf(screen, ContainerPattern);
+    if (values == nullptr)
+        return;
+    setHex(values, TextPatternLength, getPatternEditor()->getNumRows(), 3);
+    screen->paintControl(values, repaint);
+}
+
+void Tracker::updateJamMenuOrder(bool repaint)
+{
+    KwContainer* jam = containerOf(screen, ContainerJam);
+    setHex(jam, TextJamOrder, getOrderListBoxIndex(), 2);
+    paintIfVisible(screen, jam, repaint);
+}
+
+void Tracker::updateInstrumentsListBox(bool repaint)
+{
+    if (listBoxInstruments == nullptr)
+        return;
+    listBoxInstruments->saveState();
+    listBoxInstruments->clear();
+    fillInstrumentListBox(listBoxInstruments);
+    listBoxInstruments->restoreState(true);
+    KwControl* lists = screen->getControlByID(ContainerInstrumentLists);
+    if (lists != nullptr && lists->isVisible())
+        screen->paintControl(listBoxInstruments, repaint);
+}
+
+void Tracker::updateSamplesListBox(bool repaint)
+{
+    if (listBoxSamples == nullptr)
+        return;
+    listBoxSamples->saveState();
+    listBoxSamples->clear();
+    fillSampleListBox(listBoxSamples, listBoxInstruments->getSelectedIndex());
+    listBoxSamples->restoreState(true);
+    KwControl* lists = screen->getControlByID(ContainerInstrumentLists);
+    const bool listsShown = lists != nullptr && lists->isVisible();
+    if (listsShown)
+        screen->paintControl(listBoxSamples, repaint);
+
+    const kw_int32 instrument = listBoxInstruments->getSelectedIndex() + 1;
+    KwContainer* jam = containerOf(screen, ContainerJam);
+    setHex(jam, TextJamInstrument, instrument, 2);
+    paintIfVisible(screen, jam, repaint);
+    KwContainer* listContainer = containerOf(screen, ContainerInstrumentLists);
+    setHex(listContainer, TextSamplesInstrument, instrument, 2);
+    if (listsShown)
+        screen->paintControl(listContainer, repaint);
+}
+
+void Tracker::updatePatternEditorControl(bool, bool)
+{
+    moduleEditor->reloadCurrentPattern();
+}
+
+void Tracker::updatePattern(bool repaint)
+{
+    updatePatternEditorControl(false, false);
+    updatePatternIndex(false);
+    updatePatternLength(false);
+    if (repaint)
+        screen->update();
+}
+
+void Tracker::updateOrderlist(bool repaint)
+{
+    updateSongLength(false);
+    moduleEditor->currentOrderIndex = listBoxOrders->getSelectedIndex();
+    moduleEditor->currentPatternIndex = moduleEditor->getOrderPosition(moduleEditor->currentOrderIndex);
+    updatePattern(repaint);
+}
+
+void Tracker::updateSampleEditor(bool, bool) {}
+
+void Tracker::updateSampleEditorAndInstrumentSection(bool) {}
+
+void Tracker::updateInstrumentChooser(bool repaint)
+{
+    KwControl* modal = screen->getModalControl();
+    if (modal == nullptr || !modal->isContainer())
+        return;
+    KwContainer* box = static_cast<KwContainer*>(modal);
+    for (kw_int32 id : {ListChooserSourceInstruments, ListChooserTargetInstruments}) {
+        KwControl* c = box->getControlByID(id);
+        if (c == nullptr || !c->isListBox())
+            continue;
+        KwListBox* list = static_cast<KwListBox*>(c);
+        list->saveState();
+        list->clear();
+        fillInstrumentListBox(list);
+        list->restoreState(true);
+    }
+    if (repaint)
+        screen->update();
+}
+
+void Tracker::updateRecordButton(KwContainer* container, const KwColor& color)
+{
+    KW_ASSERT(container != nullptr && "container");
+    KwControl* c = container->getControlByID(ButtonRecord);
+    KW_ASSERT(c != nullptr && "button");
+    KwButton* button = static_cast<KwButton*>(c);
+    if (container->isVisible() && button->isVisible() && &button->getTextColor() != &color) {
+        button->setTextColor(color);
+        screen->paintControl(button, true);
+    }
+}
+
+void Tracker::updateAboutToggleButton(kw_int32 id, bool pressed, bool repaint)
+{
+    KwContainer* title = containerOf(screen, ContainerTitleLine);
+    KW_ASSERT(title != nullptr && "container");
+    KwControl* c = title->getControlByID(id);
+    if (c == nullptr)
+        return;
+    static_cast<KwButton*>(c)->setPressed(pressed);
+    if (repaint)
+        screen->paintControl(c, true);
+}
+
+bool Tracker::updatePlayTime()
+{
+    if (playTimeText == nullptr || !playTimeText->isVisible())
+        return false;
+    const kw_int32 played = playerController->isPlaying() ? playerController->getPlayTime() : 0;
+    char text[64];
+    formatTime(text, sizeof(text), played);
+    const kw_int32 estimate = moduleEditor->getModuleServices()->getEstimatedSongLength();
+    const size_t used = std::strlen(text);
+    if (estimate == -1) {
+        std::snprintf(text + used, sizeof(text) - used, "(--:--:--)");
+    } else {
+        char length[32];
+        formatTime(length, sizeof(length), estimate);
+        std::snprintf(text + used, sizeof(text) - used, "(%s)", length);
+    }
+    if (playTimeText->getText() == KwString(text))
+        return false;
+    playTimeText->setText(text);
+    screen->paintControl(screen->getControlByID(ContainerTitleLine), false);
+    return true;
+}
+
+bool Tracker::updatePeakLevelControl()
+{
+    return false;
+}
+
+bool Tracker::updatePianoControl(PianoControl*)
+{
+    return false;
+}
+
+bool Tracker::updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint)
+{
+    bool changed = false;
+    kw_int32 audibleOrder = 0, audibleRow = 0;
+    playerController->getPosition(audibleOrder, audibleRow);
+    if (order == -1)
+        order = audibleOrder;
+    if (row == -1)
+        row = audibleRow;
+
+    if (order != lastOrderShown || row != lastRowShown) {
+        if (playerController->isPlaying() && !playerController->isPlayingPattern() && shouldFollowSong() &&
+            listBoxOrders->getSelectedIndex() != order) {
+            listBoxOrders->setSelectedIndex(order, false, true);
+            moduleEditor->currentOrderIndex = order;
+            if (!noPaint)
+                updateJamMenuOrder(false);
+            moduleEditor->currentPatternIndex = moduleEditor->getOrderPosition(order);
+            moduleEditor->reloadCurrentPattern();
+            if (!noPaint) {
+                updateSongLength(false);
+                updatePatternIndex(false);
+                updatePatternLength(false);
+            }
+        }
+        moduleEditor->reloadCurrentPattern();
+        lastOrderShown = order;
+        lastRowShown = row;
+        changed = true;
+    }
+
+    if (!noPaint)
+        changed = updateSpeed(false) || changed;
+    return changed;
+}
+
+void Tracker::doFollowSong()
+{
+    if (editMode == EditModeZarvoTracker) {
+        const KwColor& colour = KwUIConfig::color(KwUIConfig::ColorButtonText);
+        for (kw_int32 id : {ContainerMainOptions, ContainerPlayColumn, ContainerJam})
+            if (KwContainer* c = containerOf(screen, id))
+                updateRecordButton(c, colour);
+    }
+
+    const bool timeChanged = updatePlayTime();
+    bool repaintNeeded = false;
+    if (playerController->isPlaying() && !playerController->isPlayingRowOnly())
+        repaintNeeded = updateSongPosition(-1, -1, false);
+    const bool peakChanged = updatePeakLevelControl();
+
+    if (repaintNeeded) {
+        screen->update();
+    } else if (timeChanged || peakChanged) {
+        if (KwControl* title = screen->getControlByID(ContainerTitleLine))
+            screen->updateControl(title);
+    }
+}
+
+void Tracker::updateTabTitle()
+{
+    TabHeaderControl* header = static_cast<TabHeaderControl*>(screen->getControlByID(ControlTabHeader));
+    if (header == nullptr)
+        return;
+    KwString title = TabTitleProvider(*moduleEditor).getTabTitle();
+    if (moduleEditor->hasChanged())
+        title.append("*");
+    bool changed = false;
+    for (kw_int32 i = 0; i < header->getNumTabs(); i++) {
+        TabHeaderControl::TabHeader* tab = header->getTab(i);
+        if (tab->tag == 0 && tab->text != title) {
+            header->setTabHeaderText(i, title);
+            changed = true;
+        }
+    }
+    if (changed)
+        screen->paintControl(header, true);
+}
+
+void Tracker::updateWindowTitle()
+{
+    const bool changed = moduleEditor->hasChanged();
+    if (changed == lastChangedShown)
+        return;
+    KwString title("ZarvoTracker - ");
+    title.append(moduleName);
+    if (changed)
+        title.append(" (modified)");
+    screen->setTitle(title);
+    updateTabTitle();
+    lastChangedShown = changed;
+}
+
+void Tracker::updateWindowTitle(const KwString& path)
+{
+    lastChangedShown = !moduleEditor->hasChanged();
+    const char* text = path.getStrBuffer();
+    const kw_int32 length = static_cast<kw_int32>(path.length());
+    kw_int32 cut = -1;
+    for (kw_int32 i = length - 1; i >= 1; i--) {
+        if (text[i] == '/' || text[i] == '\\') {
+            cut = i;
+            break;
+        }
+    }
+    moduleName = cut >= 0 ? KwString(text + cut + 1) : path;
+    updateWindowTitle();
+}
+
+void Tracker::updateSongInfo(bool repaint)
+{
+    updateSongTitle(repaint);
+    updateSongLength(repaint);
+    updateSongRepeat(repaint);
+    updateSpeed(repaint);
+    updatePatternAddAndOctave(repaint);
+    updatePatternIndex(repaint);
+    updatePatternLength(repaint);
+    updateInstrumentsListBox(repaint);
+    updateSamplesListBox(repaint);
+    setNumChannels(static_cast<kw_int32>(moduleEditor->getModule()->header.channum), false);
+    moduleEditor->reloadCurrentPattern();
+    updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
+    if (repaint)
+        screen->update();
+}
+
+void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPattern)
+{
+    KwDictionaryKey* autoEstimate = settingsDatabase->restore("AUTOESTPLAYTIME");
+    KW_ASSERT(autoEstimate != nullptr && "settingsDatabase->restore(\"AUTOESTPLAYTIME\")");
+    if (loaded && autoEstimate->getIntValue() != 0)
+        estimateSongLength(false);
+    else
+        moduleEditor->getModuleServices()->resetEstimatedSongLength();
+
+    listBoxOrders->setSelectedIndex(0, true, true);
+    moduleEditor->currentOrderIndex = 0;
+    moduleEditor->currentPatternIndex = moduleEditor->getOrderPosition(0);
+    listBoxInstruments->setSelectedIndex(0, true, true);
+    moduleEditor->currentInstrumentIndex = 0;
+    listBoxSamples->setSelectedIndex(0, true, true);
+    moduleEditor->currentSampleIndex = 0;
+
+    updateSongInfo(false);
+    playerController->resetMainVolume();
+
+    if (loaded) {
+        playerController->resetPlayTimeCounter();
+        updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
+        const TXMHeader& header = moduleEditor->getModule()->header;
+        playerController->setSpeed(header.bpm, header.tempo, true);
+        switch (moduleEditor->getSaveType()) {
+        case ModuleEditor::ModSaveTypeXM:
+            playerController->switchPlayMode(PlayerController::PlayModeFastTracker2, true);
+            break;
+        case ModuleEditor::ModSaveTypeMOD:
+            playerController->switchPlayMode(header.channum == 4 ? PlayerController::PlayModeProTracker2
+                                                                 : PlayerController::PlayModeProTracker3,
+                                             true);
+            break;
+        default: KW_ASSERT(false);
+        }
+        if (wasPlaying) {
+            if (!wasPlayingPattern)
+                playerController->restartPlaying();
+        }
+    }
+
+    updateSongInfo(false);
+}
+
+void Tracker::updateAfterTabSwitch() {}
+
+void Tracker::updateSongRow(bool) {}
+
+void Tracker::fillInstrumentListBox(KwListBox* list, ModuleEditor* document)
+{
+    ModuleEditor* editor = document != nullptr ? document : moduleEditor;
+    const kw_int32 count = editor->getModule()->header.insnum;
+    for (kw_int32 i = 0; i < count; i++) {
+        char name[32] = {};
+        editor->getInstrumentName(i, name, 22);
+        list->addItem(name);
+    }
+}
+
+void Tracker::fillSampleListBox(KwListBox* list, kw_int32 instrument, ModuleEditor* document)
+{
+    ModuleEditor* editor = document != nullptr ? document : moduleEditor;
+    const kw_int32 slots = ModuleEditor::SlotsPerInstrument;
+    for (kw_int32 slot = 0; slot < slots; slot++) {
+        char name[32] = {};
+        editor->getSampleName(instrument, slot, name, 22);
+        list->addItem(name);
+    }
+}

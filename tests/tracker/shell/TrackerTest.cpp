@@ -1,0 +1,360 @@
+// The application object on the memory display: construction, the control
+// table of its router, the toggles, the screen refresh and the window title.
+
+#include "config/TrackerConfig.h"
+#include "config/TrackerSettingsDatabase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "document/ModuleEditor.h"
+#include "playback/PlayerController.h"
+#include "shell/SectionSwitcher.h"
+#include "shell/TabManager.h"
+#include "support/TempFile.h"
+#include "support/TrackerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace zt_test;
+
+namespace {
+
+std::string shown(TrackerRig& rig, kw_int32 container, kw_int32 id)
+{
+    KwStaticText* t = rig.text(container, id);
+    return t != nullptr ? std::string(t->getText().getStrBuffer()) : std::string("<none>");
+}
+
+TEST(TrackerObject, ConstructionDefaults)
+{
+    TemporaryHome home;
+    Tracker tracker;
+    EXPECT_STREQ(tracker.moduleName.getStrBuffer(), "Untitled");
+    EXPECT_TRUE(tracker.followSong);
+    EXPECT_EQ(tracker.editMode, EditModeFastTracker);
+    EXPECT_EQ(tracker.lastOrderShown, -1);
+    EXPECT_EQ(tracker.lastRowShown, -1);
+    EXPECT_EQ(tracker.lastTicksShown, -1);
+    EXPECT_EQ(tracker.lastBPMShown, -1);
+    EXPECT_EQ(tracker.lastMainVolumeShown, -1);
+    EXPECT_EQ(tracker.screen, nullptr);
+    EXPECT_EQ(tracker.patternEditorControl, nullptr);
+    EXPECT_EQ(tracker.messageBoxContainer, nullptr);
+    EXPECT_EQ(tracker.settingsDatabaseCopy, nullptr);
+    ASSERT_NE(tracker.settingsDatabase, nullptr);
+    EXPECT_NE(tracker.settingsDatabase->restore("PLAYMODE"), nullptr);
+    ASSERT_NE(tracker.moduleEditor, nullptr);
+    ASSERT_NE(tracker.playerController, nullptr);
+    // The first controller starts in the FastTracker 2 mode: an 8-channel song.
+    EXPECT_EQ(tracker.playerController->getPlayMode(), PlayerController::PlayModeFastTracker2);
+    EXPECT_EQ(tracker.moduleEditor->getModule()->header.channum, 8);
+    for (kw_int32 i = 0; i < TrackerConfig::numPlayerChannels; i++)
+        EXPECT_EQ(tracker.muteChannels[i], 0);
+    EXPECT_TRUE(tracker.sections->isEmpty());
+    // Nothing was opened: the destructor meets every optional member null.
+}
+
+TEST(TrackerObject, TheFirstTabIsOpenedWithTheMainScreen)
+{
+    TrackerRig rig(320, 240, 32, false);
+    EXPECT_EQ(rig.tracker->tabManager->getNumTabs(), 0);
+    rig.startUp();
+    EXPECT_EQ(rig.tracker->tabManager->getNumTabs(), 1);
+    EXPECT_EQ(rig.tracker->tabManager->getModuleEditorFromTabIndex(0), rig.tracker->moduleEditor);
+}
+
+TEST(TrackerRefresh, TheValuesOfAnEmptySong)
+{
+    TrackerRig rig;
+    EXPECT_EQ(shown(rig, 3001, 10200), "01");
+    EXPECT_EQ(shown(rig, 3001, 10201), "00");
+    EXPECT_EQ(shown(rig, 3002, 10305), "125");
+    EXPECT_EQ(shown(rig, 3002, 10306), "06");
+    EXPECT_EQ(shown(rig, 3002, 10309), "40");
+    EXPECT_EQ(shown(rig, 3003, 10400), "00");
+    EXPECT_EQ(shown(rig, 3003, 10401), "040");
+    EXPECT_EQ(shown(rig, 3044, 202), "00");
+    EXPECT_EQ(shown(rig, 3044, 203), "00");
+    EXPECT_EQ(shown(rig, 3044, 206), "01");
+    EXPECT_EQ(rig.tracker->listBoxOrders->getNumItems(), 1);
+    EXPECT_STREQ(rig.tracker->listBoxOrders->getItem(0)->getStrBuffer(), "00");
+    EXPECT_EQ(rig.tracker->listBoxInstruments->getNumItems(), rig.tracker->moduleEditor->getModule()->header.insnum);
+    EXPECT_EQ(rig.tracker->listBoxSamples->getNumItems(), 16);
+    EXPECT_EQ(rig.tracker->listBoxSamples->getRowNumberBase(), 0);
+    EXPECT_EQ(rig.tracker->listBoxInstruments->getRowNumberBase(), 1);
+}
+
+TEST(TrackerRefresh, SpeedIsShownOnceUntilItChanges)
+{
+    TrackerRig rig;
+    rig.tracker->lastTicksShown = -1;
+    EXPECT_TRUE(rig.tracker->updateSpeed(false));
+    EXPECT_FALSE(rig.tracker->updateSpeed(false));
+}
+
+TEST(TrackerRefresh, TheWindowTitleFromPaths)
+{
+    TrackerRig rig;
+    const struct
+    {
+        const char* path;
+        const char* name;
+    } cases[] = {{"/songs/tune.xm", "tune.xm"}, {"C:\\songs\\tune.mod", "tune.mod"}, {"tune.xm", "tune.xm"},
+                 {"/x", "/x"}, {"a/b/c/", ""}};
+    for (const auto& c : cases) {
+        rig.tracker->updateWindowTitle(c.path);
+        EXPECT_STREQ(rig.tracker->moduleName.getStrBuffer(), c.name) << c.path;
+        EXPECT_EQ(std::string(rig.device.lastTitle.getStrBuffer()), std::string("ZarvoTracker - ") + c.name)
+            << c.path;
+    }
+    rig.tracker->updateWindowTitle("/songs/tune.xm");
+    rig.tracker->setChanged();
+    EXPECT_STREQ(rig.device.lastTitle.getStrBuffer(), "ZarvoTracker - tune.xm (modified)");
+    // An unchanged flag rebuilds nothing.
+    rig.device.lastTitle = "";
+    rig.tracker->updateWindowTitle();
+    EXPECT_STREQ(rig.device.lastTitle.getStrBuffer(), "");
+}
+
+TEST(TrackerRefresh, TheStartTitleNamesTheUntitledSong)
+{
+    TrackerRig rig;
+    EXPECT_STREQ(rig.device.lastTitle.getStrBuffer(), "ZarvoTracker - Untitled.xm");
+}
+
+TEST(TrackerToggles, FlippingTheSpeedSectionTwiceIsIdentity)
+{
+    TrackerRig rig;
+    KwContainer* speed = static_cast<KwContainer*>(rig.control(3002));
+    std::vector<std::pair<KwPoint, bool>> before;
+    for (kw_int32 i = 0; i < speed->getControls().size(); i++)
+        before.push_back({speed->getControls().get(i)->getLocation(), speed->getControls().get(i)->isOwnFlagVisible()});
+
+    rig.tracker->flipSpeedSection();
+    EXPECT_TRUE(rig.control(3002, 10308)->isOwnFlagVisible());
+    EXPECT_FALSE(rig.control(3002, 10305)->isOwnFlagVisible());
+    EXPECT_TRUE(rig.control(3002, 216)->isOwnFlagVisible());
+    EXPECT_TRUE(rig.control(3002, 10309)->isOwnFlagVisible());
+    EXPECT_EQ(rig.control(3002, 10307)->getLocation().y, 240 - 40) << "the add row moves up a row";
+    rig.tracker->flipSpeedSection();
+    for (kw_int32 i = 0; i < speed->getControls().size(); i++) {
+        EXPECT_EQ(speed->getControls().get(i)->getLocation(), before[i].first) << i;
+        EXPECT_EQ(speed->getControls().get(i)->isOwnFlagVisible(), before[i].second) << i;
+    }
+}
+
+TEST(TrackerToggles, TheOrderListExpandsAndCollapses)
+{
+    TrackerRig rig;
+    rig.click(3042, 101);
+    rig.click(3001, 189);
+    EXPECT_TRUE(rig.tracker->extendedOrderList);
+    EXPECT_EQ(rig.tracker->listBoxOrders->getSize(), KwSize(51, 60));
+    EXPECT_FALSE(rig.control(3001, 187)->isOwnFlagVisible());
+    EXPECT_FALSE(rig.control(3001, 10201)->isOwnFlagVisible());
+    EXPECT_TRUE(rig.control(3001, 1)->isOwnFlagVisible());
+    EXPECT_EQ(rig.control(3001, 10200)->getLocation(), KwPoint(96, 240 - 80 + 52));
+    EXPECT_STREQ(rig.button(3001, 189)->getText().getStrBuffer(), TrackerConfig::stringButtonExtended);
+    rig.click(3001, 189);
+    EXPECT_FALSE(rig.tracker->extendedOrderList);
+    EXPECT_EQ(rig.tracker->listBoxOrders->getSize(), KwSize(51, 36));
+    EXPECT_EQ(rig.control(3001, 10200)->getLocation(), KwPoint(58, 240 - 80 + 40));
+}
+
+TEST(TrackerToggles, FlippingTheListsTwiceIsIdentity)
+{
+    TrackerRig rig;
+    const KwRect instruments = TrackerRig::rectOf(rig.tracker->listBoxInstruments);
+    const KwRect samples = TrackerRig::rectOf(rig.tracker->listBoxSamples);
+    rig.tracker->flipInstrumentListBoxes();
+    EXPECT_EQ(TrackerRig::rectOf(rig.tracker->listBoxSamples), instruments);
+    EXPECT_TRUE(rig.tracker->listBoxSamples->isOwnFlagVisible());
+    EXPECT_FALSE(rig.tracker->listBoxInstruments->isOwnFlagVisible());
+    EXPECT_TRUE(rig.control(3007, 226)->isOwnFlagVisible());
+    EXPECT_FALSE(rig.control(3007, 229)->isOwnFlagVisible());
+    rig.tracker->flipInstrumentListBoxes();
+    EXPECT_EQ(TrackerRig::rectOf(rig.tracker->listBoxInstruments), instruments);
+    EXPECT_EQ(TrackerRig::rectOf(rig.tracker->listBoxSamples), samples);
+    EXPECT_TRUE(rig.control(3007, 229)->isOwnFlagVisible());
+    EXPECT_FALSE(rig.control(3007, 226)->isOwnFlagVisible());
+}
+
+TEST(TrackerToggles, TheJamPianoSizeTwiceIsIdentity)
+{
+    TrackerRig rig;
+    KwControl* jam = rig.control(3044);
+    const KwRect before = TrackerRig::rectOf(jam);
+    rig.click(3042, 104);
+    rig.click(3044, 207);
+    EXPECT_EQ(TrackerRig::rectOf(jam), KwRect(before.x1, before.y1 + 50, before.x2, before.y2));
+    EXPECT_STREQ(rig.button(3044, 207)->getText().getStrBuffer(), TrackerConfig::stringButtonCollapsed);
+    rig.click(3044, 207);
+    EXPECT_EQ(TrackerRig::rectOf(jam), before);
+    EXPECT_STREQ(rig.button(3044, 207)->getText().getStrBuffer(), TrackerConfig::stringButtonExtended);
+}
+
+TEST(TrackerToggles, TheInputPanelsSwitchWithAnyOtherValueLeavingThem)
+{
+    TrackerRig rig;
+    rig.tracker->setInputControl(Tracker::SIPExtended);
+    EXPECT_TRUE(rig.shown(3046));
+    EXPECT_FALSE(rig.shown(3045));
+    EXPECT_EQ(rig.tracker->inputControl, rig.control(3046));
+    rig.tracker->setInputControl(static_cast<Tracker::SIPs>(5));
+    EXPECT_TRUE(rig.shown(3046));
+    EXPECT_FALSE(rig.shown(3045));
+    rig.tracker->setInputControl(Tracker::SIPDefault);
+    EXPECT_TRUE(rig.shown(3045));
+    EXPECT_FALSE(rig.shown(3046));
+}
+
+TEST(TrackerToggles, MovingThePanelsAndBack)
+{
+    TrackerRig rig;
+    rig.tracker->moveInputControls(static_cast<kw_uint32>(-20));
+    EXPECT_EQ(rig.control(3045)->getLocation().y, 240 - 119 - 20);
+    EXPECT_EQ(rig.control(3045, 450)->getLocation().y, 240 - 117 - 20);
+    EXPECT_EQ(rig.control(3046)->getLocation().y, 240 - 132 - 20);
+    rig.tracker->moveInputControls(20);
+    EXPECT_EQ(rig.control(3045)->getLocation().y, 240 - 119);
+    EXPECT_EQ(rig.control(3045, 450)->getLocation().y, 240 - 117);
+}
+
+TEST(TrackerToggles, ShowingAndHidingTheMainMenu)
+{
+    TrackerRig rig;
+    rig.tracker->showMainMenu(false, false);
+    for (kw_int32 id : {3004, 3042, 3007, 3043, 3005, 3001})
+        EXPECT_FALSE(rig.shown(id)) << id;
+    rig.tracker->showMainMenu(true, false);
+    EXPECT_TRUE(rig.shown(3004));
+    EXPECT_TRUE(rig.shown(3042));
+}
+
+TEST(TrackerRouting, TheChannelButtonsStopAtTwoAndThirtyTwo)
+{
+    TrackerRig rig;
+    XModule* module = rig.tracker->moduleEditor->getModule();
+    for (int i = 0; i < 20; i++)
+        rig.click(3004, 560);
+    EXPECT_EQ(module->header.channum, 32);
+    rig.tracker->setModuleNumChannels(5);
+    for (int i = 0; i < 5; i++)
+        rig.click(3004, 561);
+    EXPECT_EQ(module->header.channum, 2);
+}
+
+TEST(TrackerRouting, HeldSpeedButtonsRepeatAndMainMenuButtonsDoNot)
+{
+    TrackerRig rig;
+    rig.click(3042, 101);
+    kw_int32 bpm = 0, speed = 0;
+    rig.tracker->playerController->getSpeed(bpm, speed);
+    ASSERT_EQ(bpm, 125);
+    // 30 ticks held: the press, then repeats from tick 26 on.
+    rig.hold(rig.control(3002, 210), 30);
+    rig.tracker->playerController->getSpeed(bpm, speed);
+    EXPECT_EQ(bpm, 126 + 5);
+    EXPECT_EQ(shown(rig, 3002, 10305), "131");
+    EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
+
+    rig.hold(rig.control(3002, 213), 40);
+    rig.tracker->playerController->getSpeed(bpm, speed);
+    EXPECT_EQ(speed, 1) << "the controller clamps at 1";
+
+    // "Flip" answers its command only: held, it flips once.
+    rig.hold(rig.control(3002, 218), 30);
+    EXPECT_TRUE(rig.control(3002, 10308)->isOwnFlagVisible());
+}
+
+TEST(TrackerRouting, AnUnknownCommandStillRefreshesTheTitle)
+{
+    TrackerRig rig;
+    rig.tracker->moduleEditor->setChanged(true);
+    KwButton stray(9999, &rig.screen, rig.tracker, KwPoint(0, 0), KwSize(10, 10));
+    KwEvent command(evCommand);
+    rig.tracker->handleEvent(&stray, &command);
+    EXPECT_STREQ(rig.device.lastTitle.getStrBuffer(), "ZarvoTracker - Untitled.xm (modified)");
+}
+
+TEST(TrackerRouting, TheSongTitleFieldWritesTheSong)
+{
+    TrackerRig rig;
+    rig.click(3042, 101);
+    KwListBox* title = static_cast<KwListBox*>(rig.control(3005, 2000));
+    rig.click(title);
+    typeText(rig.input, "Hello");
+    pressKey(rig.input, VK_RETURN);
+    char text[21] = {};
+    rig.tracker->moduleEditor->getTitle(text, 20);
+    EXPECT_STREQ(text, "Hello");
+    EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
+}
+
+TEST(TrackerRouting, AFileDropIsIgnoredWhileABoxIsUp)
+{
+    TrackerRig rig;
+    rig.tracker->showMessageBox(4720, "Busy", Tracker::MessageBoxOkay, true);
+    KwString path("/nonexistent/song.xm");
+    KwString* pointer = &path;
+    KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
+    rig.screen.raiseEvent(&drop);
+    EXPECT_EQ(drop.getID(), evFileDropped) << "not swallowed";
+    EXPECT_EQ(rig.tracker->messageBoxContainer->getID(), 4720);
+}
+
+void drop(TrackerRig& rig, const char* file, EEventDescriptor expectedAfter = evNone)
+{
+    KwString path(file);
+    KwString* pointer = &path;
+    KwEvent event(evFileDropped, &pointer, sizeof(pointer));
+    rig.screen.raiseEvent(&event);
+    EXPECT_EQ(event.getID(), expectedAfter) << file;
+}
+
+TEST(TrackerRouting, AFileOfNoKnownKindLoadsNothingAndSaysNothing)
+{
+    TrackerRig rig;
+    TempFile junk(".bin");
+    ASSERT_TRUE(junk.write(std::vector<unsigned char>(100, 0x42)));
+    drop(rig, junk.path());
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+}
+
+TEST(TrackerRouting, ADamagedModuleShowsTheErrorBox)
+{
+    TrackerRig rig;
+    TempFile damaged(".xm");
+    std::vector<unsigned char> bytes(400, 0xFF);
+    const char signature[] = "Extended Module: ";
+    std::copy(signature, signature + 17, bytes.begin());
+    ASSERT_TRUE(damaged.write(bytes));
+    drop(rig, damaged.path());
+    KwControl* box = rig.screen.getModalControl();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getID(), 29999);
+    KwStaticText* line = static_cast<KwStaticText*>(static_cast<KwContainer*>(box)->getControlByID(1));
+    EXPECT_STREQ(line->getText().getStrBuffer(), "Error while loading/unknown format");
+}
+
+TEST(TrackerRouting, SelectingAnOrderBeyondTheSongSelectsTheLast)
+{
+    TrackerRig rig;
+    rig.tracker->moduleEditor->increaseSongLength();
+    rig.tracker->moduleEditor->increaseSongLength();
+    rig.tracker->updateSongLength(false);
+    rig.tracker->setOrderListIndex(10);
+    EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), 2);
+    EXPECT_EQ(rig.tracker->moduleEditor->currentOrderIndex, 2);
+    EXPECT_EQ(shown(rig, 3044, 202), "02");
+}
+
+TEST(TrackerTick, OneScreenUpdatePerTickAtMost)
+{
+    TrackerRig rig;
+    const kw_int32 before = rig.device.fullUpdates;
+    rig.input.ticks(10);
+    EXPECT_LE(rig.device.fullUpdates - before, 10);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The application's screens for the documentation: the main screen on each
+// page, both input panels, the message boxes, the remap box and a tab
+// header, each rendered by a Tracker on the memory display.
+
+#include "TrackerShots.h"
+
+#include "DeviceFrame.h"
+#include "PngZlib.h"
+#include "controls/KwButton.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "graphics/KwDisplayDeviceMemory.h"
+#include "shell/SectionSwitcher.h"
+#include "shell/TabHeaderControl.h"
+#include "shell/Tracker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ftw.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool savePicture(const KwDisplayDeviceMemory& device, const std::string& file)
+{
+    const KwSize& s = device.getSize();
+    if (!zt_png::writePng(file, s.width, s.height, zt_test::frameRgb(device), zt_png::deflateZlib)) {
+        std::fprintf(stderr, "uishot: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+int removeEntry(const char* p, const struct stat*, int, struct FTW*)
+{
+    std::remove(p);
+    return 0;
+}
+
+// A private HOME, so that no configuration file of the user's is read.
+class PrivateHome
+{
+public:
+    PrivateHome()
+    {
+        const char* home = std::getenv("HOME");
+        saved = home != nullptr ? home : "";
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/uishot-home-XXXXXX";
+        if (mkdtemp(&path[0]) == nullptr)
+            path.clear();
+        setenv("HOME", path.c_str(), 1);
+    }
+    ~PrivateHome()
+    {
+        setenv("HOME", saved.c_str(), 1);
+        if (!path.empty())
+            nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+private:
+    std::string path;
+    std::string saved;
+};
+
+// A started Tracker on a memory display.
+struct Application
+{
+    Application(kw_int32 width, kw_int32 height)
+        : device(width, height, 32), tracker(new Tracker()), screen(&device, tracker)
+    {
+        tracker->setScreen(&screen);
+        tracker->startUp(true);
+    }
+    ~Application() { delete tracker; }
+
+    void click(kw_int32 containerId, kw_int32 id)
+    {
+        KwControl* c = screen.getControlByID(containerId);
+        if (c == nullptr || !c->isContainer())
+            return;
+        KwControl* button = static_cast<KwContainer*>(c)->getControlByID(id);
+        if (button == nullptr)
+            return;
+        const KwPoint p(button->getLocation().x + button->getSize().width / 2,
+                        button->getLocation().y + button->getSize().height / 2);
+        KwEvent down(evLeftDown, &p, sizeof(p));
+        screen.raiseEvent(&down);
+        KwEvent up(evLeftUp, &p, sizeof(p));
+        screen.raiseEvent(&up);
+    }
+
+    PrivateHome home;
+    KwDisplayDeviceMemory device;
+    Tracker* tracker;
+    KwScreen screen;
+};
+
+bool pages(const std::string& out)
+{
+    static const char* const names[5] = {"main", "song", "instruments", "scopes", "jam"};
+    bool ok = true;
+    for (kw_int32 page = 0; page < 5; page++) {
+        Application app(320, 240);
+        app.click(3042, 100 + page);
+        app.screen.paint();
+        ok = savePicture(app.device, out + "/main-screen-" + names[page] + ".png") && ok;
+    }
+    Application wide(640, 480);
+    wide.screen.paint();
+    ok = savePicture(wide.device, out + "/main-screen-640x480.png") && ok;
+    return ok;
+}
+
+bool inputPanels(const std::string& out)
+{
+    Application app(320, 240);
+    app.screen.paint();
+    bool ok = savePicture(app.device, out + "/input-panel-default.png");
+    app.tracker->setInputControl(Tracker::SIPExtended);
+    app.screen.paint();
+    return savePicture(app.device, out + "/input-panel-extended.png") && ok;
+}
+
+bool messageBoxes(const std::string& out)
+{
+    static const struct
+    {
+        Tracker::MessageBoxTypes type;
+        const char* text;
+        const char* file;
+    } boxes[] = {
+        {Tracker::MessageBoxOkay, "Error while loading/unknown format", "shell-box-okay.png"},
+        {Tracker::MessageBoxYesNo, "Save current changes?", "shell-box-yes-no.png"},
+        {Tracker::MessageBoxYesNoCancel, "Song contains more than\n31 instruments.\nSave anyway?",
+         "shell-box-yes-no-cancel.png"},
+    };
+    bool ok = true;
+    for (const auto& box : boxes) {
+        Application app(320, 240);
+        app.tracker->showMessageBoxSized(29999, box.text, box.type, -1, -1, true);
+        ok = savePicture(app.device, out + "/" + box.file) && ok;
+    }
+    Application app(320, 240);
+    app.tracker->initAdvEdit();
+    return savePicture(app.device, out + "/remap-box.png") && ok;
+}
+
+bool tabHeader(const std::string& out)
+{
+    Application app(320, 240);
+    TabHeaderControl* header =
+        new TabHeaderControl(10005, &app.screen, app.tracker, KwPoint(0, 0), KwSize(320, 16));
+    app.screen.addControl(header);
+    static const char* const titles[10] = {"Untitled.xm", "Dreams of a distant shore*", "acid-loop.xm",
+                                           "chiptune.mod", "drums", "orchestral-suite.xm*",
+                                           "4mat tribute", "...", "x", "Last song of the night"};
+    for (kw_int32 i = 0; i < 10; i++)
+        header->addTab(TabHeaderControl::TabHeader(titles[i], i));
+    header->setSelectedTab(8);
+    app.screen.paint();
+    return savePicture(app.device, out + "/tab-header.png");
+}
+
+} // namespace
+
+bool trackerShots(const std::string& out)
+{
+    // The main screen starts the audio: never the user's sound card here.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    bool ok = pages(out);
+    ok = inputPanels(out) && ok;
+    ok = messageBoxes(out) && ok;
+    ok = tabHeader(out) && ok;
+    return ok;
+}

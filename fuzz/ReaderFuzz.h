@@ -32,7 +32,8 @@ inline void walkModule(const XModule& m)
     }
     for (int i = 0; i < m.header.smpnum; i++) {
         const TXMSample& s = m.smp[i];
-        if (s.loopstart + (uint64_t)s.looplen > s.samplen)
+        // A record without length keeps whatever loop it was given (nothing plays).
+        if (s.samplen && s.loopstart + (uint64_t)s.looplen > s.samplen)
             std::abort();
         if (!s.sample)
             continue;

@@ -166,6 +166,11 @@ bool beginLoad(XModule* module)
     return module->instr && module->smp && module->phead;
 }
 
+zp_sint32 ModuleStream::loadStoredSample(XModule& module, zp_uint32 index, int flags8, int flags16, zp_uint32 bytes)
+{
+    return module.loadModuleSample(f, (int)index, flags8, flags16, bytes);
+}
+
 void clampLoop(TXMSample& s)
 {
     if (s.loopstart >= s.samplen) {

@@ -132,6 +132,13 @@ public:
     zp_sint32 loadSample(XModule& module, zp_uint32 index, int flags8, int flags16,
                          SampleStorage storage = SampleStorage::Plain);
 
+    // Reads sample `index` from the current position for a format that gives
+    // the data's size in bytes (odd for some 16-bit samples; the reader has
+    // turned the length into frames): the module's sample loader cuts it to
+    // what the stream holds, the loop is left to postProcessSamples.
+    // Success, or Corrupt when memory or decoding fails.
+    zp_sint32 loadStoredSample(XModule& module, zp_uint32 index, int flags8, int flags16, zp_uint32 bytes);
+
 private:
     XMFileBase& f;
     zp_uint32 length;

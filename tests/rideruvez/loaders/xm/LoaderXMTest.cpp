@@ -325,6 +325,8 @@ TEST(LoaderXM, HostileCountsAndSizes)
     const Case cases[] = {
         {"300 patterns", [](XMSong& s) { s.patternCountOverride = 300; }, Results::Corrupt},
         {"300 channels", [](XMSong& s) { s.channels = 300; }, Results::Corrupt},
+        // Found by fuzzing: its patterns had no cells while validation gave the song one channel.
+        {"no channels", [](XMSong& s) { s.channels = 0; }, Results::Corrupt},
         {"pattern of 257 rows", [](XMSong& s) { s.patterns[1].rows = 257; }, Results::Corrupt},
         {"header size 3", [](XMSong& s) { s.headerSize = 3; }, Results::Corrupt},
         {"song length 1000", [](XMSong& s) { s.songLength = 1000; }, 0},

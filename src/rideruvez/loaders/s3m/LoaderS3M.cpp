@@ -8,57 +8,318 @@ using namespace LoaderSupport;
 
 namespace {
 
+// The song header; the order list and the paragraph pointers follow it.
+constexpr zp_uint32 NameSize = 28;
+constexpr zp_uint32 WhitespaceField = 28;
+constexpr zp_uint32 FileTypeField = 29;       // 16: a module
+constexpr zp_uint32 OrderCountField = 32;
+constexpr zp_uint32 InstrumentCountField = 34;
+constexpr zp_uint32 PatternCountField = 36;
+constexpr zp_uint32 SongFlagsField = 38;
+constexpr zp_uint32 CreatedWithField = 40;
+constexpr zp_uint32 SignatureField = 44;
+constexpr zp_uint32 GlobalVolumeField = 48;
+constexpr zp_uint32 SpeedField = 49;
+constexpr zp_uint32 TempoField = 50;
+constexpr zp_uint32 ChannelSettingsField = 64;   // 32 bytes, 255 ends the list
 constexpr zp_uint32 HeaderSize = 96;
+
+constexpr zp_ubyte ModuleFileType = 16;
+constexpr zp_uword SongFastSlides = 0x40;
+constexpr zp_uword FastSlidesVersion = 0x1300;  // Scream Tracker 3.00 slid on tick 0 always
+constexpr zp_ubyte UnusedChannel = 255;
+
+// An instrument record, found at its paragraph pointer.
+constexpr zp_uint32 InstrumentTypeField = 0;     // 0 empty, 1 sample, above: AdLib
+constexpr zp_uint32 FileNameField = 1;
+constexpr zp_uint32 FileNameSize = 12;
+constexpr zp_uint32 DataParagraphHighField = 13;
+constexpr zp_uint32 DataParagraphField = 14;
+constexpr zp_uint32 LengthField = 16;
+constexpr zp_uint32 LoopStartField = 20;
+constexpr zp_uint32 LoopEndField = 24;
+constexpr zp_uint32 VolumeField = 28;
+constexpr zp_uint32 PackingField = 30;           // 4: ADPCM
+constexpr zp_uint32 SampleFlagsField = 31;
+constexpr zp_uint32 C4SpeedField = 32;
+constexpr zp_uint32 InstrumentNameField = 48;
+constexpr zp_uint32 InstrumentNameSize = 28;
 constexpr zp_uint32 InstrumentSize = 80;
+
+constexpr zp_ubyte InstrumentEmpty = 0;
+constexpr zp_ubyte InstrumentSample = 1;
+constexpr zp_ubyte PackingADPCM = 4;
+constexpr zp_ubyte SampleLoops = 0x01;
+constexpr zp_ubyte Sample16Bit = 0x04;
+constexpr zp_ubyte ADPCMMark = 0xAD;
+
+constexpr zp_uint32 Paragraph = 16;
 constexpr zp_uint32 MaxS3MChannels = 32;
 constexpr zp_uint32 Rows = 64;
+
+// The song header's counts the later steps need.
+struct Counts {
+    zp_uint32 orders, instruments, patterns, channels;
+};
+
+// Where an instrument slot's sample data lies and the sample it became (-1 none).
+struct SampleSlot {
+    zp_uint32 dataOffset;
+    zp_sint32 sample;
+};
 
 // One unpacked cell of the work grid.
 struct Cell {
     zp_ubyte note, instrument, volume, effect, operand;
 };
 constexpr Cell EmptyCell = {255, 0, 255, 255, 0};
+typedef Cell Grid[Rows][MaxS3MChannels];
 
 zp_ubyte convertNote(zp_ubyte n)
 {
     if (n == 254)
-        return 122;
+        return Notes::Cut;
     if (n == 255)
         return 0;
     const zp_uint32 note = (n >> 4) * 12u + (n & 0x0F) + 1u;
     return note > 120 ? 0 : (zp_ubyte)note;
 }
 
+zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, Counts& counts)
+{
+    zp_ubyte raw[HeaderSize];
+    in.seek(0);
+    in.read(raw, HeaderSize);
+    const ByteView h(raw, HeaderSize);
+    if (h.u8(FileTypeField) != ModuleFileType)
+        return Results::Unsupported;
+    counts.orders = h.le16(OrderCountField);
+    counts.instruments = h.le16(InstrumentCountField);
+    counts.patterns = h.le16(PatternCountField);
+    if (counts.instruments > MaxInstruments || counts.patterns > MaxPatterns)
+        return Results::Corrupt;
+
+    copyText(hdr.name, sizeof hdr.name, h, 0, NameSize);
+    hdr.whitespace = h.u8(WhitespaceField);
+    // Volume slides act on tick 0 in files of Scream Tracker 3.00 or with the song's flag.
+    const bool fastSlides =
+        h.le16(CreatedWithField) == FastSlidesVersion || (h.le16(SongFlagsField) & SongFastSlides);
+    hdr.flags = HeaderFlags::AutoModeST3Instruments | HeaderFlags::ST3VolumeSlides | HeaderFlags::NoteCutZeroIgnored;
+    if (fastSlides)
+        hdr.flags |= HeaderFlags::VolumeSlidesOnFirstTick;
+    h.copy(hdr.sig, SignatureField, 4);
+    hdr.mainvol = XModule::vol64to255(h.u8(GlobalVolumeField));
+    hdr.tempo = h.u8(SpeedField);
+    hdr.bpm = h.u8(TempoField);
+
+    zp_uint32 channels = 0;
+    while (channels < MaxS3MChannels && h.u8(ChannelSettingsField + channels) != UnusedChannel)
+        channels++;
+    counts.channels = channels;
+    hdr.channum = (zp_uword)channels;
+    return Results::Success;
+}
+
+// The orders up to the first end marker; skip markers stay for validation.
+void readOrders(const ByteView& t, zp_uint32 orderCount, TXMHeader& hdr)
+{
+    zp_uint32 ordnum = 0;
+    while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
+        hdr.ord[ordnum] = t.u8(ordnum);
+        ordnum++;
+    }
+    hdr.ordnum = (zp_uword)ordnum;
+}
+
+// Instrument slot j: only those with sample data make samples, numbered
+// consecutively; AdLib voices have nothing to play.
+void readInstrument(ModuleStream& in, XModule& m, zp_uint32 j, zp_uint32 pointer, SampleSlot& slot,
+                    zp_uint32& numSamples)
+{
+    slot.sample = -1;
+    if (!pointer)
+        return;
+    zp_ubyte raw[InstrumentSize];
+    in.seek(pointer * Paragraph);
+    in.read(raw, InstrumentSize);
+    const ByteView b(raw, InstrumentSize);
+    TXMInstrument& ins = m.instr[j];
+    const zp_ubyte type = b.u8(InstrumentTypeField);
+    if (type > InstrumentSample)
+        return;
+    copyText(ins.name, sizeof ins.name, b, InstrumentNameField, InstrumentNameSize);
+    if (type == InstrumentEmpty)
+        return;
+
+    TXMSample s = TXMSample();
+    copyText(s.name, sizeof s.name, b, FileNameField, FileNameSize);
+    s.pan = 128;
+    s.flags = TXMSample::TakesVolume;
+    s.samplen = b.le32(LengthField);
+    s.loopstart = b.le32(LoopStartField);
+    const zp_uint32 loopEnd = b.le32(LoopEndField);
+    s.looplen = loopEnd > s.loopstart ? loopEnd - s.loopstart : 0;
+    s.vol = XModule::vol64to255(b.u8(VolumeField));
+    s.res = b.u8(PackingField) == PackingADPCM ? ADPCMMark : 0;
+    const zp_ubyte flags = b.u8(SampleFlagsField);
+    s.type = (flags & SampleLoops) ? 1 : 0;
+    // 16-bit lengths and loops count frames, as the files hold them.
+    if (flags & Sample16Bit)
+        s.type |= 0x10;
+    XModule::convertc4spd(b.le32(C4SpeedField), &s.finetune, &s.relnote);
+    slot.dataOffset = ((zp_uint32)b.u8(DataParagraphHighField) << 16 | b.le16(DataParagraphField)) * Paragraph;
+    if (slot.dataOffset && s.samplen) {
+        m.smp[numSamples] = s;
+        mapAllNotes(ins, (zp_sint32)numSamples);
+        slot.sample = (zp_sint32)numSamples++;
+    }
+}
+
+// Unpacks the pattern at the pointer into the grid; returns the width its
+// data uses (at least 1, at most the song's channels). A pattern without
+// pointer is one channel of empty rows.
+zp_sint32 unpackPattern(ModuleStream& in, zp_uint32 pointer, zp_uint32 channels, Grid& grid, zp_uint32& width)
+{
+    for (auto& row : grid)
+        for (Cell& c : row)
+            c = EmptyCell;
+    width = 1;
+    if (!pointer)
+        return Results::Success;
+    in.seek(pointer * Paragraph);
+    const zp_uint32 packedSize = in.readLE16();   // counts itself
+    zp_uint32 bodySize = packedSize > 2 ? packedSize - 2 : 0;
+    Bytes body = in.readBlock(pointer * Paragraph + 2, bodySize);
+    if (!body)
+        return Results::OutOfMemory;
+    ByteCursor cur(ByteView(body.get(), bodySize));
+    zp_sint32 highest = -1;
+    for (zp_uint32 row = 0; row < Rows && !cur.atEnd();) {
+        const zp_ubyte what = cur.next();
+        if (!what) {
+            row++;
+            continue;
+        }
+        const zp_uint32 ch = what & 0x1F;
+        Cell& c = grid[row][ch];
+        if (what & 0x20) {
+            c.note = cur.next();
+            c.instrument = cur.next();
+        }
+        if (what & 0x40)
+            c.volume = cur.next();
+        if (what & 0x80) {
+            c.effect = cur.next();
+            c.operand = cur.next();
+        }
+        if ((what & 0xE0) && (zp_sint32)ch > highest)
+            highest = (zp_sint32)ch;
+    }
+    // A body without cells gives two channels.
+    width = highest >= 0 ? (zp_uint32)highest + 1 : 2;
+    if (width > channels)
+        width = channels;
+    if (width == 0)
+        width = 1;
+    return Results::Success;
+}
+
+void convertPattern(const Grid& grid, TXMPattern& pat)
+{
+    for (zp_uint32 r = 0; r < Rows; r++)
+        for (zp_uint32 c = 0; c < pat.channum; c++) {
+            const Cell& src = grid[r][c];
+            zp_ubyte* dst = patternCell(pat, r, c);
+            dst[0] = convertNote(src.note);
+            dst[1] = src.instrument;
+            if (src.volume <= 64) {
+                dst[2] = Effects::SetVolume;
+                dst[3] = XModule::vol64to255(src.volume);
+            }
+            LoaderS3M::convertEffect(src.effect, src.operand, dst[4], dst[5]);
+        }
+}
+
+// Every pattern is as wide as its data; the song as wide as its widest pattern.
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& t, zp_uint32 pointers, const Counts& counts)
+{
+    Grid grid;
+    zp_uint32 widest = 0;
+    for (zp_uint32 p = 0; p < counts.patterns; p++) {
+        zp_uint32 width;
+        if (const zp_sint32 r = unpackPattern(in, t.le16(pointers + 2 * p), counts.channels, grid, width))
+            return r;
+        if (width > widest)
+            widest = width;
+        TXMPattern& pat = m.phead[p];
+        if (!allocatePattern(pat, Rows, width, 2))
+            continue;   // without cells the pattern plays as silence
+        convertPattern(grid, pat);
+    }
+    TXMHeader& hdr = m.header;
+    if (widest < hdr.channum)
+        hdr.channum = (zp_uword)widest;
+    hdr.patnum = (zp_uword)counts.patterns;
+    return Results::Success;
+}
+
+// Unsigned data, or ADPCM behind its table.
+zp_sint32 readSampleData(ModuleStream& in, XModule& m, const SampleSlot* slots, zp_uint32 count)
+{
+    for (zp_uint32 j = 0; j < count; j++) {
+        if (slots[j].sample < 0)
+            continue;
+        TXMSample& s = m.smp[slots[j].sample];
+        const bool adpcm = s.res == ADPCMMark;
+        in.seek(slots[j].dataOffset);
+        const int flags8 = adpcm ? XModule::SampleDataADPCM : XModule::SampleDataUnsigned;
+        const int flags16 = flags8 | XModule::SampleData16Bit;
+        if (in.loadSample(m, (zp_uint32)slots[j].sample, flags8, flags16,
+                          adpcm ? SampleStorage::ADPCM : SampleStorage::Plain) != Results::Success)
+            return Results::Corrupt;
+        s.res = 0;
+    }
+    return Results::Success;
+}
+
 } // namespace
 
 const char* LoaderS3M::identifyModule(const zp_ubyte* buffer)
 {
-    return ByteView(buffer, HeadSize).matches(44, "SCRM") ? "S3M" : nullptr;
+    return ByteView(buffer, HeadSize).matches(SignatureField, "SCRM") ? "S3M" : nullptr;
 }
 
 void LoaderS3M::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEffect, zp_ubyte& outOperand)
 {
+    // By letter, A = 1; M, N and P (channel volume and panning slides of
+    // later trackers) have no meaning here.
     static const zp_ubyte codes[24] = {
-        0,    0x1C, 0x0B, 0x0D, 0x49, 0x48, 0x47, 0x03, 0x04, 0x1D, 0x20, 0x06,
-        0x05, 0,    0,    0x09, 0,    0x1B, 0x07, 0,    0x16, 0x4A, 0x10, 0x59,
+        Effects::None,           Effects::SetTicksPerRow,    Effects::PositionJump,
+        Effects::PatternBreak,   Effects::S3MVolumeSlide,    Effects::S3MPortamentoDown,
+        Effects::S3MPortamentoUp, Effects::TonePortamento,   Effects::Vibrato,
+        Effects::Tremor,         Effects::Arpeggio,          Effects::VibratoVolumeSlide,
+        Effects::TonePortamentoVolumeSlide, Effects::None,   Effects::None,
+        Effects::SampleOffset,   Effects::None,              Effects::MultiRetrigger,
+        Effects::Tremolo,        Effects::None,              Effects::SetTempo,
+        Effects::FineVibrato,    Effects::SetGlobalVolume,   Effects::S3MGlobalVolumeSlide,
     };
-    outEffect = 0;
+    outEffect = Effects::None;
     outOperand = 0;
     if (effect >= sizeof codes)
         return;
     if (effect == 19) {   // S: the high nibble picks the command
         const zp_ubyte y = operand & 0x0F;
         switch (operand >> 4) {
-        case 0x8: outEffect = 0x08, outOperand = y == 15 ? 255 : (zp_ubyte)(y * 16); break;
-        case 0xB: outEffect = 0x36, outOperand = y; break;
-        case 0xC: outEffect = 0x3C, outOperand = y; break;
-        case 0xD: outEffect = 0x3D, outOperand = y; break;
-        case 0xE: outEffect = 0x3E, outOperand = y; break;
+        case 0x8: outEffect = Effects::SetPanning, outOperand = y == 15 ? 255 : (zp_ubyte)(y * 16); break;
+        case 0xB: outEffect = Effects::PatternLoop, outOperand = y; break;
+        case 0xC: outEffect = Effects::NoteCut, outOperand = y; break;
+        case 0xD: outEffect = Effects::NoteDelay, outOperand = y; break;
+        case 0xE: outEffect = Effects::PatternDelay, outOperand = y; break;
         default: break;
         }
         return;
     }
-    if (!codes[effect])
+    if (codes[effect] == Effects::None)
         return;
     outEffect = codes[effect];
     outOperand = effect == 22 ? XModule::vol64to255(operand) : operand;
@@ -68,183 +329,36 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
 {
     if (!beginLoad(module))
         return Results::OutOfMemory;
-
     ModuleStream in(f);
-    zp_ubyte raw[HeaderSize];
-    in.seek(0);
-    in.read(raw, HeaderSize);
-    const ByteView h(raw, HeaderSize);
     TXMHeader& hdr = module->header;
-
-    if (h.u8(29) != 16)
-        return Results::Unsupported;
-    const zp_uint32 orderCount = h.le16(32);
-    const zp_uint32 insCount = h.le16(34);
-    const zp_uint32 patCount = h.le16(36);
-    if (insCount > MaxInstruments || patCount > MaxPatterns)
-        return Results::Corrupt;
-
-    copyText(hdr.name, sizeof hdr.name, h, 0, 28);
-    hdr.whitespace = h.u8(28);
-    const bool fastSlides = h.le16(40) == 0x1300 || (h.le16(38) & 0x40);
-    hdr.flags = HeaderFlags::AutoModeST3Instruments | HeaderFlags::ST3VolumeSlides | HeaderFlags::NoteCutZeroIgnored;
-    if (fastSlides)
-        hdr.flags |= HeaderFlags::VolumeSlidesOnFirstTick;
-    std::memcpy(hdr.sig, raw + 44, 4);
-    hdr.mainvol = XModule::vol64to255(h.u8(48));
-    hdr.tempo = h.u8(49);
-    hdr.bpm = h.u8(50);
-
-    zp_uint32 channels = 0;
-    while (channels < MaxS3MChannels && h.u8(64 + channels) != 255)
-        channels++;
-    hdr.channum = (zp_uword)channels;
+    Counts counts;
+    if (const zp_sint32 r = readHeader(in, hdr, counts))
+        return r;
 
     // Orders, then the instrument and pattern paragraph pointers.
-    zp_uint32 got = orderCount + 2 * insCount + 2 * patCount;
-    Bytes tables = in.readBlock(HeaderSize, got);
+    zp_uint32 tableBytes = counts.orders + 2 * counts.instruments + 2 * counts.patterns;
+    Bytes tables = in.readBlock(HeaderSize, tableBytes);
     if (!tables)
         return Results::OutOfMemory;
-    const ByteView t(tables.get(), got);
-    zp_uint32 ordnum = 0;
-    while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
-        hdr.ord[ordnum] = t.u8(ordnum);
-        ordnum++;
-    }
-    hdr.ordnum = (zp_uword)ordnum;
-    const zp_uint32 insPointers = orderCount;
-    const zp_uint32 patPointers = orderCount + 2 * insCount;
+    const ByteView t(tables.get(), tableBytes);
+    readOrders(t, counts.orders, hdr);
+    const zp_uint32 insPointers = counts.orders;
+    const zp_uint32 patPointers = counts.orders + 2 * counts.instruments;
 
-    // Instruments: only those with sample data make samples, numbered consecutively.
-    zp_uint32 dataOffset[MaxInstruments] = {};
-    zp_sint32 slotSample[MaxInstruments];
+    SampleSlot slots[MaxInstruments] = {};
     zp_uint32 numSamples = 0;
-    for (zp_uint32 j = 0; j < insCount; j++) {
-        slotSample[j] = -1;
-        const zp_uint32 pointer = t.le16(insPointers + 2 * j);
-        if (!pointer)
-            continue;
-        zp_ubyte ir[InstrumentSize];
-        in.seek(pointer * 16);
-        in.read(ir, InstrumentSize);
-        const ByteView b(ir, InstrumentSize);
-        TXMInstrument& ins = module->instr[j];
-        const zp_ubyte type = b.u8(0);
-        if (type > 1)
-            continue;   // AdLib voices: nothing to play
-        copyText(ins.name, sizeof ins.name, b, 48, 28);
-        if (type == 0)
-            continue;
+    for (zp_uint32 j = 0; j < counts.instruments; j++)
+        readInstrument(in, *module, j, t.le16(insPointers + 2 * j), slots[j], numSamples);
+    hdr.insnum = (zp_uword)counts.instruments;
 
-        TXMSample s = TXMSample();
-        copyText(s.name, sizeof s.name, b, 1, 12);
-        s.pan = 128;
-        s.flags = TXMSample::TakesVolume;
-        s.samplen = b.le32(16);
-        s.loopstart = b.le32(20);
-        const zp_uint32 loopEnd = b.le32(24);
-        s.looplen = loopEnd > s.loopstart ? loopEnd - s.loopstart : 0;
-        s.vol = XModule::vol64to255(b.u8(28));
-        s.res = b.u8(30) == 4 ? 0xAD : 0;
-        s.type = (b.u8(31) & 1) ? 1 : 0;
-        // 16-bit lengths and loops count frames, as the files hold them.
-        if (b.u8(31) & 4)
-            s.type |= 0x10;
-        XModule::convertc4spd(b.le32(32), &s.finetune, &s.relnote);
-        dataOffset[j] = ((zp_uint32)b.u8(13) << 16 | b.le16(14)) * 16;
-        if (dataOffset[j] && s.samplen) {
-            module->smp[numSamples] = s;
-            mapAllNotes(ins, (zp_sint32)numSamples);
-            slotSample[j] = (zp_sint32)numSamples++;
-        }
-    }
-    hdr.insnum = (zp_uword)insCount;
-    hdr.patnum = (zp_uword)patCount;
-
-    // Patterns: unpacked into a 64 x 32 grid, then as wide as their data.
-    Cell grid[Rows][MaxS3MChannels];
-    zp_uint32 widest = 0;
-    for (zp_uint32 p = 0; p < patCount; p++) {
-        const zp_uint32 pointer = t.le16(patPointers + 2 * p);
-        for (auto& row : grid)
-            for (Cell& c : row)
-                c = EmptyCell;
-        zp_uint32 width = 1;
-        if (pointer) {
-            in.seek(pointer * 16);
-            const zp_uint32 packedSize = in.readLE16();
-            zp_uint32 bodySize = packedSize > 2 ? packedSize - 2 : 0;
-            Bytes body = in.readBlock(pointer * 16 + 2, bodySize);
-            if (!body)
-                return Results::OutOfMemory;
-            ByteCursor cur(ByteView(body.get(), bodySize));
-            zp_sint32 highest = -1;
-            for (zp_uint32 row = 0; row < Rows && !cur.atEnd();) {
-                const zp_ubyte what = cur.next();
-                if (!what) {
-                    row++;
-                    continue;
-                }
-                const zp_uint32 ch = what & 0x1F;
-                Cell& c = grid[row][ch];
-                if (what & 0x20) {
-                    c.note = cur.next();
-                    c.instrument = cur.next();
-                }
-                if (what & 0x40)
-                    c.volume = cur.next();
-                if (what & 0x80) {
-                    c.effect = cur.next();
-                    c.operand = cur.next();
-                }
-                if ((what & 0xE0) && (zp_sint32)ch > highest)
-                    highest = (zp_sint32)ch;
-            }
-            width = highest >= 0 ? (zp_uint32)highest + 1 : 2;
-            if (width > channels)
-                width = channels;
-            if (width == 0)
-                width = 1;
-        }
-        if (width > widest)
-            widest = width;
-
-        TXMPattern& pat = module->phead[p];
-        if (!allocatePattern(pat, Rows, width, 2))
-            continue;   // without cells the pattern plays as silence
-        for (zp_uint32 r = 0; r < Rows; r++)
-            for (zp_uint32 c = 0; c < width; c++) {
-                const Cell& src = grid[r][c];
-                zp_ubyte* dst = patternCell(pat, r, c);
-                dst[0] = convertNote(src.note);
-                dst[1] = src.instrument;
-                if (src.volume <= 64) {
-                    dst[2] = 0x0C;
-                    dst[3] = XModule::vol64to255(src.volume);
-                }
-                convertEffect(src.effect, src.operand, dst[4], dst[5]);
-            }
-    }
-    if (widest < hdr.channum)
-        hdr.channum = (zp_uword)widest;
-
-    for (zp_uint32 j = 0; j < insCount; j++) {
-        if (slotSample[j] < 0)
-            continue;
-        TXMSample& s = module->smp[slotSample[j]];
-        const bool adpcm = s.res == 0xAD;
-        in.seek(dataOffset[j]);
-        const int flags8 = adpcm ? XModule::SampleDataADPCM : XModule::SampleDataUnsigned;
-        const int flags16 = flags8 | XModule::SampleData16Bit;
-        if (in.loadSample(*module, (zp_uint32)slotSample[j], flags8, flags16,
-                          adpcm ? SampleStorage::ADPCM : SampleStorage::Plain) != 0)
-            return Results::Corrupt;
-        s.res = 0;
-    }
+    if (const zp_sint32 r = readPatterns(in, *module, t, patPointers, counts))
+        return r;
+    if (const zp_sint32 r = readSampleData(in, *module, slots, counts.instruments))
+        return r;
     hdr.smpnum = (zp_uword)numSamples;
 
     std::strcpy(hdr.tracker, "Screamtracker 3");
     module->setDefaultPanning();
     module->postProcessSamples(false);
-    return 0;
+    return Results::Success;
 }

@@ -208,6 +208,16 @@ zp_ubyte* patternCell(TXMPattern& p, zp_uint32 row, zp_uint32 channel)
     return p.patdata + (row * p.channum + channel) * (2 + 2 * (zp_uint32)p.effnum);
 }
 
+void readOrders(TXMHeader& hdr, const ByteView& list, zp_uint32 count)
+{
+    zp_uint32 n = 0;
+    while (n < count && n < MaxOrders && list.u8(n) != 255) {
+        hdr.ord[n] = list.u8(n);
+        n++;
+    }
+    hdr.ordnum = (zp_uword)n;
+}
+
 void mapAllNotes(TXMInstrument& ins, zp_sint32 sample)
 {
     ins.samp = 1;

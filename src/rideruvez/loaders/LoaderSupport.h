@@ -162,6 +162,11 @@ bool allocatePattern(TXMPattern& p, zp_uint32 rows, zp_uint32 channels, zp_uint3
 // The cell (row, channel) of an allocated pattern, or null outside it.
 zp_ubyte* patternCell(TXMPattern& p, zp_uint32 row, zp_uint32 channel);
 
+// The order list of `count` bytes at the start of `list`, up to its first 255
+// (the end marker of the Scream Tracker family; 254, a skip marker, stays for
+// validation) and at most MaxOrders; sets the header's order count.
+void readOrders(TXMHeader& hdr, const ByteView& list, zp_uint32 count);
+
 // A format without instruments: the instrument plays one sample on every note.
 void mapAllNotes(TXMInstrument& ins, zp_sint32 sample);
 

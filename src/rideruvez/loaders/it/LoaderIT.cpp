@@ -8,11 +8,79 @@ using namespace LoaderSupport;
 
 namespace {
 
+// The song header; the order list and the offset tables of instruments,
+// samples and patterns follow it.
+constexpr zp_uint32 NameField = 4;
+constexpr zp_uint32 NameSize = 26;
+constexpr zp_uint32 OrderCountField = 32;
+constexpr zp_uint32 InstrumentCountField = 34;
+constexpr zp_uint32 SampleCountField = 36;
+constexpr zp_uint32 PatternCountField = 38;
+constexpr zp_uint32 CreatedWithField = 40;
+constexpr zp_uint32 CompatibleWithField = 42;
+constexpr zp_uint32 SongFlagsField = 44;
+constexpr zp_uint32 GlobalVolumeField = 48;
+constexpr zp_uint32 SpeedField = 50;
+constexpr zp_uint32 TempoField = 51;
+constexpr zp_uint32 MessageLengthField = 54;
+constexpr zp_uint32 MessageOffsetField = 56;
+constexpr zp_uint32 ChannelPanField = 64;        // 64 bytes
 constexpr zp_uint32 HeaderSize = 192;
+
+// An instrument block ("IMPI"), both layouts.
+constexpr zp_uint32 InstrumentNameField = 32;
+constexpr zp_uint32 NoteSampleField = 64;        // 120 pairs of (note, sample)
 constexpr zp_uint32 InstrumentHeadSize = 304;    // up to the envelopes
+// The layout of files made for trackers before 2.00.
+constexpr zp_uint32 OldEnvelopeFlagsField = 17;
+constexpr zp_uint32 OldLoopStartField = 18;
+constexpr zp_uint32 OldLoopEndField = 19;
+constexpr zp_uint32 OldSustainStartField = 20;
+constexpr zp_uint32 OldSustainEndField = 21;
+constexpr zp_uint32 OldFadeOutField = 24;
+constexpr zp_uint32 OldActionField = 26;
+constexpr zp_uint32 OldCheckTypeField = 27;
 constexpr zp_uint32 OldEnvelopeSize = 250;       // per-tick values, then 25 nodes
+constexpr zp_uint32 OldNodesField = 200;         // (x, y) bytes, x 255 ends
+// The newer layout.
+constexpr zp_uint32 ActionField = 17;
+constexpr zp_uint32 CheckTypeField = 18;
+constexpr zp_uint32 CheckActionField = 19;
+constexpr zp_uint32 FadeOutField = 20;
+constexpr zp_uint32 InstrumentVolumeField = 24;
+constexpr zp_uint32 FilterCutoffField = 58;
+constexpr zp_uint32 FilterResonanceField = 59;
+
+// An envelope block of the newer layout.
+constexpr zp_uint32 EnvelopeFlagsField = 0;
+constexpr zp_uint32 EnvelopeNodeCountField = 1;
+constexpr zp_uint32 EnvelopeLoopStartField = 2;
+constexpr zp_uint32 EnvelopeLoopEndField = 3;
+constexpr zp_uint32 EnvelopeSustainStartField = 4;
+constexpr zp_uint32 EnvelopeSustainEndField = 5;
+constexpr zp_uint32 EnvelopeNodesField = 6;      // (y byte, x 16-bit) each
 constexpr zp_uint32 EnvelopeBlockSize = 82;
+
+// A sample block ("IMPS").
+constexpr zp_uint32 SampleGlobalVolumeField = 17;
+constexpr zp_uint32 SampleFlagsField = 18;
+constexpr zp_uint32 SampleVolumeField = 19;
+constexpr zp_uint32 SampleNameField = 20;
+constexpr zp_uint32 SamplePanField = 47;         // bit 7: use it
+constexpr zp_uint32 SampleLengthField = 48;
+constexpr zp_uint32 SampleLoopStartField = 52;
+constexpr zp_uint32 SampleLoopEndField = 56;
+constexpr zp_uint32 SampleC5SpeedField = 60;
+constexpr zp_uint32 SampleDataField = 72;
+constexpr zp_uint32 VibratoSpeedField = 76;
+constexpr zp_uint32 VibratoDepthField = 77;
+constexpr zp_uint32 VibratoSweepField = 78;
+constexpr zp_uint32 VibratoWaveField = 79;
 constexpr zp_uint32 SampleHeaderSize = 80;
+
+// A pattern: packed length, rows, 4 bytes unused, the packed data.
+constexpr zp_uint32 PatternDataField = 8;
+
 constexpr zp_uint32 MaxITChannels = 64;
 constexpr zp_uint32 MaxITSamples = 256;
 constexpr zp_uint32 MaxNodes = 25;
@@ -106,7 +174,7 @@ Bytes readPackedPattern(ModuleStream& in, zp_uint32 offset, zp_uint32& length, z
     in.seek(offset);
     length = in.readLE16();
     rows = in.readLE16();
-    return in.readBlock(offset + 8, length);
+    return in.readBlock(offset + PatternDataField, length);
 }
 
 zp_sint32 appendEnvelope(XModule& m, LoaderIT::EnvelopeKind kind, const TEnvelope& e, zp_uword& number)
@@ -143,19 +211,19 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
     TXMInstrument& ins = m.instr[index];
     zp_uint32 action, checkType, checkAction, fadeOut;
     if (oldLayout) {
-        fadeOut = b.le16(24) * 128u;
-        action = b.u8(26);
-        checkType = b.u8(27);
+        fadeOut = b.le16(OldFadeOutField) * 128u;
+        action = b.u8(OldActionField);
+        checkType = b.u8(OldCheckTypeField);
         checkAction = 0;
         ins.vol = 255;
     } else {
-        action = b.u8(17);
-        checkType = b.u8(18);
-        checkAction = b.u8(19);
-        fadeOut = b.le16(20) * 64u;
-        ins.vol = volume128(b.u8(24));
-        ins.ifc = b.u8(58);
-        ins.ifr = b.u8(59);
+        action = b.u8(ActionField);
+        checkType = b.u8(CheckTypeField);
+        checkAction = b.u8(CheckActionField);
+        fadeOut = b.le16(FadeOutField) * 64u;
+        ins.vol = volume128(b.u8(InstrumentVolumeField));
+        ins.ifc = b.u8(FilterCutoffField);
+        ins.ifr = b.u8(FilterResonanceField);
     }
     if (action > 3)
         action = 0;
@@ -165,15 +233,15 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
         checkAction = 0;
     ins.flags = (zp_uword)(0x000F | action << 4 | checkType << 6 | checkAction << 8);
     ins.volfade = (zp_uword)(fadeOut < 65535 ? fadeOut : 65535);
-    copyName(ins.name, sizeof ins.name, b, 32);
+    copyName(ins.name, sizeof ins.name, b, InstrumentNameField);
 
     bool used[256] = {};
     zp_uword distinct = 0;
     for (zp_uint32 k = 0; k < 120; k++) {
         ins.snum[k] = -1;
         ins.notemap[k] = 0xFF;
-        const zp_ubyte note = b.u8(64 + 2 * k);
-        const zp_ubyte sample = b.u8(65 + 2 * k);
+        const zp_ubyte note = b.u8(NoteSampleField + 2 * k);
+        const zp_ubyte sample = b.u8(NoteSampleField + 1 + 2 * k);
         if (note == 255)
             continue;
         ins.snum[k] = (zp_sword)(sample - 1);
@@ -192,14 +260,14 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
         zp_ubyte nodes[OldEnvelopeSize];
         in.read(nodes, OldEnvelopeSize);
         LoaderIT::ITEnvelope e = {};
-        e.flags = b.u8(17);
-        e.lpb = b.u8(18);
-        e.lpe = b.u8(19);
-        e.slb = b.u8(20);
-        e.sle = b.u8(21);
-        while (e.num < MaxNodes && nodes[200 + 2 * e.num] != 255) {
-            e.nodes[e.num].x = nodes[200 + 2 * e.num];
-            e.nodes[e.num].y = (zp_sbyte)nodes[201 + 2 * e.num];
+        e.flags = b.u8(OldEnvelopeFlagsField);
+        e.lpb = b.u8(OldLoopStartField);
+        e.lpe = b.u8(OldLoopEndField);
+        e.slb = b.u8(OldSustainStartField);
+        e.sle = b.u8(OldSustainEndField);
+        while (e.num < MaxNodes && nodes[OldNodesField + 2 * e.num] != 255) {
+            e.nodes[e.num].x = nodes[OldNodesField + 2 * e.num];
+            e.nodes[e.num].y = (zp_sbyte)nodes[OldNodesField + 1 + 2 * e.num];
             e.num++;
         }
         LoaderIT::convertEnvelope(e, LoaderIT::VolumeEnvelope, env);
@@ -230,26 +298,26 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
         return Results::Unsupported;
 
     TXMSample& s = m.smp[index];
-    const zp_ubyte flags = b.u8(18);
-    copyName(s.name, sizeof s.name, b, 20);
+    const zp_ubyte flags = b.u8(SampleFlagsField);
+    copyName(s.name, sizeof s.name, b, SampleNameField);
     if (!(songFlags & SongInstruments)) {
         TXMInstrument& ins = m.instr[index];
         mapAllNotes(ins, (zp_sint32)index);
         std::memcpy(ins.name, s.name, sizeof ins.name);
     }
 
-    s.samplen = b.le32(48);
-    s.loopstart = b.le32(52);
-    const zp_uint32 loopEnd = b.le32(56);
+    s.samplen = b.le32(SampleLengthField);
+    s.loopstart = b.le32(SampleLoopStartField);
+    const zp_uint32 loopEnd = b.le32(SampleLoopEndField);
     s.looplen = loopEnd > s.loopstart ? loopEnd - s.loopstart : 0;
     s.type = (flags & SampleLoop) ? ((flags & SamplePingPong) ? 2 : 1) : 0;
     if (flags & Sample16Bit)
         s.type |= 0x10;
-    XModule::convertc4spd(b.le32(60), &s.finetune, &s.relnote);
-    s.vol = XModule::vol64to255(b.u8(19));
-    s.res = XModule::vol64to255(b.u8(17));
+    XModule::convertc4spd(b.le32(SampleC5SpeedField), &s.finetune, &s.relnote);
+    s.vol = XModule::vol64to255(b.u8(SampleVolumeField));
+    s.res = XModule::vol64to255(b.u8(SampleGlobalVolumeField));
 
-    const zp_ubyte pan = b.u8(47);
+    const zp_ubyte pan = b.u8(SamplePanField);
     if (pan & 0x80) {
         const zp_uint32 p = (pan & 0x7F) > 64 ? 64 : (pan & 0x7F);
         s.pan = (zp_ubyte)((p * 131588 + 65535) >> 16);
@@ -260,19 +328,19 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
         s.flags = TXMSample::TakesVolume | TXMSample::TakesOwnVolume | TXMSample::ITAutoVibrato;
     }
 
-    const zp_ubyte wave = b.u8(79);
+    const zp_ubyte wave = b.u8(VibratoWaveField);
     s.vibtype = wave == 1 ? 2 : wave == 2 ? 1 : 0;
-    s.vibsweep = b.u8(78);
-    const zp_uint32 depth = b.u8(77) * 2u;
+    s.vibsweep = b.u8(VibratoSweepField);
+    const zp_uint32 depth = b.u8(VibratoDepthField) * 2u;
     s.vibdepth = (zp_ubyte)(depth < 255 ? depth : 255);
-    s.vibrate = b.u8(76);
+    s.vibrate = b.u8(VibratoSpeedField);
 
     if (!(flags & SampleHasData)) {
         s.samplen = 0;   // no data, nothing to play
         clampLoop(s);
         return 0;
     }
-    in.seek(b.le32(72));
+    in.seek(b.le32(SampleDataField));
     int sampleFlags;
     SampleStorage storage = SampleStorage::Plain;
     if (flags & SampleCompressed) {
@@ -284,6 +352,108 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
     if (flags & Sample16Bit)
         sampleFlags |= XModule::SampleData16Bit;
     return in.loadSample(m, index, sampleFlags, sampleFlags, storage) != 0 ? Results::Corrupt : Results::Success;
+}
+
+
+// What the song header tells the later steps.
+struct SongHead {
+    zp_uint32 orders, instruments, samples, patterns;
+    zp_uword createdWith, compatibleWith, songFlags;
+    zp_uint32 messageLength, messageOffset;
+    zp_ubyte channelPan[MaxITChannels];
+};
+
+zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, SongHead& song)
+{
+    zp_ubyte raw[HeaderSize];
+    in.seek(0);
+    in.read(raw, HeaderSize);
+    const ByteView h(raw, HeaderSize);
+    song.orders = h.le16(OrderCountField);
+    song.instruments = h.le16(InstrumentCountField);
+    song.samples = h.le16(SampleCountField);
+    song.patterns = h.le16(PatternCountField);
+    song.createdWith = h.le16(CreatedWithField);
+    song.compatibleWith = h.le16(CompatibleWithField);
+    song.songFlags = h.le16(SongFlagsField);
+    song.messageLength = h.le16(MessageLengthField);
+    song.messageOffset = h.le32(MessageOffsetField);
+    h.copy(song.channelPan, ChannelPanField, MaxITChannels);
+    if (song.instruments > MaxInstruments || song.patterns > MaxPatterns)
+        return Results::Corrupt;
+
+    h.copy(hdr.sig, 0, 4);
+    h.copy(hdr.name, NameField, NameSize);
+    hdr.freqtab = (song.songFlags & SongLinearSlides) ? 1 : 0;
+    hdr.mainvol = volume128(h.u8(GlobalVolumeField));
+    hdr.flags = HeaderFlags::TempoSlides | HeaderFlags::GlobalVolumeSlidesBy2 | HeaderFlags::AutoModeST3Instruments |
+                HeaderFlags::SharedSlotMemory | HeaderFlags::ST3VolumeSlides;
+    if (!(song.songFlags & SongOldEffects))
+        hdr.flags |= HeaderFlags::HalvedModulationFromFirstTick;
+    hdr.flags |= (song.songFlags & SongCompatibleGxx) ? HeaderFlags::SharedPortamentoMemory
+                                                      : HeaderFlags::NoEnvelopeRestartOnPortamento;
+    hdr.relnoteshift = -12;
+    hdr.tempo = h.u8(SpeedField);
+    hdr.bpm = h.u8(TempoField);
+    return Results::Success;
+}
+
+// Every pattern is as wide as the highest channel any pattern uses.
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& t, zp_uint32 table, zp_uint32 count)
+{
+    TXMHeader& hdr = m.header;
+    zp_uint32 channels = 0;
+    for (zp_uint32 p = 0; p < count; p++) {
+        const zp_uint32 offset = t.le32(table + 4 * p);
+        if (!offset)
+            continue;
+        zp_uint32 length, rows;
+        Bytes data = readPackedPattern(in, offset, length, rows);
+        if (!data)
+            return Results::OutOfMemory;
+        const zp_uint32 used = walkPattern(ByteView(data.get(), length), nullptr);
+        if (used > channels)
+            channels = used;
+    }
+    hdr.channum = (zp_uword)(channels ? channels : 1);
+    hdr.patnum = (zp_uword)count;
+
+    for (zp_uint32 p = 0; p < count; p++) {
+        TXMPattern& pat = m.phead[p];
+        const zp_uint32 offset = t.le32(table + 4 * p);
+        zp_uint32 length = 0, rows = 0;
+        Bytes data;
+        if (offset) {
+            data = readPackedPattern(in, offset, length, rows);
+            if (!data)
+                return Results::OutOfMemory;
+        }
+        // A pattern without rows is an empty one of the usual length.
+        const zp_uint32 shape = rows == 0 ? DefaultRows : rows > MaxRows ? MaxRows : rows;
+        if (!allocatePattern(pat, shape, hdr.channum, 2))
+            return Results::OutOfMemory;
+        if (length && rows)
+            walkPattern(ByteView(data.get(), length), &pat);
+    }
+    return Results::Success;
+}
+
+// The song message, cut to what the file holds.
+zp_sint32 readMessage(ModuleStream& in, XModule& m, zp_uint32 offset, zp_uint32 length)
+{
+    if (!offset || !length)
+        return Results::Success;
+    const zp_uint32 available = in.availableAt(offset);
+    if (length > available)
+        length = available;
+    if (!length)
+        return Results::Success;
+    char* text = m.allocateSongMessage(length + 1);
+    if (!text)
+        return Results::OutOfMemory;
+    in.seek(offset);
+    in.read(text, length);
+    return Results::Success;
 }
 
 } // namespace
@@ -298,15 +468,15 @@ void LoaderIT::readITEnvelope(XMFileBase& f, ITEnvelope& e)
     zp_ubyte raw[EnvelopeBlockSize] = {};
     f.read(raw, 1, EnvelopeBlockSize);
     const ByteView b(raw, EnvelopeBlockSize);
-    e.flags = b.u8(0);
-    e.num = b.u8(1);
-    e.lpb = b.u8(2);
-    e.lpe = b.u8(3);
-    e.slb = b.u8(4);
-    e.sle = b.u8(5);
+    e.flags = b.u8(EnvelopeFlagsField);
+    e.num = b.u8(EnvelopeNodeCountField);
+    e.lpb = b.u8(EnvelopeLoopStartField);
+    e.lpe = b.u8(EnvelopeLoopEndField);
+    e.slb = b.u8(EnvelopeSustainStartField);
+    e.sle = b.u8(EnvelopeSustainEndField);
     for (zp_uint32 k = 0; k < MaxNodes; k++) {
-        e.nodes[k].y = (zp_sbyte)b.u8(6 + 3 * k);
-        e.nodes[k].x = b.le16(7 + 3 * k);
+        e.nodes[k].y = (zp_sbyte)b.u8(EnvelopeNodesField + 3 * k);
+        e.nodes[k].x = b.le16(EnvelopeNodesField + 1 + 3 * k);
     }
 }
 
@@ -423,127 +593,48 @@ zp_sint32 LoaderIT::load(XMFileBase& f, XModule* module)
 {
     if (!beginLoad(module))
         return Results::OutOfMemory;
-
     ModuleStream in(f);
-    zp_ubyte raw[HeaderSize];
-    in.seek(0);
-    in.read(raw, HeaderSize);
-    const ByteView h(raw, HeaderSize);
     TXMHeader& hdr = module->header;
-
-    const zp_uint32 orderCount = h.le16(32);
-    const zp_uint32 insCount = h.le16(34);
-    const zp_uint32 smpCount = h.le16(36);
-    const zp_uint32 patCount = h.le16(38);
-    const zp_uword createdWith = h.le16(40);
-    const zp_uword compatibleWith = h.le16(42);
-    const zp_uword songFlags = h.le16(44);
-    const zp_uint32 messageLength = h.le16(54);
-    const zp_uint32 messageOffset = h.le32(56);
-    if (insCount > MaxInstruments || patCount > MaxPatterns)
-        return Results::Corrupt;
-    const zp_uint32 numSamples = smpCount < MaxITSamples ? smpCount : MaxITSamples;
-
-    std::memcpy(hdr.sig, raw, 4);
-    std::memcpy(hdr.name, raw + 4, 26);
-    hdr.freqtab = (songFlags & SongLinearSlides) ? 1 : 0;
-    hdr.mainvol = volume128(h.u8(48));
-    hdr.flags = HeaderFlags::TempoSlides | HeaderFlags::GlobalVolumeSlidesBy2 | HeaderFlags::AutoModeST3Instruments |
-                HeaderFlags::SharedSlotMemory | HeaderFlags::ST3VolumeSlides;
-    if (!(songFlags & SongOldEffects))
-        hdr.flags |= HeaderFlags::HalvedModulationFromFirstTick;
-    hdr.flags |= (songFlags & SongCompatibleGxx) ? HeaderFlags::SharedPortamentoMemory
-                                                 : HeaderFlags::NoEnvelopeRestartOnPortamento;
-    hdr.relnoteshift = -12;
-    hdr.tempo = h.u8(50);
-    hdr.bpm = h.u8(51);
+    SongHead song;
+    if (const zp_sint32 r = readHeader(in, hdr, song))
+        return r;
 
     // The order bytes and the three offset tables behind them.
-    zp_uint32 tableBytes = orderCount + 4 * (insCount + smpCount + patCount);
+    zp_uint32 tableBytes = song.orders + 4 * (song.instruments + song.samples + song.patterns);
     Bytes tables = in.readBlock(HeaderSize, tableBytes);
     if (!tables)
         return Results::OutOfMemory;
     const ByteView t(tables.get(), tableBytes);
-    zp_uint32 ordnum = 0;
-    while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
-        hdr.ord[ordnum] = t.u8(ordnum);
-        ordnum++;
-    }
-    hdr.ordnum = (zp_uword)ordnum;
-    const zp_uint32 insTable = orderCount;
-    const zp_uint32 smpTable = insTable + 4 * insCount;
-    const zp_uint32 patTable = smpTable + 4 * smpCount;
+    readOrders(hdr, t, song.orders);
+    const zp_uint32 insTable = song.orders;
+    const zp_uint32 smpTable = insTable + 4 * song.instruments;
+    const zp_uint32 patTable = smpTable + 4 * song.samples;
 
-    const bool oldLayout = compatibleWith < 0x200;
-    for (zp_uint32 i = 0; i < insCount; i++) {
-        const zp_sint32 rc = readInstrument(in, *module, i, t.le32(insTable + 4 * i), oldLayout);
-        if (rc != 0)
-            return rc;
-    }
-    hdr.insnum = (zp_uword)insCount;
+    const bool oldLayout = song.compatibleWith < 0x200;
+    for (zp_uint32 i = 0; i < song.instruments; i++)
+        if (const zp_sint32 r = readInstrument(in, *module, i, t.le32(insTable + 4 * i), oldLayout))
+            return r;
+    hdr.insnum = (zp_uword)song.instruments;
 
-    for (zp_uint32 i = 0; i < numSamples; i++) {
-        const zp_sint32 rc = readSample(in, *module, i, t.le32(smpTable + 4 * i), songFlags, createdWith,
-                                        compatibleWith);
-        if (rc != 0)
-            return rc;
-    }
+    const zp_uint32 numSamples = song.samples < MaxITSamples ? song.samples : MaxITSamples;
+    for (zp_uint32 i = 0; i < numSamples; i++)
+        if (const zp_sint32 r = readSample(in, *module, i, t.le32(smpTable + 4 * i), song.songFlags,
+                                           song.createdWith, song.compatibleWith))
+            return r;
     hdr.smpnum = (zp_uword)numSamples;
-    if (!(songFlags & SongInstruments))
+    if (!(song.songFlags & SongInstruments))
         hdr.insnum = (zp_uword)numSamples;
 
-    // Every pattern is as wide as the highest channel any pattern uses.
-    zp_uint32 channels = 0;
-    for (zp_uint32 p = 0; p < patCount; p++) {
-        const zp_uint32 offset = t.le32(patTable + 4 * p);
-        if (!offset)
-            continue;
-        zp_uint32 length, rows;
-        Bytes data = readPackedPattern(in, offset, length, rows);
-        if (!data)
-            return Results::OutOfMemory;
-        const zp_uint32 used = walkPattern(ByteView(data.get(), length), nullptr);
-        if (used > channels)
-            channels = used;
-    }
-    hdr.channum = (zp_uword)(channels ? channels : 1);
-    hdr.patnum = (zp_uword)patCount;
-
-    for (zp_uint32 p = 0; p < patCount; p++) {
-        TXMPattern& pat = module->phead[p];
-        const zp_uint32 offset = t.le32(patTable + 4 * p);
-        zp_uint32 length = 0, rows = 0;
-        Bytes data;
-        if (offset) {
-            data = readPackedPattern(in, offset, length, rows);
-            if (!data)
-                return Results::OutOfMemory;
-        }
-        // A pattern without rows is an empty one of the usual length.
-        const zp_uint32 shape = rows == 0 ? DefaultRows : rows > MaxRows ? MaxRows : rows;
-        if (!allocatePattern(pat, shape, hdr.channum, 2))
-            return Results::Corrupt;
-        if (length && rows)
-            walkPattern(ByteView(data.get(), length), &pat);
-    }
-
-    if (messageOffset && messageLength) {
-        const zp_uint32 available = in.availableAt(messageOffset);
-        const zp_uint32 length = messageLength < available ? messageLength : available;
-        if (length) {
-            char* text = module->allocateSongMessage(length + 1);
-            if (!text)
-                return Results::OutOfMemory;
-            in.seek(messageOffset);
-            in.read(text, length);
-        }
-    }
+    if (const zp_sint32 r = readPatterns(in, *module, t, patTable, song.patterns))
+        return r;
+    if (const zp_sint32 r = readMessage(in, *module, song.messageOffset, song.messageLength))
+        return r;
 
     std::strcpy(hdr.tracker, "Impulse Tracker");
     for (zp_uint32 c = 0; c < hdr.channum && c < MaxITChannels; c++) {
-        const zp_ubyte p = h.u8(64 + c);
+        const zp_ubyte p = song.channelPan[c];
         hdr.pan[c] = p <= 64 ? XModule::vol64to255(p) : 128;
     }
     module->postProcessSamples(false);
-    return 0;
+    return Results::Success;
 }

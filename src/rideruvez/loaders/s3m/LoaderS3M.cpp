@@ -120,17 +120,6 @@ zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, Counts& counts)
     return Results::Success;
 }
 
-// The orders up to the first end marker; skip markers stay for validation.
-void readOrders(const ByteView& t, zp_uint32 orderCount, TXMHeader& hdr)
-{
-    zp_uint32 ordnum = 0;
-    while (ordnum < orderCount && ordnum < MaxOrders && t.u8(ordnum) != 255) {
-        hdr.ord[ordnum] = t.u8(ordnum);
-        ordnum++;
-    }
-    hdr.ordnum = (zp_uword)ordnum;
-}
-
 // Instrument slot j: only those with sample data make samples, numbered
 // consecutively; AdLib voices have nothing to play.
 void readInstrument(ModuleStream& in, XModule& m, zp_uint32 j, zp_uint32 pointer, SampleSlot& slot,
@@ -341,7 +330,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
     if (!tables)
         return Results::OutOfMemory;
     const ByteView t(tables.get(), tableBytes);
-    readOrders(t, counts.orders, hdr);
+    readOrders(hdr, t, counts.orders);
     const zp_uint32 insPointers = counts.orders;
     const zp_uint32 patPointers = counts.orders + 2 * counts.instruments;
 

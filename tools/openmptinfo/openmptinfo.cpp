@@ -3,6 +3,8 @@
 //   order I P          (every order entry as libopenmpt lists it)
 //   rows P R           (for each pattern asked for)
 //   cell P ROW CH NOTE INSTRUMENT   (cells with a note or an instrument)
+//   title TEXT / instrument I NAME / sample I NAME   (names, 1-based, may be empty)
+// libopenmpt tells no sample lengths; those are checked through our own reader.
 // Usage: openmptinfo FILE [PATTERN...]
 #include <libopenmpt/libopenmpt.h>
 
@@ -40,6 +42,19 @@ int main(int argc, char** argv)
     std::printf("patterns %d\n", (int)openmpt_module_get_num_patterns(mod));
     std::printf("instruments %d\n", (int)openmpt_module_get_num_instruments(mod));
     std::printf("samples %d\n", (int)openmpt_module_get_num_samples(mod));
+    const char* title = openmpt_module_get_metadata(mod, "title");
+    std::printf("title %s\n", title ? title : "");
+    openmpt_free_string(title);
+    for (int i = 0; i < openmpt_module_get_num_instruments(mod); i++) {
+        const char* name = openmpt_module_get_instrument_name(mod, i);
+        std::printf("instrument %d %s\n", i + 1, name ? name : "");
+        openmpt_free_string(name);
+    }
+    for (int i = 0; i < openmpt_module_get_num_samples(mod); i++) {
+        const char* name = openmpt_module_get_sample_name(mod, i);
+        std::printf("sample %d %s\n", i + 1, name ? name : "");
+        openmpt_free_string(name);
+    }
     const int orders = openmpt_module_get_num_orders(mod);
     for (int i = 0; i < orders; i++)
         std::printf("order %d %d\n", i, (int)openmpt_module_get_order_pattern(mod, i));

@@ -124,3 +124,55 @@ private:
 };
 
 } // namespace doc_test
+
+namespace doc_test {
+
+// What tools/xmref (libopenmpt) reads of a file: the order list and the note
+// and instrument of every cell that has one.
+struct XmrefReport
+{
+    bool ok = false;
+    int channels = 0, instruments = 0, patterns = 0;
+    std::vector<int> orders;
+    std::vector<int> rows;
+    std::vector<std::vector<int>> cells;   // pattern, row, channel, note, instrument
+};
+
+inline std::string toolPath(const char* name)
+{
+    const char* bin = std::getenv("ZT_BIN");
+    return std::string(bin ? bin : ZT_BINARY_DIR "/bin") + "/" + name;
+}
+
+inline bool toolBuilt(const char* name)
+{
+    return access(toolPath(name).c_str(), X_OK) == 0;
+}
+
+inline XmrefReport xmref(const std::string& path)
+{
+    XmrefReport r;
+    FILE* p = popen(("'" + toolPath("xmref") + "' '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!p)
+        return r;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        int a, b, c, d, e;
+        if (std::sscanf(line, "cell %d %d %d %d %d", &a, &b, &c, &d, &e) == 5)
+            r.cells.push_back({a, b, c, d, e});
+        else if (std::sscanf(line, "pattern %d rows %d", &a, &b) == 2)
+            r.rows.push_back(b);
+        else if (std::sscanf(line, "order %d %d", &a, &b) == 2)
+            r.orders.push_back(b);
+        else if (std::sscanf(line, "channels %d", &a) == 1)
+            r.channels = a;
+        else if (std::sscanf(line, "instruments %d", &a) == 1)
+            r.instruments = a;
+        else if (std::sscanf(line, "patterns %d", &a) == 1)
+            r.patterns = a;
+    }
+    r.ok = pclose(p) == 0;
+    return r;
+}
+
+} // namespace doc_test

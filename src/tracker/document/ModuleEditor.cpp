@@ -10,13 +10,8 @@
 #include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
 #include "sample/SampleEditor.h"
-#include "system/System.h"
-
-// The player's section is reached once the playback library is built.
-#if __has_include("playback/PlayerCriticalSection.h")
 #include "playback/PlayerCriticalSection.h"
-#define ZT_DOCUMENT_HAS_PLAYER_SECTION 1
-#endif
+#include "system/System.h"
 
 #include <cstring>
 #include <memory>
@@ -328,16 +323,12 @@ KwString ModuleEditor::getTempFilename()
 
 void ModuleEditor::enterCriticalSection()
 {
-#ifdef ZT_DOCUMENT_HAS_PLAYER_SECTION
     if (playerCriticalSection)
         playerCriticalSection->enter(true);
-#endif
 }
 
 void ModuleEditor::leaveCriticalSection()
 {
-#ifdef ZT_DOCUMENT_HAS_PLAYER_SECTION
     if (playerCriticalSection)
         playerCriticalSection->leave(true);
-#endif
 }

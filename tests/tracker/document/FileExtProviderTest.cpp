@@ -93,6 +93,40 @@ TEST(FileExtProvider, ListsStartWithTheirTableAndEndInTwoNulls)
     }
 }
 
+TEST(FileExtProvider, ListsCarryTheArchiveKindsThatServeThem)
+{
+    FileExtProvider provider;
+    const Pairs modules = pairsOf(provider.getModuleExtensions());
+    ASSERT_EQ(modules.size(), 33u);
+    const Pairs archives(modules.begin() + 26, modules.end());
+    EXPECT_EQ(archives, (Pairs{{"gz", "GZIP Archive"},
+                               {"lha", "LHA Archive"},
+                               {"lzx", "LZX Archive"},
+                               {"pp", "Powerpacker Archive"},
+                               {"umx", "Unreal Data File"},
+                               {"zip", "ZIP Archive"},
+                               {"mdz", "Zipped Module"}}));
+    const Pairs packers = {{"pp", "Powerpacker Archive"}, {"gz", "GZIP Archive"}};
+    struct Case
+    {
+        const char* const* list;
+        size_t tablePairs;
+    } cases[] = {{provider.getInstrumentExtensions(), 2}, {nullptr, 5}, {nullptr, 1}, {nullptr, 1}};
+    (void)cases;
+    Pairs got = pairsOf(provider.getInstrumentExtensions());
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(Pairs(got.begin() + 2, got.end()), packers);
+    got = pairsOf(provider.getSampleExtensions());
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(Pairs(got.begin() + 5, got.end()), packers);
+    got = pairsOf(provider.getPatternExtensions());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(Pairs(got.begin() + 1, got.end()), packers);
+    got = pairsOf(provider.getTrackExtensions());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(Pairs(got.begin() + 1, got.end()), packers);
+}
+
 TEST(FileExtProvider, TheNextListReplacesTheLastOne)
 {
     FileExtProvider provider;

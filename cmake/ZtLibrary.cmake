@@ -1,8 +1,12 @@
-# zt_library(NAME [DEPS lib...] [SYSTEM_DEPS lib...])
-# A static library of every .cpp in the calling folder; new files need no edit here.
+# zt_library(NAME [DEPS lib...] [SYSTEM_DEPS lib...] [EXCLUDE regex...])
+# A static library of every .cpp in the calling folder; new files need no edit here. Sources
+# matching an EXCLUDE pattern (a program's main, say) stay out.
 function(zt_library name)
-  cmake_parse_arguments(ZT "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  cmake_parse_arguments(ZT "" "" "DEPS;SYSTEM_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(pattern ${ZT_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

@@ -21,8 +21,17 @@ KwEvent::KwEvent(EEventDescriptor eventId, const void* data, kw_int32 dataSize, 
 static kw_uint32 keyModifier = 0;
 static kw_uint32 forceKeyModifier = 0;
 
+static KwKeyModifierQuery keyModifierQuery = nullptr;
+
+void setKeyModifierQuery(KwKeyModifierQuery query)
+{
+    keyModifierQuery = query;
+}
+
 void QueryKeyModifiers()
 {
+    if (keyModifierQuery != nullptr)
+        keyModifierQuery();
 }
 
 void setKeyModifier(KeyModifiers bits)

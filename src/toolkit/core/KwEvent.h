@@ -185,8 +185,12 @@ void setForceKeyModifier(KeyModifiers bits);
 void clearForceKeyModifier(KeyModifiers bits);
 KeyModifiers getKeyModifier();
 
-// The platform's hook, asked before the modifier sets are read.
+// The platform's hook, asked before the modifier sets are read: it calls the
+// query the platform installed (which fills the normal set from the
+// keyboard), or does nothing while none is installed.
 void QueryKeyModifiers();
+typedef void (*KwKeyModifierQuery)();
+void setKeyModifierQuery(KwKeyModifierQuery query);
 
 // Keeps its own Alt, Shift and Ctrl bits from key events.
 class KeyboardBindingHandler

@@ -1,0 +1,31 @@
+// The last rescue of the song: on a crash signal the current module is
+// written as XM to a new numbered file, BACKUP00.XM to BACKUP99.XM, in the
+// home directory (the working directory without HOME), and the user is told
+// where it went. A termination request (SIGTERM) saves only a changed song.
+// The handler then lets the signal end the process as it would have.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+
+// Registered for SIGTERM, SIGILL, SIGABRT, SIGFPE and SIGSEGV, one-shot.
+void crashHandler(int signal);
+
+namespace CrashBackup {
+
+enum NameResult
+{
+    NameMade = 0,     // the file is made (empty) under the name in the buffer
+    AllNamesTaken,    // BACKUP00.XM to BACKUP99.XM all exist
+    HomeTooLong,      // HOME leaves no room for the name
+    CannotCreate      // the directory refuses new files
+};
+
+// Makes the backup file, new (never an existing file or a symlink), and
+// puts its name into the buffer.
+NameResult makeBackupFile(char* buffer, size_t size);
+
+// Seconds a save may take before the process is ended without it.
+const unsigned saveTimeoutSeconds = 10;
+
+} // namespace CrashBackup

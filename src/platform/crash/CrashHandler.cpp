@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
 
 // Shared by every call; a handler must not allocate to find it.
 char backupName[1024];
+unsigned saveTimeoutSeconds = 10;
 
 void say(const char* text)
 {
@@ -46,7 +48,7 @@ void saveBackup(KwApplication* application)
     }
     // A save that hangs (a lock the crash left taken) must not keep the
     // process alive: the alarm's default action ends it.
-    alarm(CrashBackup::saveTimeoutSeconds);
+    alarm(saveTimeoutSeconds);
     const kw_int32 result = application->saveModule(KwString(backupName));
     alarm(0);
     if (result == 0) {
@@ -61,6 +63,11 @@ void saveBackup(KwApplication* application)
 } // namespace
 
 namespace CrashBackup {
+
+void setSaveTimeout(unsigned seconds)
+{
+    saveTimeoutSeconds = seconds;
+}
 
 NameResult makeBackupFile(char* buffer, size_t size)
 {
@@ -87,6 +94,18 @@ NameResult makeBackupFile(char* buffer, size_t size)
 }
 
 } // namespace CrashBackup
+
+void installCrashHandler()
+{
+    for (int sig : {SIGTERM, SIGILL, SIGABRT, SIGFPE, SIGSEGV}) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = crashHandler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(sig, &action, nullptr);
+    }
+}
 
 void crashHandler(int sig)
 {

@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstddef>
 
-// Registered for SIGTERM, SIGILL, SIGABRT, SIGFPE and SIGSEGV, one-shot.
+// Registered for SIGTERM, SIGILL, SIGABRT, SIGFPE and SIGSEGV, one-shot:
+// a second delivery of the same signal takes the default action.
 void crashHandler(int signal);
+void installCrashHandler();
 
 namespace CrashBackup {
 
@@ -25,7 +27,8 @@ enum NameResult
 // puts its name into the buffer.
 NameResult makeBackupFile(char* buffer, size_t size);
 
-// Seconds a save may take before the process is ended without it.
-const unsigned saveTimeoutSeconds = 10;
+// Seconds a save may take before the alarm ends the process without it
+// (10 unless a test asks for less).
+void setSaveTimeout(unsigned seconds);
 
 } // namespace CrashBackup

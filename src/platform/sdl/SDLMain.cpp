@@ -84,18 +84,6 @@ bool isWordOf(const Option* o, const char* word)
     return false;
 }
 
-void routeCrashSignals()
-{
-    for (int sig : {SIGTERM, SIGILL, SIGABRT, SIGFPE, SIGSEGV}) {
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = crashHandler;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(sig, &action, nullptr);
-    }
-}
-
 SDL_TimerID timer = nullptr;
 
 } // namespace
@@ -178,7 +166,7 @@ void initTracker(const KwCommandLine& line, KwApplicationFactory factory)
 
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);
-    routeCrashSignals();
+    installCrashHandler();
     SDL_WM_SetCaption("Loading ZarvoTracker...", "ZarvoTracker");
 
     s.application = factory();

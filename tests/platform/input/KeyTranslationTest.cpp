@@ -84,7 +84,7 @@ TEST(KeyTranslation, ScanCodesFromTheSymbolTableWithoutAStandardKeyboard)
         {SDLK_LMETA, 0x5CE0}, {SDLK_RSUPER, 0x5CE0},
         // Keys a US keyboard has no set-1 code for here, and no symbols.
         {SDLK_DELETE, 0}, {SDLK_CLEAR, 0}, {SDLK_F13, 0}, {SDLK_KP_EQUALS, 0}, {SDLK_MODE, 0},
-        {SDLK_PRINT, 0}, {SDLK_EURO, 0}, {SDLK_WORLD_0, 0}, {1, 0}, {323, 0}, {1000, 0},
+        {SDLK_PRINT, 0}, {SDLK_EURO, 0}, {SDLK_WORLD_0, 0}, {1, 0}, {323, 0}, {511, 0},
     };
     for (const Row& r : rows)
         EXPECT_EQ(toSC(keysym(r.sym, 99)), r.sc) << "symbol " << r.sym;

@@ -2,6 +2,7 @@
 // rectangle, start visibility and caption, at three screen sizes.
 
 #include "config/TrackerConfig.h"
+#include "core/KwUIConfig.h"
 #include "support/TrackerRig.h"
 
 #include <gtest/gtest.h>
@@ -344,5 +345,51 @@ TEST(MainScreenLayoutEdges, TheStartingState)
     EXPECT_EQ(rig.tracker->listBoxInstruments, rig.control(3007, 2002));
     EXPECT_EQ(rig.tracker->listBoxSamples, rig.control(3007, 2003));
 }
+
+} // namespace
+
+namespace {
+
+// What a colour reads back as from the memory display at a depth.
+KwColor stored(const KwColor& c, kw_int32 bpp)
+{
+    return bpp == 16 ? KwColor(c.r & 0xF8, c.g & 0xFC, c.b & 0xF8) : c;
+}
+
+class MainScreenPixels : public ::testing::TestWithParam<kw_int32>
+{
+};
+
+TEST_P(MainScreenPixels, TheTabBarAndAMainOptionButtonFollowTheButtonFormula)
+{
+    const kw_int32 bpp = GetParam();
+    TrackerRig rig(320, 240, bpp);
+    rig.screen.paint();
+    const KwColor& theme = TrackerConfig::colorThemeMain;
+
+    // "Main" is drawn pressed: its edges are the face halved and quartered.
+    const KwRect main = TrackerRig::rectOf(rig.control(3042, 100));
+    EXPECT_EQ(rig.device.getPixel(main.x1, main.y1), stored(KwColor(theme.r >> 1, theme.g >> 1, theme.b >> 1), bpp));
+    EXPECT_EQ(rig.device.getPixel(main.x2 - 1, main.y2 - 1),
+              stored(KwColor(theme.r >> 2, theme.g >> 2, theme.b >> 2), bpp));
+    // "Song" is not: light and dark bevels of the theme colour.
+    const KwRect song = TrackerRig::rectOf(rig.control(3042, 101));
+    EXPECT_EQ(rig.device.getPixel(song.x1 + 1, song.y1), stored(theme.scaled(87163), bpp));
+    EXPECT_EQ(rig.device.getPixel(song.x1 + 1, song.y2 - 1), stored(theme.scaled(20000), bpp));
+
+    // "Zap": the standard face with its bevel and the black frame around it.
+    const KwColor& face = KwUIConfig::color(KwUIConfig::ColorButtons);
+    const KwRect zap = TrackerRig::rectOf(rig.control(3004, 530));
+    EXPECT_EQ(rig.device.getPixel(zap.x1 + 1, zap.y1), stored(face.scaled(87163), bpp));
+    EXPECT_EQ(rig.device.getPixel(zap.x2 - 1, zap.y1 + 5), stored(face.scaled(20000), bpp));
+    EXPECT_EQ(rig.device.getPixel(zap.x1 - 1, zap.y1 + 5), KwColor(0, 0, 0));
+    EXPECT_EQ(rig.device.getPixel(zap.x1 + 5, zap.y2), KwColor(0, 0, 0));
+    // Its caption is drawn in the button text colour.
+    EXPECT_GT(inkCount(rig.device, KwRect(zap.x1 + 2, zap.y1 + 2, zap.x2 - 2, zap.y2 - 2),
+                       stored(face.scaled(80000), bpp)),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, MainScreenPixels, ::testing::Values(32, 16));
 
 } // namespace

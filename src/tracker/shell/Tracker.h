@@ -212,6 +212,9 @@ public:
     void updateRecordButton(KwContainer* container, const KwColor& color);
     void updateAboutToggleButton(kw_int32 id, bool pressed, bool repaint);
     bool updatePlayTime();
+    // "hh:mm:ss(hh:mm:ss)", hours modulo 100; an estimate of -1 (unknown)
+    // reads "(--:--:--)".
+    static KwString formatPlayTime(kw_int32 playedSeconds, kw_int32 estimatedSeconds);
     bool updatePeakLevelControl();
     bool updatePianoControl(PianoControl* piano);
     bool updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint);

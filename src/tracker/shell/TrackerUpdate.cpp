@@ -285,23 +285,28 @@ void Tracker::updateAboutToggleButton(kw_int32 id, bool pressed, bool repaint)
         screen->paintControl(c, true);
 }
 
+KwString Tracker::formatPlayTime(kw_int32 playedSeconds, kw_int32 estimatedSeconds)
+{
+    char played[16], estimate[16];
+    formatTime(played, sizeof(played), playedSeconds);
+    if (estimatedSeconds == -1)
+        std::snprintf(estimate, sizeof(estimate), "--:--:--");
+    else
+        formatTime(estimate, sizeof(estimate), estimatedSeconds);
+    char text[40];
+    std::snprintf(text, sizeof(text), "%s(%s)", played, estimate);
+    return KwString(text);
+}
+
 bool Tracker::updatePlayTime()
 {
     if (playTimeText == nullptr || !playTimeText->isVisible())
         return false;
-    const kw_int32 played = playerController->isPlaying() ? playerController->getPlayTime() : 0;
-    char text[64];
-    formatTime(text, sizeof(text), played);
-    const kw_int32 estimate = moduleEditor->getModuleServices()->getEstimatedSongLength();
-    const size_t used = std::strlen(text);
-    if (estimate == -1) {
-        std::snprintf(text + used, sizeof(text) - used, "(--:--:--)");
-    } else {
-        char length[32];
-        formatTime(length, sizeof(length), estimate);
-        std::snprintf(text + used, sizeof(text) - used, "(%s)", length);
-    }
-    if (playTimeText->getText() == KwString(text))
+    const kw_int32 played =
+        playerController->isPlaying() ? static_cast<kw_int32>(playerController->getPlayTime()) : 0;
+    const KwString text =
+        formatPlayTime(played, moduleEditor->getModuleServices()->getEstimatedSongLength());
+    if (playTimeText->getText() == text)
         return false;
     playTimeText->setText(text);
     screen->paintControl(screen->getControlByID(ContainerTitleLine), false);

@@ -8,6 +8,7 @@
 #include "playback/PlayerController.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
+#include "system/System.h"
 #include "support/TempFile.h"
 #include "support/TrackerRig.h"
 
@@ -90,6 +91,31 @@ TEST(TrackerRefresh, SpeedIsShownOnceUntilItChanges)
     rig.tracker->lastTicksShown = -1;
     EXPECT_TRUE(rig.tracker->updateSpeed(false));
     EXPECT_FALSE(rig.tracker->updateSpeed(false));
+}
+
+TEST(TrackerRefresh, ThePlayTimeFormat)
+{
+    const struct
+    {
+        kw_int32 played, estimate;
+        const char* text;
+    } cases[] = {{65, 200, "00:01:05(00:03:20)"},
+                 {0, -1, "00:00:00(--:--:--)"},
+                 {100 * 3600 + 61, 0, "00:01:01(00:00:00)"},
+                 {99 * 3600 + 59 * 60 + 59, 3600, "99:59:59(01:00:00)"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(Tracker::formatPlayTime(c.played, c.estimate).getStrBuffer(), c.text) << c.played;
+}
+
+TEST(TrackerRefresh, TheTimePageShowsTheStoppedSong)
+{
+    TrackerRig rig;
+    EXPECT_FALSE(rig.tracker->updatePlayTime()) << "hidden with its page";
+    rig.click(3042, 101);
+    rig.tracker->playTimeText->show(true);
+    EXPECT_TRUE(rig.tracker->updatePlayTime());
+    EXPECT_STREQ(rig.tracker->playTimeText->getText().getStrBuffer(), "00:00:00(--:--:--)");
+    EXPECT_FALSE(rig.tracker->updatePlayTime()) << "unchanged";
 }
 
 TEST(TrackerRefresh, TheWindowTitleFromPaths)
@@ -349,12 +375,64 @@ TEST(TrackerRouting, SelectingAnOrderBeyondTheSongSelectsTheLast)
     EXPECT_EQ(shown(rig, 3044, 202), "02");
 }
 
-TEST(TrackerTick, OneScreenUpdatePerTickAtMost)
+// A two-position song of short rows, played through the controller.
+void playFastSong(TrackerRig& rig)
+{
+    ModuleEditor* document = rig.tracker->moduleEditor;
+    document->increaseSongLength();
+    rig.tracker->updateSongLength(false);
+    rig.tracker->playerController->setSpeed(255, 1, true);
+    rig.tracker->playerController->playSong(0, 0, rig.tracker->muteChannels);
+}
+
+TEST(TrackerTick, TheOrderListFollowsThePlayingSong)
+{
+    TrackerRig rig;
+    playFastSong(rig);
+    const kw_int32 before = rig.device.fullUpdates;
+    int ticks = 0;
+    bool followed = false;
+    for (; ticks < 1000 && !followed; ticks++) {
+        const kw_int32 updates = rig.device.fullUpdates;
+        rig.input.tick();
+        EXPECT_LE(rig.device.fullUpdates - updates, 1) << "one screen update per tick at most";
+        followed = rig.tracker->getOrderListBoxIndex() == 1;
+        System::msleep(5);
+    }
+    ASSERT_TRUE(followed);
+    EXPECT_GT(rig.device.fullUpdates, before);
+    EXPECT_EQ(rig.tracker->moduleEditor->currentOrderIndex, 1);
+    EXPECT_EQ(shown(rig, 3044, 202), "01");
+    rig.tracker->playerController->stop(false);
+}
+
+TEST(TrackerTick, WithoutFollowSongTheOrderListStays)
+{
+    TrackerRig rig;
+    rig.tracker->setFollowSong(false, false);
+    EXPECT_FALSE(rig.button(3005, 603)->isPressed());
+    playFastSong(rig);
+    // Until the song is heard at its second position.
+    kw_int32 order = 0, row = 0;
+    for (int i = 0; i < 1000 && order != 1; i++) {
+        rig.input.tick();
+        rig.tracker->playerController->getPosition(order, row);
+        System::msleep(5);
+    }
+    ASSERT_EQ(order, 1);
+    rig.input.tick();
+    EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), 0);
+    rig.tracker->playerController->stop(false);
+}
+
+TEST(TrackerTick, AnIdleSongUpdatesNothing)
 {
     TrackerRig rig;
     const kw_int32 before = rig.device.fullUpdates;
+    const kw_int32 rects = rig.device.updatedRects.size();
     rig.input.ticks(10);
-    EXPECT_LE(rig.device.fullUpdates - before, 10);
+    EXPECT_EQ(rig.device.fullUpdates, before);
+    EXPECT_EQ(rig.device.updatedRects.size(), rects);
 }
 
 } // namespace

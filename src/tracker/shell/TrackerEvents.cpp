@@ -172,7 +172,11 @@ kw_int32 Tracker::handleEvent(KwObject* sender, KwEvent* event)
     case evChangesNotified: updateWindowTitle(); return 0;
     case evKeyPress:
     case evKeyRelease: return 0;
-    case evTimerTick: doFollowSong(); return 0;
+    case evTimerTick:
+        // Controls that pass their input on to us are not the clock.
+        if (sender == screen)
+            doFollowSong();
+        return 0;
     case evCommand:
     case evCommandRepeat:
         if (sender != screen) {

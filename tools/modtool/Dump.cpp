@@ -1,4 +1,4 @@
-// modtool dump FILE [PATTERN ...]: the order list and the cells of the given
+// modtool dump FILE [PATTERN ...]: the order list, the samples and the cells of the given
 // patterns (all when none is named) as the player sees them, one row a line:
 // note, instrument and every (effect, operand) in the library's own numbering.
 #include <cstdio>
@@ -55,6 +55,19 @@ int runDump(int argc, char** argv)
     for (int i = 0; i < h.ordnum; i++)
         std::printf(" %u", (unsigned)h.ord[i]);
     std::printf("\n");
+    for (int i = 0; i < h.insnum && i < 255; i++) {
+        const TXMInstrument& ins = module->instr[i];
+        for (int j = 0; j < ins.samp && j < 16; j++) {
+            // The sample the instrument's middle note plays first, its others after it.
+            const int index = (ins.snum[48] >= 0 ? ins.snum[48] : i * 16) + j;
+            if (index < 0 || index >= XModule::MAXSAMPLES)
+                continue;
+            const TXMSample& s = module->smp[index];
+            std::printf("instrument %d sample %d length %u loop %u+%u type 0x%X vol %u fine %d rel %d pan %u\n", i + 1,
+                        index, (unsigned)s.samplen, (unsigned)s.loopstart, (unsigned)s.looplen, (unsigned)s.type,
+                        (unsigned)s.vol, (int)s.finetune, (int)s.relnote, (unsigned)s.pan);
+        }
+    }
     if (argc == 1)
         for (int p = 0; p < h.patnum; p++)
             dumpPattern(module->phead[p], p, h.channum);

@@ -1,4 +1,5 @@
-// modtool render FILE OUT.wav [--rate N] [--resampler N] [--mode N] [--start O] [--end O]
+// modtool render FILE OUT.wav [--rate N] [--resampler N] [--mode N] [--start O] [--end O] [--channels MASK]
+// --channels MASK renders only the channels whose bits are set (bit 0 channel 0).
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -10,10 +11,11 @@
 
 int runRender(int argc, char** argv)
 {
-    const Arguments args(argc, argv, {"rate", "resampler", "mode", "start", "end"});
+    const Arguments args(argc, argv, {"rate", "resampler", "mode", "start", "end", "channels"});
     if (!args.valid(2)) {
         std::fprintf(stderr,
-                     "usage: modtool render FILE OUT.wav [--rate N] [--resampler N] [--mode N] [--start O] [--end O]\n");
+                     "usage: modtool render FILE OUT.wav [--rate N] [--resampler N] [--mode N] [--start O] [--end O] "
+                     "[--channels MASK]\n");
         return 2;
     }
     const long rate = args.get("rate", 44100);
@@ -35,10 +37,17 @@ int runRender(int argc, char** argv)
     player.setSampleShift(1);
     player.setMasterVolume(256);
 
+    const long mask = args.get("channels", -1);
+    std::vector<zp_ubyte> muted;
+    if (mask != -1)
+        for (int c = 0; c < module->header.channum; c++)
+            muted.push_back(c < 62 && (mask >> c) & 1 ? 0 : 1);
+
     const int orders = module->header.ordnum;
     std::vector<zp_sint32> times((size_t)orders, -1);
     const zp_sint32 frames = player.exportToWAV(args[1], module.get(), (zp_sint32)args.get("start", 0),
-                                                (zp_sint32)args.get("end", -1), nullptr, 0, nullptr, nullptr,
+                                                (zp_sint32)args.get("end", -1), muted.empty() ? nullptr : muted.data(),
+                                                (zp_uint32)muted.size(), nullptr, nullptr,
                                                 times.data());
     if (frames < 0) {
         std::fprintf(stderr, "modtool: cannot write %s\n", args[1]);

@@ -77,6 +77,8 @@ zp_sint32 PlayerSTD::getperiod(zp_sint32 note, zp_sint32 relnote, zp_sint32 fine
 {
     if (modeFT2)
         finetune &= ~7;
+    // Impulse Tracker plays a sample's own rate at C-5, an octave above C-4.
+    relnote += module->header.relnoteshift;
     if (module->header.freqtab & 1)
         return getlinperiod(note, relnote, finetune);
     return getlogperiod(note, relnote, finetune);

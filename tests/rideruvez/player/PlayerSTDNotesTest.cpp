@@ -45,6 +45,37 @@ TEST(PlayerSTDPitch, FastTracker2RoundsTheFinetuneDown)
     }
 }
 
+// An Impulse Tracker song (header note shift -12) plays its samples' own rate
+// at C-5, on either table, where an XM song plays it at C-4; an arpeggio and a
+// tone portamento move from the same shifted pitch.
+TEST(PlayerSTDPitch, HeaderNoteShiftMovesEveryNote)
+{
+    for (int linear = 0; linear < 2; linear++) {
+        SCOPED_TRACE(linear ? "linear" : "Amiga");
+        auto period = [&](int note) {
+            return linear ? PlayerSTD::getlinperiod(note, 0, 0) : PlayerSTD::getlogperiod(note, 0, 0);
+        };
+        auto step = [&](int note) {
+            const int p = period(note) * 256;
+            return stepFor(linear ? PlayerSTD::getlinfreq(p) : PlayerSTD::getlogfreq(p), 48000);
+        };
+        TestModule mod;
+        mod.m.header.freqtab = (zp_uword)linear;
+        mod.m.header.relnoteshift = -12;
+        mod.set({{0, 0, 61, 1, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0x20, 0x0C}, {2, 0, 73, 1, 0, 0, 0x03, 0xFF}});
+        TickRunner run(mod.m);
+        run.tick();
+        EXPECT_EQ(run.chn(0).per, period(49));
+        EXPECT_EQ(PlayerSTDTestAccess::mixerChannel(run.player, 0).step, step(49)) << "C-5 at the sample's rate";
+        for (int i = 0; i < 7; i++)
+            run.tick();
+        EXPECT_EQ(PlayerSTDTestAccess::mixerChannel(run.player, 0).step, step(61)) << "arpeggio, an octave up";
+        for (int i = 0; i < 6; i++)
+            run.tick();
+        EXPECT_EQ(run.chn(0).destPer, period(61));
+    }
+}
+
 TEST(PlayerSTDNotes, NoteBeyondTheRangeKeepsTheOldNote)
 {
     TestModule mod;

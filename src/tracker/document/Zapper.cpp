@@ -1,0 +1,59 @@
+#include "document/Zapper.h"
+
+#include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
+#include "playback/ModuleServices.h"
+#include "playback/PlayerController.h"
+#include "shell/Tracker.h"
+
+int Zapper::newSongChannels() const
+{
+    return tracker.playerController->getPlayMode() == PlayerController::PlayModeFastTracker2 ? 8 : 4;
+}
+
+void Zapper::zapInstruments()
+{
+    tracker.signalWaitState(true);
+    tracker.playerController->resetPlayTimeCounter();
+    tracker.moduleEditor->createEmptySong(false, true, 8);
+    tracker.updateSongInfo(false);
+    tracker.signalWaitState(false);
+}
+
+void Zapper::zapPattern()
+{
+    tracker.signalWaitState(true);
+    tracker.playerController->resetPlayTimeCounter();
+    tracker.getPatternEditor()->clearPattern();
+    tracker.updateSongInfo(false);
+    tracker.signalWaitState(false);
+}
+
+void Zapper::clearSong(bool clearInstruments)
+{
+    tracker.signalWaitState(true);
+    tracker.playerController->resetPlayTimeCounter();
+    ModuleEditor* document = tracker.moduleEditor;
+    document->createEmptySong(true, clearInstruments, newSongChannels());
+    document->getModuleServices()->resetEstimatedSongLength();
+    document->reloadCurrentPattern();
+    // The hard-disk recorder's order range follows the new song once that
+    // section exists.
+    tracker.ensureSongStopped(true, false);
+    tracker.updateSongInfo(false);
+    tracker.signalWaitState(false);
+}
+
+void Zapper::zapSong()
+{
+    clearSong(false);
+}
+
+void Zapper::zapAll()
+{
+    // Until the shell asks whether to save unsaved changes, a changed song is
+    // treated as if the user had cancelled: nothing of it is lost.
+    if (tracker.moduleEditor->hasChanged())
+        return;
+    clearSong(true);
+}

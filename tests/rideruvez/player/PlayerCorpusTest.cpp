@@ -125,7 +125,8 @@ TEST_P(SoundsLikeOpenMPT, LoudnessEnvelopeCorrelates)
 INSTANTIATE_TEST_SUITE_P(PlayerCorpus, SoundsLikeOpenMPT,
                          ::testing::Values("flobopuyo_gameover.xm", "strange_gameover.xm", "heroes-sound-tracks__intro.xm",
                                            "dodgindiamond2__bgm1.xm", "area1-game2.mod", "tecnoballz-data__high-score.mod",
-                                           "circuslinux-data__hiscore.mod"),
+                                           "circuslinux-data__hiscore.mod", "biniax2-data__biniax_common02.it",
+                                           "biniax2-data__biniax_common04.it"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return testNameOf(info.param); });
 
 } // namespace

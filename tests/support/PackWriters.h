@@ -4,6 +4,7 @@
 // before our decoders are checked against it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -170,6 +171,400 @@ inline Bytes packPP20(const Bytes& data, const PPOptions& options = PPOptions())
     tail[2] = (unsigned char)data.size();
     tail[3] = (unsigned char)options.skipBits;
     return file;
+}
+
+} // namespace zt_pack
+
+namespace zt_pack {
+
+// Code lengths of at most `limit` bits for the frequencies (every symbol
+// with a frequency gets a code; the code is complete).
+inline std::vector<unsigned char> huffmanLengths(std::vector<uint64_t> freq, int limit)
+{
+    const size_t n = freq.size();
+    std::vector<unsigned char> lengths(n, 0);
+    for (;;) {
+        std::vector<size_t> used;
+        for (size_t i = 0; i < n; i++)
+            if (freq[i])
+                used.push_back(i);
+        if (used.size() < 2) {
+            // A complete code needs two symbols.
+            for (size_t i = 0; i < n && used.size() < 2; i++)
+                if (!freq[i]) {
+                    freq[i] = 1;
+                    used.push_back(i);
+                }
+            continue;
+        }
+        // Nodes: leaves then internal nodes; a simple O(n^2) merge suffices here.
+        struct Node
+        {
+            uint64_t weight;
+            int parent;
+        };
+        std::vector<Node> nodes;
+        std::vector<int> live;
+        for (size_t s : used) {
+            nodes.push_back({freq[s], -1});
+            live.push_back((int)nodes.size() - 1);
+        }
+        while (live.size() > 1) {
+            size_t a = 0, b = 1;
+            if (nodes[live[b]].weight < nodes[live[a]].weight)
+                std::swap(a, b);
+            for (size_t k = 2; k < live.size(); k++) {
+                if (nodes[live[k]].weight < nodes[live[a]].weight) {
+                    b = a;
+                    a = k;
+                } else if (nodes[live[k]].weight < nodes[live[b]].weight) {
+                    b = k;
+                }
+            }
+            nodes.push_back({nodes[live[a]].weight + nodes[live[b]].weight, -1});
+            nodes[live[a]].parent = nodes[live[b]].parent = (int)nodes.size() - 1;
+            const int keep = (int)nodes.size() - 1;
+            const int ia = live[a], ib = live[b];
+            live.erase(std::remove_if(live.begin(), live.end(), [&](int x) { return x == ia || x == ib; }), live.end());
+            live.push_back(keep);
+        }
+        int longest = 0;
+        for (size_t k = 0; k < used.size(); k++) {
+            int depth = 0;
+            for (int p = (int)k; nodes[p].parent >= 0; p = nodes[p].parent)
+                depth++;
+            lengths[used[k]] = (unsigned char)depth;
+            longest = depth > longest ? depth : longest;
+        }
+        if (longest <= limit)
+            return lengths;
+        for (uint64_t& f : freq)
+            if (f)
+                f = (f + 1) / 2;
+    }
+}
+
+// Canonical codes: shorter first, equal lengths by symbol.
+inline std::vector<uint32_t> canonicalCodes(const std::vector<unsigned char>& lengths)
+{
+    std::vector<uint32_t> codes(lengths.size(), 0);
+    uint32_t code = 0;
+    for (int len = 1; len <= 16; len++) {
+        for (size_t s = 0; s < lengths.size(); s++)
+            if (lengths[s] == len)
+                codes[s] = code++;
+        code <<= 1;
+    }
+    return codes;
+}
+
+// ---- LZX ----
+
+// Values go out lowest bit first into 16-bit words stored big-endian.
+class LzxBits
+{
+public:
+    void put(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; i++) {
+            acc |= ((value >> i) & 1) << filled;
+            if (++filled == 16)
+                flushWord();
+        }
+    }
+    // A Huffman code: its first bit is the code's most significant one.
+    void code(uint32_t c, int length)
+    {
+        for (int i = length - 1; i >= 0; i--)
+            put((c >> i) & 1, 1);
+    }
+    Bytes finish()
+    {
+        if (filled)
+            flushWord();
+        return out;
+    }
+
+private:
+    void flushWord()
+    {
+        out.push_back((unsigned char)(acc >> 8));
+        out.push_back((unsigned char)acc);
+        acc = 0;
+        filled = 0;
+    }
+    Bytes out;
+    uint32_t acc = 0;
+    int filled = 0;
+};
+
+struct LzxToken
+{
+    uint32_t length;   // 0 for a literal
+    uint32_t value;    // the byte, or the offset
+};
+
+inline const uint32_t* lzxBases()
+{
+    static const uint32_t bases[32] = {0,    1,    2,    3,    4,    6,    8,    12,    16,    24,    32,
+                                       48,   64,   96,   128,  192,  256,  384,  512,   768,   1024,  1536,
+                                       2048, 3072, 4096, 6144, 8192, 12288, 16384, 24576, 32768, 49152};
+    return bases;
+}
+inline int lzxExtra(int slot)
+{
+    return slot < 4 ? 0 : slot / 2 - 1;
+}
+inline int lzxSlot(uint32_t value, int first, int last)
+{
+    int s = first;
+    while (s + 1 <= last && lzxBases()[s + 1] <= value)
+        s++;
+    return s;
+}
+
+// Packs `data` (the members of a group, one after the other) as an LZX
+// stream. Blocks of `blockSize` bytes take their types from `blockTypes` in
+// turn (1 keeps the previous block's main code).
+inline Bytes packLzx(const Bytes& data, const std::vector<int>& blockTypes = {2, 3, 1}, size_t blockSize = 30000,
+                     bool matches = true)
+{
+    // The parse, cut into blocks that end exactly at their sizes.
+    std::vector<std::vector<LzxToken>> blocks;
+    std::vector<size_t> blockBytes;
+    MatchFinder finder(data, 65535, 12);
+    size_t i = 0;
+    while (i < data.size()) {
+        const size_t end = std::min(data.size(), i + blockSize);
+        std::vector<LzxToken> tokens;
+        const size_t start = i;
+        while (i < end) {
+            size_t distance = 0;
+            size_t len = matches ? finder.find(i, std::min<size_t>(258, end - i), distance,
+                                               [](size_t) { return (size_t)65535; })
+                                 : 0;
+            if (len >= 3) {
+                tokens.push_back({(uint32_t)len, (uint32_t)distance});
+                for (size_t k = 1; k < len; k++)
+                    finder.skip(i + k);
+                i += len;
+            } else {
+                if (matches)
+                    finder.skip(i);
+                tokens.push_back({0, data[i]});
+                i++;
+            }
+        }
+        blocks.push_back(tokens);
+        blockBytes.push_back(i - start);
+    }
+
+    LzxBits bits;
+    std::vector<unsigned char> mainLengths(768, 0), previous(768, 0);
+    std::vector<uint32_t> mainCodes;
+    uint32_t repeat = 1;
+    for (size_t b = 0; b < blocks.size(); b++) {
+        int type = blockTypes[b % blockTypes.size()];
+        if (type == 1 && b == 0)
+            type = 2;   // a group opens with a code of its own
+        // Symbols and their frequencies for this block, with the offsets as
+        // this block type codes them.
+        struct Coded
+        {
+            uint32_t symbol, offsetBits, aligned, lengthBits;
+            int offsetExtra, lengthExtra;
+        };
+        std::vector<Coded> coded;
+        // Only symbols in use get codes: the decoder's table has room for
+        // the tree of a real code, not for one over all 768 symbols.
+        std::vector<uint64_t> mainFreq(768, 0), alignedFreq(8, 1);
+        for (const LzxToken& t : blocks[b]) {
+            if (t.length == 0) {
+                coded.push_back({t.value, 0, 0, 0, -1, 0});
+                mainFreq[t.value]++;
+                continue;
+            }
+            int ps;
+            uint32_t offsetBits = 0, aligned = 0;
+            int offsetExtra = 0;
+            if (t.value == repeat) {
+                ps = 0;
+            } else {
+                ps = lzxSlot(t.value, 1, 31);
+                offsetExtra = lzxExtra(ps);
+                offsetBits = t.value - lzxBases()[ps];
+                if (type == 3 && offsetExtra >= 3) {
+                    aligned = offsetBits & 7;
+                    offsetBits >>= 3;
+                    alignedFreq[aligned]++;
+                }
+            }
+            repeat = t.value;
+            const int ls = lzxSlot(t.length - 3, 0, 15);
+            const uint32_t symbol = 256 + (uint32_t)(ls * 32 + ps);
+            coded.push_back({symbol, offsetBits, aligned, t.length - 3 - lzxBases()[ls], offsetExtra, lzxExtra(ls)});
+            mainFreq[symbol]++;
+        }
+
+        // A block that keeps the previous code must find all its symbols in it.
+        if (type == 1)
+            for (size_t s = 0; s < 768; s++)
+                if (mainFreq[s] && !mainLengths[s])
+                    type = 2;
+        if (type == 1 && b == 0)
+            type = 2;
+        bits.put((uint32_t)type, 3);
+        std::vector<unsigned char> alignedLengths;
+        std::vector<uint32_t> alignedCodes;
+        if (type == 3) {
+            alignedLengths = huffmanLengths(std::vector<uint64_t>(alignedFreq.begin(), alignedFreq.end()), 7);
+            alignedCodes = canonicalCodes(alignedLengths);
+            for (unsigned char l : alignedLengths)
+                bits.put(l, 3);
+        }
+        const uint32_t size = (uint32_t)blockBytes[b];
+        bits.put(size >> 16 & 0xFF, 8);
+        bits.put(size >> 8 & 0xFF, 8);
+        bits.put(size & 0xFF, 8);
+        if (type != 1) {
+            mainLengths = huffmanLengths(mainFreq, 16);
+            // The lengths as differences from the previous block's, in two
+            // passes through a small code; runs of zeros and of equal
+            // values use the run symbols.
+            for (int pass = 0; pass < 2; pass++) {
+                const int extra = pass == 0 ? 1 : 0;
+                const int first = pass == 0 ? 0 : 256, last = pass == 0 ? 256 : 768;
+                struct Op
+                {
+                    int symbol, runBits, runCount, second;
+                };
+                std::vector<Op> ops;
+                int k = first;
+                while (k < last) {
+                    int run = 1;
+                    while (k + run < last && mainLengths[k + run] == mainLengths[k])
+                        run++;
+                    const int v = mainLengths[k];
+                    if (v == 0 && run >= 19 + extra) {
+                        const int n = std::min(run, 19 + extra + (1 << (6 - extra)) - 1);
+                        ops.push_back({18, 6 - extra, n - 19 - extra, -1});
+                        k += n;
+                    } else if (v == 0 && run >= 3 + extra) {
+                        const int n = std::min(run, 3 + extra + 15);
+                        ops.push_back({17, 4, n - 3 - extra, -1});
+                        k += n;
+                    } else if (run >= 3 + extra) {
+                        const int n = std::min(run, 4 + extra);
+                        ops.push_back({19, 1, n - 3 - extra, (previous[k] - v + 17) % 17});
+                        k += n;
+                    } else {
+                        ops.push_back({(previous[k] - v + 17) % 17, 0, 0, -1});
+                        k++;
+                    }
+                }
+                std::vector<uint64_t> preFreq(20, 0);
+                for (const Op& op : ops) {
+                    preFreq[op.symbol]++;
+                    if (op.second >= 0)
+                        preFreq[op.second]++;
+                }
+                const std::vector<unsigned char> preLengths = huffmanLengths(preFreq, 15);
+                const std::vector<uint32_t> preCodes = canonicalCodes(preLengths);
+                for (unsigned char l : preLengths)
+                    bits.put(l, 4);
+                for (const Op& op : ops) {
+                    bits.code(preCodes[op.symbol], preLengths[op.symbol]);
+                    if (op.symbol >= 17)
+                        bits.put((uint32_t)op.runCount, op.runBits);
+                    if (op.second >= 0)
+                        bits.code(preCodes[op.second], preLengths[op.second]);
+                }
+            }
+            previous = mainLengths;
+            mainCodes = canonicalCodes(mainLengths);
+        }
+        for (const Coded& c : coded) {
+            bits.code(mainCodes[c.symbol], mainLengths[c.symbol]);
+            if (c.offsetExtra < 0)
+                continue;
+            if (type == 3 && c.offsetExtra >= 3) {
+                bits.put(c.offsetBits, c.offsetExtra - 3);
+                bits.code(alignedCodes[c.aligned], alignedLengths[c.aligned]);
+            } else {
+                bits.put(c.offsetBits, c.offsetExtra);
+            }
+            bits.put(c.lengthBits, c.lengthExtra);
+        }
+    }
+    return bits.finish();
+}
+
+inline uint32_t crc32Of(const Bytes& data, uint32_t crc = 0)
+{
+    crc = ~crc;
+    for (unsigned char b : data) {
+        crc ^= b;
+        for (int k = 0; k < 8; k++)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
+}
+
+struct LzxMember
+{
+    std::string name;
+    Bytes data;
+};
+
+struct LzxGroup
+{
+    std::vector<LzxMember> members;
+    int packMode = 2;   // 0 stored, 2 compressed; others are written stored
+    std::vector<int> blockTypes = {2, 3, 1};
+    size_t blockSize = 30000;
+    bool badHeaderCrc = false;   // on the group's first entry
+};
+
+// An LZX archive of the groups (a group of several members is merged).
+inline Bytes writeLzx(const std::vector<LzxGroup>& groups)
+{
+    Bytes out = {'L', 'Z', 'X', 0, 0x0C, 0, 0x0A, 0x04, 0, 0};
+    for (const LzxGroup& g : groups) {
+        Bytes all;
+        for (const LzxMember& m : g.members)
+            all.insert(all.end(), m.data.begin(), m.data.end());
+        const Bytes packed = g.packMode == 2 ? packLzx(all, g.blockTypes, g.blockSize) : all;
+        for (size_t k = 0; k < g.members.size(); k++) {
+            const LzxMember& m = g.members[k];
+            unsigned char h[31] = {};
+            h[0] = 0x0F;
+            const uint32_t unpacked = (uint32_t)m.data.size();
+            const uint32_t packedLength = k + 1 == g.members.size() ? (uint32_t)packed.size() : 0;
+            for (int b = 0; b < 4; b++) {
+                h[2 + b] = (unsigned char)(unpacked >> (8 * b));
+                h[6 + b] = (unsigned char)(packedLength >> (8 * b));
+            }
+            h[10] = 0x0A;
+            h[11] = (unsigned char)g.packMode;
+            h[12] = 1;
+            const unsigned char date[7] = {0x0A, 0, 0, 0x68, 0x5C, 0x3A, 0x83};
+            std::memcpy(h + 15, date, 7);
+            const uint32_t dataCrc = crc32Of(m.data);
+            for (int b = 0; b < 4; b++)
+                h[22 + b] = (unsigned char)(dataCrc >> (8 * b));
+            h[30] = (unsigned char)m.name.size();
+            Bytes entry(h, h + 31);
+            entry.insert(entry.end(), m.name.begin(), m.name.end());
+            uint32_t crc = crc32Of(entry);
+            if (g.badHeaderCrc && k == 0)
+                crc ^= 1;
+            for (int b = 0; b < 4; b++)
+                entry[26 + b] = (unsigned char)(crc >> (8 * b));
+            out.insert(out.end(), entry.begin(), entry.end());
+        }
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
 }
 
 } // namespace zt_pack

@@ -568,3 +568,531 @@ inline Bytes writeLzx(const std::vector<LzxGroup>& groups)
 }
 
 } // namespace zt_pack
+
+namespace zt_pack {
+
+// ---- LHA ----
+
+// Bits most significant first, as the LHA decoders read them.
+class MsbBits
+{
+public:
+    void put(uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; i--) {
+            acc = (unsigned char)(acc << 1 | ((value >> i) & 1));
+            if (++filled == 8) {
+                out.push_back(acc);
+                acc = 0;
+                filled = 0;
+            }
+        }
+    }
+    Bytes finish()
+    {
+        if (filled)
+            out.push_back((unsigned char)(acc << (8 - filled)));
+        filled = 0;
+        return out;
+    }
+
+private:
+    Bytes out;
+    unsigned char acc = 0;
+    int filled = 0;
+};
+
+struct LhaToken
+{
+    uint32_t length;   // 0 for a literal
+    uint32_t value;    // the byte, or the distance (1 = the previous byte)
+};
+
+inline std::vector<LhaToken> lhaParse(const Bytes& data, size_t window, size_t minLength, size_t maxLength)
+{
+    std::vector<LhaToken> tokens;
+    MatchFinder finder(data, window - 1, 16);
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t distance = 0;
+        const size_t len = finder.find(i, maxLength, distance, [&](size_t) { return window - 1; });
+        if (len >= minLength) {
+            tokens.push_back({(uint32_t)len, (uint32_t)distance});
+            for (size_t k = 1; k < len; k++)
+                finder.skip(i + k);
+            i += len;
+        } else {
+            tokens.push_back({0, data[i++]});
+        }
+    }
+    return tokens;
+}
+
+// -lzs-: a flag bit, then 8 bits of literal or 11 bits of window position
+// and 4 bits of length (2 to 17). The window starts as spaces.
+inline Bytes packLzsAt(const Bytes& data)
+{
+    MsbBits bits;
+    size_t at = 0;
+    for (const LhaToken& t : lhaParse(data, 2048, 2, 17)) {
+        if (t.length == 0) {
+            bits.put(1, 1);
+            bits.put(t.value, 8);
+            at++;
+            continue;
+        }
+        const uint32_t source = (uint32_t)(at - t.value) & 0x7FF;
+        bits.put(0, 1);
+        bits.put((source - 17) & 0x7FF, 11);
+        bits.put(t.length - 2, 4);
+        at += t.length;
+    }
+    return bits.finish();
+}
+
+// -lz5-: flag bytes (bit 0 first, 1 a literal), literals, and matches of two
+// bytes: the window position's low 8 bits, then its high 4 bits and the
+// length - 3. The window starts with the preset pattern, which `preset`
+// matches point into.
+inline Bytes packLz5(const Bytes& data, bool preset = false)
+{
+    Bytes out;
+    size_t flagAt = 0;
+    int flags = 0;
+    size_t at = 0;
+    auto item = [&](bool literal, std::initializer_list<unsigned char> bytes) {
+        if (flags == 0) {
+            flagAt = out.size();
+            out.push_back(0);
+        }
+        if (literal)
+            out[flagAt] |= (unsigned char)(1u << flags);
+        out.insert(out.end(), bytes);
+        flags = (flags + 1) % 8;
+    };
+    size_t start = 0;
+    if (preset && data.size() >= 13) {
+        // 13 copies of the byte value v sit at 18 + 13 v in the preset window.
+        const unsigned v = data[0];
+        bool same = true;
+        for (size_t k = 0; k < 13; k++)
+            same = same && data[k] == v;
+        if (same) {
+            const uint32_t pos = (18 + 13 * v - 18) & 0xFFF;
+            item(false, {(unsigned char)(pos & 0xFF), (unsigned char)((pos >> 4 & 0xF0) | (13 - 3))});
+            at = 13;
+            start = 13;
+        }
+    }
+    const Bytes rest(data.begin() + (long)start, data.end());
+    for (const LhaToken& t : lhaParse(rest, 4096, 3, 18)) {
+        if (t.length == 0) {
+            item(true, {(unsigned char)t.value});
+            at++;
+            continue;
+        }
+        const uint32_t source = (uint32_t)(at - t.value) & 0xFFF;
+        const uint32_t pos = (source - 18) & 0xFFF;
+        item(false, {(unsigned char)(pos & 0xFF), (unsigned char)((pos >> 4 & 0xF0) | (t.length - 3))});
+        at += t.length;
+    }
+    return out;
+}
+
+inline void putCode(MsbBits& bits, const std::vector<uint32_t>& codes, const std::vector<unsigned char>& lengths,
+                    size_t symbol)
+{
+    bits.put(codes[symbol], lengths[symbol]);
+}
+
+// -lh4- and -lh5- (also the static blocks' shape of -lh6-/-lh7-): blocks of
+// up to `blockSymbols` symbols with three stored code tables.
+inline Bytes packLh5(const Bytes& data, int dictionaryBits = 13, size_t blockSymbols = 16000)
+{
+    const std::vector<LhaToken> tokens = lhaParse(data, (size_t)1 << dictionaryBits, 3, 256);
+    MsbBits bits;
+    for (size_t first = 0; first < tokens.size(); first += blockSymbols) {
+        const size_t last = std::min(tokens.size(), first + blockSymbols);
+        std::vector<uint64_t> cFreq(510, 0), pFreq(14, 0);
+        auto pSlot = [](uint32_t d) {
+            int j = 0;
+            while ((1u << j) <= d)
+                j++;
+            return j;   // 0 for d = 0, else bit length of d
+        };
+        for (size_t k = first; k < last; k++) {
+            const LhaToken& t = tokens[k];
+            if (t.length == 0) {
+                cFreq[t.value]++;
+            } else {
+                cFreq[t.length - 3 + 256]++;
+                pFreq[pSlot(t.value - 1)]++;
+            }
+        }
+        bits.put((uint32_t)((last - first) & 0xFFFF), 16);
+
+        size_t usedC = 0, usedP = 0;
+        for (uint64_t f : cFreq)
+            usedC += f != 0;
+        for (uint64_t f : pFreq)
+            usedP += f != 0;
+        std::vector<unsigned char> cLen(510, 0), pLen(14, 0);
+        std::vector<uint32_t> cCode(510, 0), pCode(14, 0);
+        if (usedC > 1) {
+            cLen = huffmanLengths(cFreq, 16);
+            cCode = canonicalCodes(cLen);
+        }
+        if (usedP > 1) {
+            pLen = huffmanLengths(pFreq, 16);
+            pCode = canonicalCodes(pLen);
+        }
+
+        // The code-length code for the literal/length lengths.
+        auto lengthsWithRuns = [&](std::vector<std::pair<int, int>>& ops) {
+            size_t n = 510;
+            while (n > 0 && cLen[n - 1] == 0)
+                n--;
+            size_t k = 0;
+            while (k < n) {
+                if (cLen[k] != 0) {
+                    ops.push_back({cLen[k] + 2, -1});
+                    k++;
+                    continue;
+                }
+                size_t run = 0;
+                while (k + run < n && cLen[k + run] == 0)
+                    run++;
+                if (run >= 20) {
+                    const size_t r = std::min<size_t>(run, 20 + 511);
+                    ops.push_back({2, (int)(r - 20)});
+                    k += r;
+                } else if (run >= 3) {
+                    const size_t r = std::min<size_t>(run, 18);
+                    ops.push_back({1, (int)(r - 3)});
+                    k += r;
+                } else {
+                    ops.push_back({0, -1});
+                    k++;
+                }
+            }
+            return n;
+        };
+        std::vector<std::pair<int, int>> ops;
+        const size_t cCount = usedC > 1 ? lengthsWithRuns(ops) : 0;
+        std::vector<uint64_t> tFreq(19, 0);
+        for (const auto& op : ops)
+            tFreq[op.first]++;
+        size_t usedT = 0;
+        for (uint64_t f : tFreq)
+            usedT += f != 0;
+        std::vector<unsigned char> tLen(19, 0);
+        std::vector<uint32_t> tCode(19, 0);
+        auto putPtLengths = [&](const std::vector<unsigned char>& lens, int nbit, int special) {
+            size_t n = lens.size();
+            while (n > 0 && lens[n - 1] == 0)
+                n--;
+            bits.put((uint32_t)n, nbit);
+            for (size_t i = 0; i < n; i++) {
+                const int c = lens[i];
+                if (c < 7) {
+                    bits.put((uint32_t)c, 3);
+                } else {
+                    bits.put(7, 3);
+                    for (int k = 7; k < c; k++)
+                        bits.put(1, 1);
+                    bits.put(0, 1);
+                }
+                if ((int)i + 1 == special) {
+                    // Up to three zeros follow, told in 2 bits.
+                    size_t z = 0;
+                    while (z < 3 && i + 1 + z < n && lens[i + 1 + z] == 0)
+                        z++;
+                    bits.put((uint32_t)z, 2);
+                    i += z;
+                }
+            }
+        };
+        if (cCount == 0 || usedT <= 1) {
+            // The code-length code of one symbol, read with no bits.
+            int only = 0;
+            for (int s = 0; s < 19; s++)
+                if (tFreq[s])
+                    only = s;
+            bits.put(0, 5);
+            bits.put((uint32_t)only, 5);
+        } else {
+            tLen = huffmanLengths(tFreq, 16);
+            tCode = canonicalCodes(tLen);
+            putPtLengths(tLen, 5, 3);
+        }
+        if (cCount == 0) {
+            size_t only = 0;
+            for (size_t s = 0; s < 510; s++)
+                if (cFreq[s])
+                    only = s;
+            bits.put(0, 9);
+            bits.put((uint32_t)only, 9);
+        } else {
+            bits.put((uint32_t)cCount, 9);
+            for (const auto& op : ops) {
+                if (usedT > 1)
+                    putCode(bits, tCode, tLen, (size_t)op.first);
+                if (op.first == 1)
+                    bits.put((uint32_t)op.second, 4);
+                else if (op.first == 2)
+                    bits.put((uint32_t)op.second, 9);
+            }
+        }
+        if (usedP <= 1) {
+            int only = 0;
+            for (int s = 0; s < 14; s++)
+                if (pFreq[s])
+                    only = s;
+            bits.put(0, 4);
+            bits.put((uint32_t)only, 4);
+        } else {
+            putPtLengths(pLen, 4, -1);
+        }
+
+        for (size_t k = first; k < last; k++) {
+            const LhaToken& t = tokens[k];
+            const size_t c = t.length == 0 ? t.value : t.length - 3 + 256;
+            if (usedC > 1)
+                putCode(bits, cCode, cLen, c);
+            if (t.length == 0)
+                continue;
+            const uint32_t d = t.value - 1;
+            const int j = pSlot(d);
+            if (usedP > 1)
+                putCode(bits, pCode, pLen, (size_t)j);
+            if (j > 1)
+                bits.put(d - (1u << (j - 1)), j - 1);
+        }
+    }
+    return bits.finish();
+}
+
+// -lh3-: blocks with the literal/length lengths stored one by one and the
+// ready-made position code (or stored position lengths).
+inline Bytes packLh3(const Bytes& data, bool storedPositions = false)
+{
+    const std::vector<LhaToken> tokens = lhaParse(data, 8192, 3, 287);
+    // Ready-made position lengths (row 1).
+    std::vector<unsigned char> pLen(128);
+    {
+        const int row[] = {2, 1, 1, 3, 6, 13, 31, 78, 0};
+        int j = row[0];
+        const int* t = row + 1;
+        for (int i = 0; i < 128; i++) {
+            while (*t == i) {
+                j++;
+                t++;
+            }
+            pLen[i] = (unsigned char)j;
+        }
+    }
+    MsbBits bits;
+    const size_t blockSymbols = 20000;
+    for (size_t first = 0; first < tokens.size(); first += blockSymbols) {
+        const size_t last = std::min(tokens.size(), first + blockSymbols);
+        std::vector<uint64_t> cFreq(286, 0), pFreq(128, 0);
+        for (size_t k = first; k < last; k++) {
+            const LhaToken& t = tokens[k];
+            if (t.length == 0)
+                cFreq[t.value]++;
+            else {
+                cFreq[std::min<uint32_t>(t.length + 253, 285)]++;
+                pFreq[(t.value - 1) >> 6]++;
+            }
+        }
+        cFreq[0]++, cFreq[1]++;   // at least two codes, never three of length 1
+        cFreq[2] += 2;
+        const std::vector<unsigned char> cLen = huffmanLengths(cFreq, 16);
+        const std::vector<uint32_t> cCode = canonicalCodes(cLen);
+        std::vector<unsigned char> pl = pLen;
+        if (storedPositions) {
+            for (uint64_t& f : pFreq)
+                f++;
+            pl = huffmanLengths(pFreq, 15);
+        }
+        const std::vector<uint32_t> pCode = canonicalCodes(pl);
+        bits.put((uint32_t)((last - first) & 0xFFFF), 16);
+        for (int s = 0; s < 286; s++) {
+            if (cLen[s]) {
+                bits.put(1, 1);
+                bits.put(cLen[s] - 1u, 4);
+            } else {
+                bits.put(0, 1);
+            }
+        }
+        bits.put(storedPositions ? 1 : 0, 1);
+        if (storedPositions)
+            for (int s = 0; s < 128; s++)
+                bits.put(pl[s], 4);
+        for (size_t k = first; k < last; k++) {
+            const LhaToken& t = tokens[k];
+            if (t.length == 0) {
+                putCode(bits, cCode, cLen, t.value);
+                continue;
+            }
+            if (t.length + 253 >= 285) {
+                putCode(bits, cCode, cLen, 285);
+                bits.put(t.length + 253 - 285, 8);
+            } else {
+                putCode(bits, cCode, cLen, t.length + 253);
+            }
+            const uint32_t d = t.value - 1;
+            putCode(bits, pCode, pl, d >> 6);
+            bits.put(d & 63, 6);
+        }
+    }
+    return bits.finish();
+}
+
+inline uint16_t crc16Of(const Bytes& data)
+{
+    uint16_t crc = 0;
+    for (unsigned char b : data) {
+        crc ^= b;
+        for (int k = 0; k < 8; k++)
+            crc = (crc & 1) ? (uint16_t)(0xA001 ^ (crc >> 1)) : (uint16_t)(crc >> 1);
+    }
+    return crc;
+}
+
+struct LhaMember
+{
+    std::string name;
+    Bytes data;        // unpacked
+    Bytes packed;      // as stored after the header
+    std::string method = "-lh0-";
+    int level = 0;
+    uint16_t unixMode = 0;     // with a 'U' system id when not 0
+    bool badChecksum = false;
+    int64_t claimUnpacked = -1;   // an unpacked size other than the data's
+};
+
+// One member with its header of level 0, 1 or 2.
+inline Bytes lhaMember(const LhaMember& m)
+{
+    const uint32_t unpacked = m.claimUnpacked >= 0 ? (uint32_t)m.claimUnpacked : (uint32_t)m.data.size();
+    const uint16_t crc = crc16Of(m.data);
+    Bytes h;
+    auto le16 = [&](uint32_t v) {
+        h.push_back((unsigned char)v);
+        h.push_back((unsigned char)(v >> 8));
+    };
+    auto le32 = [&](uint32_t v) {
+        le16(v & 0xFFFF);
+        le16(v >> 16);
+    };
+    const unsigned char sys = m.unixMode ? 'U' : 'M';
+    if (m.level == 2) {
+        Bytes ext;
+        auto extHeader = [&](unsigned char type, const Bytes& body) {
+            const uint32_t size = (uint32_t)body.size() + 3;
+            ext.push_back((unsigned char)size);
+            ext.push_back((unsigned char)(size >> 8));
+            ext.push_back(type);
+            ext.insert(ext.end(), body.begin(), body.end());
+        };
+        extHeader(1, Bytes(m.name.begin(), m.name.end()));
+        if (m.unixMode)
+            extHeader(0x50, Bytes{(unsigned char)m.unixMode, (unsigned char)(m.unixMode >> 8)});
+        ext.push_back(0);
+        ext.push_back(0);
+        const uint32_t total = 24 + (uint32_t)ext.size();
+        le16(total);
+        h.insert(h.end(), m.method.begin(), m.method.end());
+        le32((uint32_t)m.packed.size());
+        le32(unpacked);
+        le32(0x5A000000);
+        h.push_back(0x20);
+        h.push_back(2);
+        le16(crc);
+        h.push_back(sys);
+        h.insert(h.end(), ext.begin(), ext.end());
+    } else {
+        const uint32_t N = (uint32_t)m.name.size();
+        Bytes ext;
+        if (m.level == 1 && m.unixMode) {
+            ext = {5, 0, 0x50, (unsigned char)m.unixMode, (unsigned char)(m.unixMode >> 8)};
+        }
+        h.push_back(0);   // L, below
+        h.push_back(0);   // checksum, below
+        h.insert(h.end(), m.method.begin(), m.method.end());
+        le32((uint32_t)m.packed.size() + (uint32_t)ext.size());
+        le32(unpacked);
+        le32(0x5A000000);
+        h.push_back(0x20);
+        h.push_back((unsigned char)m.level);
+        h.push_back((unsigned char)N);
+        h.insert(h.end(), m.name.begin(), m.name.end());
+        le16(crc);
+        if (m.level == 1) {
+            h.push_back(sys);
+            // The first extended header's size ends the base header.
+            le16(ext.empty() ? 0 : 5);
+            if (!ext.empty()) {
+                // The link: type, mode, then the next size (0).
+                h.push_back(0x50);
+                h.push_back((unsigned char)m.unixMode);
+                h.push_back((unsigned char)(m.unixMode >> 8));
+                h.push_back(0);
+                h.push_back(0);
+            }
+        } else if (m.unixMode) {
+            h.push_back(sys);
+            h.push_back(0);   // extension version
+            le32(0x5A000000);
+            le16(m.unixMode);
+            le16(1000);
+            le16(1000);
+        }
+        const uint32_t baseLength = m.level == 1 ? 25 + N : (uint32_t)h.size() - 2;
+        h[0] = (unsigned char)baseLength;
+        unsigned sum = 0;
+        for (uint32_t i = 2; i < baseLength + 2; i++)
+            sum += h[i];
+        h[1] = (unsigned char)(sum + (m.badChecksum ? 1 : 0));
+    }
+    h.insert(h.end(), m.packed.begin(), m.packed.end());
+    return h;
+}
+
+// An archive of members and the closing zero byte.
+inline Bytes writeLha(const std::vector<LhaMember>& members)
+{
+    Bytes out;
+    for (const LhaMember& m : members) {
+        const Bytes b = lhaMember(m);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    out.push_back(0);
+    return out;
+}
+
+// A member packed with `method` from its data.
+inline LhaMember lhaPacked(const std::string& name, const Bytes& data, const std::string& method, int level = 0)
+{
+    LhaMember m;
+    m.name = name;
+    m.data = data;
+    m.method = method;
+    m.level = level;
+    if (method == "-lh0-" || method == "-lz4-")
+        m.packed = data;
+    else if (method == "-lh5-")
+        m.packed = packLh5(data, 13);
+    else if (method == "-lh4-")
+        m.packed = packLh5(data, 12);
+    else if (method == "-lh3-")
+        m.packed = packLh3(data);
+    else if (method == "-lzs-")
+        m.packed = packLzsAt(data);
+    else if (method == "-lz5-")
+        m.packed = packLz5(data);
+    return m;
+}
+
+} // namespace zt_pack

@@ -1,0 +1,212 @@
+#include "support/ArchiveTestSupport.h"
+#include "support/PackWriters.h"
+
+#include "lha/DecompressorLHA.h"
+#include "lha/unlha.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace zt_test;
+using zt_pack::LhaMember;
+
+namespace {
+
+class LhaKind : public ArchiveTest
+{
+protected:
+    // lhasa's copy of the archive's members, one after the other.
+    bool outside(const std::string& archive, Bytes& result)
+    {
+        if (!haveProgram("lha"))
+            return false;
+        return runCapture("lha pq " + shellQuoted(archive) + " 2>/dev/null", result);
+    }
+
+    // Writes the archive, checks the packer with lhasa, then unpacks it.
+    bool check(const std::string& name, const std::vector<LhaMember>& members, Bytes& out)
+    {
+        const std::string path = input(name, zt_pack::writeLha(members));
+        Bytes all, reference;
+        bool checkable = true;
+        for (const LhaMember& m : members) {
+            all.insert(all.end(), m.data.begin(), m.data.end());
+            // lhasa has no -lh3- (and unar fails on it): the packer and the
+            // decoder can only agree with each other there.
+            checkable = checkable && m.method != "-lh3-";
+        }
+        if (checkable && outside(path, reference)) {
+            EXPECT_TRUE(reference == all) << "the packer is wrong for " << name;
+        }
+        return unpack(path, out);
+    }
+};
+
+bool rawDecode(int method, const Bytes& packed, const Bytes& expected)
+{
+    Bytes out(expected.size());
+    return CLhaArchive::decodeRaw(method, packed.data(), (zp_uint32)packed.size(), out.data(),
+                                  (zp_uint32)out.size()) &&
+           out == expected;
+}
+
+} // namespace
+
+// Each method in the table, checked by lhasa, decodes to the module.
+TEST_F(LhaKind, EveryMethodAgainstAnOutsideDecoder)
+{
+    const Bytes module = makeModule(70000);
+    for (const char* method : {"-lh0-", "-lh3-", "-lh4-", "-lh5-", "-lzs-", "-lz5-", "-lz4-"}) {
+        Bytes out;
+        ASSERT_TRUE(check("m.lha", {zt_pack::lhaPacked("mod.a", module, method)}, out)) << method;
+        EXPECT_TRUE(out == module) << method;
+    }
+    // -lh3- with stored position lengths; -lz5- starting from the preset window.
+    LhaMember stored = zt_pack::lhaPacked("mod.a", module, "-lh3-");
+    stored.packed = zt_pack::packLh3(module, true);
+    Bytes out;
+    ASSERT_TRUE(check("p.lha", {stored}, out));
+    EXPECT_TRUE(out == module);
+    Bytes preset(13, 7);
+    preset.insert(preset.end(), module.begin(), module.end());
+    LhaMember lz5 = zt_pack::lhaPacked("mod.a", preset, "-lz5-");
+    lz5.packed = zt_pack::packLz5(preset, true);
+    EXPECT_TRUE(rawDecode(7, lz5.packed, preset));
+}
+
+// Modules stored at header levels 0 to 2, with and without Unix data.
+TEST_F(LhaKind, HeaderLevels)
+{
+    const Bytes module = makeModule(9000);
+    for (int level = 0; level <= 2; level++) {
+        for (uint16_t mode : {(uint16_t)0, (uint16_t)0x81A4}) {
+            for (const char* method : {"-lh0-", "-lh5-"}) {
+                LhaMember m = zt_pack::lhaPacked("mod.a", module, method, level);
+                m.unixMode = mode;
+                Bytes out;
+                ASSERT_TRUE(check("l.lha", {m}, out)) << "level " << level << " mode " << mode << " " << method;
+                EXPECT_TRUE(out == module);
+            }
+        }
+    }
+}
+
+TEST_F(LhaKind, MembersInOrder)
+{
+    const Bytes text = textBytes(50000), module = makeModule(20000), other = makeModule(30000, 5);
+    Bytes out;
+    // A larger text member before a smaller module: the module is found
+    // and written at its own size.
+    ASSERT_TRUE(check("t.lha", {zt_pack::lhaPacked("read.me", text, "-lh5-"), zt_pack::lhaPacked("mod.a", module, "-lh5-"),
+                                zt_pack::lhaPacked("mod.b", other, "-lh5-")},
+                      out));
+    EXPECT_TRUE(out == module);
+
+    // A method not in the table is skipped by its packed size.
+    LhaMember unknown = zt_pack::lhaPacked("mod.x", other, "-lh0-");
+    unknown.method = "-lh7-";
+    ASSERT_TRUE(unpack(input("u.lha", zt_pack::writeLha({unknown, zt_pack::lhaPacked("mod.a", module, "-lh0-")})), out));
+    EXPECT_TRUE(out == module);
+
+    // A Unix directory is not a file; an empty member is not offered.
+    LhaMember directory = zt_pack::lhaPacked("songs", other, "-lh0-", 1);
+    directory.unixMode = 0x41ED;
+    const LhaMember empty = zt_pack::lhaPacked("empty", Bytes(), "-lh0-");
+    ASSERT_TRUE(unpack(input("d.lha", zt_pack::writeLha({directory, empty, zt_pack::lhaPacked("mod.a", module, "-lh0-")})),
+                       out));
+    EXPECT_TRUE(out == module);
+
+    // No module: false, and nothing is written.
+    EXPECT_FALSE(unpack(input("n.lha", zt_pack::writeLha({zt_pack::lhaPacked("read.me", text, "-lh5-")})), out));
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(LhaKind, HeaderChecks)
+{
+    const Bytes module = makeModule(9000);
+    Bytes out;
+    // A wrong checksum is tolerated when the member does not shrink.
+    LhaMember tolerated = zt_pack::lhaPacked("mod.a", module, "-lh5-");
+    tolerated.badChecksum = true;
+    EXPECT_TRUE(unpack(input("c1.lha", zt_pack::writeLha({tolerated})), out));
+    LhaMember shrinking = zt_pack::lhaPacked("mod.a", module, "-lh0-");
+    shrinking.badChecksum = true;
+    shrinking.claimUnpacked = 100;
+    EXPECT_FALSE(unpack(input("c2.lha", zt_pack::writeLha({shrinking})), out));
+
+    // The 64 MiB bound of the header: exactly 64 MiB is a valid header, one
+    // byte more is not.
+    for (uint32_t claim : {67108864u, 67108865u}) {
+        LhaMember big = zt_pack::lhaPacked("mod.a", module, "-lh5-");
+        big.claimUnpacked = claim;
+        const std::string path = input("big.lha", zt_pack::writeLha({big}));
+        Decompressor front{KwString(path.c_str())};
+        EXPECT_EQ(front.identify(), claim == 67108864u) << claim;
+        // Either way the member claims more than its data holds: no module.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(unpack(path, out));
+        if (!std::getenv("ZT_SANITIZED")) {
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        }
+    }
+
+    EXPECT_FALSE(unpack(input("empty.lha", Bytes()), out));
+    EXPECT_FALSE(unpack(input("zero.lha", Bytes(40, 0)), out));
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+// A level-1 header's packed size counts its extended headers, and they may
+// not claim more than it.
+TEST_F(LhaKind, ExtendedHeaderSizes)
+{
+    const Bytes module = makeModule(9000);
+    LhaMember m = zt_pack::lhaPacked("mod.a", module, "-lh0-", 1);
+    m.unixMode = 0x81A4;
+    Bytes archive = zt_pack::writeLha({m, zt_pack::lhaPacked("mod.b", module, "-lh0-")});
+    Bytes out;
+    ASSERT_TRUE(unpack(input("e.lha", archive), out));
+    // Packed size 3 with a 5-byte extended header.
+    archive[7] = 3, archive[8] = 0, archive[9] = 0, archive[10] = 0;
+    unsigned sum = 0;
+    for (unsigned i = 2; i < archive[0] + 2u; i++)
+        sum += archive[i];
+    archive[1] = (unsigned char)sum;
+    EXPECT_FALSE(unpack(input("e2.lha", archive), out));
+}
+
+// Cut streams are never offered as modules; damaged ones never fault.
+TEST(LhaDecoders, CutAndDamagedStreams)
+{
+    const Bytes module = makeModule(40000);
+    const struct
+    {
+        int method;
+        Bytes packed;
+    } streams[] = {{3, zt_pack::packLh3(module)},       {4, zt_pack::packLh5(module, 12)},
+                   {5, zt_pack::packLh5(module, 13)},   {6, zt_pack::packLzsAt(module)},
+                   {7, zt_pack::packLz5(module)}};
+    uint32_t seed = 3;
+    for (const auto& s : streams) {
+        EXPECT_TRUE(rawDecode(s.method, s.packed, module)) << s.method;
+        const Bytes cut(s.packed.begin(), s.packed.begin() + (long)s.packed.size() * 3 / 4);
+        EXPECT_FALSE(rawDecode(s.method, cut, module)) << s.method;
+        Bytes out(module.size());
+        for (int i = 0; i < 100; i++) {
+            Bytes damaged = s.packed;
+            seed = seed * 1664525u + 1013904223u;
+            damaged[(seed >> 8) % damaged.size()] ^= (unsigned char)(1u << (seed >> 29));
+            CLhaArchive::decodeRaw(s.method, damaged.data(), (zp_uint32)damaged.size(), out.data(),
+                                   (zp_uint32)out.size());
+        }
+    }
+    // -lh1- and -lh2- on arbitrary bytes: the adaptive trees stay whole.
+    Bytes noise(5000);
+    for (unsigned char& b : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        b = (unsigned char)(seed >> 24);
+    }
+    Bytes out(60000);
+    for (int method : {1, 2})
+        CLhaArchive::decodeRaw(method, noise.data(), (zp_uint32)noise.size(), out.data(), (zp_uint32)out.size());
+}

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <ftw.h>
 #include <string>
@@ -79,6 +80,15 @@ inline bool runCapture(const std::string& command, Bytes& output)
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
         output.insert(output.end(), buf, buf + n);
     return pclose(p) == 0;
+}
+
+// Processor time of this process: the bombs' time bounds hold on a loaded
+// machine too.
+inline double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 inline bool haveProgram(const std::string& name)

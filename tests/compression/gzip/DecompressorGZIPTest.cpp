@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <zlib.h>
 
 using namespace zt_test;
@@ -103,11 +102,10 @@ TEST_F(GzipKind, BombStopsAtTheBound)
 
     const std::string path = input("bomb.gz", packed);
     const KwString name = System::getTempFileName();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     DecompressorGZIP kind{KwString(path.c_str())};
     EXPECT_FALSE(kind.decompress(name, DecompressorBase::HintAll));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = cpuSeconds() - start;
     XMFile written(name.getStrBuffer(), false);
     EXPECT_LE(written.size(), UnpackLimits::MaxOutputBytes);
     if (!std::getenv("ZT_SANITIZED")) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace zt_test;
 using zt_pack::LhaMember;
@@ -144,10 +143,10 @@ TEST_F(LhaKind, HeaderChecks)
         Decompressor front{KwString(path.c_str())};
         EXPECT_EQ(front.identify(), claim == 67108864u) << claim;
         // Either way the member claims more than its data holds: no module.
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuSeconds();
         EXPECT_FALSE(unpack(path, out));
         if (!std::getenv("ZT_SANITIZED")) {
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+            EXPECT_LT(cpuSeconds() - start, 1.0);
         }
     }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace zt_test;
 using zt_pack::LzxGroup;
@@ -137,11 +136,11 @@ TEST_F(LzxKind, ClaimsBeyondTheData)
     for (int b = 0; b < 4; b++)
         longer[h + 26 + b] = (unsigned char)(crc >> (8 * b));
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     Bytes out;
     EXPECT_FALSE(unpack(input("long.lzx", longer), out));
     if (!std::getenv("ZT_SANITIZED")) {
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_LT(cpuSeconds() - start, 1.0);
     }
 
     // A raw group: bits past the data are a cut-short member.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 
 using namespace zt_test;
@@ -107,9 +106,9 @@ TEST_F(PowerPacker, HeaderChecks)
     promise[promise.size() - 4] = 0xFF;
     promise[promise.size() - 3] = 0xFF;
     promise[promise.size() - 2] = 0xFF;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     EXPECT_TRUE(decrunch(promise).empty());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(cpuSeconds() - start, 1.0);
 
     // The encrypted variant is of no kind; "PP20" with a foreign table is
     // recognised but fails, leaving nothing.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace zt_test;
 
@@ -127,10 +126,10 @@ TEST_F(ZipKind, BombStopsAtTheBound)
     const std::string archive = zipOf("bomb.zip", {"big.mod"}, "-9");
     ::remove(path.c_str());
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     const std::string out = temp + "/out";
     EXPECT_EQ(parse(archive, true, out), ZipExtractor::ReadError);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = cpuSeconds() - start;
     EXPECT_LE(readBytes(out).size(), (size_t)UnpackLimits::MaxOutputBytes);
     if (!std::getenv("ZT_SANITIZED")) {
         EXPECT_LT(seconds, 1.0);

@@ -600,3 +600,49 @@ TEST(ModuleEditor, FileNamesAndExtensions)
 }
 
 } // namespace
+
+namespace {
+
+// An instrument whose envelope could not be appended (index -1): every use
+// skips it instead of writing before the list.
+TEST(ModuleEditor, AMissingEnvelopeIndexIsSkippedEverywhere)
+{
+    ModuleEditor doc;
+    XModule* m = doc.getModule();
+    ModuleEditor::EditorInstrument* rec = doc.getInstrumentInfo(2);
+    rec->volumeEnvelope = -1;
+    rec->panningEnvelope = -1;
+    const TEnvelope before = m->venvs[0];
+    XIInstrument ins;
+    ins.venv.num = 9;
+    ins.numsamples = 1;
+    ASSERT_TRUE(doc.insertXIInstrument(2, &ins));
+    EXPECT_EQ(std::memcmp(&m->venvs[0], &before, sizeof before), 0);
+    EXPECT_EQ(m->smp[32].venvnum, 0);
+    XIInstrument* out = doc.extractXIInstrument(2);
+    EXPECT_EQ(out->venv.num, 0);
+    delete out;
+    m->smp[33].venvnum = 0;
+    EXPECT_EQ(doc.getEnvelope(2, 1, 0), nullptr);
+    EXPECT_EQ(m->smp[33].venvnum, 0);
+    // A sample number beyond the list names no envelope.
+    m->smp[34].venvnum = 999;
+    EXPECT_EQ(doc.getEnvelope(2, 2, 0), nullptr);
+}
+
+TEST(ModuleEditor, TheEditedOrderPositionIsThePatternEditorsPattern)
+{
+    ModuleEditor doc;
+    TXMHeader& h = doc.getModule()->header;
+    h.ordnum = 3;
+    h.ord[0] = 1;
+    h.ord[1] = 0;
+    h.ord[2] = 0;
+    EXPECT_FALSE(doc.isEditingOrderPosition(0));
+    EXPECT_TRUE(doc.isEditingOrderPosition(1));
+    EXPECT_TRUE(doc.isEditingOrderPosition(2));
+    EXPECT_FALSE(doc.isEditingOrderPosition(3));
+    EXPECT_FALSE(doc.isEditingOrderPosition(-1));
+}
+
+} // namespace

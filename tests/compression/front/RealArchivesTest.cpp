@@ -177,3 +177,24 @@ TEST_F(ArchiveTest, DamagedCopiesOfRealArchives)
         }
     }
 }
+
+// libopenmpt unpacks PowerPacker itself: it reads the packed file and our
+// output alike, pattern cells included.
+TEST_F(ArchiveTest, PowerPackerAgreesWithLibopenmpt)
+{
+    const std::string packed = realArchive("mod.loving_is_easy.pp");
+    if (packed.empty())
+        GTEST_SKIP() << "testdata unavailable";
+    const char* bin = std::getenv("ZT_BIN");
+    const std::string tool = std::string(bin ? bin : ZT_BINARY_DIR "/bin") + "/openmptinfo";
+    if (access(tool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "openmptinfo was not built";
+    Bytes out;
+    ASSERT_TRUE(unpack(packed, out));
+    const std::string plain = input("unpacked.mod", out);
+    Bytes fromPacked, fromOurs;
+    ASSERT_TRUE(runCapture(shellQuoted(tool) + " " + shellQuoted(packed) + " 0 1 2 3 4 5 6 7 2>/dev/null", fromPacked));
+    ASSERT_TRUE(runCapture(shellQuoted(tool) + " " + shellQuoted(plain) + " 0 1 2 3 4 5 6 7 2>/dev/null", fromOurs));
+    EXPECT_GT(fromPacked.size(), 1000u);
+    EXPECT_TRUE(fromPacked == fromOurs);
+}

@@ -138,6 +138,12 @@ void raiseKey(EEventDescriptor id, const SDL_keysym& keysym)
     }
 }
 
+bool nearFirstPress(const ButtonState& b, kw_int32 x, kw_int32 y)
+{
+    return std::abs(x - b.firstPressPosition.x) <= KwPlatform::doubleClickDistance &&
+           std::abs(y - b.firstPressPosition.y) <= KwPlatform::doubleClickDistance;
+}
+
 void pressButton(ButtonState& b, EEventDescriptor downEvent, kw_int32 x, kw_int32 y)
 {
     setPoint(x, y);
@@ -148,7 +154,10 @@ void pressButton(ButtonState& b, EEventDescriptor downEvent, kw_int32 x, kw_int3
     if (b.clickCount == 0) {
         b.firstPressTime = now;
         b.firstPressPosition = KwPoint(x, y);
-    } else if (b.clickCount == 2 && now - b.firstPressTime > KwPlatform::doubleClickMilliseconds) {
+    } else if (b.clickCount == 2 && (now - b.firstPressTime > KwPlatform::doubleClickMilliseconds ||
+                                     !nearFirstPress(b, x, y))) {
+        // A late press, or one elsewhere, begins a new pair: a click far
+        // away must not use up the first half of the double click after it.
         b.clickCount = 0;
         b.firstPressTime = now;
         b.firstPressPosition = KwPoint(x, y);
@@ -163,8 +172,7 @@ void releaseButton(ButtonState& b, EEventDescriptor doubleClickEvent, EEventDesc
     if (b.clickCount >= 4) {
         if (KwGetTickCount() - b.firstPressTime < KwPlatform::doubleClickMilliseconds) {
             setPoint(x, y);
-            if (std::abs(x - b.firstPressPosition.x) <= KwPlatform::doubleClickDistance &&
-                std::abs(y - b.firstPressPosition.y) <= KwPlatform::doubleClickDistance)
+            if (nearFirstPress(b, x, y))
                 raisePoint(doubleClickEvent);
         }
         b.clickCount = 0;

@@ -174,6 +174,18 @@ TEST_F(EventLoop, DoubleClicksByTimeAndDistance)
     click(1, 50, 50);
     EXPECT_EQ(app.count(evLeftDoubleClick), 2u);
     EXPECT_EQ(app.last(evLeftDoubleClick)->point(), KwPoint(50, 50));
+
+    // A click elsewhere just before does not use up the first half.
+    KwPlatform::resetInputState();
+    app.events.clear();
+    fakeNow() += 10000;
+    click(1, 200, 10);
+    fakeNow() += 100;
+    click(1, 50, 50);
+    fakeNow() += 100;
+    click(1, 51, 50);
+    EXPECT_EQ(app.count(evLeftDoubleClick), 1u);
+    EXPECT_EQ(app.last(evLeftDoubleClick)->point(), KwPoint(51, 50));
 }
 
 TEST_F(EventLoop, MiddleIsRightAndTheWheelCountsOnRelease)

@@ -12,6 +12,7 @@
 #include "controls/KwListBoxFileBrowser.h"
 #include "core/KwScreen.h"
 #include "PngZlib.h"
+#include "PlatformShots.h"
 #include "TrackerShots.h"
 
 #include <cstdio>
@@ -118,6 +119,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string out = resolved;
-    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out);
+    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out) && platformShots(out);
     return ok ? 0 : 1;
 }

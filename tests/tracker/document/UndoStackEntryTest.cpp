@@ -75,7 +75,8 @@ TEST(PatternUndoStackEntry, CopiesAreIndependent)
     PatternUndoStackEntry copy(*original);
     PatternUndoStackEntry assigned(p, 0, 0, 0, nullptr);
     assigned = *original;
-    assigned = assigned;
+    PatternUndoStackEntry& same = assigned;
+    assigned = same;   // assigning an entry to itself changes nothing
     delete original;
     for (const PatternUndoStackEntry* e : {&copy, &assigned}) {
         ASSERT_EQ(e->getUserData().getSize(), 8u);

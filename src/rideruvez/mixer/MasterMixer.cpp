@@ -320,10 +320,15 @@ void MasterMixer::mixerHandler(zp_sword* out)
         DeviceSlot& s = devices[i];
         zp_uint32 st = s.state.load();
         if (st & RemoveRequested) {
-            if (s.mixable.load()) {
+            // Looked at again once published: a caller that forced this
+            // removal meanwhile and put a new device into the slot must not
+            // lose it to the request it already withdrew.
+            mixingSlot.store((zp_sint32)i);
+            if ((s.state.load() & RemoveRequested) && s.mixable.load()) {
                 s.state.fetch_and(~(zp_uint32)RemoveRequested);
                 s.mixable.store(0);
             }
+            mixingSlot.store(-1);
             continue;
         }
         Mixable* device = s.mixable.load();

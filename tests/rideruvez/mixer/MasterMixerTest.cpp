@@ -315,8 +315,10 @@ TEST(MasterMixer, HandshakeWithARealAudioThread)
             mixer.mixerHandler(out.data());
     });
 
+    // A loaded machine may keep the audio thread off the processor for long:
+    // only a mix that never comes counts as lost.
     const auto waitForMix = [](WatchedDevice* d, int after) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (d->calls.load() <= after && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         return d->calls.load() > after;

@@ -6,7 +6,7 @@ gen = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 FUZZ_TIME ?= 60
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build build-strict run test test-plain test-asan build-check bench fuzz clean
+.PHONY: all deps build build-strict run test test-plain test-asan test-tsan build-check bench fuzz clean
 
 all: build
 
@@ -29,6 +29,7 @@ run: build
 test: build-strict
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory build-check
 
 test-plain: build-strict
@@ -40,6 +41,18 @@ test-asan: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ZT_SANITIZED=1 ctest $(CTEST_FLAGS)
+
+# The tests that run a real audio thread against the main thread, under
+# ThreadSanitizer: the mixer's handshake, the live-note ring, the queued
+# positions and the player's critical section. SDL's own audio thread is left
+# out: the SDL library is not instrumented, so the sanitizer cannot see that
+# the thread it starts comes after the driver's set-up.
+TSAN_TESTS = MasterMixer.Handshake*:PlayerThreads*:-PlayerThreadsSDL.*
+test-tsan: deps
+	cmake -S . -B build-tsan $(call gen,build-tsan) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TSAN=ON -DZT_BENCH=OFF -DZT_WERROR=ON
+	cmake --build build-tsan -j $(JOBS) --target test_rideruvez test_tracker
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SDL_AUDIODRIVER=dummy build-tsan/bin/test_rideruvez --gtest_filter='$(TSAN_TESTS)'
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 SDL_AUDIODRIVER=dummy build-tsan/bin/test_tracker --gtest_filter='$(TSAN_TESTS)'
 
 # The optimised builds users and packagers make, with gcc and clang: warning-free.
 build-check: deps
@@ -55,4 +68,4 @@ fuzz: deps
 	bash scripts/fuzz.sh $(FUZZ_TIME)
 
 clean:
-	rm -rf build build-asan build-fuzz build-check-*
+	rm -rf build build-asan build-tsan build-fuzz build-check-*

@@ -99,8 +99,10 @@ public:
     bool isResetOnStop() const { return resetOnStopFlag; }
     void resetMainVolumeOnStartPlay(bool on) { resetMainVolumeOnStartPlayFlag = on; }
     bool isResetMainVolumeOnStartPlay() const { return resetMainVolumeOnStartPlayFlag; }
-    void setPatternToPlay(zp_sint32 patternIndex) { patternIndexToPlay = patternIndex; }
-    zp_sint32 getPatternToPlay() const { return patternIndexToPlay; }
+    // A listener changes it at pattern ends on the audio thread while the
+    // user interface reads it.
+    void setPatternToPlay(zp_sint32 patternIndex) { __atomic_store_n(&patternIndexToPlay, patternIndex, __ATOMIC_RELAXED); }
+    zp_sint32 getPatternToPlay() const { return __atomic_load_n(&patternIndexToPlay, __ATOMIC_RELAXED); }
     XModule* getModule() const { return module; }
     zp_sint32 getMainVolume() const { return mainVolume; }
     void setMainVolume(zp_sint32 volume) { mainVolume = volume; }

@@ -117,8 +117,7 @@ void PlayerController::silencePreview()
     if (!isRunning() || c >= (kw_int32)player->getNumAllocatedChannels())
         return;
     ChannelMixer::fadeOutAndStop(player->getMixerChannel(c));
-    if (PlayerSTD::TModuleChannel* chn = player->getModuleChannel(c))
-        __atomic_fetch_and(&chn->flags, ~(zp_uint32)PlayerSTD::ChannelPreview, __ATOMIC_RELAXED);
+    statusTracker->clearActiveMark(c);
 }
 
 // --- attachment ---------------------------------------------------------------
@@ -677,6 +676,6 @@ void PlayerController::stopInstrument(kw_int32 instrument)
         if (!chn || chn->ins != instrument)
             continue;
         ChannelMixer::fadeOutAndStop(player->getMixerChannel(c));
-        __atomic_fetch_and(&chn->flags, ~(zp_uint32)PlayerSTD::ChannelPreview, __ATOMIC_RELAXED);
+        statusTracker->clearActiveMark(c);
     }
 }

@@ -8,6 +8,25 @@
 PlayerStatusTracker::PlayerStatusTracker(PlayerController& o) : owner(o), readCount(0), writeCount(0)
 {
     std::memset(ring, 0, sizeof(ring));
+    for (std::atomic<kw_uint32>& word : marksToClear)
+        word.store(0);
+}
+
+void PlayerStatusTracker::clearActiveMark(kw_int32 channel)
+{
+    if (channel >= 0 && channel < 256)
+        marksToClear[channel >> 5].fetch_or(1u << (channel & 31));
+}
+
+void PlayerStatusTracker::clearMarks(PlayerSTD& player)
+{
+    for (kw_int32 w = 0; w < 256 / 32; w++) {
+        kw_uint32 bits = marksToClear[w].exchange(0);
+        for (kw_int32 b = 0; bits; b++, bits >>= 1)
+            if (bits & 1)
+                if (PlayerSTD::TModuleChannel* chn = player.getModuleChannel(w * 32 + b))
+                    chn->flags &= ~(zp_uint32)PlayerSTD::ChannelPreview;
+    }
 }
 
 bool PlayerStatusTracker::publish(const Entry& entry)
@@ -67,9 +86,8 @@ void PlayerStatusTracker::playPreview(PlayerSTD& player, const Entry& e)
     player.setFreq(channel, PlayerSTD::getlogfreq(period << 8));
     player.setChannelVolume(channel, (s.vol * 512) / 255);
     player.setChannelPanning(channel, 128);
-    // The main thread clears this bit when it stops the preview.
     if (PlayerSTD::TModuleChannel* chn = player.getModuleChannel(channel))
-        __atomic_fetch_or(&chn->flags, (zp_uint32)PlayerSTD::ChannelPreview, __ATOMIC_RELAXED);
+        chn->flags |= PlayerSTD::ChannelPreview;
 
     const kw_int32 flags = (s.type & 0x10) ? ChannelMixer::Sample16Bit : 0;
     zp_sbyte* data = reinterpret_cast<zp_sbyte*>(s.sample);
@@ -91,6 +109,7 @@ void PlayerStatusTracker::playPreview(PlayerSTD& player, const Entry& e)
 
 void PlayerStatusTracker::playerTickStarted(PlayerSTD& player, XModule&)
 {
+    clearMarks(player);
     kw_int32 r = readCount.load(std::memory_order_relaxed);
     const kw_int32 w = writeCount.load(std::memory_order_acquire);
     while (r < w) {

@@ -46,6 +46,9 @@ public:
     bool queueSample(const TXMSample& sample, kw_int32 note, kw_int32 rangeStart, kw_int32 rangeEnd,
                      kw_int32 channel);
     kw_int32 getNumPending() const;
+    // The channel's active mark goes at the start of the next tick: the
+    // player reads it all through its tick, so only the audio thread writes it.
+    void clearActiveMark(kw_int32 channel);
 
     // Audio thread.
     void playerTickStarted(PlayerSTD& player, XModule& module) override;
@@ -57,6 +60,7 @@ private:
 
     bool publish(const Entry& entry);
     static void playPreview(PlayerSTD& player, const Entry& entry);
+    void clearMarks(PlayerSTD& player);
 
     PlayerController& owner;
     Entry ring[RingSize];
@@ -64,4 +68,5 @@ private:
     // (release), and consumed before the read count passes it.
     std::atomic<kw_int32> readCount;
     std::atomic<kw_int32> writeCount;
+    std::atomic<kw_uint32> marksToClear[256 / 32];
 };

@@ -20,9 +20,13 @@ namespace {
 bool waitFor(const std::function<bool()>& condition, int seconds = 5)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::yield();
-    return condition();
+    }
 }
 
 // Sits between the player and its status tracker: counts ticks, remembers
@@ -49,17 +53,28 @@ public:
         patternEnds.fetch_add(1);
     }
     bool holding() const { return hold.load() || ticks.load() >= holdAt.load(); }
-    // Lets the held tick run and holds the audio thread again at the next.
-    void stepOneTick()
+    // Holds the audio thread at the start of its next tick.
+    bool holdNow()
     {
-        held.store(false);
-        holdAt.store(ticks.load() + 1);
-        hold.store(false);
+        hold.store(true);
+        return waitFor([&] { return held.load(); });
     }
-    void release()
+    // Lets the held tick run and holds the audio thread again at the next:
+    // its held mark goes before the tick counts, so a mark seen after the
+    // count is the new hold.
+    bool stepOneTick()
+    {
+        const int next = ticks.load() + 1;
+        holdAt.store(next);
+        hold.store(false);
+        return waitFor([&] { return ticks.load() >= next && held.load(); });
+    }
+    // Lets the audio thread run freely, once it has left the hold.
+    bool release()
     {
         holdAt.store(1 << 30);
         hold.store(false);
+        return waitFor([&] { return !held.load(); });
     }
     PlayerStatusTracker& tracker;
     std::atomic<bool> hold{false}, held{false};
@@ -124,26 +139,22 @@ TEST(PlayerThreads, NotesQueuedTogetherPlayInOrderAtOneTick)
     ThreadRig rig(song.m);
     PlayerController& c = rig.controller;
     for (int round = 0; round < 200; round++) {
-        // Held inside a tick, so that both notes are queued between two ticks.
-        rig.listener.hold.store(true);
-        ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
-        const int tick = rig.listener.ticks.load();
+        // Held before a tick drains the ring, so that the notes are queued
+        // between two ticks.
+        ASSERT_TRUE(rig.listener.holdNow());
         c.playNote(40, 49 + round % 12, 1, -1);
         c.playNote(40, 61, 1, -1);
         c.playNote(41, 25, 1, 30);
-        rig.listener.hold.store(false);
-        ASSERT_TRUE(waitFor([&] { return rig.listener.ticks.load() > tick; }));
+        ASSERT_TRUE(rig.listener.stepOneTick());
         // The tick that was held drained all three: the later note on a
         // channel is the one it plays.
         const PlayerSTD::TModuleChannel* a = rig.controller.getPlayer()->getModuleChannel(40);
         const PlayerSTD::TModuleChannel* b = rig.controller.getPlayer()->getModuleChannel(41);
-        rig.listener.hold.store(true);
-        ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
         EXPECT_EQ(a->note, 61);
         EXPECT_EQ(b->note, 25);
         EXPECT_EQ(b->vol, 30);
         EXPECT_EQ(c.getStatusTracker()->getNumPending(), 0);
-        rig.listener.hold.store(false);
+        ASSERT_TRUE(rig.listener.release());
     }
 }
 
@@ -152,15 +163,12 @@ TEST(PlayerThreads, ARingThatIsFullDropsTheNewestNotes)
     ControllerSong song;
     ThreadRig rig(song.m);
     PlayerStatusTracker* t = rig.controller.getStatusTracker();
-    rig.listener.hold.store(true);
-    ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
+    ASSERT_TRUE(rig.listener.holdNow());
     for (int i = 0; i < 200; i++)
         rig.controller.playNote((kw_uint8)(i % 30), 1 + i % 96, 1, -1);
     EXPECT_EQ(t->getNumPending(), 128);
-    rig.listener.hold.store(false);
-    ASSERT_TRUE(waitFor([&] { return t->getNumPending() == 0; }));
-    rig.listener.hold.store(true);
-    ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
+    ASSERT_TRUE(rig.listener.stepOneTick());
+    EXPECT_EQ(t->getNumPending(), 0);
     // Channels 0..29 last got notes 98..127 of the first 128 (note 1 + i % 96).
     for (int ch = 0; ch < 30; ch++) {
         int last = -1;
@@ -169,7 +177,7 @@ TEST(PlayerThreads, ARingThatIsFullDropsTheNewestNotes)
                 last = i;
         EXPECT_EQ(rig.controller.getPlayer()->getModuleChannel(ch)->note, 1 + last % 96) << ch;
     }
-    rig.listener.hold.store(false);
+    ASSERT_TRUE(rig.listener.release());
 }
 
 TEST(PlayerThreads, PreviewsPlayOnThePreviewChannel)
@@ -194,12 +202,10 @@ TEST(PlayerThreads, PreviewsPlayOnThePreviewChannel)
     for (const auto& k : cases) {
         c.stopSample();
         rig.waitTicks(2);
-        rig.listener.hold.store(true);
-        ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
+        ASSERT_TRUE(rig.listener.holdNow());
         EXPECT_FALSE(ChannelMixer::loadFlags(mc) & ChannelMixer::Playing);
         c.playSample(song.m.smp[k.sample], 48, k.start, k.end);
-        rig.listener.stepOneTick();
-        ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
+        ASSERT_TRUE(rig.listener.stepOneTick());
         const zp_uint32 flags = ChannelMixer::loadFlags(mc);
         EXPECT_EQ((flags & ChannelMixer::Playing) != 0, k.sounds) << k.start;
         if (k.sounds) {
@@ -211,7 +217,7 @@ TEST(PlayerThreads, PreviewsPlayOnThePreviewChannel)
             EXPECT_EQ(mc->volume, 200 * 512 / 255);
             EXPECT_EQ(mc->panning, 128);
         }
-        rig.listener.release();
+        ASSERT_TRUE(rig.listener.release());
     }
     // A looping preview keeps sounding until it is stopped.
     c.playSample(song.m.smp[1], 60, -1, -1);
@@ -230,13 +236,16 @@ TEST(PlayerThreads, QueuedPositionsAtPatternEnds)
     const kw_uint8 mute[32] = {};
     for (int round = 0; round < 50; round++) {
         c.playPattern(0, 0, 0, mute, false);
+        // The audio thread takes the request first and then switches, so
+        // the switch is waited for, not the emptied queue.
         c.setNextPatternToPlay(1);
-        ASSERT_TRUE(waitFor([&] { return c.getNextPatternToPlay() == -1; }));
-        EXPECT_TRUE(c.isPlayingPattern(1));
+        ASSERT_TRUE(waitFor([&] { return c.isPlayingPattern(1); }));
+        EXPECT_EQ(c.getNextPatternToPlay(), -1);
+        EXPECT_EQ(c.getLastPatternIndex(), 1);
         c.setNextOrderToPlay(2 + round % 2);
-        ASSERT_TRUE(waitFor([&] { return c.getNextOrderToPlay() == -1; }));
-        EXPECT_FALSE(c.isPlayingPattern());
-        EXPECT_EQ(c.getLastPatternIndex(), -1);
+        ASSERT_TRUE(waitFor([&] { return !c.isPlayingPattern() && c.getLastPatternIndex() == -1; }));
+        EXPECT_EQ(c.getNextOrderToPlay(), -1);
+        EXPECT_EQ(c.getPlayer()->getPatternToPlay(), -1);
     }
 }
 
@@ -279,8 +288,7 @@ TEST(PlayerThreads, EnterWaitsForTheAudioThreadToLeaveTheMix)
     ThreadRig rig(song.m);
     PlayerCriticalSection* s = rig.controller.getCriticalSection();
     for (int round = 0; round < 5; round++) {
-        rig.listener.hold.store(true);
-        ASSERT_TRUE(waitFor([&] { return rig.listener.held.load(); }));
+        ASSERT_TRUE(rig.listener.holdNow());
         std::atomic<bool> entered{false};
         std::thread main([&] {
             s->enter(false);
@@ -289,7 +297,7 @@ TEST(PlayerThreads, EnterWaitsForTheAudioThreadToLeaveTheMix)
         // Far beyond the pause's wait limit (23 ms at 1024 frames).
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
         EXPECT_FALSE(entered.load());
-        rig.listener.hold.store(false);
+        ASSERT_TRUE(rig.listener.release());
         ASSERT_TRUE(waitFor([&] { return entered.load(); }));
         main.join();
         EXPECT_TRUE(rig.mixer.isDevicePaused(rig.controller.getPlayer()));

@@ -12,7 +12,11 @@
 #include "graphics/KwDisplayDeviceMemory.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabHeaderControl.h"
+#include "shell/SystemMessage.h"
 #include "shell/Tracker.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "panels/KwModalDialog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,9 +167,68 @@ bool tabHeader(const std::string& out)
     return savePicture(app.device, out + "/tab-header.png");
 }
 
+// Saves what the modal loop shows, then answers with "Okay".
+struct ModalShot
+{
+    const KwDisplayDeviceMemory* device;
+    std::string file;
+    bool saved;
+};
+
+bool shootAndAnswer(KwScreen* screen, KwDialogBase* dialog, void* context)
+{
+    ModalShot& shot = *static_cast<ModalShot*>(context);
+    shot.saved = savePicture(*shot.device, shot.file);
+    KwControl* okay = dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay);
+    if (okay == nullptr)
+        return false;
+    const KwPoint p(okay->getLocation().x + 5, okay->getLocation().y + 5);
+    KwEvent down(evLeftDown, &p, sizeof(p));
+    screen->raiseEvent(&down);
+    KwEvent up(evLeftUp, &p, sizeof(p));
+    screen->raiseEvent(&up);
+    return true;
+}
+
+bool systemMessages(const std::string& out)
+{
+    static const char* const files[4] = {"system-message-sound.png", "system-message-video.png",
+                                         "system-message-restart.png", "system-message-edit-mode.png"};
+    bool ok = true;
+    for (kw_int32 m = 0; m < 4; m++) {
+        Application app(320, 240);
+        ModalShot shot{&app.device, out + "/" + files[m], false};
+        KwSetModalLoopStep(shootAndAnswer, &shot);
+        SystemMessage(app.screen, static_cast<SystemMessage::Messages>(m)).show();
+        KwSetModalLoopStep(nullptr, nullptr);
+        ok = shot.saved && ok;
+    }
+    return ok;
+}
+
+// The song page with a song dropped on the window.
+bool withSong(const std::string& out, const std::string& song)
+{
+    Application app(320, 240);
+    KwString path(song.c_str());
+    KwString* pointer = &path;
+    KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
+    app.screen.raiseEvent(&drop);
+    if (app.screen.getModalControl() != nullptr) {
+        std::fprintf(stderr, "uishot: %s does not load\n", song.c_str());
+        return false;
+    }
+    app.click(3042, 101);
+    app.screen.paint();
+    bool ok = savePicture(app.device, out + "/main-screen-with-song.png");
+    app.click(3042, 102);
+    app.screen.paint();
+    return savePicture(app.device, out + "/main-screen-with-song-instruments.png") && ok;
+}
+
 } // namespace
 
-bool trackerShots(const std::string& out)
+bool trackerShots(const std::string& out, const std::string& song)
 {
     // The main screen starts the audio: never the user's sound card here.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -173,5 +236,8 @@ bool trackerShots(const std::string& out)
     ok = inputPanels(out) && ok;
     ok = messageBoxes(out) && ok;
     ok = tabHeader(out) && ok;
+    ok = systemMessages(out) && ok;
+    if (!song.empty())
+        ok = withSong(out, song) && ok;
     return ok;
 }

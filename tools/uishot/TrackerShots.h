@@ -3,4 +3,5 @@
 
 #include <string>
 
-bool trackerShots(const std::string& outputFolder);
+// With a song, also the main screen holding it.
+bool trackerShots(const std::string& outputFolder, const std::string& song = "");

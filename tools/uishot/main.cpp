@@ -1,6 +1,6 @@
 // Renders the file dialog, a message box and the application's screens over
 // the memory display and writes them as PNG pictures for the documentation:
-//     uishot docs
+//     uishot docs [song]
 // The file dialog browses a small directory tree made for the picture in
 // the temporary directory and removed afterwards.
 
@@ -108,8 +108,8 @@ bool messageBox(const std::string& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <output folder> [song]\n", argv[0]);
         return 1;
     }
     // The file dialog moves the working directory; keep the folder absolute.
@@ -119,6 +119,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string out = resolved;
-    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out) && platformShots(out);
+    // The song's path before the file dialog moves the working directory.
+    std::string song;
+    if (argc == 3 && realpath(argv[2], resolved) != nullptr)
+        song = resolved;
+    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && platformShots(out);
     return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include "core/KwScreen.h"
 #include "module/XMFile.h"
 #include "playback/PlayerMaster.h"
+#include "shell/SystemMessage.h"
 #include "system/System.h"
 
 #include <initializer_list>
@@ -91,9 +92,13 @@ void Tracker::startUp(bool noSplash)
     updateSongInfo(false);
     updateWindowTitle();
 
-    playerMaster->start();
+    const bool audioStarted = playerMaster->start();
 
     screen->enableDisplay(true);
     screen->paint(true, false);
+
+    // The program goes on without sound.
+    if (!audioStarted)
+        SystemMessage(*screen, SystemMessage::SoundDriverFailed).show();
     (void)noSplash;
 }

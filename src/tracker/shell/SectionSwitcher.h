@@ -12,14 +12,14 @@ class Tracker;
 class SectionSwitcher
 {
 public:
-    enum ActiveBottomSections
+    enum ActiveBottomSections : kw_int32
     {
         ActiveBottomSectionNone = 0,
         ActiveBottomSectionInstruments = 1,
         ActiveBottomSectionSamples = 2
     };
 
-    enum ActiveLowerSectionPages
+    enum ActiveLowerSectionPages : kw_int32
     {
         ActiveLowerSectionPageMain = 0,
         ActiveLowerSectionPageSong = 1,

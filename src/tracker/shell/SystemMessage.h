@@ -10,7 +10,8 @@ class KwScreen;
 class SystemMessage
 {
 public:
-    enum Messages
+    // A fixed type: callers may pass any number, and only these four show.
+    enum Messages : kw_int32
     {
         SoundDriverFailed = 0,
         VideoModeUnavailable = 1,

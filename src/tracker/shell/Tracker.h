@@ -64,7 +64,7 @@ template<class Type>
 class KwKeyBindings;
 
 // The two key layouts: the program's own and the Fasttracker II one.
-enum EditModes
+enum EditModes : kw_int32
 {
     EditModeZarvoTracker = 0,
     EditModeFastTracker = 1
@@ -74,7 +74,7 @@ class Tracker : public EventListenerInterface
 {
 public:
     // The input panel under the pattern grid.
-    enum SIPs
+    enum SIPs : kw_int32
     {
         SIPDefault = 0,
         SIPExtended = 1
@@ -82,7 +82,7 @@ public:
 
     // The buttons of the application's message boxes; any other value gives
     // a box without buttons that the program removes itself.
-    enum MessageBoxTypes
+    enum MessageBoxTypes : kw_int32
     {
         MessageBoxOkay = 0,
         MessageBoxYesNo = 1,

@@ -103,19 +103,24 @@ TEST_F(SystemMessageTest, AnUnknownMessageShowsNothing)
     EXPECT_EQ(SystemMessage::getCaption(static_cast<SystemMessage::Messages>(-1)), nullptr);
 }
 
+// A failed audio start leaves SDL's audio unusable for the rest of the
+// process, so the start-up runs in a child of its own.
+void startWithoutAudio(Seen& seen)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    TrackerRig rig;
+    const bool ok = seen.boxes == 1 &&
+                    seen.text == "Sound driver initialization failed. Try different settings or driver." &&
+                    rig.control(3042) != nullptr &&
+                    inkCount(rig.device, KwRect(0, 224, 320, 240), KwColor(0, 0, 0)) > 1000;
+    std::fprintf(stderr, "boxes %d text '%s'\n", seen.boxes, seen.text.c_str());
+    std::_Exit(ok ? 0 : 1);
+}
+
 TEST_F(SystemMessageTest, FailingAudioStillBuildsTheScreenThenSaysSo)
 {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    {
-        TrackerRig rig;
-        EXPECT_EQ(seen.boxes, 1);
-        EXPECT_EQ(seen.text, "Sound driver initialization failed. Try different settings or driver.");
-        EXPECT_NE(rig.control(3042), nullptr);
-        EXPECT_GT(inkCount(rig.device, KwRect(0, 224, 320, 240), KwColor(0, 0, 0)), 1000);
-    }
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(startWithoutAudio(seen), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

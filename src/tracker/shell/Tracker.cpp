@@ -13,6 +13,7 @@
 #include "document/ModuleEditor.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
+#include "shell/InputControlListener.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/KwKeyBindings.h"
@@ -103,14 +104,19 @@ Tracker::Tracker()
     // instruments, samples, quick options, optimise, about.
     sections = new KwSimpleVector<SectionAbstract>(16, true);
 
+    inputControlListener = new InputControlListener(*this);
+
     muteChannels = new kw_uint8[TrackerConfig::numPlayerChannels];
     std::memset(muteChannels, 0, TrackerConfig::numPlayerChannels);
+
+    initKeyBindings();
 }
 
 Tracker::~Tracker()
 {
     delete ownKeyBindings;
     delete fasttrackerKeyBindings;
+    delete inputControlListener;
 
     delete dialogResponder;
     delete dialog;
@@ -199,5 +205,5 @@ void Tracker::rearrangePatternEditorControlOrInstrumentContainer()
 
 EventListenerInterface* Tracker::onScreenKeyListener() const
 {
-    return nullptr;
+    return inputControlListener;
 }

@@ -326,6 +326,8 @@ public:
     void eventKeyDownBinding_InvokePatternToolVolumeScaleTrack();
     void eventKeyDownBinding_InvokePatternToolVolumeScaleSelection();
     void eventKeyDownBinding_InvokeQuickChooseInstrument();
+    // The three quarter rows of the play-pattern keys.
+    void playPatternFromQuarter(kw_int32 quarter);
 
     // The members below are read and written directly by the rest of the
     // program.

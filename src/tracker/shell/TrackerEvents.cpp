@@ -171,7 +171,11 @@ kw_int32 Tracker::handleEvent(KwObject* sender, KwEvent* event)
         return 0;
     case evChangesNotified: updateWindowTitle(); return 0;
     case evKeyPress:
-    case evKeyRelease: return 0;
+    case evKeyRelease:
+        // Only as the application listener: buttons pass their keys on too.
+        if (sender == screen)
+            processShortcuts(event);
+        return 0;
     case evTimerTick:
         // Controls that pass their input on to us are not the clock.
         if (sender == screen)

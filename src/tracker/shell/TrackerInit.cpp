@@ -214,7 +214,7 @@ void Tracker::initUI()
     updatePatternLength(false);
     updatePatternEditorControl(false, true);
 
-    editMode = EditModeZarvoTracker;
+    switchEditMode(EditModeZarvoTracker);
     setInputControl(SIPDefault);
     updateJamMenuOrder(false);
 

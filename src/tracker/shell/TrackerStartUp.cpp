@@ -87,6 +87,9 @@ void Tracker::startUp(bool noSplash)
         settingsDatabaseCopy = nullptr;
     }
 
+    // The file's own VERSION is still in force here: the buffer-size rule
+    // depends on it.
+    applySettings(settingsDatabase, nullptr, true, false);
     settingsDatabase->store("VERSION", TrackerConfig::version);
 
     updateSongInfo(false);

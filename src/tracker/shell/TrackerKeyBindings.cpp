@@ -1,0 +1,484 @@
+// The two key-binding tables, the program's own layout and the Fasttracker II
+// one, and the key actions they lead to. Each action applies its guard
+// first: the modal guard (nothing while a dialog or message box is up) or
+// the editing guard (nothing while a text field is being edited). A refusing
+// action still counts as the key's match.
+#include "shell/Tracker.h"
+
+#include "config/TrackerSettingsDatabase.h"
+#include "controls/KwListBox.h"
+#include "core/KwScreen.h"
+#include "document/ModuleEditor.h"
+#include "module/XModule.h"
+#include "pattern/PatternEditor.h"
+#include "playback/PlayerController.h"
+#include "shell/KwKeyBindings.h"
+#include "shell/SectionSwitcher.h"
+#include "shell/TabManager.h"
+
+namespace {
+
+typedef Tracker::KeyHandler Action;
+
+struct Row
+{
+    kw_uint16 key;
+    kw_uint32 modifiers;
+    Action action;
+};
+
+const kw_uint32 CtrlShift = ModCtrl | ModShift;
+const kw_uint32 CtrlAlt = ModCtrl | ModAlt;
+const kw_uint32 Any = KwKeyBindings<Action>::anyModifier;
+
+const Row ownModeRows[] = {
+    {'T', CtrlShift, &Tracker::eventKeyDownBinding_OpenTab},
+    {'W', CtrlShift, &Tracker::eventKeyDownBinding_CloseTab},
+    {VK_LEFT, CtrlShift, &Tracker::eventKeyDownBinding_SwitchToPreviousTab},
+    {VK_RIGHT, CtrlShift, &Tracker::eventKeyDownBinding_SwitchToNextTab},
+    {'1', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave1},
+    {'2', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave2},
+    {'3', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave3},
+    {'4', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave4},
+    {'5', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave5},
+    {'6', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave6},
+    {'7', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave7},
+    {'8', CtrlShift, &Tracker::eventKeyDownBinding_SelectOctave8},
+    {VK_RETURN, 0, &Tracker::eventKeyDownBinding_PlaySong},
+    {VK_RETURN, ModCtrl, &Tracker::eventKeyDownBinding_PlayPattern},
+    {VK_RETURN, ModShift, &Tracker::eventKeyDownBinding_PlayPosition},
+    {VK_F1 + 8, ModShift, &Tracker::eventKeyDownBinding_PlayPattern},
+    {VK_F1 + 9, ModShift, &Tracker::eventKeyDownBinding_PlayPatternFromFIRSTQUARTER},
+    {VK_F1 + 10, ModShift, &Tracker::eventKeyDownBinding_PlayPatternFromSECONDQUARTER},
+    {VK_F1 + 11, ModShift, &Tracker::eventKeyDownBinding_PlayPatternFromTHIRDQUARTER},
+    {VK_SPACE, ModShift, &Tracker::eventKeyDownBinding_PlayRow},
+    {VK_SPACE, ModAlt, &Tracker::eventKeyDownBinding_PlayTrace},
+    {VK_ESCAPE, 0, &Tracker::eventKeyDownBinding_Stop},
+    {VK_SPACE, 0, &Tracker::eventKeyDownBinding_Edit},
+    {'U', ModShift, &Tracker::eventKeyDownBinding_UnmuteAll},
+    {VK_F1 + 3, ModAlt, &Tracker::eventKeyDownBinding_ExitApplication},
+    {'Q', ModCtrl, &Tracker::eventKeyDownBinding_ExitApplication},
+    {'O', ModCtrl, &Tracker::eventKeyDownBinding_Open},
+    {'S', ModCtrl, &Tracker::eventKeyDownBinding_Save},
+    {'S', CtrlShift, &Tracker::eventKeyDownBinding_SaveAs},
+    {'X', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeMainScreen},
+    {'I', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionInstruments},
+    {'S', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionSamples},
+    {'C', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionSettings},
+    {'A', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionAdvancedEdit},
+    {'D', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionDiskMenu},
+    {'T', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionTranspose},
+    {'R', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionHDRecorder},
+    {'O', CtrlAlt, &Tracker::eventKeyDownBinding_InvokeSectionQuickOptions},
+    {'Z', CtrlAlt, &Tracker::eventKeyDownBinding_ToggleScopes},
+    {'F', ModCtrl, &Tracker::eventKeyDownBinding_ToggleFollowSong},
+    {'P', ModCtrl, &Tracker::eventKeyDownBinding_ToggleProspectiveMode},
+    {'W', ModCtrl, &Tracker::eventKeyDownBinding_ToggleCursorWrapAround},
+    {'L', ModCtrl, &Tracker::eventKeyDownBinding_ToggleLiveSwitch},
+    {VK_F1, ModShift, &Tracker::eventKeyDownBinding_TransposeAllInsTrackDown},
+    {VK_F1 + 1, ModShift, &Tracker::eventKeyDownBinding_TransposeAllInsTrackUp},
+    {VK_F1, ModCtrl, &Tracker::eventKeyDownBinding_TransposeAllInsPatternDown},
+    {VK_F1 + 1, ModCtrl, &Tracker::eventKeyDownBinding_TransposeAllInsPatternUp},
+    {VK_F1, ModAlt, &Tracker::eventKeyDownBinding_TransposeAllInsBlockDown},
+    {VK_F1 + 1, ModAlt, &Tracker::eventKeyDownBinding_TransposeAllInsBlockUp},
+    {VK_F1 + 6, ModShift, &Tracker::eventKeyDownBinding_TransposeCurInsTrackDown},
+    {VK_F1 + 7, ModShift, &Tracker::eventKeyDownBinding_TransposeCurInsTrackUp},
+    {VK_F1 + 6, ModCtrl, &Tracker::eventKeyDownBinding_TransposeCurInsPatternDown},
+    {VK_F1 + 7, ModCtrl, &Tracker::eventKeyDownBinding_TransposeCurInsPatternUp},
+    {VK_F1 + 6, ModAlt, &Tracker::eventKeyDownBinding_TransposeCurInsBlockDown},
+    {VK_F1 + 7, ModAlt, &Tracker::eventKeyDownBinding_TransposeCurInsBlockUp},
+};
+
+const Row fastTrackerRows[] = {
+    {'T', CtrlShift, &Tracker::eventKeyDownBinding_OpenTab},
+    {'W', CtrlShift, &Tracker::eventKeyDownBinding_CloseTab},
+    {'L', CtrlShift, &Tracker::eventKeyDownBinding_Open},
+    {'S', CtrlShift, &Tracker::eventKeyDownBinding_Save},
+    {VK_LEFT, CtrlShift, &Tracker::eventKeyDownBinding_SwitchToPreviousTab},
+    {VK_RIGHT, CtrlShift, &Tracker::eventKeyDownBinding_SwitchToNextTab},
+    {VK_RETURN, 0, &Tracker::eventKeyDownBinding_PlaySong},
+    {VK_RETURN, ModCtrl, &Tracker::eventKeyDownBinding_PlayPattern},
+    {VK_RETURN, ModShift, &Tracker::eventKeyDownBinding_PlayPosition},
+    {VK_ESCAPE, 0, &Tracker::eventKeyDownBinding_ExitApplication},
+    {VK_F1 + 8, ModShift, &Tracker::eventKeyDownBinding_PlayPattern},
+    {VK_F1 + 9, ModShift, &Tracker::eventKeyDownBinding_PlayPatternFromFIRSTQUARTER},
+    {VK_F1 + 10, ModShift, &Tracker::eventKeyDownBinding_PlayPatternFromSECONDQUARTER},
+    {VK_F1 + 11, ModShift, &Tracker::eventKeyDownBinding_PlayPatternFromTHIRDQUARTER},
+    {VK_SPACE, ModShift, &Tracker::eventKeyDownBinding_PlayRow},
+    {VK_SPACE, ModAlt, &Tracker::eventKeyDownBinding_PlayTrace},
+    {VK_RCONTROL, Any, &Tracker::eventKeyDownBinding_PlaySong},
+    {VK_RMENU, Any, &Tracker::eventKeyDownBinding_PlayPattern},
+    {'U', ModShift, &Tracker::eventKeyDownBinding_UnmuteAll},
+    {VK_F1, ModShift, &Tracker::eventKeyDownBinding_TransposeAllInsTrackDown},
+    {VK_F1 + 1, ModShift, &Tracker::eventKeyDownBinding_TransposeAllInsTrackUp},
+    {VK_F1, ModCtrl, &Tracker::eventKeyDownBinding_TransposeAllInsPatternDown},
+    {VK_F1 + 1, ModCtrl, &Tracker::eventKeyDownBinding_TransposeAllInsPatternUp},
+    {VK_F1, ModAlt, &Tracker::eventKeyDownBinding_TransposeAllInsBlockDown},
+    {VK_F1 + 1, ModAlt, &Tracker::eventKeyDownBinding_TransposeAllInsBlockUp},
+    {VK_F1 + 6, ModShift, &Tracker::eventKeyDownBinding_TransposeCurInsTrackDown},
+    {VK_F1 + 7, ModShift, &Tracker::eventKeyDownBinding_TransposeCurInsTrackUp},
+    {VK_F1 + 6, ModCtrl, &Tracker::eventKeyDownBinding_TransposeCurInsPatternDown},
+    {VK_F1 + 7, ModCtrl, &Tracker::eventKeyDownBinding_TransposeCurInsPatternUp},
+    {VK_F1 + 6, ModAlt, &Tracker::eventKeyDownBinding_TransposeCurInsBlockDown},
+    {VK_F1 + 7, ModAlt, &Tracker::eventKeyDownBinding_TransposeCurInsBlockUp},
+    {'X', ModCtrl, &Tracker::eventKeyDownBinding_InvokeMainScreen},
+    {'I', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionInstruments},
+    {'S', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionSamples},
+    {'C', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionSettings},
+    {'A', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionAdvancedEdit},
+    {'D', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionDiskMenu},
+    {'T', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionTranspose},
+    {'R', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionHDRecorder},
+    {'O', ModCtrl, &Tracker::eventKeyDownBinding_InvokeSectionQuickOptions},
+    {'Z', ModCtrl, &Tracker::eventKeyDownBinding_ToggleScopes},
+    {'F', ModCtrl, &Tracker::eventKeyDownBinding_ToggleFollowSong},
+    {'P', ModCtrl, &Tracker::eventKeyDownBinding_ToggleProspectiveMode},
+    {'W', ModCtrl, &Tracker::eventKeyDownBinding_ToggleCursorWrapAround},
+    {'L', ModCtrl, &Tracker::eventKeyDownBinding_ToggleLiveSwitch},
+    {'V', ModCtrl, &Tracker::eventKeyDownBinding_InvokePatternToolVolumeScalePattern},
+    {'V', ModShift, &Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleTrack},
+    {'V', ModAlt, &Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleSelection},
+};
+
+template<size_t N>
+void fill(KwKeyBindings<Action>& table, const Row (&rows)[N])
+{
+    for (const Row& r : rows)
+        table.addBinding(r.key, r.modifiers, r.action);
+    // Both layouts: every keypad key opens the quick instrument chooser
+    // with that key.
+    for (kw_uint16 key = VK_NUMPAD0; key <= VK_DIVIDE; key++)
+        table.addBinding(key, 0, &Tracker::eventKeyDownBinding_InvokeQuickChooseInstrument);
+}
+
+} // namespace
+
+void Tracker::initKeyBindings()
+{
+    ownKeyBindings = new KwKeyBindings<KeyHandler>();
+    fasttrackerKeyBindings = new KwKeyBindings<KeyHandler>();
+    fill(*ownKeyBindings, ownModeRows);
+    fill(*fasttrackerKeyBindings, fastTrackerRows);
+    currentKeyBindings = ownKeyBindings;
+}
+
+bool Tracker::executeBinding(const KwKeyBindings<KeyHandler>* table, kw_uint16 key)
+{
+    lastKeyCode = key;
+    KeyHandler handler = nullptr;
+    if (table == nullptr || !table->getBinding(key, getKeyModifier(), handler))
+        return false;
+    (this->*handler)();
+    return true;
+}
+
+void Tracker::setOctave(kw_uint32 octave)
+{
+    (void)octave;
+    updatePatternAddAndOctave(true);
+}
+
+namespace {
+
+bool modalShown(const Tracker& tracker)
+{
+    return tracker.screen->getModalControl() != nullptr;
+}
+
+} // namespace
+
+// Playback.
+
+void Tracker::eventKeyDownBinding_PlaySong()
+{
+    if (isActiveEditing())
+        return;
+}
+
+void Tracker::eventKeyDownBinding_PlayPattern()
+{
+    if (isActiveEditing())
+        return;
+}
+
+void Tracker::eventKeyDownBinding_PlayPosition()
+{
+    if (isActiveEditing())
+        return;
+}
+
+void Tracker::eventKeyDownBinding_PlayRow()
+{
+    if (isActiveEditing())
+        return;
+}
+
+void Tracker::eventKeyDownBinding_PlayTrace()
+{
+    if (isActiveEditing())
+        return;
+}
+
+void Tracker::eventKeyDownBinding_Stop()
+{
+    if (isActiveEditing())
+        return;
+    playerController->resetPlayTimeCounter();
+    ensureSongStopped(true, false);
+}
+
+void Tracker::playPatternFromQuarter(kw_int32 quarter)
+{
+    if (isActiveEditing())
+        return;
+    playerController->resetPlayTimeCounter();
+    const kw_int32 rows = moduleEditor->getPatternEditor()->getNumRows();
+    playerController->playPattern(moduleEditor->currentPatternIndex, getOrderListBoxIndex(), rows / 4 * quarter,
+                                  muteChannels, false);
+}
+
+void Tracker::eventKeyDownBinding_PlayPatternFromFIRSTQUARTER()
+{
+    playPatternFromQuarter(1);
+}
+
+void Tracker::eventKeyDownBinding_PlayPatternFromSECONDQUARTER()
+{
+    playPatternFromQuarter(2);
+}
+
+void Tracker::eventKeyDownBinding_PlayPatternFromTHIRDQUARTER()
+{
+    playPatternFromQuarter(3);
+}
+
+void Tracker::eventKeyDownBinding_UnmuteAll()
+{
+    if (isActiveEditing())
+        return;
+}
+
+// Focus.
+
+void Tracker::eventKeyDownBinding_Edit()
+{
+    if (isActiveEditing() || modalShown(*this))
+        return;
+    // Without the pattern grid the focus can only go to the lists.
+    if (listBoxInstruments != nullptr)
+        screen->setFocus(listBoxInstruments, true);
+}
+
+// Sections.
+
+void Tracker::eventKeyDownBinding_InvokeSectionTranspose()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionAdvancedEdit()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionHDRecorder()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionQuickOptions()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionAbout()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionOptimize()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionDiskMenu()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionInstruments()
+{
+    if (modalShown(*this))
+        return;
+    sectionSwitcher->showBottomSection(SectionSwitcher::ActiveBottomSectionInstruments, true);
+    screen->paint(true, true);
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionSamples()
+{
+    if (modalShown(*this))
+        return;
+    sectionSwitcher->showBottomSection(SectionSwitcher::ActiveBottomSectionSamples, true);
+    screen->paint(true, true);
+}
+
+void Tracker::eventKeyDownBinding_InvokeMainScreen()
+{
+    if (modalShown(*this))
+        return;
+    sectionSwitcher->showBottomSection(SectionSwitcher::ActiveBottomSectionNone, true);
+    sectionSwitcher->showUpperSection(nullptr, true);
+}
+
+void Tracker::eventKeyDownBinding_InvokeSectionSettings()
+{
+    if (modalShown(*this))
+        return;
+    settingsDatabase->store("FREQTAB", moduleEditor->getModule()->header.freqtab & 1);
+    settingsDatabase->store("PROSPECTIVE", getProspectiveMode() ? 1 : 0);
+    settingsDatabase->store("WRAPAROUND", getCursorWrapAround() ? 1 : 0);
+    settingsDatabase->store("FOLLOWSONG", getFollowSong() ? 1 : 0);
+    // The screen compares against and cancels to this copy.
+    delete settingsDatabaseCopy;
+    settingsDatabaseCopy = new TrackerSettingsDatabase(*settingsDatabase);
+    screen->paint(true, true);
+}
+
+// Toggles.
+
+void Tracker::eventKeyDownBinding_ToggleFollowSong()
+{
+    setFollowSong(!getFollowSong(), true);
+}
+
+void Tracker::eventKeyDownBinding_ToggleProspectiveMode()
+{
+    setProspectiveMode(!getProspectiveMode(), true);
+}
+
+void Tracker::eventKeyDownBinding_ToggleCursorWrapAround()
+{
+    setCursorWrapAround(!getCursorWrapAround(), true);
+}
+
+void Tracker::eventKeyDownBinding_ToggleLiveSwitch() {}
+
+void Tracker::eventKeyDownBinding_ToggleScopes() {}
+
+void Tracker::eventKeyDownBinding_ToggleRecordKeyOff() {}
+
+void Tracker::eventKeyDownBinding_ToggleFT2Edit() {}
+
+// Transposition.
+
+void Tracker::eventKeyDownBinding_TransposeAllInsTrackDown() {}
+void Tracker::eventKeyDownBinding_TransposeAllInsTrackUp() {}
+void Tracker::eventKeyDownBinding_TransposeAllInsPatternDown() {}
+void Tracker::eventKeyDownBinding_TransposeAllInsPatternUp() {}
+void Tracker::eventKeyDownBinding_TransposeAllInsBlockDown() {}
+void Tracker::eventKeyDownBinding_TransposeAllInsBlockUp() {}
+void Tracker::eventKeyDownBinding_TransposeCurInsTrackDown() {}
+void Tracker::eventKeyDownBinding_TransposeCurInsTrackUp() {}
+void Tracker::eventKeyDownBinding_TransposeCurInsPatternDown() {}
+void Tracker::eventKeyDownBinding_TransposeCurInsPatternUp() {}
+void Tracker::eventKeyDownBinding_TransposeCurInsBlockDown() {}
+void Tracker::eventKeyDownBinding_TransposeCurInsBlockUp() {}
+
+// Tools.
+
+void Tracker::eventKeyDownBinding_InvokeQuickChooseInstrument() {}
+void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScalePattern() {}
+void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleTrack() {}
+void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleSelection() {}
+
+// Octaves.
+
+void Tracker::eventKeyDownBinding_SelectOctave1() { setOctave(1); }
+void Tracker::eventKeyDownBinding_SelectOctave2() { setOctave(2); }
+void Tracker::eventKeyDownBinding_SelectOctave3() { setOctave(3); }
+void Tracker::eventKeyDownBinding_SelectOctave4() { setOctave(4); }
+void Tracker::eventKeyDownBinding_SelectOctave5() { setOctave(5); }
+void Tracker::eventKeyDownBinding_SelectOctave6() { setOctave(6); }
+void Tracker::eventKeyDownBinding_SelectOctave7() { setOctave(7); }
+void Tracker::eventKeyDownBinding_SelectOctave8() { setOctave(8); }
+
+// Files and quitting.
+
+void Tracker::eventKeyDownBinding_Open()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_Save()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_SaveAs()
+{
+    if (modalShown(*this))
+        return;
+}
+
+void Tracker::eventKeyDownBinding_ExitApplication()
+{
+    if (modalShown(*this))
+        return;
+}
+
+// Patterns.
+
+void Tracker::eventKeyDownBinding_PreviousPattern()
+{
+    if (modalShown(*this) || moduleEditor->currentPatternIndex <= 0)
+        return;
+    moduleEditor->currentPatternIndex--;
+    updatePattern(true);
+}
+
+void Tracker::eventKeyDownBinding_NextPattern()
+{
+    if (modalShown(*this) || moduleEditor->currentPatternIndex >= 255)
+        return;
+    moduleEditor->currentPatternIndex++;
+    updatePattern(true);
+}
+
+// Tabs.
+
+void Tracker::eventKeyDownBinding_OpenTab()
+{
+    if (modalShown(*this))
+        return;
+    tabManager->openNewTab(nullptr, nullptr);
+}
+
+void Tracker::eventKeyDownBinding_CloseTab()
+{
+    if (modalShown(*this))
+        return;
+    tabManager->closeTab(-1);
+}
+
+void Tracker::eventKeyDownBinding_SwitchToPreviousTab()
+{
+    if (modalShown(*this))
+        return;
+    tabManager->cycleTab(-1);
+}
+
+void Tracker::eventKeyDownBinding_SwitchToNextTab()
+{
+    if (modalShown(*this))
+        return;
+    tabManager->cycleTab(1);
+}

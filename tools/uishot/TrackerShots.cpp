@@ -124,7 +124,11 @@ bool inputPanels(const std::string& out)
     bool ok = savePicture(app.device, out + "/input-panel-default.png");
     app.tracker->setInputControl(Tracker::SIPExtended);
     app.screen.paint();
-    return savePicture(app.device, out + "/input-panel-extended.png") && ok;
+    ok = savePicture(app.device, out + "/input-panel-extended.png") && ok;
+    // "Sh" held: the keys show what they type shifted.
+    app.click(3046, 472);
+    app.screen.paint();
+    return savePicture(app.device, out + "/input-panel-extended-shift.png") && ok;
 }
 
 bool messageBoxes(const std::string& out)

@@ -306,10 +306,11 @@ void Tracker::handleContentUpdated(KwControl* sender, KwEvent* event)
 void Tracker::toggleFullScreen()
 {
     TrackerSettingsDatabase* next = new TrackerSettingsDatabase(*settingsDatabase);
-    const unsigned int fullScreen = screen->isFullScreen() ? 0 : 1;
+    next->store("FULLSCREEN", screen->isFullScreen() ? 0u : 1u);
+    // Applying records the state the screen reached in the pair.
+    applySettings(next, settingsDatabase, true, true);
     if (settingsDatabaseCopy != nullptr)
-        settingsDatabaseCopy->store("FULLSCREEN", fullScreen);
-    next->store("FULLSCREEN", fullScreen);
+        settingsDatabaseCopy->store("FULLSCREEN", next->restore("FULLSCREEN")->getStringValue());
     delete settingsDatabase;
     settingsDatabase = next;
 }

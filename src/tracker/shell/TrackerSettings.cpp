@@ -18,6 +18,7 @@
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
+#include "shell/SystemMessage.h"
 #include "shell/TabManager.h"
 
 #include <cstdio>
@@ -81,7 +82,7 @@ void Tracker::applySettings(TrackerSettingsDatabase* newSettings, TrackerSetting
     }
 
     if (applyMixerSettings && !playerMaster->applyNewMixerSettings(mixerSettings, allowMixerStart))
-        showMessageBox(0, "Sound driver initialization failed.\nTry different settings or driver.", MessageBoxOkay);
+        SystemMessage(*screen, SystemMessage::SoundDriverFailed).show();
 }
 
 void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSettings, kw_uint32 version)
@@ -162,8 +163,7 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
             const bool switched = screen->goFullScreen(flag);
             key->store(screen->isFullScreen() ? 1 : 0);
             if (!switched)
-                showMessageBox(0, "The video mode you've selected isn't available\non your gfx card/monitor.",
-                               MessageBoxOkay);
+                SystemMessage(*screen, SystemMessage::VideoModeUnavailable).show();
         }
     } else if (is("ACTIVECOLORS")) {
         const TColorPalette palette = ColorPaletteContainer::decodePalette(key->getStringValue());

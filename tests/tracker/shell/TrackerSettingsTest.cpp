@@ -344,3 +344,18 @@ TEST_F(SettingsTest, ADamagedFileStartsWithTheDefaults)
     EXPECT_EQ(rig.tracker->editMode, EditModeZarvoTracker);
     EXPECT_EQ(rig.tracker->settingsDatabase->size(), 120);
 }
+
+TEST_F(SettingsTest, TheFullScreenToggleAppliesAndKeepsTheState)
+{
+    TrackerRig rig;
+    Tracker& t = *rig.tracker;
+    ASSERT_FALSE(rig.screen.isFullScreen());
+    KwEvent toggle(evToggleFullScreen);
+    rig.screen.raiseEvent(&toggle);
+    EXPECT_TRUE(rig.screen.isFullScreen());
+    EXPECT_EQ(t.settingsDatabase->restore("FULLSCREEN")->getIntValue(), 1u);
+    KwEvent back(evToggleFullScreen);
+    rig.screen.raiseEvent(&back);
+    EXPECT_FALSE(rig.screen.isFullScreen());
+    EXPECT_EQ(t.settingsDatabase->restore("FULLSCREEN")->getIntValue(), 0u);
+}

@@ -7,10 +7,13 @@
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
 #include "core/KwScreen.h"
+#include "logo/LogoSmall.h"
 #include "module/XMFile.h"
 #include "playback/PlayerMaster.h"
 #include "shell/SystemMessage.h"
+#include "shell/TrackerControlIDs.h"
 #include "system/System.h"
+
 
 #include <initializer_list>
 
@@ -20,6 +23,26 @@ bool configurationFileExists()
 {
     const KwString path = System::getConfigFileName();
     return XMFile::exists(path.getStrBuffer());
+}
+
+// Waits out what is left of the half second since `since`: nothing once it
+// has passed, all of it when the clock went backwards.
+void waitRestOfHalfSecond(kw_uint32 since)
+{
+    const kw_int32 elapsed = static_cast<kw_int32>(KwGetTickCount() - since);
+    if (elapsed < 0)
+        System::msleep(500);
+    else if (elapsed < 500)
+        System::msleep(500 - elapsed);
+}
+
+// The fades step by the time the previous frame took (0.16 per
+// millisecond), so they last the same at any frame rate.
+float frameStep(kw_uint32 frameStart)
+{
+    const kw_int32 elapsed = static_cast<kw_int32>(KwGetTickCount() - frameStart);
+    const kw_int32 step = elapsed < 0 ? -elapsed : elapsed;
+    return static_cast<float>(step == 0 ? 1 : step);
 }
 
 kw_int32 intValue(const TrackerSettingsDatabase& database, const char* key)
@@ -74,10 +97,61 @@ KwSize Tracker::getWindowSizeFromDatabase()
     return KwSize(width, height);
 }
 
+void Tracker::showSplash()
+{
+    screen->clear();
+    float intensity = 0.0f;
+    float step = 100.0f;
+    do {
+        const kw_uint32 frameStart = KwGetTickCount();
+        screen->paintSplash(LogoSmall::getPixels(), LogoSmall::width, LogoSmall::height, LogoSmall::pitch,
+                            LogoSmall::bytesPerPixel, static_cast<kw_int32>(intensity));
+        intensity += step * 0.16f;
+        step = frameStep(frameStart);
+    } while (intensity <= 256.0f);
+    screen->paintSplash(LogoSmall::getPixels(), LogoSmall::width, LogoSmall::height, LogoSmall::pitch,
+                        LogoSmall::bytesPerPixel, 256);
+    // The splash stays on the display while the main screen is built.
+    screen->enableDisplay(false);
+}
+
+void Tracker::hideSplash()
+{
+    screen->clear();
+    screen->paintSplash(LogoSmall::getPixels(), LogoSmall::width, LogoSmall::height, LogoSmall::pitch,
+                        LogoSmall::bytesPerPixel, 256);
+    screen->enableDisplay(true);
+    float intensity = 256.0f;
+    float step = 100.0f;
+    do {
+        const kw_uint32 frameStart = KwGetTickCount();
+        screen->paintSplash(LogoSmall::getPixels(), LogoSmall::width, LogoSmall::height, LogoSmall::pitch,
+                            LogoSmall::bytesPerPixel, static_cast<kw_int32>(intensity));
+        intensity -= step * 0.16f;
+        step = frameStep(frameStart);
+    } while (intensity >= 0.0f);
+    screen->clear();
+    screen->pauseUpdate(true);
+    if (KwControl* grid = screen->getControlByID(ControlPatternEditor))
+        screen->paintControl(grid, false);
+    screen->paint(true, false);
+    screen->pauseUpdate(false);
+}
+
 void Tracker::startUp(bool noSplash)
 {
-    screen->enableDisplay(false);
-    initUI();
+    const bool splash = !noSplash && getShowSplashFlagFromDatabase();
+    kw_uint32 t0 = KwGetTickCount();
+    if (splash) {
+        showSplash();
+        initUI();
+        waitRestOfHalfSecond(t0);
+        t0 = KwGetTickCount();
+    } else {
+        // Nothing half-built is shown.
+        screen->enableDisplay(false);
+        initUI();
+    }
 
     if (configurationFileExists()) {
         settingsDatabaseCopy = new TrackerSettingsDatabase(*settingsDatabase);
@@ -97,11 +171,15 @@ void Tracker::startUp(bool noSplash)
 
     const bool audioStarted = playerMaster->start();
 
-    screen->enableDisplay(true);
+    if (splash) {
+        waitRestOfHalfSecond(t0);
+        hideSplash();
+    } else {
+        screen->enableDisplay(true);
+    }
     screen->paint(true, false);
 
     // The program goes on without sound.
     if (!audioStarted)
         SystemMessage(*screen, SystemMessage::SoundDriverFailed).show();
-    (void)noSplash;
 }

@@ -5,7 +5,11 @@
 #include "config/TrackerSettingsDatabase.h"
 #include "support/TrackerRig.h"
 
+#include "system/System.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zt_test;
 
@@ -64,6 +68,85 @@ TEST(StartUp, TheFirstFrameIsPaintedWithTheDisplayEnabled)
     EXPECT_GT(rig.device.fullUpdates, updatesBefore);
     // The tab bar is on the screen.
     EXPECT_GT(inkCount(rig.device, KwRect(0, 224, 320, 240), KwColor(0, 0, 0)), 1000);
+}
+
+} // namespace
+
+namespace {
+
+// A clock that moves 600 ms at every reading, so that no wait of the splash
+// sleeps; each reading also notes the brightest pixel of the logo's area.
+struct SplashClock
+{
+    static kw_uint32 read()
+    {
+        now += 600;
+        readings++;
+        if (device != nullptr) {
+            for (kw_int32 y = 62; y < 178; y += 3)
+                for (kw_int32 x = 1; x < 319; x += 3) {
+                    const KwColor c = device->getPixel(x, y);
+                    brightest = std::max(brightest, c.r + c.g + c.b);
+                }
+        }
+        return now;
+    }
+    static kw_uint32 now;
+    static int readings;
+    static int brightest;
+    static const KwDisplayDeviceMemory* device;
+};
+kw_uint32 SplashClock::now = 0;
+int SplashClock::readings = 0;
+int SplashClock::brightest = 0;
+const KwDisplayDeviceMemory* SplashClock::device = nullptr;
+
+class SplashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SplashClock::now = 0;
+        SplashClock::readings = 0;
+        SplashClock::brightest = 0;
+        SplashClock::device = &rig.device;
+        KwSetTickSource(SplashClock::read);
+    }
+    void TearDown() override
+    {
+        KwSetTickSource(nullptr);
+        SplashClock::device = nullptr;
+    }
+    TrackerRig rig{320, 240, 32, false};
+};
+
+TEST_F(SplashTest, TheSplashFadesInAndOutAroundTheMainScreen)
+{
+    const kw_int32 updates = rig.device.fullUpdates;
+    rig.tracker->startUp(false);
+    // Fade-in frames, the lit logo, fade-out frames and the first frame.
+    EXPECT_GE(rig.device.fullUpdates - updates, 8);
+    EXPECT_GT(SplashClock::brightest, 100) << "the logo was on the display";
+    EXPECT_TRUE(rig.screen.isDisplayEnabled());
+    // The main screen, not the logo, is what stays.
+    EXPECT_EQ(rig.device.getPixel(160, 60), KwColor(0, 0, 0));
+    EXPECT_GT(inkCount(rig.device, KwRect(0, 224, 320, 240), KwColor(0, 0, 0)), 1000);
+}
+
+TEST_F(SplashTest, WithoutTheSplashNothingHalfBuiltIsShown)
+{
+    writeConfiguration(rig.home, {{"SHOWSPLASH", 0}});
+    const kw_int32 updates = rig.device.fullUpdates;
+    rig.tracker->startUp(false);
+    EXPECT_EQ(SplashClock::brightest, 0);
+    EXPECT_LE(rig.device.fullUpdates - updates, 2);
+    EXPECT_TRUE(rig.screen.isDisplayEnabled());
+}
+
+TEST_F(SplashTest, TheCommandLineCanTurnTheSplashOff)
+{
+    rig.tracker->startUp(true);
+    EXPECT_EQ(SplashClock::brightest, 0);
 }
 
 } // namespace

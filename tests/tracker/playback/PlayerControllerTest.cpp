@@ -282,7 +282,8 @@ TEST(PlayerController, NoteRightAfterStopIsHeardWithinOneBufferAndOneTick)
     rig.controller.playSong(0, 0, mute);
     rig.advance(5);
     rig.controller.stop(true);
-    const int live = 40;
+    // Beyond the song's channels, whatever the jam-channel setting.
+    const int live = 30;
     EXPECT_FALSE(rig.channel(live).flags & ChannelMixer::Playing);
     rig.controller.playNote(live, 49, 1, -1);
     // One tick is 880 frames: the next 1024-frame block holds it.

@@ -142,14 +142,14 @@ TEST(PlayerThreads, NotesQueuedTogetherPlayInOrderAtOneTick)
         // Held before a tick drains the ring, so that the notes are queued
         // between two ticks.
         ASSERT_TRUE(rig.listener.holdNow());
-        c.playNote(40, 49 + round % 12, 1, -1);
-        c.playNote(40, 61, 1, -1);
-        c.playNote(41, 25, 1, 30);
+        c.playNote(30, 49 + round % 12, 1, -1);
+        c.playNote(30, 61, 1, -1);
+        c.playNote(31, 25, 1, 30);
         ASSERT_TRUE(rig.listener.stepOneTick());
         // The tick that was held drained all three: the later note on a
         // channel is the one it plays.
-        const PlayerSTD::TModuleChannel* a = rig.controller.getPlayer()->getModuleChannel(40);
-        const PlayerSTD::TModuleChannel* b = rig.controller.getPlayer()->getModuleChannel(41);
+        const PlayerSTD::TModuleChannel* a = rig.controller.getPlayer()->getModuleChannel(30);
+        const PlayerSTD::TModuleChannel* b = rig.controller.getPlayer()->getModuleChannel(31);
         EXPECT_EQ(a->note, 61);
         EXPECT_EQ(b->note, 25);
         EXPECT_EQ(b->vol, 30);
@@ -273,7 +273,7 @@ TEST(PlayerThreads, NestedSectionsResumeOnce)
 
         // A live note resumes the device itself and so ends the section.
         s->enter(false);
-        c.playNote(40, 49, 1, -1);
+        c.playNote(30, 49, 1, -1);
         EXPECT_FALSE(s->isEntered());
         EXPECT_FALSE(rig.mixer.isDevicePaused(c.getPlayer()));
         s->enter(false);
@@ -352,7 +352,7 @@ TEST_F(PlayerThreadsSDL, SectionAndNotesOnSDLsAudioThread)
         const int ticks = listener.ticks.load();
         c.getCriticalSection()->leave(true);
         EXPECT_TRUE(c.isPlaying());
-        c.playNote(40, 49, 1, -1);
+        c.playNote(30, 49, 1, -1);
         ASSERT_TRUE(waitFor([&] { return listener.ticks.load() > ticks + 2; }));
         EXPECT_EQ(c.getStatusTracker()->getNumPending(), 0);
     }

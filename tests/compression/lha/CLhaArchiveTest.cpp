@@ -4,6 +4,7 @@
 #include "lha/DecompressorLHA.h"
 #include "lha/unlha.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 
@@ -67,8 +68,8 @@ TEST_F(LhaKind, EveryMethodAgainstAnOutsideDecoder)
     Bytes out;
     ASSERT_TRUE(check("p.lha", {stored}, out));
     EXPECT_TRUE(out == module);
-    Bytes preset(13, 7);
-    preset.insert(preset.end(), module.begin(), module.end());
+    Bytes preset(13 + module.size(), 7);
+    std::copy(module.begin(), module.end(), preset.begin() + 13);
     LhaMember lz5 = zt_pack::lhaPacked("mod.a", preset, "-lz5-");
     lz5.packed = zt_pack::packLz5(preset, true);
     EXPECT_TRUE(rawDecode(7, lz5.packed, preset));

@@ -162,11 +162,9 @@ TEST(ColorExportImport, APaletteFileIsOnePair)
     const TColorPalette two = paletteOf({{255, 255, 255}, {255, 0, 0}});
     ASSERT_TRUE(ColorExportImport(file.path()).exportColorPalette(two));
 
-    Bytes expected = {1, 0, 0, 0, 12, 0, 0, 0};
-    const std::string key = "ACTIVECOLORS", text = "02FFFFFFFF0000";
-    expected.insert(expected.end(), key.begin(), key.end());
-    expected.insert(expected.end(), {14, 0, 0, 0});
-    expected.insert(expected.end(), text.begin(), text.end());
+    const std::string layout = std::string("\1\0\0\0\x0c\0\0\0", 8) + "ACTIVECOLORS" +
+                               std::string("\x0e\0\0\0", 4) + "02FFFFFFFF0000";
+    const Bytes expected(layout.begin(), layout.end());
     EXPECT_EQ(file.read(), expected);
 
     TColorPalette back;

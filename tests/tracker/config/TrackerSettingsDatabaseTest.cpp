@@ -210,7 +210,8 @@ TEST(TrackerSettingsDatabase, CopiesKeepOrderAndLimit)
     assigned = source;
     EXPECT_EQ(pairsOf(assigned), pairsOf(source));
     EXPECT_EQ(assigned.getMaxKeys(), 1);
-    assigned = assigned;
+    TrackerSettingsDatabase& self = assigned;
+    assigned = self;
     EXPECT_EQ(pairsOf(assigned), pairsOf(source));
 }
 

@@ -173,6 +173,8 @@ public:
     void setLiveSwitch(bool on, bool repaint = true);
     bool shouldFollowSong();
     void enableInstrument(bool on);
+    // Whether notes entered also write the current instrument number.
+    bool isInstrumentEnabled() const;
     void selectInstrument(kw_int32 instrument);
     void setOrderListIndex(kw_int32 index);
     void flipSpeedSection();
@@ -413,6 +415,9 @@ private:
     void hideSplash();
     bool readConfigurationInto(TrackerSettingsDatabase& database);
     KwControl* getContainerControl(kw_int32 containerId, kw_int32 controlId) const;
+    // Whether entered notes write the instrument number; the pattern editor
+    // model keeps no such flag of its own yet.
+    bool instrumentWriting = true;
     // The listener of the on-screen keys and pianos.
     EventListenerInterface* onScreenKeyListener() const;
 };

@@ -205,6 +205,7 @@ bool Tracker::shouldFollowSong()
 
 void Tracker::enableInstrument(bool on)
 {
+    instrumentWriting = on;
     KwContainer* lists = findContainer(screen, ContainerInstrumentLists);
     KwControl* button = lists->getControlByID(ButtonInstrumentWriting);
     KW_ASSERT(button != nullptr && "button");
@@ -212,6 +213,11 @@ void Tracker::enableInstrument(bool on)
     listBoxInstruments->setSelectionInNumbersOnly(!on);
     screen->paintControl(listBoxInstruments);
     screen->paintControl(button);
+}
+
+bool Tracker::isInstrumentEnabled() const
+{
+    return instrumentWriting;
 }
 
 void Tracker::selectInstrument(kw_int32 instrument)
@@ -358,12 +364,7 @@ bool Tracker::isActiveEditing()
 kw_int32 Tracker::getInstrumentToPlay(kw_int32, PlayerController*&)
 {
     KwControl* modal = screen->getModalControl();
-    const kw_int32 plain =
-        getContainerControl(ContainerInstrumentLists, ButtonInstrumentWriting) != nullptr &&
-                static_cast<KwButton*>(getContainerControl(ContainerInstrumentLists, ButtonInstrumentWriting))
-                    ->isPressed()
-            ? listBoxInstruments->getSelectedIndex() + 1
-            : 0;
+    const kw_int32 plain = isInstrumentEnabled() ? listBoxInstruments->getSelectedIndex() + 1 : 0;
     if (modal == nullptr)
         return plain;
     if (!modal->isContainer())

@@ -40,6 +40,7 @@ kw_int32 selectedOrder(Tracker& t)
 }
 
 const ControlAction controlActions[] = {
+    {ButtonExit, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_ExitApplication(); }},
     {ButtonOrderInsert, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->insertNewOrderPosition(selectedOrder(t));
@@ -99,6 +100,10 @@ const ControlAction controlActions[] = {
          t.updateSongLength(false);
          t.setOrderListIndex(order + 1);
      }},
+    {ButtonJamNextOrder, AlsoRepeat, [](Tracker& t) { t.selectNextOrder(false); }},
+    {ButtonJamPreviousOrder, AlsoRepeat, [](Tracker& t) { t.selectPreviousOrder(false); }},
+    {ButtonNextInstrument, AlsoRepeat, [](Tracker& t) { t.selectNextInstrument(); }},
+    {ButtonPreviousInstrument, AlsoRepeat, [](Tracker& t) { t.selectPreviousInstrument(); }},
     {ButtonJamPianoSize, CommandOnly, [](Tracker& t) { t.toggleJamMenuPianoSize(); }},
     {ButtonBPMPlus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(1, 0); }},
     {ButtonBPMMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(-1, 0); }},
@@ -109,7 +114,10 @@ const ControlAction controlActions[] = {
          t.flipSpeedSection();
          t.screen->paintControl(t.screen->getControlByID(ContainerSpeed));
      }},
+    {ButtonNextPattern, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_NextPattern(); }},
+    {ButtonPreviousPattern, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PreviousPattern(); }},
     {ButtonListsFlip, CommandOnly, [](Tracker& t) { t.flipInstrumentListBoxes(); }},
+    {ButtonInstrumentWriting, CommandOnly, [](Tracker& t) { t.enableInstrument(!t.isInstrumentEnabled()); }},
     {ButtonInstrumentAdd, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->allocateInstrument();
@@ -138,10 +146,46 @@ const ControlAction controlActions[] = {
          t.sectionSwitcher->showBottomSection(SectionSwitcher::ActiveBottomSectionNone, true);
          t.screen->paint(true, true);
      }},
+    {ButtonRenderToSample, CommandOnly,
+     [](Tracker& t) {
+         t.screen->pauseUpdate(true);
+         t.sectionSwitcher->hideBottomSection();
+         t.eventKeyDownBinding_InvokeSectionHDRecorder();
+         t.screen->pauseUpdate(false);
+         t.screen->paint(true, false);
+     }},
+    {ButtonLoad, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_Open(); }},
+    {ButtonSave, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_Save(); }},
+    {ButtonDiskMenu, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionDiskMenu(); }},
+    {ButtonSampleEditor, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionSamples(); }},
+    {ButtonInstrumentEditor, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionInstruments(); }},
+    {ButtonAdvancedEdit, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionAdvancedEdit(); }},
+    {ButtonTranspose, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionTranspose(); }},
+    {ButtonAbout, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionAbout(); }},
+    {ButtonOptimize, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionOptimize(); }},
+    {ButtonQuickOptions, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionQuickOptions(); }},
+    {ButtonSettings, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionSettings(); }},
+    {ButtonPlaySong, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PlaySong(); }},
+    {ButtonPlayPattern, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PlayPattern(); }},
+    {ButtonStop, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_Stop(); }},
+    {ButtonPlayPosition, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PlayPosition(); }},
+    {ButtonSaveAs, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_SaveAs(); }},
+    {ButtonRecord, CommandOnly,
+     [](Tracker& t) {
+         if (t.editMode == EditModeZarvoTracker)
+             t.eventKeyDownBinding_Edit();
+         else
+             t.eventKeyDownBinding_ToggleFT2Edit();
+     }},
     {ButtonAddChannels, AlsoRepeat, [](Tracker& t) { t.changeChannels(2); }},
     {ButtonSubChannels, AlsoRepeat, [](Tracker& t) { t.changeChannels(-2); }},
-    {TextTitleHeading, CommandOnly, [](Tracker&) {}},
+    {ButtonFollowSong, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_ToggleFollowSong(); }},
+    {ButtonProspective, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_ToggleProspectiveMode(); }},
+    {ButtonWrapAround, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_ToggleCursorWrapAround(); }},
+    {ButtonLiveSwitch, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_ToggleLiveSwitch(); }},
     {ButtonEstimate, CommandOnly, [](Tracker& t) { t.estimateSongLength(true); }},
+    {ButtonCloseTab, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_CloseTab(); }},
+    {ButtonOpenTab, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_OpenTab(); }},
     {ButtonScopesMute, CommandOnly, [](Tracker& t) { t.selectScopesControl(0); }},
     {ButtonScopesSolo, CommandOnly, [](Tracker& t) { t.selectScopesControl(1); }},
     {ButtonScopesRecord, CommandOnly, [](Tracker& t) { t.selectScopesControl(2); }},

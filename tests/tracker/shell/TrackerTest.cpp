@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace zt_test;
@@ -291,6 +292,130 @@ TEST(TrackerRouting, HeldSpeedButtonsRepeatAndMainMenuButtonsDoNot)
     // "Flip" answers its command only: held, it flips once.
     rig.hold(rig.control(3002, 218), 30);
     EXPECT_TRUE(rig.control(3002, 10308)->isOwnFlagVisible());
+}
+
+// One row per control: where it is, how it is pressed, and what must follow.
+struct ControlCase
+{
+    const char* name;
+    kw_int32 page;      // tab to show first
+    kw_int32 container;
+    kw_int32 id;
+    int holdTicks;      // 0: a click
+    std::function<void(TrackerRig&)> prepare;
+    std::function<void(TrackerRig&)> check;
+};
+
+TEST(TrackerRouting, TheControlTable)
+{
+    const ControlCase cases[] = {
+        {"jam next order, held", 104, 3044, 200, 28,
+         [](TrackerRig& r) {
+             for (int i = 0; i < 5; i++)
+                 r.tracker->moduleEditor->increaseSongLength();
+             r.tracker->updateSongLength(false);
+         },
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->getOrderListBoxIndex(), 4) << "press and three repeats"; }},
+        {"jam previous order", 104, 3044, 201, 0,
+         [](TrackerRig& r) {
+             for (int i = 0; i < 5; i++)
+                 r.tracker->moduleEditor->increaseSongLength();
+             r.tracker->updateSongLength(false);
+             r.tracker->setOrderListIndex(3);
+         },
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->getOrderListBoxIndex(), 2); }},
+        {"next instrument beside the lists", 102, 3007, 204, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_EQ(r.tracker->listBoxInstruments->getSelectedIndex(), 1);
+             EXPECT_EQ(r.tracker->moduleEditor->currentInstrumentIndex, 1);
+             EXPECT_EQ(shown(r, 3007, 227), "02");
+         }},
+        {"previous instrument on the jam page", 104, 3044, 205, 0,
+         [](TrackerRig& r) { r.tracker->listBoxInstruments->setSelectedIndex(5, false, true); },
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->listBoxInstruments->getSelectedIndex(), 4); }},
+        {"next pattern", 101, 3003, 220, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_EQ(r.tracker->moduleEditor->currentPatternIndex, 1);
+             EXPECT_EQ(shown(r, 3003, 10400), "01");
+         }},
+        {"previous pattern at 0 stays", 101, 3003, 221, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->moduleEditor->currentPatternIndex, 0); }},
+        {"instrument writing off", 102, 3007, 229, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_FALSE(r.button(3007, 229)->isPressed());
+             PlayerController* controller = nullptr;
+             EXPECT_EQ(r.tracker->getInstrumentToPlay(48, controller), 0);
+         }},
+        {"song length +, held", 101, 3001, 185, 30, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_EQ(r.tracker->moduleEditor->getModule()->header.ordnum, 7);
+             EXPECT_EQ(shown(r, 3001, 10200), "07");
+             EXPECT_EQ(r.tracker->listBoxOrders->getNumItems(), 7);
+         }},
+        {"order insert", 101, 3001, 180, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->moduleEditor->getModule()->header.ordnum, 2); }},
+        {"order pattern +", 101, 3001, 181, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_EQ(r.tracker->moduleEditor->getOrderPosition(0), 1);
+             EXPECT_STREQ(r.tracker->listBoxOrders->getItem(0)->getStrBuffer(), "01");
+             EXPECT_EQ(shown(r, 3003, 10400), "01");
+         }},
+        {"seq: a new pattern after the selection", 101, 3001, 190, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_EQ(r.tracker->moduleEditor->getModule()->header.ordnum, 2);
+             EXPECT_EQ(r.tracker->getOrderListBoxIndex(), 1);
+             EXPECT_EQ(r.tracker->moduleEditor->getOrderPosition(1), 1);
+         }},
+        {"speed -", 101, 3002, 213, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_EQ(shown(r, 3002, 10306), "05"); }},
+        {"flip the speed section", 101, 3002, 218, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_TRUE(r.control(3002, 10308)->isOwnFlagVisible()); }},
+        {"add two channels", 100, 3004, 560, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->moduleEditor->getModule()->header.channum, 10); }},
+        {"sub two channels", 102, 3043, 561, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_EQ(r.tracker->moduleEditor->getModule()->header.channum, 6); }},
+        {"follow song off", 101, 3005, 603, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_FALSE(r.tracker->getFollowSong());
+             EXPECT_FALSE(r.button(3005, 603)->isPressed());
+         }},
+        {"the lists flip", 102, 3007, 228, 0, nullptr,
+         [](TrackerRig& r) { EXPECT_TRUE(r.tracker->listBoxSamples->isOwnFlagVisible()); }},
+        {"an instrument added", 102, 3007, 230, 0, nullptr,
+         [](TrackerRig& r) {
+             EXPECT_EQ(r.tracker->listBoxInstruments->getNumItems(),
+                       r.tracker->moduleEditor->getModule()->header.insnum);
+         }},
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerRig rig;
+        if (c.page != 100)
+            rig.click(3042, c.page);
+        if (c.prepare)
+            c.prepare(rig);
+        KwControl* control = rig.control(c.container, c.id);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        if (c.holdTicks > 0)
+            rig.hold(control, c.holdTicks);
+        else
+            rig.click(control);
+        c.check(rig);
+    }
+}
+
+TEST(TrackerRouting, TheRowAddStepCyclesAndTheOctaveStops)
+{
+    // The step and the octave live in the pattern grid, which is not on
+    // the screen yet: the buttons change nothing and stay harmless.
+    TrackerRig rig;
+    rig.click(3042, 101);
+    rig.hold(rig.control(3002, 214), 30);
+    rig.tracker->flipSpeedSection();
+    rig.hold(rig.control(3002, 216), 30);
+    rig.hold(rig.control(3002, 217), 30);
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
 }
 
 TEST(TrackerRouting, AnUnknownCommandStillRefreshesTheTitle)

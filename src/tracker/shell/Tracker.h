@@ -20,6 +20,7 @@
 #include "core/KwString.h"
 #include "core/KwTypes.h"
 #include "document/FileTypes.h"
+#include "sdl/KwApplication.h"
 
 class EnvelopeEditor;
 class InputControlListener;
@@ -70,7 +71,7 @@ enum EditModes : kw_int32
     EditModeFastTracker = 1
 };
 
-class Tracker : public EventListenerInterface
+class Tracker : public KwApplication
 {
 public:
     // The input panel under the pattern grid.
@@ -92,7 +93,7 @@ public:
     typedef void (Tracker::*KeyHandler)();
 
     Tracker();
-    virtual ~Tracker();
+    ~Tracker() override;
 
     Tracker(const Tracker&) = delete;
     Tracker& operator=(const Tracker&) = delete;
@@ -101,22 +102,22 @@ public:
     kw_int32 handleEvent(KwObject* sender, KwEvent* event) override;
 
     // The platform layer hands over the screen before it calls startUp.
-    void setScreen(KwScreen* newScreen) { screen = newScreen; }
+    void setScreen(KwScreen* newScreen) override { screen = newScreen; }
 
     // Start-up (TrackerStartUp.cpp): the getters read the configuration
     // file anew over the defaults each time; no range is enforced here.
     bool getShowSplashFlagFromDatabase();
-    bool getFullScreenFlagFromDatabase();
-    kw_int32 getScreenScaleFactorFromDatabase();
+    bool getFullScreenFlagFromDatabase() override;
+    kw_int32 getScreenScaleFactorFromDatabase() override;
     KwSize getWindowSizeFromDatabase();
-    void startUp(bool noSplash);
+    void startUp(bool noSplash) override;
 
     // Shut-down (TrackerShutDown.cpp).
-    bool shutDown();
+    bool shutDown() override;
     // The crash handler's: whether there is anything to back up, and the
     // backup itself (the writer's result, 0 on success).
-    bool hasUnsavedChanges();
-    kw_int32 saveModule(const KwString& fileName);
+    bool hasUnsavedChanges() override;
+    kw_int32 saveModule(const KwString& fileName) override;
 
     // The main screen (TrackerInit.cpp).
     void initUI();
@@ -253,8 +254,8 @@ public:
     void processShortcutsZarvoTracker(KwEvent* event);
     void processShortcutsFastTracker(KwEvent* event);
     void switchEditMode(EditModes mode);
-    void sendNoteDown(kw_int32 note, kw_int32 volume);
-    void sendNoteUp(kw_int32 note);
+    void sendNoteDown(kw_int32 note, kw_int32 volume) override;
+    void sendNoteUp(kw_int32 note) override;
     void selectNextOrder(bool wrap = false);
     void selectPreviousOrder(bool wrap = false);
     void selectNextInstrument();

@@ -145,6 +145,40 @@ def _need(tool):
     return path
 
 
+def write_small_xm(path, title="e2e song", rows=32):
+    """A small XM file: one pattern of `rows` rows in which a looped square
+    wave plays C-4, E-4 and G-4 on channel 1 every four rows, at speed 6
+    and 125 BPM, in 4 channels."""
+    channels = 4
+    cells = bytearray()
+    notes = (49, 53, 56)
+    for row in range(rows):
+        for ch in range(channels):
+            if ch == 0 and row % 4 == 0:
+                cells += bytes([0x80 | 0x01 | 0x02, notes[(row // 4) % 3], 1])
+            else:
+                cells += b"\x80"
+    header = b"Extended Module: " + title.encode()[:20].ljust(20, b"\0") + b"\x1a"
+    header += b"ZarvoTracker e2e".ljust(20, b"\0") + struct.pack("<H", 0x0104)
+    orders = bytes([0]) + bytes(255)
+    header += struct.pack("<IHHHHHHHH", 276, 1, 0, channels, 1, 1, 1, 6, 125) + orders
+    pattern = struct.pack("<IBHH", 9, 0, rows, len(cells)) + cells
+    period = 32
+    wave = bytes((96 if (i // (period // 2)) % 2 == 0 else 256 - 96) for i in range(period * 8))
+    deltas, previous = bytearray(), 0
+    for v in wave:
+        deltas.append((v - previous) & 255)
+        previous = v
+    instrument = struct.pack("<I", 263) + b"square".ljust(22, b"\0") + b"\0" + struct.pack("<H", 1)
+    instrument += struct.pack("<I", 40) + bytes(96) + bytes(48) + bytes(48)
+    instrument += bytes(14) + struct.pack("<H", 0) + bytes(22)
+    check(len(instrument) == 263, "instrument header size %d" % len(instrument))
+    sample = struct.pack("<IIIBbBBbB", len(wave), 0, len(wave), 48, 0, 1, 128, 0, 0) + b"square".ljust(22, b"\0")
+    with open(path, "wb") as f:
+        f.write(header + pattern + instrument + sample + bytes(deltas))
+    return path
+
+
 class _XClient:
     """Just enough Xlib, through ctypes, to ask a window to close as a
     window manager would (WM_DELETE_WINDOW); xdotool only destroys."""
@@ -332,10 +366,12 @@ class Session:
         return int(fields["Width"]), int(fields["Height"])
 
     def screenshot(self, label):
-        """A PNG of the window, kept for the report; its Picture."""
-        path = os.path.join(self.dir, "%02d-%s.png" % (len(self.shots), label))
+        """A PNG of the window, kept for the report as <label>.png (the
+        newest shot of a label replaces the older); its Picture."""
+        path = os.path.join(self.dir, "%s.png" % label)
         self.tool("import", "-window", str(self.window), "PNG24:" + path, timeout=20)
-        self.shots.append(path)
+        if path not in self.shots:
+            self.shots.append(path)
         return Picture.load(path)
 
     def settled_screenshot(self, label, timeout=10):
@@ -409,6 +445,23 @@ class Session:
             time.sleep(0.02)
         self.tool("xdotool", "mouseup", "1")
 
+    def hold(self, key, seconds):
+        """Holds a key down for about that long (the mouse emulator moves
+        while a cursor key is held)."""
+        self.key_down(key)
+        time.sleep(seconds)
+        self.key_up(key)
+
+    def logical_pointer(self):
+        """The pointer's position in logical screen coordinates."""
+        wx, wy = self.pointer()
+        s = self.scale
+        if self.orientation == "ROTATE90CCW":
+            return (320 * s - 1 - wy) // s, wx // s
+        if self.orientation == "ROTATE90CW":
+            return wy // s, (240 * s - 1 - wx) // s
+        return wx // s, wy // s
+
     def pointer(self):
         """The pointer's position in the window."""
         out = self.tool("xdotool", "getmouselocation", "--shell")
@@ -459,6 +512,34 @@ class Session:
             data += struct.pack("<I", len(kb)) + kb + struct.pack("<I", len(vb)) + vb
         with open(os.path.join(self.home, ".zarvotracker_config"), "wb") as f:
             f.write(data)
+
+    def headless_frame(self, controls=(), song=None, home=None):
+        """The tracker's first frame drawn on the memory display with the
+        session's settings (or those of `home`), and where the given
+        controls are: (Picture, {id: (x, y, width, height, visible)})."""
+        helper = os.path.join(self.bin_dir, "zt_e2e_headless")
+        if not os.path.exists(helper):
+            raise Skip("zt_e2e_headless is not built")
+        out = os.path.join(self.dir, "headless-%d.png" % len(self.shots))
+        self.shots.append(out)
+        args = [helper, out] + (["--song", song] if song else []) + [str(c) for c in controls]
+        env = dict(os.environ, HOME=home or self.home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy")
+        r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
+        check(r.returncode == 0, "zt_e2e_headless failed: %s" % r.stderr[-2000:])
+        places = {}
+        for line in r.stdout.split("\n"):
+            f = line.split()
+            if len(f) == 6:
+                places[int(f[0])] = (int(f[1]), int(f[2]), int(f[3]), int(f[4]), f[5] == "1")
+        return Picture.load(out), places
+
+    def control_centre(self, places, control):
+        """The logical centre of a control from headless_frame's places;
+        Skip when the main screen does not show it."""
+        x, y, w, h, visible = places.get(control, (-1, -1, -1, -1, False))
+        if not visible:
+            raise Skip("control %d is not on the main screen" % control)
+        return x + w // 2, y + h // 2
 
     # -- the end ---------------------------------------------------------------
 

@@ -17,6 +17,11 @@
 //   C-5 is the module's C-4, note 49); IT notes are the same numbers (the IT
 //   reader shifts samples by -12 instead). Key-off, cut and fade are 255, 254
 //   and 253 there, 121, 122 and 123 here.
+// Formats of the test data (peerConventions below holds the rules):
+// - STM: as MOD; libopenmpt counts the 31 sample slots, notes stand 12 above.
+// - 669: the module's first channel carries each pattern's tempo, so it has 9
+//   channels to libopenmpt's 8 and its channel c + 1 is the peer's c; a
+//   pattern ends at its break row, where libopenmpt keeps 64 rows and breaks.
 #pragma once
 
 #include "module/XModule.h"
@@ -86,7 +91,41 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT };
+enum class PeerFormat { MOD, S3M, IT, STM, F669 };
+
+// How one format's module and libopenmpt's reading of the file count alike.
+struct PeerConventions {
+    int noteShift = 12;          // the peer's note number = the module's + this
+    int channelShift = 0;        // the module's channel c is the peer's c - this
+    bool channelsAtMost = false; // the module may be narrower than the peer
+    bool rowsAtMost = false;     // the module's patterns may end before the peer's
+    // Sample slots: the peer counts every slot as a sample (and no
+    // instruments); the module has an instrument per slot and a sample per
+    // slot with data. Otherwise samples and instruments count alike.
+    bool slotsAreSamples = true;
+};
+
+inline PeerConventions peerConventions(PeerFormat format)
+{
+    PeerConventions c;
+    switch (format) {
+    case PeerFormat::MOD:
+    case PeerFormat::STM:
+        break;
+    case PeerFormat::S3M:
+        c.channelsAtMost = true;
+        break;
+    case PeerFormat::IT:
+        c.noteShift = 0;
+        c.slotsAreSamples = false;
+        break;
+    case PeerFormat::F669:
+        c.channelShift = 1;
+        c.rowsAtMost = true;
+        break;
+    }
+    return c;
+}
 
 // The module's note as libopenmpt writes it.
 inline int peerNote(int note, PeerFormat format)
@@ -99,34 +138,32 @@ inline int peerNote(int note, PeerFormat format)
         return 254;
     if (note == 123)
         return 253;
-    return format == PeerFormat::IT ? note : note + 12;
+    return note + peerConventions(format).noteShift;
 }
 
 inline void compareWithPeer(const XModule& m, const std::string& path, PeerFormat format)
 {
+    const PeerConventions conv = peerConventions(format);
     const TXMHeader& h = m.header;
     const std::set<int> patterns = {0, h.ord[0]};
     const PeerReport p = askPeer(path, patterns);
     ASSERT_TRUE(p.ok) << "libopenmpt cannot read " << path;
 
-    if (format == PeerFormat::S3M) {
-        EXPECT_GE(h.channum, 1) << path;
-        EXPECT_LE(h.channum, p.channels) << path;
+    const int channels = h.channum - conv.channelShift;
+    if (conv.channelsAtMost) {
+        EXPECT_GE(channels, 1) << path;
+        EXPECT_LE(channels, p.channels) << path;
     } else {
-        EXPECT_EQ(h.channum, p.channels) << path;
+        EXPECT_EQ(channels, p.channels) << path;
     }
     EXPECT_EQ(h.patnum, p.patterns) << path;
-    switch (format) {
-    case PeerFormat::MOD:
-    case PeerFormat::S3M:
+    if (conv.slotsAreSamples) {
         EXPECT_EQ(h.insnum, p.samples) << path;
         EXPECT_LE(h.smpnum, h.insnum) << path;
         EXPECT_EQ(p.instruments, 0) << path;
-        break;
-    case PeerFormat::IT:
+    } else {
         EXPECT_EQ(h.smpnum, p.samples) << path;
         EXPECT_EQ(h.insnum, p.instruments ? p.instruments : p.samples) << path;
-        break;
     }
 
     std::vector<int> peerOrders;
@@ -142,22 +179,28 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
     for (int pat : patterns) {
         const TXMPattern& x = m.phead[pat];
         ASSERT_NE(x.patdata, nullptr) << path << " pattern " << pat;
-        EXPECT_EQ((int)x.rows, p.rows.at(pat)) << path << " pattern " << pat;
+        if (conv.rowsAtMost)
+            EXPECT_LE((int)x.rows, p.rows.at(pat)) << path << " pattern " << pat;
+        else
+            EXPECT_EQ((int)x.rows, p.rows.at(pat)) << path << " pattern " << pat;
         int compared = 0;
         for (int r = 0; r < x.rows; r++)
             for (int c = 0; c < p.channels; c++) {
                 auto it = p.cells.find({pat, r, c});
                 const std::pair<int, int> theirs = it == p.cells.end() ? std::make_pair(0, 0) : it->second;
                 std::pair<int, int> mine = {0, 0};
-                if (c < x.channum) {
-                    const zp_ubyte* cell = x.patdata + (r * x.channum + c) * x.getCellSize();
+                const int ch = c + conv.channelShift;
+                if (ch < x.channum) {
+                    const zp_ubyte* cell = x.patdata + (r * x.channum + ch) * x.getCellSize();
                     mine = {peerNote(cell[0], format), cell[1]};
                 }
                 EXPECT_EQ(mine, theirs) << path << " pattern " << pat << " row " << r << " channel " << c;
                 compared += theirs.first || theirs.second;
             }
-        EXPECT_EQ(compared, (int)std::count_if(p.cells.begin(), p.cells.end(),
-                                               [pat](const auto& kv) { return std::get<0>(kv.first) == pat; }))
+        const int rows = x.rows;
+        EXPECT_EQ(compared, (int)std::count_if(p.cells.begin(), p.cells.end(), [pat, rows](const auto& kv) {
+                      return std::get<0>(kv.first) == pat && std::get<1>(kv.first) < rows;
+                  }))
             << path << ": the peer has cells outside the module's channels";
     }
 }
@@ -281,6 +324,52 @@ inline void expectCorpusAgreesWithPeer(const char* corpusFormat, int type, PeerF
         checkLoadedModule(*m, path);
         compareWithPeer(*m, path, format);
     }
+}
+
+// Every module of one test-data folder ("stm", "669", ...) loads through the
+// registry as `type`, keeps the module's guarantees and reads as libopenmpt
+// reads it.
+inline void expectTestdataAgreesWithPeer(const char* folder, int type, PeerFormat format)
+{
+    const std::vector<std::string> files = testdataModules(folder);
+    if (files.empty())
+        GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/" << folder;
+    if (!peerAvailable())
+        GTEST_SKIP() << "openmptinfo was not built (libopenmpt-dev missing)";
+    for (const std::string& path : files) {
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(path.c_str()), 0) << path;
+        EXPECT_EQ(m->type, type) << path;
+        checkLoadedModule(*m, path);
+        compareWithPeer(*m, path, format);
+    }
+}
+
+// A module built in a test is a genuine file of its format: it loads through
+// the registry as `type`, and libopenmpt reads it from a temporary file alike.
+inline void expectFixtureAgreesWithPeer(const std::vector<unsigned char>& bytes, int type, PeerFormat format)
+{
+    auto m = std::make_unique<XModule>();
+    MemoryFile f(bytes);
+    ASSERT_EQ(m->loadModule(f), 0);
+    EXPECT_EQ(m->type, type);
+    checkLoadedModule(*m, "fixture");
+    if (!peerAvailable())
+        GTEST_SKIP() << "openmptinfo was not built (libopenmpt-dev missing)";
+    TempFile file;
+    ASSERT_TRUE(file.write(bytes));
+    compareWithPeer(*m, file.path(), format);
+}
+
+// Cut and byte-flipped copies of every module of one test-data folder.
+inline void loadDamagedTestdataCopies(const char* folder)
+{
+    const std::vector<std::string> files = testdataModules(folder);
+    if (files.empty())
+        GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/" << folder;
+    unsigned seed = 4321;
+    for (const std::string& path : files)
+        loadDamagedCopies(TempFile::readFile(path), path, seed++);
 }
 
 } // namespace zt_test

@@ -6,7 +6,7 @@
 
 // Readers. A reader joins by enabling its #include here and its line in the
 // table of LoaderManager::LoaderManager() below; nothing else changes.
-// #include "Loader669.h"
+#include "loaders/669/Loader669.h"
 // #include "LoaderAMF_1.h"
 // #include "LoaderAMF_2.h"
 // #include "LoaderAMSv1.h"
@@ -32,7 +32,7 @@
 // #include "LoaderPSMv2.h"
 // #include "LoaderPTM.h"
 #include "loaders/s3m/LoaderS3M.h"
-// #include "LoaderSTM.h"
+#include "loaders/stm/LoaderSTM.h"
 #include "loaders/sfx/LoaderSFX.h"
 // #include "LoaderUNI.h"
 // #include "LoaderULT.h"
@@ -45,7 +45,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // The first reader that recognises a file's head loads it, so this order
     // is part of the file format handling: the readers that recognise files
     // by plausibility rather than a signature (GMC, MOD) come after XM.
-    // registerLoader(new Loader669(), ModuleType669);
+    registerLoader(new Loader669(), ModuleType669);
     // registerLoader(new LoaderAMF_1(), ModuleTypeAMF);
     // registerLoader(new LoaderAMF_2(), ModuleTypeAMF);
     // registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
@@ -71,7 +71,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderPSMv2(), ModuleTypePSM);
     // registerLoader(new LoaderPTM(), ModuleTypePTM);
     registerLoader(new LoaderS3M(), ModuleTypeS3M);
-    // registerLoader(new LoaderSTM(), ModuleTypeSTM);
+    registerLoader(new LoaderSTM(), ModuleTypeSTM);
     registerLoader(new LoaderSFX(), ModuleTypeSFX);
     // registerLoader(new LoaderUNI(), ModuleTypeUNI);
     // registerLoader(new LoaderULT(), ModuleTypeULT);

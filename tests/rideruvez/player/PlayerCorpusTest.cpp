@@ -89,6 +89,46 @@ TEST_P(CorpusRender, EverySongRendersThroughModtool)
 INSTANTIATE_TEST_SUITE_P(PlayerCorpus, CorpusRender, ::testing::Values("xm", "mod", "s3m", "it", "gz"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// The test data's modules in further formats: each that loads has a length
+// that `modtool length` finds and renders with sound where it has notes.
+class TestdataRender : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(TestdataRender, EverySongRendersThroughModtool)
+{
+    const std::vector<std::string> files = testdataModules(GetParam());
+    if (files.empty())
+        GTEST_SKIP() << "no test data for " << GetParam();
+    const char* bin = std::getenv("ZT_BIN");
+    ASSERT_TRUE(bin) << "ZT_BIN not set";
+    const std::string modtool = std::string(bin) + "/modtool";
+    const bool sanitized = std::getenv("ZT_SANITIZED") != nullptr;
+    int rendered = 0;
+    for (const std::string& file : files) {
+        XModule m;
+        if (m.loadModule(file.c_str()) != 0)
+            continue; // a format whose reader is not in the registry (yet)
+        const std::string length = run(quote(modtool) + " length " + quote(file) + " 2>&1");
+        EXPECT_NE(length.find("seconds "), std::string::npos) << file << ": " << length;
+        TempFile wav(".wav");
+        const std::string out = run(quote(modtool) + " render " + quote(file) + " " + quote(wav.path()) +
+                                    " --rate 8000 --resampler 0" + (sanitized ? " --end 0" : "") + " 2>&1");
+        ASSERT_NE(out.find("frames "), std::string::npos) << file << ": " << out;
+        if (hasNotes(m, sanitized ? 0 : m.header.ordnum - 1)) {
+            EXPECT_GT(wavPeak(wav.path()), 64) << file << " is silent";
+        }
+        rendered++;
+    }
+    if (rendered == 0)
+        GTEST_SKIP() << "no " << GetParam() << " song loads yet";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerCorpus, TestdataRender,
+                         ::testing::Values("669", "amf", "dbm", "digi", "dtm", "far", "gdm", "imf", "mdl", "mtm", "okt",
+                                           "psm", "ptm", "stm", "ult"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return "Testdata" + std::string(info.param); });
+
 class SoundsLikeOpenMPT : public ::testing::TestWithParam<const char*>
 {
 };

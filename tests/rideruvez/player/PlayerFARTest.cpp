@@ -8,6 +8,7 @@
 
 #include "player/PlayerFAR.h"
 #include "module/XModule.h"
+#include "support/Corpus.h"
 
 class PlayerFARTestAccess
 {
@@ -446,6 +447,35 @@ TEST(PlayerFAR, EveryCommandThroughTheMixer)
                 ASSERT_LE(A::mixer(player, c).volume, 502);
         }
     }
+}
+
+// Real Farandole and 669 songs of the test data, their first minute through
+// the mixer: sound comes out (and, under the sanitizers, nothing more).
+TEST(PlayerFAR, RealSongsPlay)
+{
+    int played = 0;
+    for (const char* folder : {"far", "669"})
+        for (const std::string& file : zt_test::testdataModules(folder)) {
+            XModule m;
+            if (m.loadModule(file.c_str()) != 0)
+                continue; // the format's reader is not in the registry (yet)
+            const int rate = 11025, frames = 1024;
+            PlayerFAR player(rate);
+            player.setBufferSize(frames);
+            ASSERT_EQ(player.startPlaying(&m, false), 0) << file;
+            std::vector<zp_sint32> buffer(2 * frames);
+            long long peak = 0;
+            for (int done = 0; done < rate * 60 && !player.hasSongHalted(); done += frames) {
+                std::fill(buffer.begin(), buffer.end(), 0);
+                player.mix(buffer.data(), frames);
+                for (zp_sint32 v : buffer)
+                    peak = std::max(peak, (long long)std::abs((long long)v));
+            }
+            EXPECT_GT(peak, 256) << file << " is silent";
+            played++;
+        }
+    if (played == 0)
+        GTEST_SKIP() << "no Farandole or 669 song in the test data loads";
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 // - 669: the module's first channel carries each pattern's tempo, so it has 9
 //   channels to libopenmpt's 8 and its channel c + 1 is the peer's c; a
 //   pattern ends at its break row, where libopenmpt keeps 64 rows and breaks.
+// - MTM: as MOD (the sample count of the file, notes 12 above).
 #pragma once
 
 #include "module/XModule.h"
@@ -91,7 +92,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669 };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -111,6 +112,7 @@ inline PeerConventions peerConventions(PeerFormat format)
     switch (format) {
     case PeerFormat::MOD:
     case PeerFormat::STM:
+    case PeerFormat::MTM:
         break;
     case PeerFormat::S3M:
         c.channelsAtMost = true;

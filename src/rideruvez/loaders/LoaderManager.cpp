@@ -24,7 +24,7 @@
 // #include "LoaderIMF.h"
 #include "loaders/it/LoaderIT.h"
 // #include "LoaderMDL.h"
-// #include "LoaderMTM.h"
+#include "loaders/mtm/LoaderMTM.h"
 // #include "LoaderMXM.h"
 // #include "LoaderOKT.h"
 // #include "LoaderPLM.h"
@@ -63,7 +63,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderIMF(), ModuleTypeIMF);
     registerLoader(new LoaderIT(), ModuleTypeIT);
     // registerLoader(new LoaderMDL(), ModuleTypeMDL);
-    // registerLoader(new LoaderMTM(), ModuleTypeMTM);
+    registerLoader(new LoaderMTM(), ModuleTypeMTM);
     // registerLoader(new LoaderMXM(), ModuleTypeMXM);
     // registerLoader(new LoaderOKT(), ModuleTypeOKT);
     // registerLoader(new LoaderPLM(), ModuleTypePLM);

@@ -106,6 +106,9 @@ public:
     zp_uint32 pos() const;
     zp_uint32 remaining() const { return availableAt(pos()); }
     zp_uint32 availableAt(zp_uint32 offset) const { return offset < length ? length - offset : 0; }
+    // A position a file computes from its counts (in 64 bits, so it cannot
+    // wrap), as a module offset: at most the module's end.
+    zp_uint32 offsetWithin(uint64_t offset) const { return offset < length ? (zp_uint32)offset : length; }
 
     // Seeks within the module; false when the offset lies past its end.
     bool seek(zp_uint32 offset);

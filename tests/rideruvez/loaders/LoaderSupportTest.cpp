@@ -70,6 +70,9 @@ TEST(LoaderSupport, StreamCountsFromTheBaseOffsetAndZeroFills)
     block = in.readBlock(70, n);
     ASSERT_TRUE(block);
     EXPECT_EQ(n, 0u);
+    EXPECT_EQ(in.offsetWithin(59), 59u);
+    EXPECT_EQ(in.offsetWithin(61), 60u);
+    EXPECT_EQ(in.offsetWithin(0x100000000ull + 10), 60u) << "a position past 4 GiB does not wrap";
 }
 
 TEST(LoaderSupport, LoopClamps)

@@ -327,3 +327,42 @@ TEST_F(SectionsWithPanels, AListBorrowerOpenedOverTheOtherClosesItFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputPanels, ExpandAndShrinkSwitchThePanels)
+{
+    TrackerRig rig;
+    RecordingControl* grid = new RecordingControl(10000, &rig.screen, KwPoint(0, 0), KwSize(320, 121), nullptr, "grid");
+    rig.screen.addControl(grid);
+    rig.tracker->rearrangePatternEditorControl();
+
+    rig.click(3045, 481);
+    EXPECT_TRUE(rig.shown(3046));
+    EXPECT_FALSE(rig.shown(3045));
+    EXPECT_EQ(rig.tracker->inputControl, rig.control(3046));
+    EXPECT_EQ(grid->getSize(), KwSize(320, 240 - 132)) << "the grid ends at the larger panel";
+
+    rig.click(3046, 480);
+    EXPECT_TRUE(rig.shown(3045));
+    EXPECT_FALSE(rig.shown(3046));
+    EXPECT_EQ(grid->getSize(), KwSize(320, 240 - 119));
+
+    // The jam page hides whichever panel is current, and leaving it shows it.
+    rig.click(3045, 481);
+    rig.click(3042, 104);
+    EXPECT_FALSE(rig.shown(3046));
+    rig.click(3042, 100);
+    EXPECT_TRUE(rig.shown(3046));
+}
+
+TEST(InputPanels, HidingWithoutAPanelChangesNothing)
+{
+    TemporaryHome home;
+    Tracker tracker;
+    tracker.hideInputControl(true);
+    tracker.hideInputControl(false);
+    EXPECT_EQ(tracker.inputControl, nullptr);
+}
+
+} // namespace

@@ -124,8 +124,11 @@ void SectionSwitcher::showSubMenu(ActiveLowerSectionPages page, bool repaint)
     }
     }
 
+    // Cleared first: the pages do not all cover the same area (the main
+    // options stay 320 wide on a wider screen), and nothing may stay behind
+    // from the page before.
     if (repaint)
-        screen->paint();
+        screen->paint(true, true);
 }
 
 void SectionSwitcher::showUpperSection(SectionAbstract* section, bool hideInputPanel)

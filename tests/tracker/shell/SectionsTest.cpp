@@ -366,3 +366,21 @@ TEST(InputPanels, HidingWithoutAPanelChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PageSwitch, NothingOfThePreviousPageStaysBehind)
+{
+    // At 640 the main options cover only the left half of the lower band.
+    TrackerRig rig(640, 480);
+    rig.click(3042, 102);
+    rig.click(3042, 100);
+    EXPECT_EQ(inkCount(rig.device, KwRect(330, 480 - 80, 640, 480 - 16), KwColor(0, 0, 0)), 0);
+    TrackerRig small;
+    small.click(3042, 102);
+    small.click(3042, 103);
+    EXPECT_EQ(inkCount(small.device, KwRect(0, 240 - 80, 294, 240 - 16), KwColor(0, 0, 0)), 0)
+        << "the scopes' place, empty while they are not built";
+}
+
+} // namespace

@@ -77,3 +77,16 @@ const char* GlobalColorConfig::getColorReadableDescription(GlobalColors slot) co
 {
     return slot >= 0 && slot < numSlots ? descriptions[slot] : nullptr;
 }
+
+TColorPalette GlobalColorConfig::getActivePalette(kw_int32 count) const
+{
+    TColorPalette palette;
+    if (count < 0)
+        count = 0;
+    if (count > 255)
+        count = 255;
+    for (kw_int32 i = 0; i < count; i++)
+        palette.colors[i] = getColor(static_cast<GlobalColors>(i));
+    palette.numColors = static_cast<kw_uint8>(count);
+    return palette;
+}

@@ -3,6 +3,7 @@
 // colour table (every standard control).
 #pragma once
 
+#include "config/ColorPalette.h"
 #include "core/KwSingleton.h"
 #include "core/KwTypes.h"
 
@@ -46,6 +47,11 @@ public:
     void setColor(GlobalColors slot, const KwColor& color);
     // Null for 20 and more.
     const char* getColorReadableDescription(GlobalColors slot) const;
+
+    // The colours in use as the palette shut-down stores as ACTIVECOLORS:
+    // slots 0 to 19, then the fallback colour up to the count (at most 255).
+    static constexpr kw_int32 numActiveColors = 40;
+    TColorPalette getActivePalette(kw_int32 count = numActiveColors) const;
 
 private:
     KwColor* locate(GlobalColors slot) const;

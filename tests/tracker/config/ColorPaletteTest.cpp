@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -197,4 +198,24 @@ TEST(ColorExportImport, RefusesFilesThatAreNoPalettes)
     TColorPalette p;
     EXPECT_FALSE(ColorExportImport("/nonexistent/dir/x.zct").importColorPalette(p));
     EXPECT_FALSE(ColorExportImport("/nonexistent/dir/x.zct").exportColorPalette(before));
+}
+
+TEST_F(ColorSlots, TheActivePaletteHoldsFortyColours)
+{
+    colors->setColor(slot(0), KwColor(1, 2, 3));
+    colors->setColor(slot(19), KwColor(4, 5, 6));
+    const KwString text = ColorPaletteContainer::encodePalette(colors->getActivePalette());
+    ASSERT_EQ(text.length(), 242u);
+    const std::string t = text.getStrBuffer();
+    EXPECT_EQ(t.substr(0, 8), "28010203");
+    EXPECT_EQ(t.substr(2 + 6 * 19, 6), "040506");
+    const KwColor& fallback = colors->getColor(slot(20));
+    char filler[8];
+    std::snprintf(filler, sizeof(filler), "%02X%02X%02X", fallback.r & 255, fallback.g & 255, fallback.b & 255);
+    for (int i = 20; i < 40; i++)
+        EXPECT_EQ(t.substr(2 + 6 * i, 6), filler) << i;
+    // Read back, the colours go to the slots they came from.
+    const TColorPalette back = ColorPaletteContainer::decodePalette(text);
+    EXPECT_EQ(back.numColors, 40);
+    EXPECT_EQ(back.colors[19], KwColor(4, 5, 6));
 }

@@ -31,7 +31,8 @@ def main():
     session = None
     failed = True
     try:
-        session = zte2e.Session(a.program, a.work, a.keep, name, asan=a.asan)
+        session = zte2e.Session(os.path.abspath(a.program), os.path.abspath(a.work), os.path.abspath(a.keep), name,
+                                asan=a.asan)
         session.source_dir = a.source
         session.bin_dir = a.bin or os.path.dirname(a.program)
         module.run(session)
@@ -54,7 +55,8 @@ def main():
         return 1
     finally:
         if session is not None:
-            session.close(failed)
+            # ZT_E2E_KEEP=1 keeps the pictures of a passing run too.
+            session.close(failed or bool(os.environ.get("ZT_E2E_KEEP")))
 
 
 if __name__ == "__main__":

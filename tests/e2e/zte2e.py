@@ -145,10 +145,11 @@ def _need(tool):
     return path
 
 
-def write_small_xm(path, title="e2e song", rows=32):
+def write_small_xm(path, title="e2e song", rows=32, instruments=1):
     """A small XM file: one pattern of `rows` rows in which a looped square
     wave plays C-4, E-4 and G-4 on channel 1 every four rows, at speed 6
-    and 125 BPM, in 4 channels."""
+    and 125 BPM, in 4 channels; the square is instrument 1 of `instruments`
+    alike ones."""
     channels = 4
     cells = bytearray()
     notes = (49, 53, 56)
@@ -161,7 +162,7 @@ def write_small_xm(path, title="e2e song", rows=32):
     header = b"Extended Module: " + title.encode()[:20].ljust(20, b"\0") + b"\x1a"
     header += b"ZarvoTracker e2e".ljust(20, b"\0") + struct.pack("<H", 0x0104)
     orders = bytes([0]) + bytes(255)
-    header += struct.pack("<IHHHHHHHH", 276, 1, 0, channels, 1, 1, 1, 6, 125) + orders
+    header += struct.pack("<IHHHHHHHH", 276, 1, 0, channels, 1, instruments, 1, 6, 125) + orders
     pattern = struct.pack("<IBHH", 9, 0, rows, len(cells)) + cells
     period = 32
     wave = bytes((96 if (i // (period // 2)) % 2 == 0 else 256 - 96) for i in range(period * 8))
@@ -169,13 +170,17 @@ def write_small_xm(path, title="e2e song", rows=32):
     for v in wave:
         deltas.append((v - previous) & 255)
         previous = v
-    instrument = struct.pack("<I", 263) + b"square".ljust(22, b"\0") + b"\0" + struct.pack("<H", 1)
-    instrument += struct.pack("<I", 40) + bytes(96) + bytes(48) + bytes(48)
-    instrument += bytes(14) + struct.pack("<H", 0) + bytes(22)
-    check(len(instrument) == 263, "instrument header size %d" % len(instrument))
-    sample = struct.pack("<IIIBbBBbB", len(wave), 0, len(wave), 48, 0, 1, 128, 0, 0) + b"square".ljust(22, b"\0")
+    body = b""
+    for i in range(instruments):
+        name = ("square %d" % (i + 1)).encode()
+        instrument = struct.pack("<I", 263) + name.ljust(22, b"\0") + b"\0" + struct.pack("<H", 1)
+        instrument += struct.pack("<I", 40) + bytes(96) + bytes(48) + bytes(48)
+        instrument += bytes(14) + struct.pack("<H", 0) + bytes(22)
+        check(len(instrument) == 263, "instrument header size %d" % len(instrument))
+        sample = struct.pack("<IIIBbBBbB", len(wave), 0, len(wave), 48, 0, 1, 128, 0, 0) + name.ljust(22, b"\0")
+        body += instrument + sample + bytes(deltas)
     with open(path, "wb") as f:
-        f.write(header + pattern + instrument + sample + bytes(deltas))
+        f.write(header + pattern + body)
     return path
 
 
@@ -513,16 +518,23 @@ class Session:
         with open(os.path.join(self.home, ".zarvotracker_config"), "wb") as f:
             f.write(data)
 
-    def headless_frame(self, controls=(), song=None, home=None):
+    # The lower area's pages and their tabs (buttons 100 + page).
+    PAGES = {"Main": 0, "Song": 1, "Ins.": 2, "Scopes": 3, "Jam": 4}
+
+    def headless_frame(self, controls=(), song=None, home=None, page=None):
         """The tracker's first frame drawn on the memory display with the
-        session's settings (or those of `home`), and where the given
-        controls are: (Picture, {id: (x, y, width, height, visible)})."""
+        session's settings (or those of `home`), on a page of the lower area
+        when asked ("Song", ...), and where the given controls are:
+        (Picture, {id: (x, y, width, height, visible)}); the page tabs are
+        always among them."""
+        controls = list(controls) + [100 + p for p in self.PAGES.values()]
         helper = os.path.join(self.bin_dir, "zt_e2e_headless")
         if not os.path.exists(helper):
             raise Skip("zt_e2e_headless is not built")
         out = os.path.join(self.dir, "headless-%d.png" % len(self.shots))
         self.shots.append(out)
-        args = [helper, out] + (["--song", song] if song else []) + [str(c) for c in controls]
+        args = [helper, out] + (["--song", song] if song else [])
+        args += (["--page", str(self.PAGES[page])] if page else []) + [str(c) for c in controls]
         env = dict(os.environ, HOME=home or self.home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy")
         r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
         check(r.returncode == 0, "zt_e2e_headless failed: %s" % r.stderr[-2000:])
@@ -532,6 +544,10 @@ class Session:
             if len(f) == 6:
                 places[int(f[0])] = (int(f[1]), int(f[2]), int(f[3]), int(f[4]), f[5] == "1")
         return Picture.load(out), places
+
+    def show_page(self, places, page):
+        """Clicks the tab of a page of the lower area ("Song", ...)."""
+        self.click(*self.control_centre(places, 100 + self.PAGES[page]))
 
     def control_centre(self, places, control):
         """The logical centre of a control from headless_frame's places;

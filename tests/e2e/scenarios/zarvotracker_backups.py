@@ -1,8 +1,7 @@
 # program: zarvotracker
 # kill -SEGV leaves a backup of the song in HOME; kill -TERM after a change
-# (one BPM step, or two more channels while the speed panel is not on the
-# screen) leaves another with the change; both are songs that modtool and
-# openmpt123 read.
+# (one BPM step on the Song page) leaves another with the change; both are
+# songs that modtool and openmpt123 read.
 import os
 import shutil
 import signal
@@ -11,7 +10,6 @@ import subprocess
 from zte2e import check, write_small_xm
 
 BUTTON_BPM_PLUS = 210
-BUTTON_ADD_CHANNELS = 560
 
 
 def info(s, path):
@@ -27,7 +25,7 @@ def info(s, path):
 
 def run(s):
     song = write_small_xm(os.path.join(s.dir, "small.xm"))
-    _, places = s.headless_frame([BUTTON_BPM_PLUS, BUTTON_ADD_CHANNELS], song=song)
+    _, places = s.headless_frame([BUTTON_BPM_PLUS], song=song, page="Song")
 
     s.start(song)
     s.wait_title("ZarvoTracker - small.xm")
@@ -39,12 +37,8 @@ def run(s):
 
     s.start(song)
     s.wait_title("ZarvoTracker - small.xm")
-    if places.get(BUTTON_BPM_PLUS, (0, 0, 0, 0, False))[4]:
-        s.click(*s.control_centre(places, BUTTON_BPM_PLUS))
-        field, value = "bpm", "126"
-    else:
-        s.click(*s.control_centre(places, BUTTON_ADD_CHANNELS))
-        field, value = "channels", "6"
+    s.show_page(places, "Song")
+    s.click(*s.control_centre(places, BUTTON_BPM_PLUS))
     s.wait_title("ZarvoTracker - small.xm (modified)", 10)
     s.kill(signal.SIGTERM)
     check(s.wait_exit() == -signal.SIGTERM, "SIGTERM did not end the program")
@@ -52,4 +46,4 @@ def run(s):
     second = os.path.join(s.home, "BACKUP01.XM")
     check("A backup has been saved to " + second in s.stderr(), "stderr: %r" % s.stderr()[-500:])
     fields = info(s, second)
-    check(fields.get(field) == value, "the backup's %s is %s, not %s" % (field, fields.get(field), value))
+    check(fields.get("bpm") == "126", "the backup's BPM is %s, not 126" % fields.get("bpm"))

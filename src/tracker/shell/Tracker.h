@@ -143,6 +143,8 @@ public:
                              kw_int32 height = -1, bool repaint = true);
     void initAdvEdit();
     bool messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId);
+    // The remap box's line follows its two lists.
+    void updateRemapCaption();
 
     // Accessors and toggles (TrackerAccessors.cpp).
     PatternEditor* getPatternEditor();

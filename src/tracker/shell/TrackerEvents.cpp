@@ -325,6 +325,8 @@ void Tracker::handleSelectionChanged(KwControl* sender, KwEvent* event)
             sections->get(i)->notifySampleSelect(index);
         screen->update();
         break;
+    case ListChooserSourceInstruments:
+    case ListChooserTargetInstruments: updateRemapCaption(); break;
     default: break;
     }
 }

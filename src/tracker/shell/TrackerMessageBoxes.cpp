@@ -7,9 +7,11 @@
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
 #include "controls/KwStaticText.h"
+#include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "core/KwTools.h"
 #include "dialogs/KwMessageBoxContainer.h"
+#include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -147,7 +149,41 @@ void Tracker::initAdvEdit()
 
 bool Tracker::messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId)
 {
-    if (boxId == MessageBoxRemap)
-        return buttonId < MessageBoxButtonUser1 || buttonId > MessageBoxButtonUser4;
-    return true;
+    if (boxId != MessageBoxRemap)
+        return true;
+    if (buttonId < MessageBoxButtonUser1 || buttonId > MessageBoxButtonUser4)
+        return true;
+
+    KwContainer* box = static_cast<KwContainer*>(screen->getModalControl());
+    const KwListBox* source = static_cast<const KwListBox*>(box->getControlByID(ListChooserSourceInstruments));
+    const KwListBox* target = static_cast<const KwListBox*>(box->getControlByID(ListChooserTargetInstruments));
+    const kw_int32 from = source->getSelectedIndex() + 1;
+    const kw_int32 to = target->getSelectedIndex() + 1;
+    // Track, pattern and block remaps belong to the pattern editor.
+    if (buttonId != MessageBoxButtonUser3)
+        return false;
+    const kw_int32 count = moduleEditor->insRemapSong(from, to);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%i Instruments have been remapped", count);
+    showMessageBox(MessageBoxError, text, MessageBoxOkay, true);
+    screen->paint(true, false);
+    return false;
+}
+
+void Tracker::updateRemapCaption()
+{
+    KwControl* modal = screen->getModalControl();
+    if (modal == nullptr || modal->getID() != MessageBoxRemap)
+        return;
+    KwContainer* box = static_cast<KwContainer*>(modal);
+    const KwListBox* source = static_cast<const KwListBox*>(box->getControlByID(ListChooserSourceInstruments));
+    const KwListBox* target = static_cast<const KwListBox*>(box->getControlByID(ListChooserTargetInstruments));
+    KwStaticText* line = static_cast<KwStaticText*>(box->getControlByID(TextRemapCaption));
+    char text[64];
+    std::snprintf(text, sizeof(text), "Remap ins. %x to %x", source->getSelectedIndex() + 1,
+                  target->getSelectedIndex() + 1);
+    line->setText(text);
+    line->setLocation(
+        KwPoint(box->getLocation().x + box->getSize().width / 2 - line->getSize().width / 2, line->getLocation().y));
+    screen->paintControl(modal, true);
 }

@@ -8,6 +8,7 @@
 #include "dialogs/DialogResponder.h"
 #include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
+#include "document/ModuleEditor.h"
 #include "support/TrackerRig.h"
 #include "TestSections.h"
 
@@ -246,6 +247,41 @@ TEST(MessageBoxes, ASectionsBoxReplacedFromItsOwnAnswer)
     EXPECT_EQ(rig.screen.getModalControl(), second->getMessageBoxContainer());
     EXPECT_NE(inBox(rig, 31001), nullptr) << "Yes, No and Cancel";
     rig.click(inBox(rig, 31002));
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemapBox, TheSongRemapCountsTheCellsAndTheLineFollowsTheLists)
+{
+    TrackerRig rig;
+    TXMPattern* pattern = rig.tracker->moduleEditor->getPattern(0, false);
+    ASSERT_NE(pattern, nullptr);
+    const zp_uint32 cellSize = pattern->getCellSize();
+    for (zp_uint32 row = 0; row < 3; row++)
+        pattern->patdata[row * pattern->channum * cellSize + 1] = 2;
+
+    rig.tracker->listBoxInstruments->setSelectedIndex(1, false, true);
+    rig.tracker->initAdvEdit();
+    KwListBox* to = static_cast<KwListBox*>(inBox(rig, 21102));
+    // A click on its first row, then four steps down.
+    rig.input.leftDown(to->getLocation().x + 20, to->getLocation().y + 3);
+    rig.input.leftUp(to->getLocation().x + 20, to->getLocation().y + 3);
+    ASSERT_EQ(to->getSelectedIndex(), 0);
+    for (int i = 0; i < 4; i++)
+        pressKey(rig.input, VK_DOWN);
+    EXPECT_STREQ(static_cast<KwStaticText*>(inBox(rig, 21107))->getText().getStrBuffer(), "Remap ins. 2 to 5");
+
+    rig.click(inBox(rig, 31005));
+    KwMessageBoxContainer* count = modalBox(rig);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->getID(), 29999);
+    EXPECT_STREQ(static_cast<KwStaticText*>(count->getControlByID(1))->getText().getStrBuffer(),
+                 "3 Instruments have been remapped");
+    EXPECT_EQ(pattern->patdata[1], 5);
+    rig.click(inBox(rig, 31000));
     EXPECT_EQ(rig.screen.getModalControl(), nullptr);
 }
 

@@ -1,10 +1,28 @@
 // xmref FILE: the order list and every pattern cell's note and instrument as
-// libopenmpt reads them, one line each, for comparison in tests.
+// libopenmpt reads them, one line each, for comparison in tests; then, for
+// every cell with a volume or effect command, a line
+//   fx PATTERN ROW CHANNEL VOLCMD VOLUME EFFECT PARAMETER VOLTEXT EFFTEXT
+// with libopenmpt's numbers and its one-letter names ('.' for none).
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
+
+namespace {
+
+// A one-letter name, or '.' for none (libopenmpt shows an empty field as
+// a space or a dot).
+char letter(const std::string& text)
+{
+    for (char ch : text)
+        if (ch != ' ' && ch != '.')
+            return ch;
+    return '.';
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,6 +50,21 @@ int main(int argc, char** argv)
                     const int ins = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_instrument);
                     if (note || ins)
                         std::printf("cell %d %d %d %d %d\n", p, r, c, note, ins);
+                }
+            for (int r = 0; r < rows; r++)
+                for (int c = 0; c < mod.get_num_channels(); c++) {
+                    const int volcmd = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_volumeffect);
+                    const int vol = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_volume);
+                    const int eff = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_effect);
+                    const int par = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_parameter);
+                    if (!volcmd && !vol && !eff && !par)
+                        continue;
+                    const std::string volText =
+                        mod.format_pattern_row_channel_command(p, r, c, openmpt::module::command_volumeffect);
+                    const std::string effText =
+                        mod.format_pattern_row_channel_command(p, r, c, openmpt::module::command_effect);
+                    std::printf("fx %d %d %d %d %d %d %d %c %c\n", p, r, c, volcmd, vol, eff, par,
+                                letter(volText), letter(effText));
                 }
         }
     } catch (const std::exception& e) {

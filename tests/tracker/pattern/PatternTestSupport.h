@@ -9,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Positions in failure messages.
+inline void PrintTo(const PatternEditorTools::Position& p, std::ostream* os)
+{
+    *os << "(" << p.channel << ", " << p.row << ", " << p.inner << ")";
+}
 
 namespace pattern_test {
 

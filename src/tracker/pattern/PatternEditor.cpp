@@ -123,6 +123,9 @@ kw_int32 PatternEditor::channelLimit() const
 void PatternEditor::clampToChannels(Position& a, Position& b) const
 {
     const kw_int32 last = channelLimit() - 1;
+    // A block that starts beyond the shown channels stays invalid.
+    if (std::min(a.channel, b.channel) > last)
+        return;
     if (a.channel > last)
         a.channel = last;
     if (b.channel > last)

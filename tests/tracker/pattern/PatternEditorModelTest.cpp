@@ -16,8 +16,8 @@ typedef PatternEditor PE;
 struct ManyPatterns
 {
     XModule module;
+    Recorder recorder;   // outlives the editor, which tells it goodbye
     PatternEditor editor;
-    Recorder recorder;
 
     ManyPatterns()
     {

@@ -40,11 +40,11 @@ public:
     void editorNotification(EditorBase* sender, EditorBase::EditorNotifications code) override
     {
         codes.push_back(code);
-        PatternEditor* pe = static_cast<PatternEditor*>(sender);
+        // Code 0 comes from the base destructor, when the editor is gone.
         if (code == EditorBase::NotifyStoreViewState)
-            pe->setUndoUserData(viewState, sizeof(viewState));
+            static_cast<PatternEditor*>(sender)->setUndoUserData(viewState, sizeof(viewState));
         if (code == EditorBase::NotifyRestoreViewState) {
-            const UndoStackEntry::UserData& d = pe->getUndoUserData();
+            const UndoStackEntry::UserData& d = static_cast<PatternEditor*>(sender)->getUndoUserData();
             restored.assign(d.getData(), d.getData() + d.getSize());
         }
     }

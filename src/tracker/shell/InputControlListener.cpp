@@ -5,6 +5,7 @@
 #include "core/KwContainer.h"
 #include "core/KwControl.h"
 #include "core/KwScreen.h"
+#include "pattern/PatternEditor.h"
 #include "shell/Tracker.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -212,9 +213,15 @@ void InputControlListener::sendNote(kw_int32 note, kw_int32 volume)
     (void)volume;
     const kw_int32 n = note & 0xFFFF;
     const kw_int32 semitone = n % 12;
+    // The key path plays the note in the editor's octave: for exactly this
+    // key it is the note's own.
+    PatternEditor* editor = tracker.getPatternEditor();
+    const kw_int32 octave = editor->getCurrentOctave();
+    editor->setCurrentOctave(n / 12 + 1);
     const KwKeyData data = {noteKeys[semitone], noteKeyScancodes[semitone], noteKeyAscii[semitone]};
     KwEvent event((note >> 16) != 0 ? evKeyRelease : evKeyPress, &data, sizeof(data));
     tracker.screen->raiseEvent(&event);
+    editor->setCurrentOctave(octave);
 }
 
 void InputControlListener::handleModifiers()

@@ -174,7 +174,7 @@ bool Tracker::executeBinding(const KwKeyBindings<KeyHandler>* table, kw_uint16 k
 
 void Tracker::setOctave(kw_uint32 octave)
 {
-    (void)octave;
+    getPatternEditor()->setCurrentOctave(static_cast<kw_int32>(octave));
     updatePatternAddAndOctave(true);
 }
 

@@ -15,6 +15,7 @@
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
 #include "module/XModule.h"
+#include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
@@ -187,6 +188,10 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
         setLiveSwitch(flag, false);
     } else if (is("EDITMODE")) {
         switchEditMode(static_cast<EditModes>(v));
+    } else if (is("INSTRUMENTBACKTRACE")) {
+        getPatternEditor()->setInstrumentBackTrace(flag);
+    } else if (is("PATTERNAUTORESIZE")) {
+        getPatternEditor()->setAutoResize(flag);
     }
     // Sections.
     else if (is("INTERNALDISKBROWSER")) {
@@ -197,8 +202,14 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
     } else {
         kw_int32 index;
         if (numberAfter(name, "PREDEFCOLORPALETTE_", index) || numberAfter(name, "PREDEFENVELOPEVOLUME_", index) ||
-            numberAfter(name, "PREDEFENVELOPEPANNING_", index) || numberAfter(name, "EFFECTMACRO_", index) ||
-            numberAfter(name, "OPTIMIZER_", index))
+            numberAfter(name, "PREDEFENVELOPEPANNING_", index))
+            return;
+        if (numberAfter(name, "EFFECTMACRO_", index)) {
+            getPatternEditor()->setMacroOperands(index, static_cast<kw_uint8>((v >> 8) & 255),
+                                                 static_cast<kw_uint8>(v & 255));
+            return;
+        }
+        if (numberAfter(name, "OPTIMIZER_", index))
             return;
         for (kw_int32 id = 0; id <= KwFont::FONT_LAST; id++) {
             const KwFont::FontID family = static_cast<KwFont::FontID>(id);

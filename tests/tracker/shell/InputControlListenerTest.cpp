@@ -3,6 +3,7 @@
 // and relabel the extended panel, and the pianos' notes become note keys.
 #include "controls/KwButton.h"
 #include "core/KwContainer.h"
+#include "pattern/PatternEditor.h"
 #include "shell/InputControlListener.h"
 #include "shell/TrackerControlIDs.h"
 #include "support/TrackerRig.h"
@@ -44,6 +45,7 @@ public:
         if (id == evKeyPress || id == evKeyRelease || id == evCharacter) {
             const KwKeyData& d = event->getKey();
             keys.push_back({id, d.keyCode, d.scanCode, d.character, static_cast<kw_uint32>(getKeyModifier())});
+            octaves.push_back(rig.tracker->getPatternEditor()->getCurrentOctave());
         }
         return rig.tracker->handleEvent(sender, event);
     }
@@ -57,6 +59,7 @@ public:
 
     TrackerRig& rig;
     std::vector<Key> keys;
+    std::vector<kw_int32> octaves;
 };
 
 std::vector<Key> typed(kw_uint16 vk, kw_uint16 scan, kw_uint16 c)
@@ -279,7 +282,13 @@ TEST(InputControlListener, NotesBecomeNoteKeys)
 {
     TrackerRig rig;
     KeyRecorder keys(rig);
+    PatternEditor* editor = rig.tracker->getPatternEditor();
+    editor->setCurrentOctave(5);
     rig.tracker->inputControlListener->sendNote(25, -1);
+    // The key is played with the note's octave, and the editor's comes back.
+    ASSERT_EQ(keys.octaves.size(), 1u);
+    EXPECT_EQ(keys.octaves[0], 3);
+    EXPECT_EQ(editor->getCurrentOctave(), 5);
     rig.tracker->inputControlListener->sendNote(25 | 0x10000, -1);
     const std::vector<Key> expected = {{evKeyPress, 83, 31, 115, 0}, {evKeyRelease, 83, 31, 115, 0}};
     EXPECT_EQ(keys.take(), expected);

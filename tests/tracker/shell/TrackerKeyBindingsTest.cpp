@@ -3,6 +3,7 @@
 // leaves in lastKeyCode, and the guards that refuse but still take the key.
 #include "config/TrackerSettingsDatabase.h"
 #include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
@@ -302,4 +303,18 @@ TEST(TrackerKeyBindings, TheSettingsKeyTakesASnapshot)
     press(rig, 'C', CA);
     ASSERT_NE(t.settingsDatabaseCopy, nullptr);
     EXPECT_EQ(t.settingsDatabaseCopy->restore("FOLLOWSONG")->getIntValue(), t.getFollowSong() ? 1u : 0u);
+}
+
+TEST(TrackerKeyBindings, CtrlShiftDigitsSelectTheOctave)
+{
+    TrackerRig rig;
+    PatternEditor* editor = rig.tracker->getPatternEditor();
+    for (kw_uint16 d = 1; d <= 8; d++) {
+        press(rig, static_cast<kw_uint16>('0' + d), CS);
+        EXPECT_EQ(editor->getCurrentOctave(), d);
+    }
+    // The Fasttracker II layout has no octave rows.
+    rig.tracker->switchEditMode(EditModeFastTracker);
+    press(rig, '2', CS);
+    EXPECT_EQ(editor->getCurrentOctave(), 8);
 }

@@ -10,6 +10,7 @@
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
 #include "module/XModule.h"
+#include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
@@ -221,6 +222,23 @@ TEST_F(SettingsTest, EachKeyReachesItsTarget)
         // Sections and the rest.
         {"INTERNALDISKBROWSER", "1", now, [](Applied& a) { EXPECT_TRUE(a.tracker.useInternalDiskBrowser); }},
         {"EFFECTMACRO_", "3840", now, [](Applied& a) { EXPECT_EQ(a.value(), "3840"); }},
+        {"EFFECTMACRO_3", "3840", now,
+         [](Applied& a) {
+             kw_uint8 effect = 0, operand = 1;
+             a.tracker.getPatternEditor()->getMacroOperands(3, effect, operand);
+             EXPECT_EQ(effect, 15);
+             EXPECT_EQ(operand, 0);
+         }},
+        {"EFFECTMACRO_19", "0x0A0B", now,
+         [](Applied& a) {
+             kw_uint8 effect = 0, operand = 0;
+             a.tracker.getPatternEditor()->getMacroOperands(19, effect, operand);
+             EXPECT_EQ(effect, 10);
+             EXPECT_EQ(operand, 11);
+         }},
+        {"INSTRUMENTBACKTRACE", "1", now,
+         [](Applied& a) { EXPECT_TRUE(a.tracker.getPatternEditor()->getInstrumentBackTrace()); }},
+        {"PATTERNAUTORESIZE", "1", now, [](Applied& a) { EXPECT_TRUE(a.tracker.getPatternEditor()->getAutoResize()); }},
         {"HEXCOUNT", "0x10", now, [](Applied& a) { EXPECT_EQ(a.value(), "0x10"); }},
         {"SOMETHINGELSE", "1", now, [](Applied& a) { EXPECT_EQ(a.value(), "1"); }},
     };

@@ -23,6 +23,8 @@
 //   channels to libopenmpt's 8 and its channel c + 1 is the peer's c; a
 //   pattern ends at its break row, where libopenmpt keeps 64 rows and breaks.
 // - MTM: as MOD (the sample count of the file, notes 12 above).
+// - PTM: the sample slots as MOD, but the notes are the same numbers (both play
+//   note 49 at the sample's C-4 rate).
 #pragma once
 
 #include "module/XModule.h"
@@ -92,7 +94,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -113,6 +115,9 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MOD:
     case PeerFormat::STM:
     case PeerFormat::MTM:
+        break;
+    case PeerFormat::PTM:
+        c.noteShift = 0;
         break;
     case PeerFormat::S3M:
         c.channelsAtMost = true;

@@ -30,7 +30,7 @@
 // #include "LoaderPLM.h"
 // #include "LoaderPSMv1.h"
 // #include "LoaderPSMv2.h"
-// #include "LoaderPTM.h"
+#include "loaders/ptm/LoaderPTM.h"
 #include "loaders/s3m/LoaderS3M.h"
 #include "loaders/stm/LoaderSTM.h"
 #include "loaders/sfx/LoaderSFX.h"
@@ -69,7 +69,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderPLM(), ModuleTypePLM);
     // registerLoader(new LoaderPSMv1(), ModuleTypePSM);
     // registerLoader(new LoaderPSMv2(), ModuleTypePSM);
-    // registerLoader(new LoaderPTM(), ModuleTypePTM);
+    registerLoader(new LoaderPTM(), ModuleTypePTM);
     registerLoader(new LoaderS3M(), ModuleTypeS3M);
     registerLoader(new LoaderSTM(), ModuleTypeSTM);
     registerLoader(new LoaderSFX(), ModuleTypeSFX);

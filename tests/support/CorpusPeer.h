@@ -25,6 +25,8 @@
 // - MTM: as MOD (the sample count of the file, notes 12 above).
 // - PTM: the sample slots as MOD, but the notes are the same numbers (both play
 //   note 49 at the sample's C-4 rate).
+// - ULT: as MOD, but libopenmpt takes the tracker's notes 1 to 60 only (the
+//   module's 25 to 84) and drops the higher ones, which the module keeps.
 #pragma once
 
 #include "module/XModule.h"
@@ -94,7 +96,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -102,6 +104,7 @@ struct PeerConventions {
     int channelShift = 0;        // the module's channel c is the peer's c - this
     bool channelsAtMost = false; // the module may be narrower than the peer
     bool rowsAtMost = false;     // the module's patterns may end before the peer's
+    int highestNote = 120;       // the peer has no note where the module's is higher
     // Sample slots: the peer counts every slot as a sample (and no
     // instruments); the module has an instrument per slot and a sample per
     // slot with data. Otherwise samples and instruments count alike.
@@ -115,6 +118,9 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MOD:
     case PeerFormat::STM:
     case PeerFormat::MTM:
+        break;
+    case PeerFormat::ULT:
+        c.highestNote = 60 + 24;
         break;
     case PeerFormat::PTM:
         c.noteShift = 0;
@@ -148,11 +154,14 @@ inline int peerNote(int note, PeerFormat format)
     return note + peerConventions(format).noteShift;
 }
 
-inline void compareWithPeer(const XModule& m, const std::string& path, PeerFormat format)
+// The first pattern and the first one played, or every pattern.
+inline void compareWithPeer(const XModule& m, const std::string& path, PeerFormat format, bool allPatterns = false)
 {
     const PeerConventions conv = peerConventions(format);
     const TXMHeader& h = m.header;
-    const std::set<int> patterns = {0, h.ord[0]};
+    std::set<int> patterns = {0, h.ord[0]};
+    for (int p = 0; allPatterns && p < h.patnum; p++)
+        patterns.insert(p);
     const PeerReport p = askPeer(path, patterns);
     ASSERT_TRUE(p.ok) << "libopenmpt cannot read " << path;
 
@@ -199,7 +208,7 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
                 const int ch = c + conv.channelShift;
                 if (ch < x.channum) {
                     const zp_ubyte* cell = x.patdata + (r * x.channum + ch) * x.getCellSize();
-                    mine = {peerNote(cell[0], format), cell[1]};
+                    mine = {cell[0] > conv.highestNote && cell[0] <= 120 ? 0 : peerNote(cell[0], format), cell[1]};
                 }
                 EXPECT_EQ(mine, theirs) << path << " pattern " << pat << " row " << r << " channel " << c;
                 compared += theirs.first || theirs.second;
@@ -336,7 +345,7 @@ inline void expectCorpusAgreesWithPeer(const char* corpusFormat, int type, PeerF
 // Every module of one test-data folder ("stm", "669", ...) loads through the
 // registry as `type`, keeps the module's guarantees and reads as libopenmpt
 // reads it.
-inline void expectTestdataAgreesWithPeer(const char* folder, int type, PeerFormat format)
+inline void expectTestdataAgreesWithPeer(const char* folder, int type, PeerFormat format, bool allPatterns = false)
 {
     const std::vector<std::string> files = testdataModules(folder);
     if (files.empty())
@@ -348,13 +357,14 @@ inline void expectTestdataAgreesWithPeer(const char* folder, int type, PeerForma
         ASSERT_EQ(m->loadModule(path.c_str()), 0) << path;
         EXPECT_EQ(m->type, type) << path;
         checkLoadedModule(*m, path);
-        compareWithPeer(*m, path, format);
+        compareWithPeer(*m, path, format, allPatterns);
     }
 }
 
 // A module built in a test is a genuine file of its format: it loads through
 // the registry as `type`, and libopenmpt reads it from a temporary file alike.
-inline void expectFixtureAgreesWithPeer(const std::vector<unsigned char>& bytes, int type, PeerFormat format)
+inline void expectFixtureAgreesWithPeer(const std::vector<unsigned char>& bytes, int type, PeerFormat format,
+                                        bool allPatterns = false)
 {
     auto m = std::make_unique<XModule>();
     MemoryFile f(bytes);
@@ -365,7 +375,7 @@ inline void expectFixtureAgreesWithPeer(const std::vector<unsigned char>& bytes,
         GTEST_SKIP() << "openmptinfo was not built (libopenmpt-dev missing)";
     TempFile file;
     ASSERT_TRUE(file.write(bytes));
-    compareWithPeer(*m, file.path(), format);
+    compareWithPeer(*m, file.path(), format, allPatterns);
 }
 
 // Cut and byte-flipped copies of every module of one test-data folder.

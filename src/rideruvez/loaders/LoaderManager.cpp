@@ -35,7 +35,7 @@
 #include "loaders/stm/LoaderSTM.h"
 #include "loaders/sfx/LoaderSFX.h"
 // #include "LoaderUNI.h"
-// #include "LoaderULT.h"
+#include "loaders/ult/LoaderULT.h"
 #include "loaders/xm/LoaderXM.h"
 #include "loaders/gmc/LoaderGMC.h"
 #include "loaders/mod/LoaderMOD.h"
@@ -74,7 +74,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderSTM(), ModuleTypeSTM);
     registerLoader(new LoaderSFX(), ModuleTypeSFX);
     // registerLoader(new LoaderUNI(), ModuleTypeUNI);
-    // registerLoader(new LoaderULT(), ModuleTypeULT);
+    registerLoader(new LoaderULT(), ModuleTypeULT);
     registerLoader(new LoaderXM(), ModuleTypeXM);
     registerLoader(new LoaderGMC(), ModuleTypeGMC);
     registerLoader(new LoaderMOD(), ModuleTypeMOD);

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Compares modtool's song length with openmpt123's (and shows xmp's, in whole
 # seconds) for the modules of ../shared/testdata in the formats named, or all.
-# Agreement: within max(1 s, 1 %) of openmpt123. Songs that the document turns
-# into XM before they play (669, FAR: their own tempo commands act only there)
-# are also measured after `modtool save` to XM.
+# Agreement: within max(1 s, 1 %) of openmpt123. The tracker plays every song
+# converted to XM; for 669 and FAR, whose tempo commands (code 0x70) act only
+# there, the length after `modtool save` to XM decides, the direct one is shown.
 # Usage: testdata_length_vs_peers.sh BUILD_DIR [FORMAT ...]
 set -u
 build=${1:-build}
@@ -50,7 +50,7 @@ for fmt in "${formats[@]}"; do
         case $fmt in
         669|far)
             "$modtool" save "$song" "$work/song.xm" >/dev/null 2>&1 && asxm=$(ours "$work/song.xm")
-            [ -n "$asxm" ] && [ "$(verdict "$asxm" "${theirs:-0}")" != agrees ] && v=DIFFERS
+            v=$(verdict "${asxm:-0}" "${theirs:-0}")
             ;;
         esac
         printf "%-40s %10.3f %10s %10.3f %6s  %s\n" "$name" "$mine" "$asxm" "${theirs:-0}" "${xmps:--}" "$v"

@@ -27,6 +27,11 @@
 //   note 49 at the sample's C-4 rate).
 // - ULT: as MOD, but libopenmpt takes the tracker's notes 1 to 60 only (the
 //   module's 25 to 84) and drops the higher ones, which the module keeps.
+// - FAR: libopenmpt counts the sample slots up to the highest used one, as the
+//   module counts instruments; the notes are the same numbers; an instrument
+//   byte on a cell without a note is dropped there, kept here. Patterns end
+//   at their break row, as 669's do; a pattern that the song plays and the
+//   file does not store is 64 empty rows here and absent there.
 #pragma once
 
 #include "module/XModule.h"
@@ -96,7 +101,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -105,6 +110,8 @@ struct PeerConventions {
     bool channelsAtMost = false; // the module may be narrower than the peer
     bool rowsAtMost = false;     // the module's patterns may end before the peer's
     int highestNote = 120;       // the peer has no note where the module's is higher
+    bool instrumentsNeedNotes = false;   // the peer drops an instrument given without a note
+    bool fillsMissingPatterns = false;   // a pattern the file lacks is empty here, absent there
     // Sample slots: the peer counts every slot as a sample (and no
     // instruments); the module has an instrument per slot and a sample per
     // slot with data. Otherwise samples and instruments count alike.
@@ -118,6 +125,12 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MOD:
     case PeerFormat::STM:
     case PeerFormat::MTM:
+        break;
+    case PeerFormat::FAR:
+        c.noteShift = 0;
+        c.rowsAtMost = true;
+        c.instrumentsNeedNotes = true;
+        c.fillsMissingPatterns = true;
         break;
     case PeerFormat::ULT:
         c.highestNote = 60 + 24;
@@ -195,6 +208,11 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
     for (int pat : patterns) {
         const TXMPattern& x = m.phead[pat];
         ASSERT_NE(x.patdata, nullptr) << path << " pattern " << pat;
+        if (conv.fillsMissingPatterns && p.rows.at(pat) == 0) {
+            const zp_uint32 n = x.getDataSize();
+            EXPECT_EQ((zp_uint32)std::count(x.patdata, x.patdata + n, 0), n) << path << " pattern " << pat;
+            continue;
+        }
         if (conv.rowsAtMost)
             EXPECT_LE((int)x.rows, p.rows.at(pat)) << path << " pattern " << pat;
         else
@@ -208,7 +226,8 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
                 const int ch = c + conv.channelShift;
                 if (ch < x.channum) {
                     const zp_ubyte* cell = x.patdata + (r * x.channum + ch) * x.getCellSize();
-                    mine = {cell[0] > conv.highestNote && cell[0] <= 120 ? 0 : peerNote(cell[0], format), cell[1]};
+                    mine = {cell[0] > conv.highestNote && cell[0] <= 120 ? 0 : peerNote(cell[0], format),
+                            conv.instrumentsNeedNotes && !cell[0] ? 0 : cell[1]};
                 }
                 EXPECT_EQ(mine, theirs) << path << " pattern " << pat << " row " << r << " channel " << c;
                 compared += theirs.first || theirs.second;

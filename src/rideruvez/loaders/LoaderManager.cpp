@@ -19,7 +19,7 @@
 // #include "LoaderDSm.h"
 // #include "LoaderDTM_1.h"
 // #include "LoaderDTM_2.h"
-// #include "LoaderFAR.h"
+#include "loaders/far/LoaderFAR.h"
 // #include "LoaderGDM.h"
 // #include "LoaderIMF.h"
 #include "loaders/it/LoaderIT.h"
@@ -58,7 +58,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderDSm(), ModuleTypeDSm);
     // registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
     // registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
-    // registerLoader(new LoaderFAR(), ModuleTypeFAR);
+    registerLoader(new LoaderFAR(), ModuleTypeFAR);
     // registerLoader(new LoaderGDM(), ModuleTypeGDM);
     // registerLoader(new LoaderIMF(), ModuleTypeIMF);
     registerLoader(new LoaderIT(), ModuleTypeIT);

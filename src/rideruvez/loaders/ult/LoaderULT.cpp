@@ -228,22 +228,17 @@ zp_sint32 LoaderULT::load(XMFileBase& f, XModule* module)
             hdr.pan[c] = v < 15 ? (zp_ubyte)(v * 16) : 255;
         }
 
-    // Every track of channel 0, then of channel 1, ...
-    const zp_uint32 numTracks = counts.channels * counts.patterns;
-    Bytes tracks = allocBytes(numTracks * TrackSize);
-    if (!tracks)
-        return Results::OutOfMemory;
-    for (zp_uint32 k = 0; k < numTracks && in.remaining(); k++)
-        readTrack(in, tracks.get() + k * TrackSize);
-
-    for (zp_uint32 p = 0; p < counts.patterns; p++) {
-        TXMPattern& pat = module->phead[p];
-        if (!allocatePattern(pat, Rows, counts.channels, 2))
+    for (zp_uint32 p = 0; p < counts.patterns; p++)
+        if (!allocatePattern(module->phead[p], Rows, counts.channels, 2))
             return Results::OutOfMemory;
-        for (zp_uint32 c = 0; c < counts.channels; c++)
-            convertTrack(tracks.get() + (c * counts.patterns + p) * TrackSize, pat, c);
-    }
-    tracks.reset();
+    // Every track of channel 0 (pattern by pattern), then of channel 1, ...;
+    // the tracks the file cuts off stay empty.
+    for (zp_uint32 c = 0; c < counts.channels && in.remaining(); c++)
+        for (zp_uint32 p = 0; p < counts.patterns && in.remaining(); p++) {
+            zp_ubyte track[TrackSize] = {};
+            readTrack(in, track);
+            convertTrack(track, module->phead[p], c);
+        }
 
     for (zp_uint32 s = 0; s < numSamples; s++)
         if (in.loadSample(*module, s, 0, XModule::SampleData16Bit) != Results::Success)

@@ -27,6 +27,7 @@
 //   note 49 at the sample's C-4 rate).
 // - ULT: as MOD, but libopenmpt takes the tracker's notes 1 to 60 only (the
 //   module's 25 to 84) and drops the higher ones, which the module keeps.
+// - DIGI: as MOD (31 sample slots, notes 12 above).
 // - FAR: libopenmpt counts the sample slots up to the highest used one, as the
 //   module counts instruments; the notes are the same numbers; an instrument
 //   byte on a cell without a note is dropped there, kept here. Patterns end
@@ -101,7 +102,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -125,6 +126,7 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MOD:
     case PeerFormat::STM:
     case PeerFormat::MTM:
+    case PeerFormat::DIGI:
         break;
     case PeerFormat::FAR:
         c.noteShift = 0;

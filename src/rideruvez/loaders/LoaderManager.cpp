@@ -13,7 +13,7 @@
 // #include "LoaderAMSv2.h"
 // #include "LoaderCBA.h"
 // #include "LoaderDBM.h"
-// #include "LoaderDIGI.h"
+#include "loaders/digi/LoaderDIGI.h"
 // #include "LoaderDSMv1.h"
 // #include "LoaderDSMv2.h"
 // #include "LoaderDSm.h"
@@ -52,7 +52,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
     // registerLoader(new LoaderCBA(), ModuleTypeCBA);
     // registerLoader(new LoaderDBM(), ModuleTypeDBM);
-    // registerLoader(new LoaderDIGI(), ModuleTypeDIGI);
+    registerLoader(new LoaderDIGI(), ModuleTypeDIGI);
     // registerLoader(new LoaderDSMv1(), ModuleTypeDSM);
     // registerLoader(new LoaderDSMv2(), ModuleTypeDSM);
     // registerLoader(new LoaderDSm(), ModuleTypeDSm);

@@ -242,6 +242,7 @@ public:
     // The speed and channel buttons.
     void changeSpeed(kw_int32 bpmStep, kw_int32 speedStep);
     void changeChannels(kw_int32 step);
+    void resizePatternBy(kw_int32 rows);
 
     // The pattern grid's notifications, answered 1 when handled.
     kw_int32 handlePatternEditorNotification(KwObject* sender, KwEvent* event);
@@ -418,9 +419,6 @@ private:
     void hideSplash();
     bool readConfigurationInto(TrackerSettingsDatabase& database);
     KwControl* getContainerControl(kw_int32 containerId, kw_int32 controlId) const;
-    // Whether entered notes write the instrument number; the pattern editor
-    // model keeps no such flag of its own yet.
-    bool instrumentWriting = true;
     // The listener of the on-screen keys and pianos.
     EventListenerInterface* onScreenKeyListener() const;
 };

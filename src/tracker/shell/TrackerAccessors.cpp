@@ -12,6 +12,7 @@
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
@@ -205,7 +206,7 @@ bool Tracker::shouldFollowSong()
 
 void Tracker::enableInstrument(bool on)
 {
-    instrumentWriting = on;
+    getPatternEditor()->setInstrumentEnabled(on);
     KwContainer* lists = findContainer(screen, ContainerInstrumentLists);
     KwControl* button = lists->getControlByID(ButtonInstrumentWriting);
     KW_ASSERT(button != nullptr && "button");
@@ -217,12 +218,13 @@ void Tracker::enableInstrument(bool on)
 
 bool Tracker::isInstrumentEnabled() const
 {
-    return instrumentWriting;
+    return moduleEditor->getPatternEditor()->getInstrumentEnabled();
 }
 
 void Tracker::selectInstrument(kw_int32 instrument)
 {
     moduleEditor->currentInstrumentIndex = instrument - 1;
+    getPatternEditor()->setCurrentInstrument(instrument);
     updateSamplesListBox(false);
     updateSampleEditor(false, false);
     for (kw_int32 i = 0; i < sections->size(); i++)

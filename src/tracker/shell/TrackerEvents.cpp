@@ -11,6 +11,7 @@
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -109,6 +110,20 @@ const ControlAction controlActions[] = {
     {ButtonBPMMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(-1, 0); }},
     {ButtonSpeedPlus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(0, 1); }},
     {ButtonSpeedMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(0, -1); }},
+    {ButtonOctavePlus, AlsoRepeat,
+     [](Tracker& t) {
+         PatternEditor* editor = t.getPatternEditor();
+         if (editor->getCurrentOctave() < 8)
+             editor->setCurrentOctave(editor->getCurrentOctave() + 1);
+         t.updatePatternAddAndOctave(true);
+     }},
+    {ButtonOctaveMinus, AlsoRepeat,
+     [](Tracker& t) {
+         PatternEditor* editor = t.getPatternEditor();
+         if (editor->getCurrentOctave() > 1)
+             editor->setCurrentOctave(editor->getCurrentOctave() - 1);
+         t.updatePatternAddAndOctave(true);
+     }},
     {ButtonSpeedFlip, CommandOnly,
      [](Tracker& t) {
          t.flipSpeedSection();
@@ -116,6 +131,20 @@ const ControlAction controlActions[] = {
      }},
     {ButtonNextPattern, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_NextPattern(); }},
     {ButtonPreviousPattern, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PreviousPattern(); }},
+    {ButtonPatternLengthPlus, AlsoRepeat, [](Tracker& t) { t.resizePatternBy(1); }},
+    {ButtonPatternLengthMinus, AlsoRepeat, [](Tracker& t) { t.resizePatternBy(-1); }},
+    {ButtonPatternExpand, AlsoRepeat,
+     [](Tracker& t) {
+         t.getPatternEditor()->expandPattern();
+         t.updatePatternLength(false);
+         t.screen->update();
+     }},
+    {ButtonPatternShrink, AlsoRepeat,
+     [](Tracker& t) {
+         t.getPatternEditor()->shrinkPattern();
+         t.updatePatternLength(false);
+         t.screen->update();
+     }},
     {ButtonListsFlip, CommandOnly, [](Tracker& t) { t.flipInstrumentListBoxes(); }},
     {ButtonInstrumentWriting, CommandOnly, [](Tracker& t) { t.enableInstrument(!t.isInstrumentEnabled()); }},
     {ButtonInstrumentAdd, AlsoRepeat,
@@ -289,6 +318,14 @@ void Tracker::changeSpeed(kw_int32 bpmStep, kw_int32 speedStep)
     playerController->getSpeed(bpm, speed);
     playerController->setSpeed(bpm + bpmStep, speed + speedStep, true);
     updateSpeed(true);
+}
+
+void Tracker::resizePatternBy(kw_int32 rows)
+{
+    PatternEditor* editor = getPatternEditor();
+    editor->resizePattern(editor->getNumRows() + rows, true);
+    updatePatternLength(false);
+    screen->update();
 }
 
 void Tracker::changeChannels(kw_int32 step)

@@ -13,6 +13,7 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
+#include "pattern/PatternEditor.h"
 #include "shell/TrackerControlIDs.h"
 
 #include <cstdio>
@@ -159,10 +160,14 @@ bool Tracker::messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId)
     const KwListBox* target = static_cast<const KwListBox*>(box->getControlByID(ListChooserTargetInstruments));
     const kw_int32 from = source->getSelectedIndex() + 1;
     const kw_int32 to = target->getSelectedIndex() + 1;
-    // Track, pattern and block remaps belong to the pattern editor.
-    if (buttonId != MessageBoxButtonUser3)
-        return false;
-    const kw_int32 count = moduleEditor->insRemapSong(from, to);
+    PatternEditor* editor = getPatternEditor();
+    kw_int32 count = 0;
+    switch (buttonId) {
+    case MessageBoxButtonUser1: count = editor->insRemapTrack(from, to); break;
+    case MessageBoxButtonUser2: count = editor->insRemapPattern(from, to); break;
+    case MessageBoxButtonUser3: count = moduleEditor->insRemapSong(from, to); break;
+    default: count = editor->insRemapSelection(from, to); break;
+    }
     char text[64];
     std::snprintf(text, sizeof(text), "%i Instruments have been remapped", count);
     showMessageBox(MessageBoxError, text, MessageBoxOkay, true);

@@ -148,6 +148,7 @@ void Tracker::updatePatternAddAndOctave(bool repaint)
     KwContainer* speed = containerOf(screen, ContainerSpeed);
     if (speed == nullptr)
         return;
+    setDec(speed, TextOctave, getPatternEditor()->getCurrentOctave() - 1, 2);
     screen->paintControl(speed, repaint);
 }
 
@@ -469,6 +470,7 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
 
     updateSongInfo(false);
     playerController->resetMainVolume();
+    getPatternEditor()->setCurrentInstrument(1);
 
     if (loaded) {
         playerController->resetPlayTimeCounter();

@@ -5,6 +5,7 @@
 #include "config/TrackerSettingsDatabase.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
@@ -405,17 +406,39 @@ TEST(TrackerRouting, TheControlTable)
     }
 }
 
-TEST(TrackerRouting, TheRowAddStepCyclesAndTheOctaveStops)
+TEST(TrackerRouting, TheOctaveButtonsStopAtOneAndEight)
 {
-    // The step and the octave live in the pattern grid, which is not on
-    // the screen yet: the buttons change nothing and stay harmless.
     TrackerRig rig;
     rig.click(3042, 101);
-    rig.hold(rig.control(3002, 214), 30);
-    rig.tracker->flipSpeedSection();
-    rig.hold(rig.control(3002, 216), 30);
-    rig.hold(rig.control(3002, 217), 30);
-    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+    rig.click(3002, 218);
+    ASSERT_TRUE(rig.control(3002, 216)->isVisible());
+    PatternEditor* editor = rig.tracker->getPatternEditor();
+    const kw_int32 start = editor->getCurrentOctave();
+    EXPECT_EQ(shown(rig, 3002, 10308), (start - 1 < 10 ? "0" : "") + std::to_string(start - 1));
+    rig.hold(rig.control(3002, 216), 40);
+    EXPECT_EQ(editor->getCurrentOctave(), 8);
+    EXPECT_EQ(shown(rig, 3002, 10308), "07");
+    rig.hold(rig.control(3002, 217), 40);
+    EXPECT_EQ(editor->getCurrentOctave(), 1);
+    EXPECT_EQ(shown(rig, 3002, 10308), "00");
+}
+
+TEST(TrackerRouting, ThePatternLengthButtons)
+{
+    TrackerRig rig;
+    rig.click(3042, 101);
+    PatternEditor* editor = rig.tracker->getPatternEditor();
+    ASSERT_EQ(editor->getNumRows(), 64);
+    rig.click(3003, 222);
+    EXPECT_EQ(editor->getNumRows(), 65);
+    EXPECT_EQ(shown(rig, 3003, 10401), "041");
+    rig.hold(rig.control(3003, 223), 30);
+    EXPECT_EQ(editor->getNumRows(), 65 - 6);
+    rig.click(3003, 225);
+    EXPECT_EQ(shown(rig, 3003, 10401), "01D") << "shrunk to half";
+    rig.click(3003, 224);
+    EXPECT_EQ(shown(rig, 3003, 10401), "03A") << "expanded to double";
+    EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
 }
 
 TEST(TrackerRouting, AnUnknownCommandStillRefreshesTheTitle)

@@ -383,6 +383,18 @@ void Tracker::handleContentUpdated(KwControl* sender, KwEvent* event)
             moduleEditor->setInstrumentName(listBoxInstruments->getSelectedIndex(), text, 22);
         else
             moduleEditor->setCurrentSampleName(text, 22);
+        return;
+    }
+    if (id == ControlPatternEditor) {
+        // The grid's mute table, one byte per channel.
+        const kw_uint8* table = static_cast<const kw_uint8*>(event->getDataPtr());
+        const kw_int32 count = event->getDataSize() < TrackerConfig::numPlayerChannels
+                                   ? event->getDataSize()
+                                   : TrackerConfig::numPlayerChannels;
+        for (kw_int32 i = 0; i < count; i++) {
+            muteChannels[i] = table[i];
+            playerController->muteChannel(i, table[i] != 0);
+        }
     }
 }
 

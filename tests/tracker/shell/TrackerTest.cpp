@@ -441,6 +441,20 @@ TEST(TrackerRouting, ThePatternLengthButtons)
     EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
 }
 
+TEST(TrackerRouting, TheGridsMuteTableReachesThePlayer)
+{
+    TrackerRig rig;
+    RecordingControl grid(10000, &rig.screen, KwPoint(0, 0), KwSize(10, 10), nullptr, "grid");
+    kw_uint8 table[32] = {};
+    table[1] = table[30] = 1;
+    KwEvent event(evContentUpdated, table, sizeof(table));
+    rig.tracker->handleEvent(&grid, &event);
+    for (kw_int32 i = 0; i < 32; i++) {
+        EXPECT_EQ(rig.tracker->muteChannels[i], table[i]) << i;
+        EXPECT_EQ(rig.tracker->playerController->isChannelMuted(i), table[i] != 0) << i;
+    }
+}
+
 TEST(TrackerRouting, AnUnknownCommandStillRefreshesTheTitle)
 {
     TrackerRig rig;

@@ -118,6 +118,8 @@ public:
     // backup itself (the writer's result, 0 on success).
     bool hasUnsavedChanges() override;
     kw_int32 saveModule(const KwString& fileName) override;
+    // The yes of the quit question: asks the platform to end the program.
+    void handleQuit();
 
     // The main screen (TrackerInit.cpp).
     void initUI();
@@ -146,6 +148,25 @@ public:
     // The remap box's line follows its two lists.
     void updateRemapCaption();
 
+    // The shared dialog slot, the chooser and the quit box
+    // (TrackerDialogs.cpp). Replacing the dialog takes the old one off the
+    // screen at once and deletes it, with its responder, once the event
+    // being dispatched is done: its own button's handler may be the caller.
+    void replaceDialog(KwDialogBase* newDialog, DialogResponder* newResponder);
+    void showZapDialog();
+    // Which channel of the multi-channel sample file of the load in
+    // progress (loadFileName) to load; the load ends when it is answered.
+    void showSampleChannelSelector(kw_int32 numChannels);
+    // Builds the copy (id 21000) or swap (21001) chooser and keeps it in
+    // instrumentChooser, replacing the box kept there; the caller makes it
+    // the modal control. Negative selections keep the lists' own.
+    void initInstrumentChooser(kw_int32 id, const KwString& instrumentButtonCaption,
+                               const KwString& sampleButtonCaption, const KwString& title,
+                               const KwString& instrumentLineText, const KwString& sampleLineText,
+                               kw_int32 sourceInstrument, kw_int32 sourceSample, kw_int32 tab);
+    // A null caption keeps the standard "Yes" or "No".
+    void showQuitMessageBox(const char* question, const char* yesCaption, const char* noCaption);
+
     // Accessors and toggles (TrackerAccessors.cpp).
     PatternEditor* getPatternEditor();
     SampleEditor* getSampleEditor();
@@ -159,6 +180,8 @@ public:
     void setChanged();
     void signalWaitState(bool busy);
     void handleSaveCancel();
+    // The yes of the warning before a save as MOD.
+    void handleSaveProceed();
     void commitListBoxChanges();
     void ensureSongPlaying(bool continuePlaying);
     void ensureSongStopped(bool resetMainVolume, bool suspend);

@@ -195,8 +195,12 @@ enum TrackerControlIDs
     ListChooserSourceModules = 21105,
     ListChooserTargetModules = 21106,
     TextRemapCaption = 21107,
+    TextChooserInstrumentLine = 21107,
+    TextChooserSampleLine = 21108,
 
     // Message boxes of the application.
+    MessageBoxChooserCopy = 21000,
+    MessageBoxChooserSwap = 21001,
     MessageBoxError = 29999,
     MessageBoxRemap = 30004,
     MessageBoxQuit = 30006,
@@ -221,6 +225,22 @@ enum TrackerMessageBoxButtons
     MessageBoxButtonFirst = 31000,
     MessageBoxButtonLastCommandOnly = 31011,
     MessageBoxButtonLast = 31017
+};
+
+// The buttons of the copy and swap chooser.
+enum TrackerChooserButtons
+{
+    ButtonChooserInstrument = 31003,
+    ButtonChooserSample = 31004,
+    ButtonChooserInstrumentStep = 31005,
+    ButtonChooserSampleStep = 31006,
+    ButtonChooserExchange = 31007,
+    ButtonChooserPlaySource = 31008,
+    ButtonChooserPlayTarget = 31009,
+    ButtonChooserSourceAdd = 31012,
+    ButtonChooserSourceRemove = 31013,
+    ButtonChooserTargetAdd = 31014,
+    ButtonChooserTargetRemove = 31015
 };
 
 // Transient dialogs whose answers are not routed by id.

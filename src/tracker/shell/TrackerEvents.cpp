@@ -183,6 +183,7 @@ const ControlAction controlActions[] = {
          t.screen->pauseUpdate(false);
          t.screen->paint(true, false);
      }},
+    {ButtonZap, CommandOnly, [](Tracker& t) { t.showZapDialog(); }},
     {ButtonLoad, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_Open(); }},
     {ButtonSave, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_Save(); }},
     {ButtonDiskMenu, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionDiskMenu(); }},

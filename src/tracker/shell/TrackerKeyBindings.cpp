@@ -433,6 +433,7 @@ void Tracker::eventKeyDownBinding_ExitApplication()
 {
     if (modalShown(*this))
         return;
+    showQuitMessageBox("Quit ZarvoTracker?", nullptr, nullptr);
 }
 
 // Patterns.

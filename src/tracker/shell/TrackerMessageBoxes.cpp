@@ -150,6 +150,11 @@ void Tracker::initAdvEdit()
 
 bool Tracker::messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId)
 {
+    if (boxId == MessageBoxQuit) {
+        if (buttonId == MessageBoxButtonYes)
+            handleQuit();
+        return true;
+    }
     if (boxId != MessageBoxRemap)
         return true;
     if (buttonId < MessageBoxButtonUser1 || buttonId > MessageBoxButtonUser4)

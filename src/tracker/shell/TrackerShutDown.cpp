@@ -3,6 +3,7 @@
 
 #include "shell/Tracker.h"
 
+#include "core/KwScreen.h"
 #include "document/ModuleEditor.h"
 #include "playback/PlayerMaster.h"
 
@@ -22,4 +23,10 @@ bool Tracker::hasUnsavedChanges()
 kw_int32 Tracker::saveModule(const KwString& fileName)
 {
     return moduleEditor->saveBackup(fileName.getStrBuffer());
+}
+
+void Tracker::handleQuit()
+{
+    // The settings screen drops its unapplied changes here once it exists.
+    screen->shutDown();
 }

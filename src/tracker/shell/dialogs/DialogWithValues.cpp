@@ -139,10 +139,9 @@ float DialogWithValues::parseValue(const char* text, float start, float end)
 void DialogWithValues::setCaption(kw_int32 id, kw_int32 top, const KwString& text)
 {
     KwMessageBoxContainer* frame = messageBoxContainer;
-    if (KwControl* old = frame->getControlByID(id)) {
+    // Removing a control deletes it.
+    if (KwControl* old = frame->getControlByID(id))
         frame->removeControl(old);
-        delete old;
-    }
     KwFont* font = KwFont::getFont(KwFont::FONT_SYSTEM);
     const kw_int32 textWidth = static_cast<kw_int32>(font->getStrWidth(text.getStrBuffer()));
     const kw_int32 x = frame->getLocation().x + frame->getSize().width / 2 - textWidth / 2;
@@ -318,10 +317,18 @@ kw_int32 DialogWithValues::handleEvent(KwObject* sender, KwEvent* event)
     case evCommandRepeat:
         if (fromControl) {
             const kw_int32 id = static_cast<KwControl*>(sender)->getID();
-            if (id == ButtonOkay)
+            if (id == ButtonOkay) {
                 commitChanges();
-            else
+            } else if (id == ButtonCancel) {
+                // Closing takes the focus from the field, which would
+                // commit the edit: Cancel drops it first.
+                for (kw_int32 listId : {ListValueOne, ListValueTwo})
+                    if (KwListBox* list = listBox(listId))
+                        if (list->isEditing())
+                            list->discardChanges();
+            } else {
                 step(id);
+            }
         }
         break;
     case evContentUpdated:

@@ -52,9 +52,8 @@ DialogPanning::DialogPanning(KwScreen* s, EventListenerInterface* l, kw_uint32 c
         const bool left = c < rows;
         const kw_int32 row = static_cast<kw_int32>(left ? c : c - rows);
         const kw_int32 top = y + 18 + 12 * row;
-        char label[32];
-        std::snprintf(label, sizeof(label), "Ch:%02u L         R", static_cast<unsigned>(c + 1));
-        frame->addControl(new KwStaticText(0, s, nullptr, KwPoint(x + (left ? 4 : 149), top), label, true));
+        // The slider goes first: the label spans it, and the first child
+        // hit takes a press.
         KwSlider* slider =
             new KwSlider(static_cast<kw_int32>(SliderFirst + c), s, this, KwPoint(x + (left ? 61 : 206), top), 70, true);
         slider->setMinValue(0);
@@ -62,6 +61,9 @@ DialogPanning::DialogPanning(KwScreen* s, EventListenerInterface* l, kw_uint32 c
         slider->setBarSize(0x4000, false);
         frame->addControl(slider);
         showPan(c);
+        char label[32];
+        std::snprintf(label, sizeof(label), "Ch:%02u L         R", static_cast<unsigned>(c + 1));
+        frame->addControl(new KwStaticText(0, s, nullptr, KwPoint(x + (left ? 4 : 149), top), label, true));
     }
 
     struct

@@ -228,4 +228,26 @@ TEST(DialogZap, CancelChangesNothing)
     EXPECT_EQ(SongState(z.doc()).patterns, before.patterns);
 }
 
+// The second responder of the family clears the instrument selected on the
+// main screen and leaves the others.
+TEST(ZapInstrumentHandler, ClearsTheCurrentInstrument)
+{
+    ZapRig z;
+    REQUIRE_SONG(z);
+    const SongState before(z.doc());
+    ASSERT_GE(before.instrumentNames.size(), 3u);
+    z.rig.tracker->listBoxInstruments->setSelectedIndex(1, false, true);
+    const zp_sint32 sample = z.doc().getInstrumentInfo(1)->usedSamples[0];
+    ASSERT_NE(z.doc().getModule()->smp[sample].sample, nullptr);
+    ZapInstrumentHandler handler(*z.rig.tracker);
+    EXPECT_EQ(handler.ActionOkay(nullptr), 0);
+    const SongState after(z.doc());
+    EXPECT_EQ(after.instrumentNames[1], "");
+    EXPECT_EQ(z.doc().getModule()->smp[sample].sample, nullptr);
+    EXPECT_EQ(after.instrumentNames[0], before.instrumentNames[0]);
+    EXPECT_EQ(after.instrumentNames[2], before.instrumentNames[2]);
+    EXPECT_EQ(after.patterns, before.patterns);
+    EXPECT_STREQ(z.rig.tracker->listBoxInstruments->getItem(1)->getStrBuffer(), "") << "the list follows";
+}
+
 } // namespace

@@ -28,6 +28,9 @@
 // - ULT: as MOD, but libopenmpt takes the tracker's notes 1 to 60 only (the
 //   module's 25 to 84) and drops the higher ones, which the module keeps.
 // - DIGI: as MOD (31 sample slots, notes 12 above).
+// - OKT: as MOD (36 sample slots, notes 12 above); where a sample's mode word
+//   (which the module does not read) does not suit the voice it plays on,
+//   libopenmpt plays a copy of instrument i as instrument i + 100.
 // - FAR: libopenmpt counts the sample slots up to the highest used one, as the
 //   module counts instruments; the notes are the same numbers; an instrument
 //   byte on a cell without a note is dropped there, kept here. Patterns end
@@ -102,7 +105,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -113,6 +116,7 @@ struct PeerConventions {
     int highestNote = 120;       // the peer has no note where the module's is higher
     bool instrumentsNeedNotes = false;   // the peer drops an instrument given without a note
     bool fillsMissingPatterns = false;   // a pattern the file lacks is empty here, absent there
+    int instrumentCopies = 0;    // the peer's instrument i + this is its copy of instrument i
     // Sample slots: the peer counts every slot as a sample (and no
     // instruments); the module has an instrument per slot and a sample per
     // slot with data. Otherwise samples and instruments count alike.
@@ -127,6 +131,9 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::STM:
     case PeerFormat::MTM:
     case PeerFormat::DIGI:
+        break;
+    case PeerFormat::OKT:
+        c.instrumentCopies = 100;
         break;
     case PeerFormat::FAR:
         c.noteShift = 0;
@@ -223,7 +230,9 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
         for (int r = 0; r < x.rows; r++)
             for (int c = 0; c < p.channels; c++) {
                 auto it = p.cells.find({pat, r, c});
-                const std::pair<int, int> theirs = it == p.cells.end() ? std::make_pair(0, 0) : it->second;
+                std::pair<int, int> theirs = it == p.cells.end() ? std::make_pair(0, 0) : it->second;
+                if (conv.instrumentCopies && theirs.second > conv.instrumentCopies)
+                    theirs.second -= conv.instrumentCopies;
                 std::pair<int, int> mine = {0, 0};
                 const int ch = c + conv.channelShift;
                 if (ch < x.channum) {

@@ -26,7 +26,7 @@
 // #include "LoaderMDL.h"
 #include "loaders/mtm/LoaderMTM.h"
 // #include "LoaderMXM.h"
-// #include "LoaderOKT.h"
+#include "loaders/okt/LoaderOKT.h"
 // #include "LoaderPLM.h"
 // #include "LoaderPSMv1.h"
 // #include "LoaderPSMv2.h"
@@ -65,7 +65,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderMDL(), ModuleTypeMDL);
     registerLoader(new LoaderMTM(), ModuleTypeMTM);
     // registerLoader(new LoaderMXM(), ModuleTypeMXM);
-    // registerLoader(new LoaderOKT(), ModuleTypeOKT);
+    registerLoader(new LoaderOKT(), ModuleTypeOKT);
     // registerLoader(new LoaderPLM(), ModuleTypePLM);
     // registerLoader(new LoaderPSMv1(), ModuleTypePSM);
     // registerLoader(new LoaderPSMv2(), ModuleTypePSM);

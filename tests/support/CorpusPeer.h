@@ -31,6 +31,9 @@
 // - OKT: as MOD (36 sample slots, notes 12 above); where a sample's mode word
 //   (which the module does not read) does not suit the voice it plays on,
 //   libopenmpt plays a copy of instrument i as instrument i + 100.
+// - DBM: instruments count alike, notes 12 above; the module gives every
+//   instrument a sample of its own (a copy of the file sample it names), where
+//   libopenmpt counts the file's samples.
 // - FAR: libopenmpt counts the sample slots up to the highest used one, as the
 //   module counts instruments; the notes are the same numbers; an instrument
 //   byte on a cell without a note is dropped there, kept here. Patterns end
@@ -105,7 +108,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -121,6 +124,9 @@ struct PeerConventions {
     // instruments); the module has an instrument per slot and a sample per
     // slot with data. Otherwise samples and instruments count alike.
     bool slotsAreSamples = true;
+    // Every instrument has a sample of its own, a copy of the file sample it
+    // names; the peer counts the file's samples.
+    bool samplePerInstrument = false;
 };
 
 inline PeerConventions peerConventions(PeerFormat format)
@@ -153,6 +159,10 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::IT:
         c.noteShift = 0;
         c.slotsAreSamples = false;
+        break;
+    case PeerFormat::DBM:
+        c.slotsAreSamples = false;
+        c.samplePerInstrument = true;
         break;
     case PeerFormat::F669:
         c.channelShift = 1;
@@ -199,6 +209,9 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
         EXPECT_EQ(h.insnum, p.samples) << path;
         EXPECT_LE(h.smpnum, h.insnum) << path;
         EXPECT_EQ(p.instruments, 0) << path;
+    } else if (conv.samplePerInstrument) {
+        EXPECT_EQ(h.insnum, p.instruments) << path;
+        EXPECT_EQ(h.smpnum, h.insnum) << path;
     } else {
         EXPECT_EQ(h.smpnum, p.samples) << path;
         EXPECT_EQ(h.insnum, p.instruments ? p.instruments : p.samples) << path;

@@ -12,7 +12,7 @@
 // #include "LoaderAMSv1.h"
 // #include "LoaderAMSv2.h"
 // #include "LoaderCBA.h"
-// #include "LoaderDBM.h"
+#include "loaders/dbm/LoaderDBM.h"
 #include "loaders/digi/LoaderDIGI.h"
 // #include "LoaderDSMv1.h"
 // #include "LoaderDSMv2.h"
@@ -51,7 +51,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
     // registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
     // registerLoader(new LoaderCBA(), ModuleTypeCBA);
-    // registerLoader(new LoaderDBM(), ModuleTypeDBM);
+    registerLoader(new LoaderDBM(), ModuleTypeDBM);
     registerLoader(new LoaderDIGI(), ModuleTypeDIGI);
     // registerLoader(new LoaderDSMv1(), ModuleTypeDSM);
     // registerLoader(new LoaderDSMv2(), ModuleTypeDSM);

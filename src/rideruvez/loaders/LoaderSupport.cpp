@@ -144,6 +144,13 @@ zp_uint32 ModuleStream::fitSample(TXMSample& s, SampleStorage storage)
     return s.samplen;
 }
 
+uint64_t ModuleStream::takeSampleBudget(uint64_t bytes)
+{
+    const uint64_t granted = bytes < sampleBudget ? bytes : sampleBudget;
+    sampleBudget -= granted;
+    return granted;
+}
+
 zp_sint32 ModuleStream::loadSample(XModule& module, zp_uint32 index, int flags8, int flags16,
                                    SampleStorage storage)
 {

@@ -128,6 +128,9 @@ public:
     // can fill and to what is left of the load's sample-memory budget, takes it
     // from the budget, and clamps its loop. Returns the frames kept.
     zp_uint32 fitSample(TXMSample& s, SampleStorage storage);
+    // Takes up to `bytes` of sample memory from the load's budget, for data a
+    // reader makes rather than reads (a copy of a sample); returns what it got.
+    uint64_t takeSampleBudget(uint64_t bytes);
 
     // Reads sample `index` from the current position: fitted as above, then
     // loaded with the module's sample loader. A sample left without bytes gets

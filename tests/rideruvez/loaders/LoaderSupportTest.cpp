@@ -147,6 +147,18 @@ TEST(LoaderSupport, OneLoadHasABudgetOfSampleMemory)
     }
     EXPECT_LE(total, 32u * 4096 + (1u << 20));
     EXPECT_GT(total, 32u * 4096);
+
+    // Copies a reader makes draw on the same budget.
+    ModuleStream again(f);
+    uint64_t copied = 0;
+    for (int i = 0; i < 1000; i++)
+        copied += again.takeSampleBudget(4096);
+    EXPECT_EQ(copied, 32u * 4096 + (1u << 20));
+    EXPECT_EQ(again.takeSampleBudget(1), 0u);
+    TXMSample s = TXMSample();
+    s.samplen = 100;
+    again.seek(0);
+    EXPECT_EQ(again.fitSample(s, SampleStorage::Plain), 0u) << "nothing is left to read into";
 }
 
 TEST(LoaderSupport, PatternShapesOutsideTheModuleAreRefused)

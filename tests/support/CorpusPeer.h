@@ -35,7 +35,8 @@
 //   instrument a sample of its own (a copy of the file sample it names), where
 //   libopenmpt counts the file's samples.
 // - FAR: libopenmpt counts the sample slots up to the highest used one, as the
-//   module counts instruments; the notes are the same numbers; an instrument
+//   module counts instruments; the notes are the same numbers (as for PTM,
+//   both play note 49 at the sample's C-4 rate); an instrument
 //   byte on a cell without a note is dropped there, kept here. Patterns end
 //   at their break row, as 669's do; a pattern that the song plays and the
 //   file does not store is 64 empty rows here and absent there.
@@ -138,21 +139,6 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MTM:
     case PeerFormat::DIGI:
         break;
-    case PeerFormat::OKT:
-        c.instrumentCopies = 100;
-        break;
-    case PeerFormat::FAR:
-        c.noteShift = 0;
-        c.rowsAtMost = true;
-        c.instrumentsNeedNotes = true;
-        c.fillsMissingPatterns = true;
-        break;
-    case PeerFormat::ULT:
-        c.highestNote = 60 + 24;
-        break;
-    case PeerFormat::PTM:
-        c.noteShift = 0;
-        break;
     case PeerFormat::S3M:
         c.channelsAtMost = true;
         break;
@@ -160,13 +146,28 @@ inline PeerConventions peerConventions(PeerFormat format)
         c.noteShift = 0;
         c.slotsAreSamples = false;
         break;
-    case PeerFormat::DBM:
-        c.slotsAreSamples = false;
-        c.samplePerInstrument = true;
-        break;
     case PeerFormat::F669:
         c.channelShift = 1;
         c.rowsAtMost = true;
+        break;
+    case PeerFormat::PTM:
+        c.noteShift = 0;
+        break;
+    case PeerFormat::ULT:
+        c.highestNote = 60 + 24;
+        break;
+    case PeerFormat::FAR:
+        c.noteShift = 0;
+        c.rowsAtMost = true;
+        c.instrumentsNeedNotes = true;
+        c.fillsMissingPatterns = true;
+        break;
+    case PeerFormat::OKT:
+        c.instrumentCopies = 100;
+        break;
+    case PeerFormat::DBM:
+        c.slotsAreSamples = false;
+        c.samplePerInstrument = true;
         break;
     }
     return c;

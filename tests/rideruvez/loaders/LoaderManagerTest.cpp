@@ -1,13 +1,16 @@
 #include "support/XMBuilder.h"
 #include "module/XModule.h"
 
+#include "support/Corpus.h"
 #include "support/MemoryFile.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace zt_test;
@@ -132,6 +135,35 @@ TEST(LoaderManager, PathForm)
     ASSERT_TRUE(tmp.write(buildXM(minimalSong())));
     EXPECT_EQ(m->loadModule(tmp.path()), 0);
     EXPECT_EQ(m->header.patnum, 1);
+}
+
+// Every module of the test data that the registry takes is taken by the
+// reader of its own format (the folder names it); no reader takes another's.
+TEST(LoaderManager, TestdataModulesAreTakenByTheirOwnReaders)
+{
+    const std::map<std::string, std::set<int>> types = {
+        {"669", {XModule::ModuleType669}},   {"amf", {XModule::ModuleTypeAMF}},
+        {"dbm", {XModule::ModuleTypeDBM}},   {"digi", {XModule::ModuleTypeDIGI}},
+        {"dtm", {XModule::ModuleTypeDTM1, XModule::ModuleTypeDTM2}},
+        {"far", {XModule::ModuleTypeFAR}},   {"gdm", {XModule::ModuleTypeGDM}},
+        {"imf", {XModule::ModuleTypeIMF}},   {"mdl", {XModule::ModuleTypeMDL}},
+        {"mtm", {XModule::ModuleTypeMTM}},   {"okt", {XModule::ModuleTypeOKT}},
+        {"psm", {XModule::ModuleTypePSM}},   {"ptm", {XModule::ModuleTypePTM}},
+        {"stm", {XModule::ModuleTypeSTM}},   {"ult", {XModule::ModuleTypeULT}},
+    };
+    int seen = 0;
+    for (const auto& folder : types)
+        for (const std::string& path : testdataModules(folder.first)) {
+            auto m = std::make_unique<XModule>();
+            const zp_sint32 result = m->loadModule(path.c_str());
+            seen++;
+            if (result == Results::UnknownFormat)
+                continue;   // a format whose reader is not in the registry (yet)
+            EXPECT_EQ(result, 0) << path;
+            EXPECT_EQ(folder.second.count(m->type), 1u) << path << " taken as type " << m->type;
+        }
+    if (!seen)
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(Validation, RepairsTheMinimumStructure)

@@ -165,6 +165,59 @@ zp_sint32 ModuleStream::loadSample(XModule& module, zp_uint32 index, int flags8,
     return module.loadModuleSample(f, (int)index, flags8, flags16, 0);
 }
 
+ChunkWalker::ChunkWalker(ModuleStream& in, const ChunkLayout& l, uint64_t first)
+    : stream(&in), view(nullptr, 0), layout(l), at(first), limit(in.size()), size(in.size()), last()
+{
+}
+
+ChunkWalker::ChunkWalker(const ByteView& bytes, const ChunkLayout& l, uint64_t first, uint64_t below)
+    : stream(nullptr), view(bytes), layout(l), at(first), limit(below), size(bytes.size()), last()
+{
+}
+
+bool ChunkWalker::next(Chunk& c)
+{
+    const zp_uint32 headSize = layout.headSize();
+    if (at >= limit || at + headSize > size)
+        return false;
+    zp_ubyte raw[8] = {};
+    if (stream) {
+        stream->seek((zp_uint32)at);
+        stream->read(raw, headSize);
+    } else {
+        view.copy(raw, (zp_uint32)at, headSize);
+    }
+    const ByteView h(raw, headSize);
+    c.id = layout.idSize == 2 ? h.be16(0) : h.be32(0);
+    c.length = layout.bigEndianLength ? h.be32(layout.idSize) : h.le32(layout.idSize);
+    c.head = at;
+    c.start = at + headSize;
+    last = c;
+    at = c.end();
+    return true;
+}
+
+void ChunkWalker::continueAt(uint64_t offset)
+{
+    at = offset < last.start ? last.start : offset;
+}
+
+zp_uint32 ChunkWalker::dataInFile() const
+{
+    if (last.start >= size)
+        return 0;
+    const uint64_t left = size - last.start;
+    return (zp_uint32)(last.length < left ? last.length : left);
+}
+
+Bytes ChunkWalker::data(zp_uint32& count)
+{
+    count = dataInFile();
+    if (!stream)
+        return Bytes();
+    return stream->readBlock(count ? (zp_uint32)last.start : 0, count);
+}
+
 bool beginLoad(XModule* module)
 {
     if (!module)

@@ -151,6 +151,64 @@ private:
     uint64_t sampleBudget;
 };
 
+// Chunked files: each chunk a head of an identifier (2 or 4 bytes) and a
+// 32-bit data length, the data directly behind it.
+struct ChunkLayout {
+    zp_uint32 idSize;       // 2 or 4
+    bool bigEndianLength;
+    zp_uint32 headSize() const { return idSize + 4; }
+};
+
+// An identifier as a number, its bytes read big-endian, so chunkId("SONG")
+// compares with the identifier as written in the file.
+constexpr zp_uint32 chunkId(const char* text)
+{
+    return text[2] == 0 ? (zp_uint32)(zp_ubyte)text[0] << 8 | (zp_ubyte)text[1]
+                        : (zp_uint32)(zp_ubyte)text[0] << 24 | (zp_uint32)(zp_ubyte)text[1] << 16 |
+                              (zp_uint32)(zp_ubyte)text[2] << 8 | (zp_ubyte)text[3];
+}
+
+struct Chunk {
+    zp_uint32 id;
+    zp_uint32 length;       // as stored
+    uint64_t head;          // where the head starts
+    uint64_t start;         // the first data byte
+    uint64_t end() const { return start + length; }
+};
+
+// Walks chunk heads forward. Every next position is computed in 64 bits and
+// lies behind the current head, so no length makes the walk stand still or go
+// back; the walk ends where no whole head lies within its bounds.
+class ChunkWalker {
+public:
+    // Over the module's stream, from `first` to the module's end; the stream
+    // stands at a chunk's data once `next` has read its head.
+    ChunkWalker(ModuleStream& in, const ChunkLayout& layout, uint64_t first);
+    // Over bytes in memory (a file's head), for heads starting below `limit`.
+    ChunkWalker(const ByteView& bytes, const ChunkLayout& layout, uint64_t first, uint64_t limit);
+
+    // The next chunk's head; false when the walk has ended.
+    bool next(Chunk& c);
+    // The chunk last read is followed at `offset` instead of behind its data
+    // (a container whose chunks follow its head, a chunk read in part); an
+    // offset before its data start counts as its data start.
+    void continueAt(uint64_t offset);
+    // How many of the last chunk's data bytes the module holds.
+    zp_uint32 dataInFile() const;
+    // The last chunk's data as far as the module holds it, its size in
+    // `count` (walks over the stream only); null when memory runs out.
+    Bytes data(zp_uint32& count);
+
+private:
+    ModuleStream* stream;
+    ByteView view;
+    ChunkLayout layout;
+    uint64_t at;            // the next head
+    uint64_t limit;         // heads start below it
+    uint64_t size;          // and end within it
+    Chunk last;
+};
+
 // The first step of every load: empties the module. False when the module has
 // no instrument, sample or pattern table (their allocation failed); the reader
 // then returns Results::OutOfMemory.

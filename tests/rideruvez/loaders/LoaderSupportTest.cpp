@@ -75,6 +75,64 @@ TEST(LoaderSupport, StreamCountsFromTheBaseOffsetAndZeroFills)
     EXPECT_EQ(in.offsetWithin(0x100000000ull + 10), 60u) << "a position past 4 GiB does not wrap";
 }
 
+TEST(LoaderSupport, ChunkWalksOnlyGoForward)
+{
+    EXPECT_EQ(chunkId("IN"), 0x494Eu);
+    EXPECT_EQ(chunkId("SONG"), 0x534F4E47u);
+
+    // Two-letter names with little-endian lengths: a whole chunk, a chunk whose
+    // data the file cuts short, then nothing a head fits in.
+    zt_test::ModuleBytes b;
+    b.text(0, "AB").le32(2, 3).text(6, "xyz");
+    b.text(9, "CD").le32(11, 100).text(15, "ab");
+    MemoryFile f(b.bytes);
+    ModuleStream in(f);
+    ChunkWalker w(in, ChunkLayout{2, false}, 0);
+    Chunk c;
+    ASSERT_TRUE(w.next(c));
+    EXPECT_EQ(c.id, chunkId("AB"));
+    EXPECT_EQ(c.length, 3u);
+    EXPECT_EQ(c.start, 6u);
+    EXPECT_EQ(in.pos(), 6u) << "the stream stands at the data";
+    zp_uint32 n;
+    Bytes data = w.data(n);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(std::string((const char*)data.get(), n), "xyz");
+    ASSERT_TRUE(w.next(c));
+    EXPECT_EQ(c.id, chunkId("CD"));
+    EXPECT_EQ(w.dataInFile(), 2u) << "cut to the file";
+    EXPECT_FALSE(w.next(c));
+    EXPECT_FALSE(w.next(c)) << "an ended walk stays ended";
+
+    // Four-character names with big-endian lengths; lengths that would send a
+    // 32-bit walk back to the start or keep it in place end it instead.
+    zt_test::ModuleBytes d;
+    d.text(0, "HEAD").be32(4, 0xFFFFFFF8u).text(8, "NEXT").be32(12, 0);
+    MemoryFile g(d.bytes);
+    ModuleStream in2(g);
+    ChunkWalker back(in2, ChunkLayout{4, true}, 0);
+    ASSERT_TRUE(back.next(c));
+    EXPECT_EQ(c.end(), 0x100000000ull) << "no wrap to 0";
+    EXPECT_FALSE(back.next(c));
+
+    // A container: its chunks follow its head; a position before the data
+    // start counts as the data start, so the walk still moves on.
+    ChunkWalker inside(in2, ChunkLayout{4, true}, 0);
+    ASSERT_TRUE(inside.next(c));
+    inside.continueAt(0);
+    ASSERT_TRUE(inside.next(c));
+    EXPECT_EQ(c.id, chunkId("NEXT"));
+    EXPECT_EQ(c.head, 8u);
+
+    // Over a file's head: heads must start below the limit.
+    const ByteView view(d.bytes.data(), (zp_uint32)d.bytes.size());
+    ChunkWalker head(view, ChunkLayout{4, true}, 8, 8);
+    EXPECT_FALSE(head.next(c));
+    ChunkWalker head2(view, ChunkLayout{4, true}, 8, 9);
+    ASSERT_TRUE(head2.next(c));
+    EXPECT_EQ(c.id, chunkId("NEXT"));
+}
+
 TEST(LoaderSupport, LoopClamps)
 {
     struct Case {

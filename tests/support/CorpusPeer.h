@@ -40,6 +40,9 @@
 //   byte on a cell without a note is dropped there, kept here. Patterns end
 //   at their break row, as 669's do; a pattern that the song plays and the
 //   file does not store is 64 empty rows here and absent there.
+// - MDL: as IT: notes alike (MDL numbers C-4 as 49 as the module does); the
+//   version-0 layout has samples only, which the peer counts as samples and
+//   the module as one instrument per sample number (the highest number used).
 #pragma once
 
 #include "module/XModule.h"
@@ -109,7 +112,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -143,6 +146,7 @@ inline PeerConventions peerConventions(PeerFormat format)
         c.channelsAtMost = true;
         break;
     case PeerFormat::IT:
+    case PeerFormat::MDL:
         c.noteShift = 0;
         c.slotsAreSamples = false;
         break;

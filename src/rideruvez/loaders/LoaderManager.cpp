@@ -23,7 +23,7 @@
 // #include "LoaderGDM.h"
 // #include "LoaderIMF.h"
 #include "loaders/it/LoaderIT.h"
-// #include "LoaderMDL.h"
+#include "loaders/mdl/LoaderMDL.h"
 #include "loaders/mtm/LoaderMTM.h"
 // #include "LoaderMXM.h"
 #include "loaders/okt/LoaderOKT.h"
@@ -62,7 +62,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderGDM(), ModuleTypeGDM);
     // registerLoader(new LoaderIMF(), ModuleTypeIMF);
     registerLoader(new LoaderIT(), ModuleTypeIT);
-    // registerLoader(new LoaderMDL(), ModuleTypeMDL);
+    registerLoader(new LoaderMDL(), ModuleTypeMDL);
     registerLoader(new LoaderMTM(), ModuleTypeMTM);
     // registerLoader(new LoaderMXM(), ModuleTypeMXM);
     registerLoader(new LoaderOKT(), ModuleTypeOKT);

@@ -43,6 +43,8 @@
 // - MDL: as IT: notes alike (MDL numbers C-4 as 49 as the module does); the
 //   version-0 layout has samples only, which the peer counts as samples and
 //   the module as one instrument per sample number (the highest number used).
+// - IMF: instruments and samples count alike; notes stand 12 above (the
+//   module's C-4 is the file's octave 4, libopenmpt's C-5).
 #pragma once
 
 #include "module/XModule.h"
@@ -112,7 +114,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -148,6 +150,9 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::IT:
     case PeerFormat::MDL:
         c.noteShift = 0;
+        c.slotsAreSamples = false;
+        break;
+    case PeerFormat::IMF:
         c.slotsAreSamples = false;
         break;
     case PeerFormat::F669:

@@ -21,7 +21,7 @@
 // #include "LoaderDTM_2.h"
 #include "loaders/far/LoaderFAR.h"
 // #include "LoaderGDM.h"
-// #include "LoaderIMF.h"
+#include "loaders/imf/LoaderIMF.h"
 #include "loaders/it/LoaderIT.h"
 #include "loaders/mdl/LoaderMDL.h"
 #include "loaders/mtm/LoaderMTM.h"
@@ -60,7 +60,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
     registerLoader(new LoaderFAR(), ModuleTypeFAR);
     // registerLoader(new LoaderGDM(), ModuleTypeGDM);
-    // registerLoader(new LoaderIMF(), ModuleTypeIMF);
+    registerLoader(new LoaderIMF(), ModuleTypeIMF);
     registerLoader(new LoaderIT(), ModuleTypeIT);
     registerLoader(new LoaderMDL(), ModuleTypeMDL);
     registerLoader(new LoaderMTM(), ModuleTypeMTM);

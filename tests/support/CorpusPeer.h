@@ -43,6 +43,8 @@
 // - MDL: as IT: notes alike (MDL numbers C-4 as 49 as the module does); the
 //   version-0 layout has samples only, which the peer counts as samples and
 //   the module as one instrument per sample number (the highest number used).
+// - DTM (Digital Tracker): as MOD: every instrument is a sample slot, which
+//   the peer counts as a sample; notes stand 12 above in both cell layouts.
 // - IMF: instruments and samples count alike; notes stand 12 above (the
 //   module's C-4 is the file's octave 4, libopenmpt's C-5).
 #pragma once
@@ -114,7 +116,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF, DTM };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -142,6 +144,7 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MOD:
     case PeerFormat::STM:
     case PeerFormat::MTM:
+    case PeerFormat::DTM:
     case PeerFormat::DIGI:
         break;
     case PeerFormat::S3M:

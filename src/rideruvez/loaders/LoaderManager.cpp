@@ -18,7 +18,7 @@
 // #include "LoaderDSMv2.h"
 // #include "LoaderDSm.h"
 // #include "LoaderDTM_1.h"
-// #include "LoaderDTM_2.h"
+#include "loaders/dtm/LoaderDTM_2.h"
 #include "loaders/far/LoaderFAR.h"
 // #include "LoaderGDM.h"
 #include "loaders/imf/LoaderIMF.h"
@@ -57,7 +57,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderDSMv2(), ModuleTypeDSM);
     // registerLoader(new LoaderDSm(), ModuleTypeDSm);
     // registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
-    // registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
+    registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
     registerLoader(new LoaderFAR(), ModuleTypeFAR);
     // registerLoader(new LoaderGDM(), ModuleTypeGDM);
     registerLoader(new LoaderIMF(), ModuleTypeIMF);

@@ -17,7 +17,7 @@
 // #include "LoaderDSMv1.h"
 // #include "LoaderDSMv2.h"
 // #include "LoaderDSm.h"
-// #include "LoaderDTM_1.h"
+#include "loaders/dtm/LoaderDTM_1.h"
 #include "loaders/dtm/LoaderDTM_2.h"
 #include "loaders/far/LoaderFAR.h"
 // #include "LoaderGDM.h"
@@ -56,7 +56,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderDSMv1(), ModuleTypeDSM);
     // registerLoader(new LoaderDSMv2(), ModuleTypeDSM);
     // registerLoader(new LoaderDSm(), ModuleTypeDSm);
-    // registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
+    registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
     registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
     registerLoader(new LoaderFAR(), ModuleTypeFAR);
     // registerLoader(new LoaderGDM(), ModuleTypeGDM);

@@ -295,8 +295,8 @@ void ModuleEditor::optimizeSamples(bool convertTo8Bit, bool minimize, zp_sint32&
     numConverted = 0;
     numMinimized = 0;
     TXMSample* shown = sampleEditor->getSample();
-    const bool undo = sampleEditor->isUndoEnabled();
-    sampleEditor->setUndoEnabled(false);
+    const bool undo = sampleEditor->isUndoStackActivated();
+    sampleEditor->activateUndoStack(false);
 
     for (sampleIterator = 0; sampleIterator < module->header.smpnum; sampleIterator++) {
         TXMSample& s = module->smp[sampleIterator];
@@ -314,7 +314,7 @@ void ModuleEditor::optimizeSamples(bool convertTo8Bit, bool minimize, zp_sint32&
         }
     }
     sampleIterator = -1;
-    sampleEditor->setUndoEnabled(undo);
+    sampleEditor->activateUndoStack(undo);
     sampleEditor->attachSample(shown, module);
     if (!evaluate && (numConverted || numMinimized))
         changed = true;

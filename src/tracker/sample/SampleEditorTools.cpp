@@ -6,6 +6,7 @@
 #include "sample/SampleEditor.h"
 
 #include "sample/Equalizer.h"
+#include "playback/ResamplerHelper.h"
 #include "sample/SampleEditorResampler.h"
 
 #include <cmath>
@@ -311,7 +312,8 @@ bool SampleEditor::tool_resampleSample(const FilterParameters* parameters)
     const float rate = getc4spd(sample->relnote, sample->finetune);
     // Refused before anything happens: rates that are not positive and
     // finite, ratios beyond 1/32768..32768, results longer than 2^31 - 1.
-    if (index < 0 || SampleEditorResampler::resultLength(sample->samplen, rate, newRate) < 0)
+    if (index < 0 || static_cast<kw_uint32>(index) >= ResamplerHelper::getNumResamplers() ||
+        SampleEditorResampler::resultLength(sample->samplen, rate, newRate) < 0)
         return false;
 
     preFilter(&SampleEditor::tool_resampleSample, parameters);

@@ -92,7 +92,9 @@ struct SamplePicture
     zp_sbyte relnote = 0, finetune = 0;
     zp_ubyte type = 0;
     bool hasData = false;
-    std::vector<unsigned char> block;   // head, data and tail
+    // Head, data and tail; the head's first word, the size of the block
+    // as allocated, is left out (a shortened sample keeps its larger block).
+    std::vector<unsigned char> block;
 
     static SamplePicture of(const TXMSample& s)
     {
@@ -107,7 +109,7 @@ struct SamplePicture
         if (s.sample) {
             const size_t data = (size_t)s.samplen * (s.is16Bit() ? 2 : 1);
             const unsigned char* head = s.sample - TXMSample::PaddedHeadSize;
-            p.block.assign(head, head + TXMSample::PaddedHeadSize + data + TXMSample::PaddedTailSize);
+            p.block.assign(head + 4, head + TXMSample::PaddedHeadSize + data + TXMSample::PaddedTailSize);
         }
         return p;
     }

@@ -45,10 +45,9 @@ struct OKTFile : ModuleBytes {
     OKTFile& word(const char* id, unsigned v) { return chunk(id, {(unsigned char)(v >> 8), (unsigned char)v}); }
     OKTFile& modes(unsigned a, unsigned b, unsigned c, unsigned d)
     {
-        std::vector<unsigned char> w;
-        for (unsigned v : {a, b, c, d})
-            w.insert(w.end(), {(unsigned char)(v >> 8), (unsigned char)v});
-        return chunk("CMOD", w);
+        ModuleBytes w;
+        w.be16(0, a).be16(2, b).be16(4, c).be16(6, d);
+        return chunk("CMOD", w.bytes);
     }
     // The tracker writes 36 headers; `slots` pads the list to that many.
     OKTFile& samples(const std::vector<OKTSample>& list, size_t slots = 0)

@@ -1,5 +1,6 @@
 #include "document/Zapper.h"
 
+#include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
@@ -37,8 +38,8 @@ void Zapper::clearSong(bool clearInstruments)
     document->createEmptySong(true, clearInstruments, newSongChannels());
     document->getModuleServices()->resetEstimatedSongLength();
     document->reloadCurrentPattern();
-    // The hard-disk recorder's order range follows the new song once that
-    // section exists.
+    if (tracker.sectionHDRecorder != nullptr)
+        tracker.sectionHDRecorder->adjustOrders();
     tracker.ensureSongStopped(true, false);
     tracker.updateSongInfo(false);
     tracker.signalWaitState(false);
@@ -51,9 +52,7 @@ void Zapper::zapSong()
 
 void Zapper::zapAll()
 {
-    // Until the shell asks whether to save unsaved changes, a changed song is
-    // treated as if the user had cancelled: nothing of it is lost.
-    if (tracker.moduleEditor->hasChanged())
+    if (!tracker.checkForChanges(nullptr))
         return;
     clearSong(true);
 }

@@ -10,6 +10,9 @@
 #include "dialogs/DialogResponder.h"
 #include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
+#include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
+#include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
@@ -103,6 +106,9 @@ Tracker::Tracker()
     // transpose, advanced edit, disk menu, hard-disk recorder, settings,
     // instruments, samples, quick options, optimise, about.
     sections = new KwSimpleVector<SectionAbstract>(16, true);
+    sections->add(sectionDiskMenu = new SectionDiskMenu(*this));
+    sections->add(sectionHDRecorder = new SectionHDRecorder(*this));
+    sections->add(sectionOptimize = new SectionOptimize(*this));
 
     inputControlListener = new InputControlListener(*this);
 
@@ -200,7 +206,10 @@ void Tracker::rearrangePatternEditorControl()
 void Tracker::rearrangePatternEditorControlOrInstrumentContainer()
 {
     // The disk menu re-fits the lists it has borrowed while it is shown.
-    rearrangePatternEditorControl();
+    if (sectionDiskMenu != nullptr && sectionDiskMenu->isLastVisible())
+        sectionDiskMenu->resizeInstrumentContainer();
+    else
+        rearrangePatternEditorControl();
 }
 
 EventListenerInterface* Tracker::onScreenKeyListener() const

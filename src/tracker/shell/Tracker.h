@@ -255,12 +255,48 @@ public:
     void updateAfterTabSwitch();
     void updateSongRow(bool checkFollow = true);
 
-    // Loading (TrackerLoading.cpp).
+    // Files and quitting: loading (TrackerLoading.cpp), saving
+    // (TrackerSaving.cpp), the change questions and quitting
+    // (TrackerShutDown.cpp), the answers of the chooser and the remap box
+    // (TrackerAnswers.cpp).
+    //
+    // A load runs from prepareLoading to finishLoading, the one place that
+    // ends it (wait state off, error box, player resumed, temporary file
+    // removed); the sample channel chooser's responder ends a load it paused.
+    void loadType(FileTypes type);
+    bool loadTypeWithDialog(FileTypes type, bool suspendPlayer = true, bool repaint = true);
     bool loadGenericFileType(const KwString& path);
     bool loadTypeFromFile(FileTypes type, const KwString& path, bool suspendPlayer = true, bool repaint = true,
                           bool checkChanges = true);
     bool prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool checkChanges);
     bool finishLoading();
+    // A module opens beside the current song only where the program keeps
+    // more than one document.
+    bool loadsModuleIntoNewTab() const;
+
+    // Saving. A save panel may be prepared ahead and kept pending while the
+    // MOD warning waits for its answer; the warning's responder calls
+    // handleSaveProceed (Yes) or handleSaveCancel (No).
+    void save();
+    void saveAs();
+    void saveType(FileTypes type);
+    bool prepareSavingWithDialog(FileTypes type);
+    bool saveTypeWithDialog(FileTypes type, EventListenerInterface* listener = nullptr);
+    void saveCurrentModuleAsSelectedType();
+    void buildMODSaveErrorWarning(kw_int32 code);
+    // The warning's text for an isPTCompatible code (1 to 5).
+    static KwString getMODSaveWarningText(kw_int32 code);
+
+    // True: go on; false: the user cancelled, or the changes could not be
+    // saved (they are kept then).
+    bool checkForChanges(ModuleEditor* editor = nullptr);
+    bool checkForChangesOpenModule();
+
+    // The copy and swap chooser (21000, 21001): true when the button was
+    // handled and the box stays open.
+    bool swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId);
+    // A selection change of the chooser's or the remap box's lists.
+    void handleChooserSelectionChanged(kw_int32 listId);
 
     // The speed and channel buttons.
     void changeSpeed(kw_int32 bpmStep, kw_int32 speedStep);

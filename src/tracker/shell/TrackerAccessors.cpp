@@ -11,6 +11,7 @@
 #include "core/KwAssert.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
+#include "disk/SectionDiskMenu.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
@@ -95,7 +96,8 @@ kw_int32 Tracker::MAXEDITORHEIGHT() const
 
 FileTypes Tracker::getCurrentSelectedSampleSaveType()
 {
-    return FileTypeSampleWAV;
+    const kw_int32 type = sectionDiskMenu != nullptr ? sectionDiskMenu->getCurrentSelectedSampleSaveType() : -1;
+    return type == FileTypeSampleIFF ? FileTypeSampleIFF : FileTypeSampleWAV;
 }
 
 void Tracker::setChanged()

@@ -10,6 +10,7 @@
 #include "controls/KwListBox.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
+#include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -40,12 +41,21 @@ kw_int32 selectedOrder(Tracker& t)
     return t.getOrderListBoxIndex();
 }
 
+// The recorder renders the whole song again once the order list changed
+// length.
+void adjustRecorderOrders(Tracker& t)
+{
+    if (t.sectionHDRecorder != nullptr)
+        t.sectionHDRecorder->adjustOrders();
+}
+
 const ControlAction controlActions[] = {
     {ButtonExit, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_ExitApplication(); }},
     {ButtonOrderInsert, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->insertNewOrderPosition(selectedOrder(t));
          t.updateOrderlist(true);
+         adjustRecorderOrders(t);
      }},
     {ButtonOrderNextPattern, AlsoRepeat,
      [](Tracker& t) {
@@ -61,16 +71,19 @@ const ControlAction controlActions[] = {
      [](Tracker& t) {
          t.moduleEditor->deleteOrderPosition(selectedOrder(t));
          t.updateOrderlist(true);
+         adjustRecorderOrders(t);
      }},
     {ButtonSongLengthPlus, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->increaseSongLength();
          t.updateSongLength(true);
+         adjustRecorderOrders(t);
      }},
     {ButtonSongLengthMinus, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->decreaseSongLength();
          t.updateSongLength(true);
+         adjustRecorderOrders(t);
      }},
     {ButtonRepeatPlus, AlsoRepeat,
      [](Tracker& t) {
@@ -93,6 +106,7 @@ const ControlAction controlActions[] = {
          t.moduleEditor->seqCurrentOrderPosition(order, false);
          t.updateSongLength(false);
          t.setOrderListIndex(order + 1);
+         adjustRecorderOrders(t);
      }},
     {ButtonOrderClone, AlsoRepeat,
      [](Tracker& t) {
@@ -100,6 +114,7 @@ const ControlAction controlActions[] = {
          t.moduleEditor->seqCurrentOrderPosition(order, true);
          t.updateSongLength(false);
          t.setOrderListIndex(order + 1);
+         adjustRecorderOrders(t);
      }},
     {ButtonJamNextOrder, AlsoRepeat, [](Tracker& t) { t.selectNextOrder(false); }},
     {ButtonJamPreviousOrder, AlsoRepeat, [](Tracker& t) { t.selectPreviousOrder(false); }},
@@ -179,6 +194,8 @@ const ControlAction controlActions[] = {
      [](Tracker& t) {
          t.screen->pauseUpdate(true);
          t.sectionSwitcher->hideBottomSection();
+         if (t.sectionHDRecorder != nullptr)
+             t.sectionHDRecorder->setRecorderMode(SectionHDRecorder::RecorderModeToSample);
          t.eventKeyDownBinding_InvokeSectionHDRecorder();
          t.screen->pauseUpdate(false);
          t.screen->paint(true, false);
@@ -364,7 +381,11 @@ void Tracker::handleSelectionChanged(KwControl* sender, KwEvent* event)
         screen->update();
         break;
     case ListChooserSourceInstruments:
-    case ListChooserTargetInstruments: updateRemapCaption(); break;
+    case ListChooserTargetInstruments:
+    case ListChooserSourceSamples:
+    case ListChooserTargetSamples:
+    case ListChooserSourceModules:
+    case ListChooserTargetModules: handleChooserSelectionChanged(sender->getID()); break;
     default: break;
     }
 }

@@ -8,6 +8,10 @@
 #include "config/TrackerSettingsDatabase.h"
 #include "controls/KwListBox.h"
 #include "core/KwScreen.h"
+#include "controls/KwListBoxFileBrowser.h"
+#include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
+#include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
@@ -264,8 +268,11 @@ void Tracker::eventKeyDownBinding_Edit()
 {
     if (isActiveEditing() || modalShown(*this))
         return;
-    // Without the pattern grid the focus can only go to the lists.
-    if (listBoxInstruments != nullptr)
+    // Without the pattern grid the focus goes to the disk menu's file list
+    // while it is shown, else to the lists.
+    if (sectionDiskMenu != nullptr && sectionDiskMenu->isFileBrowserVisible())
+        screen->setFocus(sectionDiskMenu->getFileBrowser(), true);
+    else if (listBoxInstruments != nullptr)
         screen->setFocus(listBoxInstruments, true);
 }
 
@@ -287,6 +294,7 @@ void Tracker::eventKeyDownBinding_InvokeSectionHDRecorder()
 {
     if (modalShown(*this))
         return;
+    sectionSwitcher->showUpperSection(sectionHDRecorder, true);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionQuickOptions()
@@ -305,12 +313,15 @@ void Tracker::eventKeyDownBinding_InvokeSectionOptimize()
 {
     if (modalShown(*this))
         return;
+    sectionSwitcher->showUpperSection(sectionOptimize, true);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionDiskMenu()
 {
     if (modalShown(*this))
         return;
+    // The on-screen input panel stays: the disk menu moves it up instead.
+    sectionSwitcher->showUpperSection(sectionDiskMenu, false);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionInstruments()
@@ -415,18 +426,21 @@ void Tracker::eventKeyDownBinding_Open()
 {
     if (modalShown(*this))
         return;
+    loadType(FileTypeSongAllModules);
 }
 
 void Tracker::eventKeyDownBinding_Save()
 {
     if (modalShown(*this))
         return;
+    save();
 }
 
 void Tracker::eventKeyDownBinding_SaveAs()
 {
     if (modalShown(*this))
         return;
+    saveAs();
 }
 
 void Tracker::eventKeyDownBinding_ExitApplication()

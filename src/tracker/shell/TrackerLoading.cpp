@@ -1,31 +1,157 @@
-// Loading a module file: the preparation (play state remembered, player
-// suspended, wait state), the load through the document, and the one place
-// that ends every load.
+// Loading every kind of file through one flow: the change question, the wait
+// state, the play state remembered and the player suspended, a packed file
+// unpacked into a temporary file, the load through the document or the
+// pattern editor, and the one place that ends every load (finishLoading).
 
 #include "shell/Tracker.h"
 
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
+#include "controls/KwListBox.h"
 #include "core/KwScreen.h"
+#include "disk/SectionDiskMenu.h"
+#include "document/FileExtProvider.h"
 #include "document/FileIdentificator.h"
 #include "document/ModuleEditor.h"
+#include "front/Decompressor.h"
+#include "panels/KwModalDialog.h"
+#include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
+#include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 
 #include <cstdio>
-#include <initializer_list>
+#include <memory>
+
+namespace {
+
+const char* const errorLoading = "Error while loading/unknown format";
+const char* const errorUnpacking = "Unrecognized type/corrupt file";
+
+bool settingIsSet(TrackerSettingsDatabase* settings, const char* key)
+{
+    const KwDictionaryKey* pair = settings->restore(key);
+    return pair != nullptr && pair->getIntValue() != 0;
+}
+
+void removeTemporaryFile(const KwString& path)
+{
+    if (!path.isEmpty())
+        std::remove(path.getStrBuffer());
+}
+
+// A new song's pattern editor starts without the old song's undo steps: the
+// patterns sit at the same addresses, so the old steps would be taken for the
+// new song's.
+void forgetPatternUndo(Tracker& tracker)
+{
+#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
+    tracker.getPatternEditor()->reset();
+#else
+    (void)tracker;
+#endif
+}
+
+kw_int32 selectedInstrument(const Tracker& tracker)
+{
+    const kw_int32 index = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex() : 0;
+    return index < 0 ? 0 : index;
+}
+
+kw_int32 selectedSample(const Tracker& tracker)
+{
+    const kw_int32 index = tracker.listBoxSamples != nullptr ? tracker.listBoxSamples->getSelectedIndex() : 0;
+    return index < 0 ? 0 : index;
+}
+
+// The lists show what an instrument or sample load brought; the instrument
+// and sample sections refresh themselves as well once they exist.
+void refreshInstrumentLists(Tracker& tracker)
+{
+    tracker.updateInstrumentsListBox(false);
+    tracker.updateSamplesListBox(false);
+}
+
+} // namespace
+
+bool Tracker::loadsModuleIntoNewTab() const
+{
+    // Opening a tab does nothing while the program keeps one document, so
+    // the setting cannot spare the current song.
+    return TrackerConfig::numTabs > 1 && settingIsSet(settingsDatabase, "TABS_LOADMODULEINNEWTAB");
+}
+
+void Tracker::loadType(FileTypes type)
+{
+    if (!useInternalDiskBrowser || sectionDiskMenu == nullptr) {
+        loadTypeWithDialog(type, true, true);
+        return;
+    }
+    screen->pauseUpdate(true);
+    sectionSwitcher->hideBottomSection();
+    sectionDiskMenu->selectSaveType(type);
+    eventKeyDownBinding_InvokeSectionDiskMenu();
+    screen->pauseUpdate(false);
+    screen->paint(true, false);
+}
+
+bool Tracker::loadTypeWithDialog(FileTypes type, bool suspendPlayer, bool repaint)
+{
+    const FileTypeTables::Info* info = FileTypeTables::getInfo(type);
+    if (info == nullptr || info->openCaption == nullptr)
+        return false;
+    if (type == FileTypeSongAllModules && !checkForChangesOpenModule())
+        return false;
+
+    KwString name;
+    {
+        FileExtProvider provider;
+        KwOpenPanel panel(screen, info->openCaption);
+        switch (type) {
+        case FileTypeSongAllModules: panel.addExtensions(provider.getModuleExtensions()); break;
+        case FileTypePatternXP: panel.addExtensions(provider.getPatternExtensions()); break;
+        case FileTypeTrackXT: panel.addExtensions(provider.getTrackExtensions()); break;
+        case FileTypeInstrumentAllInstruments: panel.addExtensions(provider.getInstrumentExtensions()); break;
+        default: panel.addExtensions(provider.getSampleExtensions()); break;
+        }
+        if (panel.runModal() != ModalResultOkay)
+            return true;
+        name = panel.getFileName();
+    }
+    if (name.isEmpty())
+        return true;
+    // The question was asked before the panel.
+    return loadTypeFromFile(type, name, suspendPlayer, repaint, false);
+}
 
 bool Tracker::loadGenericFileType(const KwString& path)
 {
-    FileIdentificator identificator(path);
-    switch (identificator.getFileType()) {
-    case FileIdentificator::FileTypeModule: return loadTypeFromFile(FileTypeSongAllModules, path, true, true, true);
-    default: return false;
+    kw_int32 kind = FileIdentificator(path).getFileType();
+
+    if (kind == FileIdentificator::FileTypeCompressed) {
+        // What the archive holds decides the kind; the unpacking is done
+        // again with that kind's hint when the file is loaded.
+        const KwString temporary = ModuleEditor::getTempFilename();
+        const bool unpacked = !temporary.isEmpty() &&
+                              Decompressor(path).decompress(temporary, DecompressorBase::HintAll);
+        if (unpacked)
+            kind = FileIdentificator(temporary).getFileType();
+        removeTemporaryFile(temporary);
+        if (!unpacked) {
+            showMessageBox(MessageBoxError, errorUnpacking, MessageBoxOkay, true);
+            return false;
+        }
     }
+
+    const kw_int32 type = FileTypeTables::loadTypeForFileKind(kind);
+    if (type == 0)
+        return false;
+    return loadTypeFromFile(static_cast<FileTypes>(type), path, true, true, true);
 }
 
-bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool)
+bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint,
+                             bool checkChanges)
 {
     loadTempFileMade = false;
     loadOpenedTab = false;
@@ -36,17 +162,19 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
     loadRepaints = repaint;
     loadSucceeded = true;
 
-    errorText = "Error while loading/unknown format";
+    if (type == FileTypeSongAllModules && checkChanges && !checkForChangesOpenModule())
+        return false;
+
+    errorText = errorLoading;
     signalWaitState(true);
 
-    if (type == FileTypeSongAllModules) {
-        KwDictionaryKey* newTab = settingsDatabase->restore("TABS_LOADMODULEINNEWTAB");
-        if (newTab != nullptr && newTab->getIntValue() != 0 && (moduleEditor->hasChanged() || !moduleEditor->isEmpty())) {
-            tabManager->openNewTab(nullptr, nullptr);
-            loadOpenedTab = true;
-        }
+    if (type == FileTypeSongAllModules && loadsModuleIntoNewTab() &&
+        (moduleEditor->hasChanged() || !moduleEditor->isEmpty())) {
+        tabManager->openNewTab(nullptr, nullptr);
+        loadOpenedTab = true;
     }
 
+    // A single row played is no playback to come back to.
     if (playerController->isPlayingRowOnly()) {
         loadWasPlaying = loadWasPlayingPattern = false;
     } else {
@@ -56,6 +184,25 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
 
     if (loadSuspendsPlayer)
         playerController->suspendPlayer(true, true);
+
+    if (FileIdentificator(path).getFileType() == FileIdentificator::FileTypeCompressed) {
+        // The temporary file exists from here on, so finishLoading removes
+        // it on every path, a failed unpacking included.
+        const KwString temporary = ModuleEditor::getTempFilename();
+        if (!temporary.isEmpty()) {
+            loadFileName = temporary;
+            loadTempFileMade = true;
+        }
+        const bool unpacked =
+            loadTempFileMade &&
+            Decompressor(path).decompress(temporary, static_cast<DecompressorBase::Hints>(fileTypeToHint(type)));
+        if (!unpacked) {
+            errorText = errorUnpacking;
+            loadSucceeded = false;
+            finishLoading();
+            return false;
+        }
+    }
     return true;
 }
 
@@ -65,10 +212,51 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
     if (!prepareLoading(type, path, suspendPlayer, repaint, checkChanges))
         return false;
 
-    if (type == FileTypeSongAllModules) {
-        const char* preferred = preferredFileName.isEmpty() ? nullptr : preferredFileName.getStrBuffer();
-        loadSucceeded = moduleEditor->openSong(loadFileName.getStrBuffer(), preferred);
+    const char* file = loadFileName.getStrBuffer();
+    const char* preferred = preferredFileName.isEmpty() ? nullptr : preferredFileName.getStrBuffer();
+
+    switch (type) {
+    case FileTypeSongAllModules:
+        loadSucceeded = moduleEditor->openSong(file, preferred);
+        if (loadSucceeded)
+            forgetPatternUndo(*this);
         updateAfterLoad(loadSucceeded, loadWasPlaying, loadWasPlayingPattern);
+        break;
+    case FileTypePatternXP:
+    case FileTypeTrackXT:
+#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
+        loadSucceeded = type == FileTypePatternXP ? getPatternEditor()->loadExtendedPattern(loadFileName)
+                                                  : getPatternEditor()->loadExtendedTrack(loadFileName);
+#else
+        loadSucceeded = false;
+#endif
+        updateSongInfo(true);
+        break;
+    case FileTypeInstrumentAllInstruments:
+        loadSucceeded = moduleEditor->loadInstrument(file, selectedInstrument(*this));
+        refreshInstrumentLists(*this);
+        break;
+    case FileTypeSampleAllSamples: {
+        const kw_int32 channels = moduleEditor->getNumSampleChannels(file);
+        if (channels < 1) {
+            loadSucceeded = false;
+            break;
+        }
+        if (channels > 1 && !settingIsSet(settingsDatabase, "AUTOMIXDOWNSAMPLES")) {
+#if __has_include("shell/dialogs/DialogChannelSelector.h")
+            // The load stays open (player suspended, temporary file kept)
+            // until the chooser is answered.
+            signalWaitState(false);
+            showSampleChannelSelector(channels);
+            return true;
+#endif
+        }
+        loadSucceeded = moduleEditor->loadSample(file, selectedInstrument(*this), selectedSample(*this),
+                                                 channels == 1 ? 0 : -1, preferred);
+        refreshInstrumentLists(*this);
+        break;
+    }
+    default: break;
     }
 
     return finishLoading();
@@ -85,8 +273,10 @@ bool Tracker::finishLoading()
         showMessageBox(MessageBoxError, errorText, MessageBoxOkay, true);
     if (loadSuspendsPlayer)
         playerController->resumePlayer(true);
-    if (loadTempFileMade)
-        std::remove(loadFileName.getStrBuffer());
+    if (loadTempFileMade) {
+        removeTemporaryFile(loadFileName);
+        loadTempFileMade = false;
+    }
     if (!loadSucceeded && loadOpenedTab)
         tabManager->closeTab(-1);
     return loadCancelled ? true : loadSucceeded;

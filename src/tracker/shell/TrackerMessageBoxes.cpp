@@ -148,38 +148,6 @@ void Tracker::initAdvEdit()
     screen->setModalControl(box, true);
 }
 
-bool Tracker::messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId)
-{
-    if (boxId == MessageBoxQuit) {
-        if (buttonId == MessageBoxButtonYes)
-            handleQuit();
-        return true;
-    }
-    if (boxId != MessageBoxRemap)
-        return true;
-    if (buttonId < MessageBoxButtonUser1 || buttonId > MessageBoxButtonUser4)
-        return true;
-
-    KwContainer* box = static_cast<KwContainer*>(screen->getModalControl());
-    const KwListBox* source = static_cast<const KwListBox*>(box->getControlByID(ListChooserSourceInstruments));
-    const KwListBox* target = static_cast<const KwListBox*>(box->getControlByID(ListChooserTargetInstruments));
-    const kw_int32 from = source->getSelectedIndex() + 1;
-    const kw_int32 to = target->getSelectedIndex() + 1;
-    PatternEditor* editor = getPatternEditor();
-    kw_int32 count = 0;
-    switch (buttonId) {
-    case MessageBoxButtonUser1: count = editor->insRemapTrack(from, to); break;
-    case MessageBoxButtonUser2: count = editor->insRemapPattern(from, to); break;
-    case MessageBoxButtonUser3: count = moduleEditor->insRemapSong(from, to); break;
-    default: count = editor->insRemapSelection(from, to); break;
-    }
-    char text[64];
-    std::snprintf(text, sizeof(text), "%i Instruments have been remapped", count);
-    showMessageBox(MessageBoxError, text, MessageBoxOkay, true);
-    screen->paint(true, false);
-    return false;
-}
-
 void Tracker::updateRemapCaption()
 {
     KwControl* modal = screen->getModalControl();

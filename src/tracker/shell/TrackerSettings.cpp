@@ -12,6 +12,9 @@
 #include "config/TrackerSettingsDatabase.h"
 #include "core/KwScreen.h"
 #include "core/KwTools.h"
+#include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
+#include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
 #include "module/XModule.h"
@@ -196,6 +199,27 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
     // Sections.
     else if (is("INTERNALDISKBROWSER")) {
         useInternalDiskBrowser = flag;
+    } else if (is("INTERNALDISKBROWSERSETTINGS")) {
+        if (sectionDiskMenu != nullptr && sectionDiskMenu->isInitialised())
+            sectionDiskMenu->setConfigUInt32(v);
+    } else if (is("INTERNALDISKBROWSERLASTPATH")) {
+        if (sectionDiskMenu != nullptr && sectionDiskMenu->isInitialised())
+            sectionDiskMenu->setCurrentPath(key->getStringValue(), false);
+    } else if (name.startsWith("HDRECORDER_")) {
+        if (sectionHDRecorder != nullptr && sectionHDRecorder->isInitialised()) {
+            if (is("HDRECORDER_MIXFREQ"))
+                sectionHDRecorder->setSettingsFrequency(n);
+            else if (is("HDRECORDER_MIXERVOLUME"))
+                sectionHDRecorder->mixerVolume = n;
+            else if (is("HDRECORDER_MIXERSHIFT"))
+                sectionHDRecorder->setSettingsMixerShift(n);
+            else if (is("HDRECORDER_RAMPING"))
+                sectionHDRecorder->setSettingsRamping(flag);
+            else if (is("HDRECORDER_INTERPOLATION"))
+                sectionHDRecorder->setSettingsResampler(v);
+            else if (is("HDRECORDER_ALLOWMUTING"))
+                sectionHDRecorder->setSettingsAllowMuting(flag);
+        }
     } else if (is("AUTOESTPLAYTIME")) {
         if (flag)
             estimateSongLength(false);
@@ -209,8 +233,11 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
                                                  static_cast<kw_uint8>(v & 255));
             return;
         }
-        if (numberAfter(name, "OPTIMIZER_", index))
+        if (numberAfter(name, "OPTIMIZER_", index)) {
+            if (index >= 0 && sectionOptimize != nullptr && sectionOptimize->isInitialised())
+                sectionOptimize->setOptimizeCheckBoxFlags(static_cast<kw_uint32>(index), v);
             return;
+        }
         for (kw_int32 id = 0; id <= KwFont::FONT_LAST; id++) {
             const KwFont::FontID family = static_cast<KwFont::FontID>(id);
             if (is(KwFont::getFamilyInternalName(family)))

@@ -6,6 +6,7 @@
 
 #include "controls/KwListBox.h"
 #include "core/KwAssert.h"
+#include "disk/SectionDiskMenu.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "shell/InputControlListener.h"
@@ -320,6 +321,12 @@ void Tracker::switchEditMode(EditModes mode)
         currentKeyBindings = ownKeyBindings;
         if (listBoxInstruments != nullptr)
             screen->setFocus(listBoxInstruments, false);
+    }
+    // The disk menu's file list shows its focus and jumps to typed letters
+    // only in the program's own layout.
+    if (sectionDiskMenu != nullptr) {
+        sectionDiskMenu->setFileBrowserShowFocus(mode == EditModeZarvoTracker);
+        sectionDiskMenu->setCycleFilenames(mode == EditModeZarvoTracker);
     }
     editMode = mode;
 }

@@ -15,6 +15,7 @@
 #include "core/KwScreen.h"
 #include "core/KwTools.h"
 #include "core/KwUIConfig.h"
+#include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "playback/ModuleServices.h"
 #include "pattern/PatternEditor.h"
@@ -474,6 +475,10 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
 
     if (loaded) {
         playerController->resetPlayTimeCounter();
+        if (sectionHDRecorder != nullptr && sectionHDRecorder->isInitialised()) {
+            sectionHDRecorder->resetCurrentFileName();
+            sectionHDRecorder->adjustOrders();
+        }
         updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
         const TXMHeader& header = moduleEditor->getModule()->header;
         playerController->setSpeed(header.bpm, header.tempo, true);

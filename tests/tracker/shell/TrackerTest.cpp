@@ -4,6 +4,9 @@
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
 #include "dialogs/KwMessageBoxContainer.h"
+#include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
+#include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -53,7 +56,11 @@ TEST(TrackerObject, ConstructionDefaults)
     EXPECT_EQ(tracker.moduleEditor->getModule()->header.channum, 8);
     for (kw_int32 i = 0; i < TrackerConfig::numPlayerChannels; i++)
         EXPECT_EQ(tracker.muteChannels[i], 0);
-    EXPECT_TRUE(tracker.sections->isEmpty());
+    // The sections built so far, in the order of the program's ten.
+    ASSERT_EQ(tracker.sections->size(), 3);
+    EXPECT_EQ(tracker.sections->get(0), static_cast<SectionAbstract*>(tracker.sectionDiskMenu));
+    EXPECT_EQ(tracker.sections->get(1), static_cast<SectionAbstract*>(tracker.sectionHDRecorder));
+    EXPECT_EQ(tracker.sections->get(2), static_cast<SectionAbstract*>(tracker.sectionOptimize));
     // Nothing was opened: the destructor meets every optional member null.
 }
 

@@ -1,0 +1,404 @@
+// Saving the song, the current pattern or track, the selected instrument or
+// sample: through a save panel (which may be prepared ahead and kept pending
+// while the MOD warning waits), or the song back to its stored path. A song
+// about to be written as MOD is checked first for what MOD cannot hold.
+
+#include "shell/Tracker.h"
+
+#include "config/TrackerConfig.h"
+#include "controls/KwListBox.h"
+#include "core/KwAssert.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "disk/SectionDiskMenu.h"
+#include "document/FileExtProvider.h"
+#include "document/ModuleEditor.h"
+#include "module/XModule.h"
+#include "panels/KwModalDialog.h"
+#include "pattern/PatternEditor.h"
+#include "shell/SectionSwitcher.h"
+#include "shell/TrackerControlIDs.h"
+
+#if __has_include("shell/dialogs/SaveProceedHandler.h")
+#include "shell/dialogs/SaveProceedHandler.h"
+#endif
+
+#include <cstring>
+
+namespace {
+
+// The MOD warning's box.
+const kw_int32 MessageBoxMODWarning = 30008;
+
+const char* const errorSaving = "Error while saving";
+const char* const errorSavingStored = "Error while saving.\nFile might be write protected.";
+
+// The lines of each MOD warning; "" is an empty line.
+const char* const* warningLines(kw_int32 code)
+{
+    static const char* const tooManyInstruments[] = {"Song contains more than 31 instruments", "Save anyway?",
+                                                     nullptr};
+    static const char* const linearFrequencies[] = {"Song uses linear frequencies", "Save anyway?", nullptr};
+    static const char* const samples[] = {"Song contains incompatible samples",
+                                          "",
+                                          "Check for the following conditions:",
+                                          "* No 16 bit samples",
+                                          "* All samples are below 128kb",
+                                          "* No ping-pong looping",
+                                          "* Panning is set to 0x80 (middle)",
+                                          "* Relative note is C-4 (number 0)",
+                                          "",
+                                          "Save anyway?",
+                                          nullptr};
+    static const char* const instruments[] = {"Song contains FT2-style instruments",
+                                              "",
+                                              "Check for the following conditions:",
+                                              "* No envelopes",
+                                              "* No autovibrato",
+                                              "* Only one sample per instrument",
+                                              "",
+                                              "Save anyway?",
+                                              nullptr};
+    static const char* const patterns[] = {"Incompatible pattern data",
+                                           "",
+                                           "Check for the following conditions:",
+                                           "* Pattern length is exactly 64 rows",
+                                           "* Only notes between C-3 and B-5",
+                                           "* Volume column is not used",
+                                           "* Only effects between 0 and F",
+                                           "",
+                                           "Save anyway?",
+                                           nullptr};
+    switch (code) {
+    case 1: return tooManyInstruments;
+    case 2: return linearFrequencies;
+    case 3: return samples;
+    case 4: return instruments;
+    case 5: return patterns;
+    default: return nullptr;
+    }
+}
+
+// The stored name without its extension: scanning from the end, the first
+// '.', '/' or '\' decides, and only a '.' after the first character cuts.
+KwString withoutExtension(const KwString& path)
+{
+    const char* text = path.getStrBuffer();
+    for (kw_int32 i = static_cast<kw_int32>(path.length()) - 1; i >= 0; i--) {
+        if (text[i] == '/' || text[i] == '\\')
+            break;
+        if (text[i] == '.') {
+            if (i > 0)
+                return KwString(text, static_cast<kw_uint32>(i));
+            break;
+        }
+    }
+    return path;
+}
+
+kw_int32 selectedIndex(const KwListBox* list)
+{
+    const kw_int32 index = list != nullptr ? list->getSelectedIndex() : 0;
+    return index < 0 ? 0 : index;
+}
+
+#if !__has_include("shell/dialogs/SaveProceedHandler.h")
+// The warning's answers until the shell's own responder exists.
+class SaveProceedAnswer : public DialogResponder
+{
+public:
+    explicit SaveProceedAnswer(Tracker& t) : tracker(t) {}
+    kw_int32 ActionOkay(KwObject*) override
+    {
+        tracker.handleSaveProceed();
+        return 0;
+    }
+    kw_int32 ActionNo(KwObject*) override
+    {
+        tracker.handleSaveCancel();
+        return 0;
+    }
+    kw_int32 ActionCancel(KwObject*) override
+    {
+        tracker.handleSaveCancel();
+        return 0;
+    }
+
+private:
+    Tracker& tracker;
+};
+#endif
+
+} // namespace
+
+KwString Tracker::getMODSaveWarningText(kw_int32 code)
+{
+    const char* const* lines = warningLines(code);
+    KwString text;
+    if (lines == nullptr)
+        return text;
+    // Texts of more than two lines stand as a column: every line but the
+    // empty ones and the last is padded to 35 characters.
+    const bool padded = code >= 3;
+    for (kw_int32 i = 0; lines[i] != nullptr; i++) {
+        if (i > 0)
+            text.append("\n");
+        text.append(lines[i]);
+        const bool last = lines[i + 1] == nullptr;
+        if (padded && !last && lines[i][0] != '\0')
+            for (size_t n = std::strlen(lines[i]); n < 35; n++)
+                text.append(' ');
+    }
+    return text;
+}
+
+void Tracker::save()
+{
+    if (withoutExtension(moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault)) ==
+        KwString(TrackerConfig::untitledSong)) {
+        saveAs();
+        return;
+    }
+    if (moduleEditor->getSaveType() == ModuleEditor::ModSaveTypeMOD) {
+        const kw_int32 code = moduleEditor->getModule()->isPTCompatible();
+        if (code != 0) {
+            // "Yes" must write to the stored path, not run a panel left over.
+            handleSaveCancel();
+            buildMODSaveErrorWarning(code);
+            return;
+        }
+    }
+    saveCurrentModuleAsSelectedType();
+}
+
+void Tracker::saveAs()
+{
+    switch (moduleEditor->getSaveType()) {
+    case ModuleEditor::ModSaveTypeXM: saveType(FileTypeSongXM); break;
+    case ModuleEditor::ModSaveTypeMOD: saveType(FileTypeSongMOD); break;
+    default: KW_ASSERT(false); break;
+    }
+}
+
+void Tracker::saveType(FileTypes type)
+{
+    if (!useInternalDiskBrowser || sectionDiskMenu == nullptr) {
+        saveTypeWithDialog(type, nullptr);
+        return;
+    }
+    screen->pauseUpdate(true);
+    sectionSwitcher->hideBottomSection();
+    sectionDiskMenu->selectSaveType(type);
+    // The ".wav" choice must survive the show, which otherwise takes the
+    // document's own format.
+    if (type == FileTypeSongWAV)
+        sectionDiskMenu->setModuleTypeFromDocument(false);
+    eventKeyDownBinding_InvokeSectionDiskMenu();
+    if (type == FileTypeSongWAV)
+        sectionDiskMenu->setModuleTypeFromDocument(true);
+    screen->pauseUpdate(false);
+    screen->paint(true, false);
+}
+
+bool Tracker::prepareSavingWithDialog(FileTypes type)
+{
+    pendingSaveType = type;
+
+    const FileTypeTables::Info* info = FileTypeTables::getInfo(type);
+    if (info == nullptr || info->saveCaption == nullptr)
+        return true;
+
+    const kw_int32 instrument = selectedIndex(listBoxInstruments);
+    const kw_int32 sample = selectedIndex(listBoxSamples);
+    KwString name;
+    const char* extension = nullptr;
+    const char* description = nullptr;
+    switch (type) {
+    case FileTypeSongMOD:
+        name = moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeMOD);
+        extension = FileExtProvider::getModuleExtension(FileExtProvider::ModuleExtensionMOD);
+        description = FileExtProvider::getModuleDescription(FileExtProvider::ModuleExtensionMOD);
+        break;
+    case FileTypeSongXM:
+        name = moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeXM);
+        extension = FileExtProvider::getModuleExtension(FileExtProvider::ModuleExtensionXM);
+        description = FileExtProvider::getModuleDescription(FileExtProvider::ModuleExtensionXM);
+        break;
+    case FileTypePatternXP:
+    case FileTypeTrackXT:
+        name = moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault).stripExtension();
+        if (type == FileTypePatternXP) {
+            name.append(".xp");
+            extension = FileExtProvider::getPatternExtension(FileExtProvider::PatternExtensionXP);
+            description = FileExtProvider::getPatternDescription(FileExtProvider::PatternExtensionXP);
+        } else {
+            name.append(".xt");
+            extension = FileExtProvider::getTrackExtension(FileExtProvider::TrackExtensionXT);
+            description = FileExtProvider::getTrackDescription(FileExtProvider::TrackExtensionXT);
+        }
+        break;
+    case FileTypeInstrumentXI:
+        name = moduleEditor->getInstrumentFileName(instrument);
+        name.append(".xi");
+        extension = FileExtProvider::getInstrumentExtension(FileExtProvider::InstrumentExtensionXI);
+        description = FileExtProvider::getInstrumentDescription(FileExtProvider::InstrumentExtensionXI);
+        break;
+    case FileTypeSampleWAV:
+    case FileTypeSampleIFF: {
+        const FileExtProvider::SampleExtensions row =
+            type == FileTypeSampleWAV ? FileExtProvider::SampleExtensionWAV : FileExtProvider::SampleExtensionIFF;
+        name = moduleEditor->getSampleFileName(instrument, sample);
+        name.append(type == FileTypeSampleWAV ? ".wav" : ".iff");
+        extension = FileExtProvider::getSampleExtension(row);
+        description = FileExtProvider::getSampleDescription(row);
+        break;
+    }
+    default: return true;
+    }
+
+    delete pendingSavePanel;
+    pendingSavePanel = new KwSavePanel(screen, info->saveCaption, name);
+    pendingSavePanel->addExtension(extension, description);
+
+    if (type == FileTypeSongMOD) {
+        const kw_int32 code = moduleEditor->getModule()->isPTCompatible();
+        if (code != 0) {
+            buildMODSaveErrorWarning(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listener)
+{
+    if (pendingSavePanel == nullptr) {
+        if (!prepareSavingWithDialog(type)) {
+            // The save waits for the warning's answer.
+            pendingSaveListener = listener;
+            return true;
+        }
+        if (pendingSavePanel == nullptr)
+            return true;
+    }
+
+    bool result = true;
+    if (pendingSavePanel->runModal() == ModalResultOkay) {
+        const KwString name = pendingSavePanel->getFileName();
+        if (!name.isEmpty()) {
+            errorText = errorSaving;
+            signalWaitState(true);
+            const char* file = name.getStrBuffer();
+            const kw_int32 instrument = selectedIndex(listBoxInstruments);
+            const kw_int32 sample = selectedIndex(listBoxSamples);
+            bool wrote = true;
+            switch (type) {
+            case FileTypeSongMOD:
+            case FileTypeSongXM:
+                commitListBoxChanges();
+                result = moduleEditor->saveSong(
+                    file, type == FileTypeSongMOD ? ModuleEditor::ModSaveTypeMOD : ModuleEditor::ModSaveTypeXM);
+                break;
+            case FileTypePatternXP:
+            case FileTypeTrackXT:
+#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
+                result = type == FileTypePatternXP ? getPatternEditor()->saveExtendedPattern(name)
+                                                   : getPatternEditor()->saveExtendedTrack(name);
+#else
+                result = false;
+#endif
+                break;
+            case FileTypeInstrumentXI:
+                commitListBoxChanges();
+                result = moduleEditor->saveInstrument(file, instrument);
+                break;
+            case FileTypeSampleWAV:
+            case FileTypeSampleIFF:
+                commitListBoxChanges();
+                result = moduleEditor->saveSample(file, instrument, sample,
+                                                  type == FileTypeSampleWAV ? ModuleEditor::SampleFormatTypeWAV
+                                                                            : ModuleEditor::SampleFormatTypeIFF);
+                break;
+            default: wrote = false; break;
+            }
+            if (result && wrote && listener != nullptr) {
+                KwEvent saved(evFileSaved);
+                // The application sends it; it is no control.
+                listener->handleEvent(nullptr, &saved);
+            }
+            signalWaitState(false);
+            if (result) {
+                screen->paint(true, false);
+                updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
+            } else {
+                showMessageBox(MessageBoxError, errorText, MessageBoxOkay, true);
+            }
+        }
+    }
+
+    delete pendingSavePanel;
+    pendingSavePanel = nullptr;
+    return result;
+}
+
+void Tracker::handleSaveProceed()
+{
+    if (pendingSavePanel != nullptr) {
+        EventListenerInterface* listener = pendingSaveListener;
+        pendingSaveListener = nullptr;
+        saveTypeWithDialog(pendingSaveType, listener);
+    } else {
+        saveCurrentModuleAsSelectedType();
+    }
+}
+
+void Tracker::handleSaveCancel()
+{
+    delete pendingSavePanel;
+    pendingSavePanel = nullptr;
+    pendingSaveListener = nullptr;
+}
+
+void Tracker::saveCurrentModuleAsSelectedType()
+{
+    signalWaitState(true);
+    errorText = errorSavingStored;
+    const KwString path = moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault);
+    const bool saved = moduleEditor->saveSong(path.getStrBuffer(), moduleEditor->getSaveType());
+    signalWaitState(false);
+    if (saved) {
+        screen->paint(true, false);
+        updateWindowTitle();
+    } else {
+        showMessageBoxSized(MessageBoxError, errorText, MessageBoxOkay, -1, -1, true);
+        screen->paint(true, false);
+    }
+}
+
+void Tracker::buildMODSaveErrorWarning(kw_int32 code)
+{
+#if __has_include("shell/dialogs/SaveProceedHandler.h")
+    SaveProceedHandler* answer = new SaveProceedHandler(*this);
+    replaceDialog(new KwDialogBase(screen, answer, MessageBoxMODWarning, "", KwDialogBase::BoxYesNo), answer);
+#else
+    SaveProceedAnswer* answer = new SaveProceedAnswer(*this);
+    KwDialogBase::release(dialog);
+    delete dialogResponder;
+    dialogResponder = answer;
+    dialog = new KwDialogBase(screen, answer, MessageBoxMODWarning, "", KwDialogBase::BoxYesNo);
+#endif
+
+    showMessageBoxSized(MessageBoxMODWarning, getMODSaveWarningText(code), MessageBoxYesNo, 318, -1, false);
+    // The dialog takes the box as its frame: the box and its buttons answer
+    // to the dialog from now on, and the dialog owns it.
+    KwMessageBoxContainer* box = messageBoxContainer;
+    messageBoxContainer = nullptr;
+    screen->setModalControl(nullptr, false);
+    box->setEventListener(dialog);
+    for (kw_int32 i = 0; i < box->getControls().size(); i++)
+        box->getControls().get(i)->setEventListener(dialog);
+    dialog->setMessageBoxContainer(box);
+    dialog->show(true);
+}

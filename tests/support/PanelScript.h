@@ -1,0 +1,212 @@
+// Answers the modal panels a test expects, in order, as a user would: a file
+// panel gets its folder and name typed in and its "Ok" clicked (and "Yes" to
+// its overwrite question), a question gets the button or key of the script.
+// What each panel showed is kept: caption, the proposed name, the files its
+// list offered, the lines of a message. A panel the script did not expect
+// ends as a failed wait (Cancel) and counts as unexpected.
+#pragma once
+
+#include "controls/KwButton.h"
+#include "controls/KwListBox.h"
+#include "controls/KwListBoxFileBrowser.h"
+#include "controls/KwStaticText.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "dialogs/DialogFileSelector.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "dialogs/KwPathEntry.h"
+#include "panels/KwModalDialog.h"
+#include "support/KwTestSupport.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zt_test {
+
+class PanelScript
+{
+public:
+    struct Seen
+    {
+        std::string caption;            // a file panel's heading, a box's frame caption
+        bool fileDialog = false;
+        std::string proposedName;     // a file panel's name field
+        std::vector<std::string> files; // the files its list offered in the answer's folder
+        std::vector<std::string> lines; // a question's texts
+    };
+
+    PanelScript() { KwSetModalLoopStep(step, this); }
+    ~PanelScript() { KwSetModalLoopStep(nullptr, nullptr); }
+
+    PanelScript(const PanelScript&) = delete;
+    PanelScript& operator=(const PanelScript&) = delete;
+
+    // A file panel answered with this folder and name ("Ok").
+    PanelScript& choose(const std::string& folder, const std::string& name)
+    {
+        answers.push_back({Choose, folder, name, 0, 0});
+        return *this;
+    }
+    // A file panel whose name field is left as proposed, in this folder.
+    PanelScript& acceptIn(const std::string& folder)
+    {
+        answers.push_back({Accept, folder, "", 0, 0});
+        return *this;
+    }
+    // Any panel: a click on one of its buttons (31000 Yes/Ok, 31001 No,
+    // 31002 Cancel).
+    PanelScript& press(kw_int32 buttonId)
+    {
+        answers.push_back({Press, "", "", buttonId, 0});
+        return *this;
+    }
+    PanelScript& key(kw_uint16 keyCode)
+    {
+        answers.push_back({Key, "", "", 0, keyCode});
+        return *this;
+    }
+
+    size_t pending() const { return answers.size(); }
+
+    std::vector<Seen> seen;
+    int unexpected = 0;
+    // Runs once the panel is up, before the answer (a test may look at it).
+    std::function<void(KwScreen&, KwDialogBase&)> onShown;
+
+private:
+    enum Kind
+    {
+        Choose,
+        Accept,
+        Press,
+        Key
+    };
+
+    struct Answer
+    {
+        Kind kind;
+        std::string folder;
+        std::string name;
+        kw_int32 button;
+        kw_uint16 keyCode;
+    };
+
+    static void click(KwScreen& screen, KwControl* control)
+    {
+        if (control == nullptr)
+            return;
+        PlatformInput input(screen);
+        const KwPoint p(control->getLocation().x + control->getSize().width / 2,
+                        control->getLocation().y + control->getSize().height / 2);
+        input.leftDown(p.x, p.y);
+        input.leftUp(p.x, p.y);
+    }
+
+    static bool isFileDialog(KwDialogBase* dialog)
+    {
+        KwMessageBoxContainer* box = dialog->getMessageBoxContainer();
+        return box != nullptr && box->getControlByID(DialogFileSelector::FieldName) != nullptr &&
+               box->getControlByID(DialogFileSelector::ListFiles) != nullptr;
+    }
+
+    static void listFiles(DialogFileSelector& selector, std::vector<std::string>& files)
+    {
+        KwListBoxFileBrowser* list = selector.getFileList();
+        for (kw_int32 i = 0; i < list->getNumItems(); i++) {
+            const KwPathEntry* e = list->getPathEntry(i);
+            if (e != nullptr && e->isFile())
+                files.push_back(e->getName().getStrBuffer());
+        }
+    }
+
+    static bool step(KwScreen* screen, KwDialogBase* dialog, void* context)
+    {
+        PanelScript& script = *static_cast<PanelScript*>(context);
+        if (dialog != script.current) {
+            script.current = dialog;
+            script.steps = 0;
+            Seen s;
+            KwMessageBoxContainer* box = dialog->getMessageBoxContainer();
+            s.caption = box != nullptr ? box->getCaption().getStrBuffer() : "";
+            s.fileDialog = isFileDialog(dialog);
+            if (s.fileDialog) {
+                // A file panel's caption is its heading line.
+                KwControl* heading = box->getControlByID(1);
+                if (heading != nullptr)
+                    s.caption = static_cast<KwStaticText*>(heading)->getText().getStrBuffer();
+                const KwString* name = static_cast<DialogFileSelector*>(dialog)->getNameField()->getItem(0);
+                s.proposedName = name != nullptr ? name->getStrBuffer() : "";
+            } else if (box != nullptr) {
+                for (kw_int32 i = 0; i < box->getControls().size(); i++) {
+                    KwControl* c = box->getControls().get(i);
+                    if (c->getID() >= 1 && c->getID() < 100)
+                        s.lines.push_back(static_cast<KwStaticText*>(c)->getText().getStrBuffer());
+                }
+            }
+            script.seen.push_back(s);
+            if (script.onShown)
+                script.onShown(*screen, *dialog);
+            if (script.answers.empty()) {
+                script.unexpected++;
+                return false;
+            }
+            script.answer(*screen, *dialog, script.answers.front());
+            script.answers.pop_front();
+            // A dialog that is done is deleted, and the next one may come at
+            // the same address.
+            if (!script.asksToOverwrite(dialog))
+                script.current = nullptr;
+            return true;
+        }
+        // Still up: the file panel asks whether to overwrite.
+        if (++script.steps > 3)
+            return false;
+        if (script.asksToOverwrite(dialog))
+            click(*screen, static_cast<DialogFileSelector*>(dialog)->getOverwriteQuestion()->getMessageBoxContainer()
+                               ->getControlByID(KwDialogBase::ButtonOkay));
+        script.current = nullptr;
+        return true;
+    }
+
+    static bool asksToOverwrite(KwDialogBase* dialog)
+    {
+        if (!isFileDialog(dialog))
+            return false;
+        KwDialogBase* question = static_cast<DialogFileSelector*>(dialog)->getOverwriteQuestion();
+        return question != nullptr && question->isShown();
+    }
+
+    void answer(KwScreen& screen, KwDialogBase& dialog, const Answer& a)
+    {
+        KwMessageBoxContainer* box = dialog.getMessageBoxContainer();
+        switch (a.kind) {
+        case Choose:
+        case Accept: {
+            DialogFileSelector& selector = static_cast<DialogFileSelector&>(dialog);
+            selector.gotoPath(a.folder.c_str());
+            listFiles(selector, seen.back().files);
+            if (a.kind == Choose)
+                selector.setCurrentEditFileName(a.name.c_str());
+            click(screen, box->getControlByID(KwDialogBase::ButtonOkay));
+            break;
+        }
+        case Press: click(screen, box->getControlByID(a.button)); break;
+        case Key: {
+            KwEvent down = keyEvent(evKeyPress, a.keyCode, 0, 0);
+            screen.raiseEvent(&down);
+            KwEvent up = keyEvent(evKeyRelease, a.keyCode, 0, 0);
+            screen.raiseEvent(&up);
+            break;
+        }
+        }
+    }
+
+    std::deque<Answer> answers;
+    KwDialogBase* current = nullptr;
+    int steps = 0;
+};
+
+} // namespace zt_test

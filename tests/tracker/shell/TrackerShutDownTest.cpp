@@ -1,0 +1,243 @@
+// Quitting: the change question before anything stops, the run-time state
+// stored in the settings, and the configuration file written whole or not
+// at all.
+
+#include "config/TrackerConfig.h"
+#include "config/TrackerDefaults.h"
+#include "config/TrackerSettingsDatabase.h"
+#include "core/KwTools.h"
+#include "dialogs/KwDialogBase.h"
+#include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
+#include "disk/SectionOptimize.h"
+#include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
+#include "playback/PlayerController.h"
+#include "mixer/MasterMixer.h"
+#include "playback/PlayerMaster.h"
+#include "support/FileFixtures.h"
+#include "support/PanelScript.h"
+#include "support/TempDirectoryTree.h"
+#include "support/TrackerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+using namespace zt_test;
+
+namespace {
+
+class TrackerShutDown : public TempDirectoryTree
+{
+protected:
+    void SetUp() override
+    {
+        TempDirectoryTree::SetUp();
+        rig.reset(new TrackerRig());
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        TempDirectoryTree::TearDown();
+    }
+
+    Tracker& t() { return *rig->tracker; }
+    std::string configFile() const { return rig->home.configFile(); }
+
+    // The written file read over an empty store: its pairs in file order.
+    std::unique_ptr<TrackerSettingsDatabase> written() const
+    {
+        std::unique_ptr<TrackerSettingsDatabase> db(new TrackerSettingsDatabase(-1));
+        EXPECT_TRUE(db->readFile(configFile().c_str()));
+        return db;
+    }
+
+    std::string value(const char* key) const
+    {
+        std::unique_ptr<TrackerSettingsDatabase> db = written();
+        const KwDictionaryKey* pair = db->restore(key);
+        return pair != nullptr ? pair->getStringValue().getStrBuffer() : "<missing>";
+    }
+
+    std::unique_ptr<TrackerRig> rig;
+};
+
+TEST_F(TrackerShutDown, AnUnchangedSongQuitsWithoutAQuestion)
+{
+    PanelScript panels;
+    EXPECT_TRUE(t().shutDown());
+    EXPECT_TRUE(panels.seen.empty());
+    EXPECT_FALSE(t().playerMaster->getMasterMixer()->isPlaying()) << "the audio stops";
+
+    // The file starts with the pair count, then the pair VERSION "36997".
+    const std::vector<unsigned char> bytes = fileBytes(configFile());
+    const unsigned char first[] = {7, 0, 0, 0, 'V', 'E', 'R', 'S', 'I', 'O', 'N', 5, 0, 0, 0, '3', '6', '9', '9', '7'};
+    ASSERT_GT(bytes.size(), 4 + sizeof first);
+    EXPECT_TRUE(std::equal(first, first + sizeof first, bytes.begin() + 4));
+}
+
+TEST_F(TrackerShutDown, TheKeysStayInTheOrderOfTheDefaults)
+{
+    ASSERT_TRUE(t().shutDown());
+    TrackerSettingsDatabase defaults(-1);
+    TrackerDefaults::build(&defaults);
+    std::unique_ptr<TrackerSettingsDatabase> file = written();
+    std::vector<std::string> expected, actual;
+    for (KwDictionaryKey* k = defaults.getFirstKey(); k != nullptr; k = defaults.getNextKey())
+        expected.push_back(k->getKey().getStrBuffer());
+    for (KwDictionaryKey* k = file->getFirstKey(); k != nullptr; k = file->getNextKey())
+        actual.push_back(k->getKey().getStrBuffer());
+    ASSERT_GE(actual.size(), expected.size());
+    actual.resize(expected.size());
+    EXPECT_EQ(actual, expected);
+}
+
+TEST_F(TrackerShutDown, CancelAndEscapeKeepTheProgramRunningAndTheFileUntouched)
+{
+    ASSERT_TRUE(putFile(configFile(), {0, 0, 0, 0}));
+    t().moduleEditor->setChanged(true);
+    PanelScript panels;
+    panels.press(KwDialogBase::ButtonCancel).key(VK_ESCAPE);
+    EXPECT_FALSE(t().shutDown());
+    EXPECT_FALSE(t().shutDown());
+    EXPECT_EQ(panels.seen.size(), 2u);
+    EXPECT_EQ(panels.seen[0].lines, (std::vector<std::string>{"Save current changes?"}));
+    EXPECT_TRUE(t().playerMaster->getMasterMixer()->isPlaying()) << "nothing stopped";
+    EXPECT_EQ(fileBytes(configFile()), (std::vector<unsigned char>{0, 0, 0, 0}));
+    EXPECT_TRUE(t().moduleEditor->hasChanged());
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+TEST_F(TrackerShutDown, YesSavesAnXMFirstAndACancelledPanelStays)
+{
+    writeSong(path("tune.mod"), ModuleEditor::ModSaveTypeMOD, "Quit me");
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("tune.mod").c_str()));
+    t().moduleEditor->setChanged(true);
+    PanelScript panels;
+
+    panels.press(KwDialogBase::ButtonOkay).press(KwDialogBase::ButtonCancel);
+    EXPECT_FALSE(t().shutDown()) << "the changes are not lost";
+    EXPECT_FALSE(pathExists(configFile()));
+
+    panels.press(KwDialogBase::ButtonOkay).acceptIn(root);
+    EXPECT_TRUE(t().shutDown());
+    ASSERT_EQ(panels.seen.size(), 4u);
+    EXPECT_EQ(panels.seen[3].caption, "Save Extended Module");
+    EXPECT_EQ(panels.seen[3].proposedName, "tune.xm");
+    const std::vector<unsigned char> song = fileBytes(path("tune.xm"));
+    ASSERT_GT(song.size(), 17u);
+    EXPECT_EQ(std::string(song.begin(), song.begin() + 17), "Extended Module: ");
+    EXPECT_TRUE(pathExists(configFile()));
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+TEST_F(TrackerShutDown, ThePlayModeIsStoredByTheKeepSettingsFlag)
+{
+    const struct
+    {
+        kw_uint32 keep;
+        PlayerController::PlayModes mode;
+        const char* stored;
+    } cases[] = {
+        {0, PlayerController::PlayModeProTracker2, "FASTTRACKER2"},
+        {1, PlayerController::PlayModeProTracker2, "PROTRACKER2"},
+        {1, PlayerController::PlayModeProTracker3, "PROTRACKER3"},
+        {1, PlayerController::PlayModeFastTracker2, "FASTTRACKER2"},
+    };
+    for (const auto& c : cases) {
+        t().settingsDatabase->store("PLAYMODEKEEPSETTINGS", c.keep);
+        t().playerController->switchPlayMode(c.mode, false);
+        t().playerController->enablePlayModeOption(PlayerController::PlayModeOptionAllowE8x, true);
+        ASSERT_TRUE(t().shutDown());
+        EXPECT_EQ(value("PLAYMODE"), c.stored) << c.keep << " " << c.mode;
+        EXPECT_EQ(value("PLAYMODE_ADVANCED_ALLOWE8x"), "1") << "options are stored either way";
+    }
+}
+
+TEST_F(TrackerShutDown, TheStateOfThePanelsAndThePlayerGoesIntoTheFile)
+{
+    PlayerController* controller = t().playerController;
+    controller->setPanning(0, 0x12);
+    controller->setPanning(31, 0xEE);
+    kw_uint8 panning[32];
+    for (int i = 0; i < 32; i++)
+        panning[i] = controller->getPanning(static_cast<kw_uint8>(i));
+
+    t().sectionOptimize->setOptimizeCheckBoxFlags(0, 0x2B);
+    t().sectionOptimize->setOptimizeCheckBoxFlags(1, 0x123456);
+    t().sectionHDRecorder->setSettingsFrequency(22050);
+    t().sectionHDRecorder->mixerVolume = 128;
+    t().sectionHDRecorder->setSettingsMixerShift(2);
+    t().sectionHDRecorder->setSettingsRamping(false);
+    t().sectionHDRecorder->setSettingsResampler(7);
+    t().sectionHDRecorder->setSettingsAllowMuting(true);
+    t().sectionDiskMenu->setCurrentPath(root.c_str(), false);
+#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
+    t().getPatternEditor()->setMacroOperands(5, 0x0A, 0x20);
+#endif
+    t().expandOrderlist(true);
+
+    ASSERT_TRUE(t().shutDown());
+    EXPECT_EQ(value("PLAYMODE_ADVANCED_PTPANNING"), KwTools::encodeByteArray(panning, 32).getStrBuffer());
+    EXPECT_EQ(value("OPTIMIZER_0"), "43");
+    EXPECT_EQ(value("OPTIMIZER_1"), "1193046");
+    EXPECT_EQ(value("HDRECORDER_MIXFREQ"), "22050");
+    EXPECT_EQ(value("HDRECORDER_MIXERVOLUME"), "128");
+    EXPECT_EQ(value("HDRECORDER_MIXERSHIFT"), "2");
+    EXPECT_EQ(value("HDRECORDER_RAMPING"), "0");
+    EXPECT_EQ(value("HDRECORDER_INTERPOLATION"), "7");
+    EXPECT_EQ(value("HDRECORDER_ALLOWMUTING"), "1");
+    EXPECT_EQ(value("INTERNALDISKBROWSERSETTINGS"), "30");
+    EXPECT_EQ(value("INTERNALDISKBROWSERLASTPATH"), root + "/");
+    EXPECT_EQ(value("EXTENDEDORDERLIST"), "1");
+#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
+    EXPECT_EQ(value("EFFECTMACRO_5"), "2592");
+#endif
+    EXPECT_EQ(value("VERSION"), "36997");
+}
+
+// Files may not grow past `bytes` while it lives; the signal that would end
+// the program is ignored, so writes fail as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit saved;
+    void (*previous)(int);
+};
+
+TEST_F(TrackerShutDown, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryOne)
+{
+    const std::vector<unsigned char> old = {1, 0, 0, 0, 1, 0, 0, 0, 'A', 1, 0, 0, 0, '1'};
+    ASSERT_TRUE(putFile(configFile(), old));
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit limit(100);
+        EXPECT_TRUE(t().shutDown()) << "the program still ends";
+    }
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("Cannot write the settings"), std::string::npos) << message;
+    EXPECT_EQ(fileBytes(configFile()), old);
+    std::vector<std::string> names = namesIn(rig->home.path);
+    EXPECT_EQ(names, std::vector<std::string>{".zarvotracker_config"});
+}
+
+} // namespace

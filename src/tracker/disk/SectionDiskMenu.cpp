@@ -233,7 +233,7 @@ void SectionDiskMenu::init(kw_int32 x, kw_int32 y)
     add(new KwCheckBox(CheckBoxTypeFilter, screen, this, at(305, 15), true));
 
     for (kw_int32 k = 0; k < 5; k++) {
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "DIR%d", k + 1);
         plainButton(ButtonFolder1 + k, label, 288, 0, 27, 12, true);
     }

@@ -290,7 +290,6 @@ void SectionOptimize::optimize(bool evaluate)
 
 void SectionOptimize::runCommand(OperandCommand command, Scope scope)
 {
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
     const kw_uint32 word = getOptimizeCheckBoxFlags(1);
     PatternEditorTools::OperandOptimizeParameters operands;
     for (kw_uint32 i = 0; i < OptimizeOperations::NumOperandFamilies; i++)
@@ -336,10 +335,6 @@ void SectionOptimize::runCommand(OperandCommand command, Scope scope)
         }
         break;
     }
-#else
-    (void)command;
-    (void)scope;
-#endif
     refresh();
 }
 

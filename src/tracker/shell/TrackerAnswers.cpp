@@ -104,14 +104,12 @@ bool Tracker::messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId)
         if (buttonId == MessageBoxButtonUser3) {
             count = moduleEditor->insRemapSong(from, to);
         } else {
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
             PatternEditor* editor = getPatternEditor();
             switch (buttonId) {
             case MessageBoxButtonUser1: count = editor->insRemapTrack(from, to); break;
             case MessageBoxButtonUser2: count = editor->insRemapPattern(from, to); break;
             default: count = editor->insRemapSelection(from, to); break;
             }
-#endif
         }
         char text[64];
         std::snprintf(text, sizeof text, "%i Instruments have been remapped", count);

@@ -46,11 +46,7 @@ void removeTemporaryFile(const KwString& path)
 // new song's.
 void forgetPatternUndo(Tracker& tracker)
 {
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
     tracker.getPatternEditor()->reset();
-#else
-    (void)tracker;
-#endif
 }
 
 kw_int32 selectedInstrument(const Tracker& tracker)
@@ -224,12 +220,8 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         break;
     case FileTypePatternXP:
     case FileTypeTrackXT:
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
         loadSucceeded = type == FileTypePatternXP ? getPatternEditor()->loadExtendedPattern(loadFileName)
                                                   : getPatternEditor()->loadExtendedTrack(loadFileName);
-#else
-        loadSucceeded = false;
-#endif
         updateSongInfo(true);
         break;
     case FileTypeInstrumentAllInstruments:

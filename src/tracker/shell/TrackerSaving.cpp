@@ -303,12 +303,8 @@ bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listene
                 break;
             case FileTypePatternXP:
             case FileTypeTrackXT:
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
                 result = type == FileTypePatternXP ? getPatternEditor()->saveExtendedPattern(name)
                                                    : getPatternEditor()->saveExtendedTrack(name);
-#else
-                result = false;
-#endif
                 break;
             case FileTypeInstrumentXI:
                 commitListBoxChanges();

@@ -145,13 +145,11 @@ bool Tracker::shutDown()
     s.store("EXTENDEDORDERLIST", extendedOrderList ? 1u : 0u);
     s.store("ACTIVECOLORS", ColorPaletteContainer::encodePalette(GlobalColorConfig::getInstance()->getActivePalette()));
 
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
     for (kw_int32 i = 0; i < PatternEditor::NumEffectMacros; i++) {
         kw_uint8 effect = 0, operand = 0;
         getPatternEditor()->getMacroOperands(i, effect, operand);
         s.store(numberedKey("EFFECTMACRO_", i), static_cast<kw_uint32>(effect) * 256 + operand);
     }
-#endif
 
     // The file is replaced whole or not at all; a home that cannot be
     // written keeps its old file and the program still ends.

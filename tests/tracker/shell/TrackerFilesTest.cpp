@@ -170,7 +170,6 @@ TEST_F(TrackerFiles, ADroppedFileLoadsByItsContent)
     EXPECT_EQ(boxText(), "");
 }
 
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
 TEST_F(TrackerFiles, PatternAndTrackFilesLoadIntoTheCurrentPattern)
 {
     PatternEditor* editor = t().getPatternEditor();
@@ -187,7 +186,20 @@ TEST_F(TrackerFiles, PatternAndTrackFilesLoadIntoTheCurrentPattern)
     EXPECT_EQ(pattern->patdata[(3 * pattern->channum + 1) * pattern->getCellSize()], 49);
     EXPECT_EQ(boxText(), "");
 }
-#endif
+
+TEST_F(TrackerFiles, ALoadedSongStartsWithoutTheOldSongsUndoSteps)
+{
+    writeSong(path("next.xm"), ModuleEditor::ModSaveTypeXM, "Next song");
+    PatternEditor* editor = t().getPatternEditor();
+    editor->setCursor(PatternEditor::Position{0, 0, 0});
+    ASSERT_TRUE(editor->writeNote(49, true));
+    ASSERT_TRUE(editor->canUndo());
+    PanelScript panels;
+    panels.press(KwDialogBase::ButtonNo);
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("next.xm").c_str()));
+    EXPECT_FALSE(t().getPatternEditor()->canUndo()) << "the steps were the old song's";
+    EXPECT_FALSE(t().getPatternEditor()->undo());
+}
 
 TEST_F(TrackerFiles, AStereoSampleAsksForItsChannelUnlessMixedDown)
 {
@@ -402,12 +414,6 @@ TEST_F(TrackerFiles, EverySaveKindHasItsPanelNameFilterAndWriter)
     // make the MOD save warn first, so it comes after the songs).
     const std::string sampleName = "voice";
 
-    const bool patternFiles =
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
-        true;
-#else
-        false;
-#endif
     const struct
     {
         FileTypes type;
@@ -420,8 +426,8 @@ TEST_F(TrackerFiles, EverySaveKindHasItsPanelNameFilterAndWriter)
     } cases[] = {
         {FileTypeSongMOD, "Save Protracker Module", "song.mod", "a.mod", 1080, "M.K.", true},
         {FileTypeSongXM, "Save Extended Module", "song.xm", "a.xm", 0, "Extended Module: ", true},
-        {FileTypePatternXP, "Save Extended Pattern", "song.xp", "a.xp", 0, "", patternFiles},
-        {FileTypeTrackXT, "Save Extended Track", "song.xt", "a.xt", 0, "", patternFiles},
+        {FileTypePatternXP, "Save Extended Pattern", "song.xp", "a.xp", 0, "", true},
+        {FileTypeTrackXT, "Save Extended Track", "song.xt", "a.xt", 0, "", true},
         {FileTypeInstrumentXI, "Save Instrument", "Untitled.xi", "a.xi", 0, "Extended Instrument: ", true},
         {FileTypeSampleWAV, "Save uncompressed WAV", sampleName + ".wav", "a.wav", 0, "RIFF", true},
         {FileTypeSampleIFF, "Save uncompressed IFF", sampleName + ".iff", "a.iff", 0, "FORM", true},

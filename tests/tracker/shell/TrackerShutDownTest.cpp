@@ -176,9 +176,7 @@ TEST_F(TrackerShutDown, TheStateOfThePanelsAndThePlayerGoesIntoTheFile)
     t().sectionHDRecorder->setSettingsResampler(7);
     t().sectionHDRecorder->setSettingsAllowMuting(true);
     t().sectionDiskMenu->setCurrentPath(root.c_str(), false);
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
     t().getPatternEditor()->setMacroOperands(5, 0x0A, 0x20);
-#endif
     t().expandOrderlist(true);
 
     ASSERT_TRUE(t().shutDown());
@@ -194,9 +192,7 @@ TEST_F(TrackerShutDown, TheStateOfThePanelsAndThePlayerGoesIntoTheFile)
     EXPECT_EQ(value("INTERNALDISKBROWSERSETTINGS"), "30");
     EXPECT_EQ(value("INTERNALDISKBROWSERLASTPATH"), root + "/");
     EXPECT_EQ(value("EXTENDEDORDERLIST"), "1");
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
     EXPECT_EQ(value("EFFECTMACRO_5"), "2592");
-#endif
     EXPECT_EQ(value("VERSION"), "36997");
 }
 

@@ -24,9 +24,7 @@
 #include "shell/Tracker.h"
 #include "shell/TrackerControlIDs.h"
 
-#if __has_include("shell/dialogs/DialogListBox.h")
 #include "shell/dialogs/DialogListBox.h"
-#endif
 
 #include <cstdio>
 
@@ -74,16 +72,12 @@ bool renderInto(const char* path, void* context)
 
 kw_int32 SectionHDRecorder::DialogResponderHDRec::ActionOkay(KwObject* dialog)
 {
-#if __has_include("shell/dialogs/DialogListBox.h")
     DialogListBox* list = static_cast<DialogListBox*>(dialog);
     if (list->getID() == DialogResampler) {
         const kw_int32 index = list->getListBox()->getSelectedIndex();
         if (index >= 0)
             section.storeResampler(static_cast<kw_uint32>(index));
     }
-#else
-    (void)dialog;
-#endif
     return 0;
 }
 
@@ -523,7 +517,6 @@ void SectionHDRecorder::exportWAVAsSample()
 
 void SectionHDRecorder::showResamplerMessageBox()
 {
-#if __has_include("shell/dialogs/DialogListBox.h")
     KwDialogBase::release(messageBox);
     DialogListBox* dialog = new DialogListBox(tracker.screen, responder, DialogResampler, "Select Resampler", true);
     messageBox = dialog;
@@ -532,7 +525,6 @@ void SectionHDRecorder::showResamplerMessageBox()
         list->addItem(ResamplerHelper::getResamplerName(i, false));
     list->setSelectedIndex(static_cast<kw_int32>(resampler), false, true);
     dialog->show(true);
-#endif
 }
 
 // --- Events --------------------------------------------------------------------------

@@ -19,9 +19,7 @@
 #include "shell/Tracker.h"
 #include "shell/TrackerControlIDs.h"
 
-#if __has_include("shell/dialogs/DialogListBox.h")
 #include "shell/dialogs/DialogListBox.h"
-#endif
 
 namespace {
 
@@ -261,7 +259,6 @@ void SectionOptimize::optimize(bool evaluate)
     tracker.signalWaitState(false);
 
     if (log.size() > 0) {
-#if __has_include("shell/dialogs/DialogListBox.h")
         DialogListBox* dialog = new DialogListBox(tracker.screen, nullptr, TrackerDialogID, "Result Log", false);
         KwListBox* list = dialog->getListBox();
         list->setShowIndex(false);
@@ -269,15 +266,6 @@ void SectionOptimize::optimize(bool evaluate)
             list->addItem(*log.get(i));
         messageBox = dialog;
         dialog->show(true);
-#else
-        KwString text;
-        for (kw_int32 i = 0; i < log.size(); i++) {
-            if (i > 0)
-                text.append("\n");
-            text.append(*log.get(i));
-        }
-        tracker.showMessageBoxSized(MessageBoxError, text, Tracker::MessageBoxOkay, -1, -1, true);
-#endif
         if (!evaluate)
             refresh();
     } else {

@@ -235,13 +235,11 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
             break;
         }
         if (channels > 1 && !settingIsSet(settingsDatabase, "AUTOMIXDOWNSAMPLES")) {
-#if __has_include("shell/dialogs/DialogChannelSelector.h")
             // The load stays open (player suspended, temporary file kept)
             // until the chooser is answered.
             signalWaitState(false);
             showSampleChannelSelector(channels);
             return true;
-#endif
         }
         loadSucceeded = moduleEditor->loadSample(file, selectedInstrument(*this), selectedSample(*this),
                                                  channels == 1 ? 0 : -1, preferred);

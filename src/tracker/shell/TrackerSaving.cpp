@@ -21,9 +21,7 @@
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
 
-#if __has_include("shell/dialogs/SaveProceedHandler.h")
 #include "shell/dialogs/SaveProceedHandler.h"
-#endif
 
 #include <cstring>
 
@@ -104,32 +102,6 @@ kw_int32 selectedIndex(const KwListBox* list)
     return index < 0 ? 0 : index;
 }
 
-#if !__has_include("shell/dialogs/SaveProceedHandler.h")
-// The warning's answers until the shell's own responder exists.
-class SaveProceedAnswer : public DialogResponder
-{
-public:
-    explicit SaveProceedAnswer(Tracker& t) : tracker(t) {}
-    kw_int32 ActionOkay(KwObject*) override
-    {
-        tracker.handleSaveProceed();
-        return 0;
-    }
-    kw_int32 ActionNo(KwObject*) override
-    {
-        tracker.handleSaveCancel();
-        return 0;
-    }
-    kw_int32 ActionCancel(KwObject*) override
-    {
-        tracker.handleSaveCancel();
-        return 0;
-    }
-
-private:
-    Tracker& tracker;
-};
-#endif
 
 } // namespace
 
@@ -375,16 +347,8 @@ void Tracker::saveCurrentModuleAsSelectedType()
 
 void Tracker::buildMODSaveErrorWarning(kw_int32 code)
 {
-#if __has_include("shell/dialogs/SaveProceedHandler.h")
     SaveProceedHandler* answer = new SaveProceedHandler(*this);
     replaceDialog(new KwDialogBase(screen, answer, MessageBoxMODWarning, "", KwDialogBase::BoxYesNo), answer);
-#else
-    SaveProceedAnswer* answer = new SaveProceedAnswer(*this);
-    KwDialogBase::release(dialog);
-    delete dialogResponder;
-    dialogResponder = answer;
-    dialog = new KwDialogBase(screen, answer, MessageBoxMODWarning, "", KwDialogBase::BoxYesNo);
-#endif
 
     showMessageBoxSized(MessageBoxMODWarning, getMODSaveWarningText(code), MessageBoxYesNo, 318, -1, false);
     // The dialog takes the box as its frame: the box and its buttons answer

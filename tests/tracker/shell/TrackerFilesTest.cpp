@@ -216,7 +216,6 @@ TEST_F(TrackerFiles, AStereoSampleAsksForItsChannelUnlessMixedDown)
     ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("mono.wav").c_str()));
     EXPECT_EQ(rig->screen.getModalControl(), nullptr) << "a mono sample never asks";
 
-#if __has_include("shell/dialogs/DialogChannelSelector.h")
     doc().clearSample(0, 0);
     ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("stereo.wav").c_str()));
     KwControl* chooser = rig->screen.getModalControl();
@@ -229,7 +228,6 @@ TEST_F(TrackerFiles, AStereoSampleAsksForItsChannelUnlessMixedDown)
     EXPECT_EQ(boxText(), "") << "Cancel shows no box";
     EXPECT_EQ(doc().getModule()->smp[sample].samplen, 0u) << "the slot is as it was";
     EXPECT_FALSE(t().playerController->isSuspended());
-#endif
 
     // A later failing load shows its box again.
     EXPECT_FALSE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("missing.wav").c_str()));

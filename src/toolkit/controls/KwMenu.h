@@ -48,6 +48,8 @@ public:
     KwSimpleVector<Entry>& getEntries() { return items; }
     const KwSimpleVector<Entry>& getEntries() const { return items; }
     KwFont* getFont() const { return font; }
+    // The owner resizes its menu control afterwards (getBoundingRect).
+    void setFont(KwFont* f) { font = f; }
     bool isSubMenu() const { return subMenu; }
     void setSubMenu(bool b) { subMenu = b; }
     KwContextMenu* getParentMenu() const { return parentMenu; }

@@ -2,7 +2,7 @@
 
 EditorBase::EditorBase()
     : notificationListeners(new KwSimpleVector<EditorNotificationListener>(16, false)),
-      ownChange(false),
+      deferredRefresh(false),
       module(nullptr)
 {
 }

@@ -50,9 +50,11 @@ public:
     void enterCriticalSection() { notifyListener(NotifyCriticalEnter); }
     void leaveCriticalSection() { notifyListener(NotifyCriticalLeave); }
 
-    // True only while an editor reports, with code 3, a change the editing
-    // section asked for itself; the views then skip their own refresh.
-    bool isOwnChange() const { return ownChange; }
+    // Set around a change whose listeners should only pass on that
+    // something changed (notifyChanges) instead of refreshing fully: the
+    // control or section that made the change repaints once afterwards.
+    bool isDeferredRefresh() const { return deferredRefresh; }
+    void setDeferredRefresh(bool deferred) { deferredRefresh = deferred; }
     XModule* getModule() const { return module; }
 
     kw_int32 getNumListeners() const { return notificationListeners->size(); }
@@ -60,6 +62,6 @@ public:
 
 protected:
     KwSimpleVector<EditorNotificationListener>* notificationListeners;
-    bool ownChange;
+    bool deferredRefresh;
     XModule* module;
 };

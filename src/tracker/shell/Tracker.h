@@ -20,6 +20,7 @@
 #include "core/KwString.h"
 #include "core/KwTypes.h"
 #include "document/FileTypes.h"
+#include "shell/EditModes.h"
 #include "sdl/KwApplication.h"
 
 class EnvelopeEditor;
@@ -63,13 +64,6 @@ class TrackerSettingsDatabase;
 struct TMixerSettings;
 template<class Type>
 class KwKeyBindings;
-
-// The two key layouts: the program's own and the Fasttracker II one.
-enum EditModes : kw_int32
-{
-    EditModeZarvoTracker = 0,
-    EditModeFastTracker = 1
-};
 
 class Tracker : public KwApplication
 {

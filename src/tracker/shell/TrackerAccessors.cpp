@@ -14,6 +14,7 @@
 #include "disk/SectionDiskMenu.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/ModuleServices.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
@@ -76,12 +77,12 @@ kw_int32 Tracker::getOrderListBoxIndex() const
 
 bool Tracker::getProspectiveMode() const
 {
-    return false;
+    return patternEditorControl != nullptr && patternEditorControl->prospective;
 }
 
 bool Tracker::getCursorWrapAround() const
 {
-    return false;
+    return patternEditorControl != nullptr && patternEditorControl->wrapAround;
 }
 
 bool Tracker::isEditingCurrentOrderlistPattern()
@@ -186,11 +187,15 @@ void Tracker::setFollowSong(bool on, bool repaint)
 
 void Tracker::setProspectiveMode(bool on, bool repaint)
 {
+    if (patternEditorControl != nullptr)
+        patternEditorControl->prospective = on;
     updateAboutToggleButton(ButtonProspective, on, repaint);
 }
 
 void Tracker::setCursorWrapAround(bool on, bool repaint)
 {
+    if (patternEditorControl != nullptr)
+        patternEditorControl->wrapAround = on;
     updateAboutToggleButton(ButtonWrapAround, on, repaint);
 }
 
@@ -331,8 +336,10 @@ void Tracker::updateScopesControlButtons()
     KW_ASSERT(side != nullptr && "container");
 }
 
-void Tracker::setNumChannels(kw_int32, bool repaint)
+void Tracker::setNumChannels(kw_int32 channels, bool repaint)
 {
+    if (patternEditorControl != nullptr)
+        patternEditorControl->setNumVisibleChannels(channels);
     updatePatternEditorControl(repaint, false);
 }
 

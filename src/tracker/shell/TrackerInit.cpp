@@ -14,6 +14,8 @@
 #include "core/KwUIConfig.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
+#include "pattern/PatternEditorControl.h"
+#include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
@@ -202,8 +204,16 @@ void Tracker::initUI()
     sectionSwitcher->updateSubMenusButtons(false);
     sectionSwitcher->showSubMenu(sectionSwitcher->getCurrentPage(), false);
 
+    patternEditorControl =
+        new PatternEditorControl(ControlPatternEditor, screen, this, KwPoint(0, 0), KwSize(w, h - 119), true);
+
     initInputContainerDefault(0, h - 119);
     initInputContainerExtended(0, h - 132);
+
+    patternEditorControl->attachPatternEditor(getPatternEditor());
+    patternEditorControl->backgroundColor = TrackerConfig::colorPatternEditorBackground;
+    patternEditorControl->currentOrderIndex = getOrderListBoxIndex();
+    screen->addControl(patternEditorControl);
 
     updateSamplesListBox(false);
     updateSongLength(false);
@@ -215,12 +225,19 @@ void Tracker::initUI()
     updatePatternEditorControl(false, true);
 
     switchEditMode(EditModeZarvoTracker);
+    screen->setFocus(patternEditorControl, false);
     setInputControl(SIPDefault);
     updateJamMenuOrder(false);
 
     setFollowSong(true, false);
     setProspectiveMode(false, false);
     setCursorWrapAround(true, false);
+
+    for (kw_int32 i = 0; i < PatternEditorControl::NumChannelFlags; i++)
+        patternEditorControl->recordChannels[i] = playerController->isChannelRecording(i) ? 1 : 0;
+    patternEditorControl->scrollMode = PatternEditorControl::ScrollModeAlwaysCentered;
+    patternEditorControl->adjustScrollBarPositionsAndSizes();
+    patternEditorControl->assureCursorVisible(true, true);
 
     tabManager->openNewTab(playerController, moduleEditor);
 }

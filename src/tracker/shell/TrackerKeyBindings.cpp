@@ -15,6 +15,7 @@
 #include "document/ModuleEditor.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/SectionSwitcher.h"
@@ -268,8 +269,13 @@ void Tracker::eventKeyDownBinding_Edit()
 {
     if (isActiveEditing() || modalShown(*this))
         return;
-    // Without the pattern grid the focus goes to the disk menu's file list
-    // while it is shown, else to the lists.
+    // Space moves the focus between the grid and the disk menu's file list
+    // (while it is shown) or the instrument list.
+    if (patternEditorControl != nullptr && !screen->hasFocus(patternEditorControl) &&
+        patternEditorControl->isVisible()) {
+        screen->setFocus(patternEditorControl, true);
+        return;
+    }
     if (sectionDiskMenu != nullptr && sectionDiskMenu->isFileBrowserVisible())
         screen->setFocus(sectionDiskMenu->getFileBrowser(), true);
     else if (listBoxInstruments != nullptr)

@@ -9,6 +9,7 @@
 #include "disk/SectionDiskMenu.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
+#include "pattern/PatternEditorControl.h"
 #include "shell/InputControlListener.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/TrackerControlIDs.h"
@@ -329,6 +330,10 @@ void Tracker::switchEditMode(EditModes mode)
         sectionDiskMenu->setCycleFilenames(mode == EditModeZarvoTracker);
     }
     editMode = mode;
+    if (patternEditorControl != nullptr) {
+        patternEditorControl->switchEditMode(mode);
+        patternEditorControl->showFocus = mode == EditModeZarvoTracker;
+    }
 }
 
 void Tracker::selectNextOrder(bool wrap)

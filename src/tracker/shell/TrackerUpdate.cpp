@@ -19,6 +19,7 @@
 #include "document/ModuleEditor.h"
 #include "playback/ModuleServices.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
 #include "shell/TabHeaderControl.h"
@@ -217,9 +218,14 @@ void Tracker::updateSamplesListBox(bool repaint)
         screen->paintControl(listContainer, repaint);
 }
 
-void Tracker::updatePatternEditorControl(bool, bool)
+void Tracker::updatePatternEditorControl(bool repaint, bool noPaint)
 {
     moduleEditor->reloadCurrentPattern();
+    if (patternEditorControl == nullptr)
+        return;
+    patternEditorControl->currentOrderIndex = getOrderListBoxIndex();
+    if (!noPaint)
+        screen->paintControl(patternEditorControl, repaint);
 }
 
 void Tracker::updatePattern(bool repaint)

@@ -11,7 +11,7 @@ struct Call
 {
     int listener;
     EditorBase::EditorNotifications code;
-    bool ownChange;
+    bool deferred;
 };
 
 class RecordingListener : public EditorBase::EditorNotificationListener
@@ -20,7 +20,7 @@ public:
     RecordingListener(int listenerId, std::vector<Call>& log) : id(listenerId), calls(log) {}
     void editorNotification(EditorBase* sender, EditorBase::EditorNotifications code) override
     {
-        calls.push_back({id, code, sender->isOwnChange()});
+        calls.push_back({id, code, sender->isDeferredRefresh()});
         if (removeSelfOn == (int)code)
             sender->removeNotificationListener(this);
     }
@@ -35,9 +35,9 @@ class TestEditor : public EditorBase
 public:
     void ownSetter()
     {
-        ownChange = true;
+        setDeferredRefresh(true);
         notifyListener(NotifyContentChanged);
-        ownChange = false;
+        setDeferredRefresh(false);
     }
 };
 
@@ -109,21 +109,21 @@ TEST(EditorBase, CriticalSectionBracketsAreCodesTenAndEleven)
     EXPECT_EQ((int)EditorBase::NotifyCriticalLeave, 11);
 }
 
-TEST(EditorBase, OwnChangeIsSetOnlyWhileItIsReported)
+TEST(EditorBase, DeferredRefreshIsSetOnlyWhileItIsReported)
 {
     std::vector<Call> calls;
     RecordingListener a(1, calls), b(2, calls);
     TestEditor editor;
     editor.addNotificationListener(&a);
     editor.addNotificationListener(&b);
-    EXPECT_FALSE(editor.isOwnChange());
+    EXPECT_FALSE(editor.isDeferredRefresh());
     editor.ownSetter();
-    EXPECT_FALSE(editor.isOwnChange());
+    EXPECT_FALSE(editor.isDeferredRefresh());
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_TRUE(calls[0].ownChange);
-    EXPECT_TRUE(calls[1].ownChange);
+    EXPECT_TRUE(calls[0].deferred);
+    EXPECT_TRUE(calls[1].deferred);
     editor.notifyListener(EditorBase::NotifyContentChanged);
-    EXPECT_FALSE(calls[2].ownChange);
+    EXPECT_FALSE(calls[2].deferred);
 }
 
 TEST(EditorBase, ListGrowsAndShrinksInStepsOfSixteen)

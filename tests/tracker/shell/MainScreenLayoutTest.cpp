@@ -3,6 +3,7 @@
 
 #include "config/TrackerConfig.h"
 #include "core/KwUIConfig.h"
+#include "pattern/PatternEditorControl.h"
 #include "support/TrackerRig.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ std::vector<Row> layout(kw_int32 W, kw_int32 H)
         {0, 3042, 0, H - 16, W, 16, nullptr, true},
         {0, 3045, 0, H - 119, W, 39, nullptr, true},
         {0, 3046, 0, H - 132, W, 52, nullptr, false},
+        // The pattern grid down to the default input panel.
+        {0, 10000, 0, 0, W, H - 119, nullptr, true},
 
         // Title line.
         {3005, 2000, 116, H - 70, 202, 12, nullptr, true},
@@ -327,6 +330,14 @@ TEST(MainScreenLayoutEdges, WideScreensKeepTheFixedWidths)
 TEST(MainScreenLayoutEdges, TheStartingState)
 {
     TrackerRig rig;
+    // The pattern grid keeps the cursor row centred and wraps; applying the
+    // own edit mode has given the focus to the instrument list.
+    ASSERT_NE(rig.tracker->patternEditorControl, nullptr);
+    EXPECT_TRUE(rig.screen.hasFocus(rig.tracker->listBoxInstruments));
+    EXPECT_EQ(rig.tracker->patternEditorControl->getPatternEditor(), rig.tracker->getPatternEditor());
+    EXPECT_EQ(rig.tracker->patternEditorControl->scrollMode, PatternEditorControl::ScrollModeAlwaysCentered);
+    EXPECT_TRUE(rig.tracker->getCursorWrapAround());
+    EXPECT_FALSE(rig.tracker->getProspectiveMode());
     // The main page with "Main" pressed, the default panel, nothing else.
     for (kw_int32 i = 0; i < 5; i++)
         EXPECT_EQ(rig.button(3042, 100 + i)->isPressed(), i == 0) << i;

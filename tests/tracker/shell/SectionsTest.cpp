@@ -2,6 +2,7 @@
 // the tab bar's pages, bottom and upper sections, focus, and borrowing the
 // instrument lists.
 
+#include "pattern/PatternEditorControl.h"
 #include "shell/SectionSwitcher.h"
 
 #include "support/TrackerRig.h"
@@ -71,10 +72,8 @@ TEST_F(SectionsTest, TheCurrentTabAgainRepaintsNothing)
 
 TEST_F(SectionsTest, TheJamPageShrinksThePatternAreaAndGivesItBack)
 {
-    // A control with the pattern grid's id takes its place in the layout.
-    RecordingControl* grid = new RecordingControl(10000, &rig.screen, KwPoint(0, 0), KwSize(320, 121), nullptr, "grid");
-    rig.screen.addControl(grid);
-    rig.tracker->rearrangePatternEditorControl();
+    KwControl* grid = rig.control(10000);
+    ASSERT_EQ(grid, static_cast<KwControl*>(rig.tracker->patternEditorControl));
     EXPECT_EQ(grid->getSize(), KwSize(320, 121));
 
     rig.click(3042, 104);
@@ -151,8 +150,7 @@ TEST_F(SectionsWithPanels, OneUpperSectionAtATime)
 
 TEST_F(SectionsWithPanels, APanelLeavesThePatternAreaAboveIt)
 {
-    RecordingControl* grid = new RecordingControl(10000, &rig.screen, KwPoint(0, 0), KwSize(320, 121), nullptr, "grid");
-    rig.screen.addControl(grid);
+    KwControl* grid = rig.control(10000);
     // With the input panel shown the grid ends above it.
     switcher().showUpperSection(panel, false);
     EXPECT_EQ(grid->getSize(), KwSize(320, 240 - 118 - 39));
@@ -333,9 +331,8 @@ namespace {
 TEST(InputPanels, ExpandAndShrinkSwitchThePanels)
 {
     TrackerRig rig;
-    RecordingControl* grid = new RecordingControl(10000, &rig.screen, KwPoint(0, 0), KwSize(320, 121), nullptr, "grid");
-    rig.screen.addControl(grid);
-    rig.tracker->rearrangePatternEditorControl();
+    KwControl* grid = rig.control(10000);
+    ASSERT_EQ(grid->getSize(), KwSize(320, 240 - 119));
 
     rig.click(3045, 481);
     EXPECT_TRUE(rig.shown(3046));

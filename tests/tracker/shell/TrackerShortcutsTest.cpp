@@ -5,6 +5,8 @@
 #include "controls/KwListBox.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "document/ModuleEditor.h"
+#include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/TrackerControlIDs.h"
 #include "support/TrackerRig.h"
@@ -135,10 +137,17 @@ TEST(TrackerShortcuts, OwnLayoutSpaceMovesTheFocusAndFunctionKeysPassOn)
     Tracker& t = *rig.tracker;
     ASSERT_EQ(t.editMode, EditModeZarvoTracker);
     rig.screen.setFocus(nullptr, false);
+    // Space gives the grid the focus, and from the grid to the list.
+    EXPECT_EQ(pressKey(rig, VK_SPACE), evNone);
+    EXPECT_TRUE(rig.screen.hasFocus(t.patternEditorControl));
     EXPECT_EQ(pressKey(rig, VK_SPACE), evNone);
     EXPECT_TRUE(rig.screen.hasFocus(t.listBoxInstruments));
-    // F5 without modifiers is no binding: it is left to the focused list.
+    // F5 without modifiers is no binding: the grid takes it from anywhere
+    // (the octave) and leaves it to the focused list as well.
     EXPECT_EQ(pressKey(rig, VK_F1 + 4), evKeyPress);
+    EXPECT_EQ(t.getPatternEditor()->getCurrentOctave(), 5);
+    EXPECT_EQ(pressKey(rig, VK_F1 + 2), evKeyPress);
+    EXPECT_EQ(t.getPatternEditor()->getCurrentOctave(), 3);
     // A letter without a binding and without modifiers is not swallowed
     // here; with Ctrl it does nothing at all.
     EXPECT_EQ(pressKey(rig, 'K', 0, 37), evKeyPress);

@@ -154,6 +154,11 @@ struct GridRig
     // order given.
     void chord(std::initializer_list<Modifier> modifiers, const Key& k)
     {
+        chord(std::vector<Modifier>(modifiers), k);
+    }
+
+    void chord(const std::vector<Modifier>& modifiers, const Key& k)
+    {
         for (const Modifier& m : modifiers)
             press(m);
         key(k);

@@ -340,11 +340,13 @@ void PatternEditorControl::paintRows(KwGraphicsAbstract* g)
             PatternTools::convertEffectsToFT2(effect, operand);
             g->setColor(colourOf(TrackerConfig::colorPatternEditorEffect));
             if (effect == 0 && operand == 0) {
-                g->drawChar(static_cast<unsigned char>(zeroEffectGlyph), xc + innerColumnX[5], yk);
+                // As a string: the empty-field dot is drawn as the strings draw it.
+                text[0] = zeroEffectGlyph;
+                text[1] = 0;
             } else {
                 PatternTools::getEffectName(text, static_cast<unsigned>(effect));
-                g->drawString(text, xc + innerColumnX[5], yk);
             }
+            g->drawString(text, xc + innerColumnX[5], yk);
 
             if (effect != 0 || operand != 0) {
                 PatternTools::convertToHex(text, static_cast<kw_uint32>(operand), 2);

@@ -303,11 +303,11 @@ bool SampleEditor::getToolRange(Range& range) const
 
 void SampleEditor::settingsChanged()
 {
-    ownChange = true;
+    setDeferredRefresh(true);
     lastOperation = LastOperationRegular;
     lastOperationDidChangeSize = false;
     notifyListener(NotifyContentChanged);
-    ownChange = false;
+    setDeferredRefresh(false);
 }
 
 void SampleEditor::loopChanged()
@@ -318,7 +318,7 @@ void SampleEditor::loopChanged()
         selectionStart = selectionEnd = -1;
     lastOperation = LastOperationRegular;
     lastOperationDidChangeSize = false;
-    ownChange = false;
+    setDeferredRefresh(false);
     notifyListener(NotifyRangeChanged);
     notifyListener(NotifyContentChanged);
 }

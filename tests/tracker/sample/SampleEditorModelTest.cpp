@@ -159,7 +159,7 @@ TEST(SampleEditorModel, SettingsClampAndReportWithTheDeferredFlag)
     rig.editor.setPanning(10);
     ASSERT_EQ(rig.log.codes, (Codes{3}));
     EXPECT_TRUE(rig.log.ownChangeSeen[0]);
-    EXPECT_FALSE(rig.editor.isOwnChange());
+    EXPECT_FALSE(rig.editor.isDeferredRefresh());
     EXPECT_EQ(rig.editor.getUndoStack()->curIndex, -1);   // no undo step
 }
 

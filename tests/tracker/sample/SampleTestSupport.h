@@ -26,7 +26,7 @@ public:
     void editorNotification(EditorBase* sender, EditorBase::EditorNotifications code) override
     {
         codes.push_back(static_cast<int>(code));
-        ownChangeSeen.push_back(sender != nullptr && sender->isOwnChange());
+        ownChangeSeen.push_back(sender != nullptr && sender->isDeferredRefresh());
         if (code == EditorBase::NotifyContentChanged && module != nullptr && postProcess)
             module->postProcessSamples(false);
         if (code == EditorBase::NotifyStoreViewState && storeViewState && editor != nullptr)

@@ -12,6 +12,7 @@
 #include "controls/KwListBoxFileBrowser.h"
 #include "core/KwScreen.h"
 #include "PngZlib.h"
+#include "DiskShots.h"
 #include "PlatformShots.h"
 #include "TrackerShots.h"
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
     std::string song;
     if (argc == 3 && realpath(argv[2], resolved) != nullptr)
         song = resolved;
-    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && platformShots(out);
+    const bool ok =
+        fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) && platformShots(out);
     return ok ? 0 : 1;
 }

@@ -363,7 +363,8 @@ void SectionHDRecorder::update(bool repaint)
     to->setHexValue(toOrder, 2);
 
     char percent[16];
-    std::snprintf(percent, sizeof percent, "%4i%%", mixerVolume * 100 / 256);
+    // Four characters in all: " 50%", "100%".
+    std::snprintf(percent, sizeof percent, "%3i%%", mixerVolume * 100 / 256);
     volume->setText(percent);
 
     slider->setCurrentValue(static_cast<kw_uint32>(mixerVolume));

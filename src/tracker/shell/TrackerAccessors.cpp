@@ -369,7 +369,7 @@ bool Tracker::isActiveEditing()
         return (focused == listBoxInstruments || focused == listBoxSamples) &&
                static_cast<KwListBox*>(focused)->isEditing();
     }
-    return false;
+    return sectionDiskMenu != nullptr && sectionDiskMenu->isActiveEditing();
 }
 
 kw_int32 Tracker::getInstrumentToPlay(kw_int32, PlayerController*&)

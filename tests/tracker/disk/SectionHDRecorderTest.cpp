@@ -1,0 +1,380 @@
+// The hard-disk recorder panel: its range, volume and target controls, the
+// render parameters it builds from them, the renders to a WAV file with
+// their messages, the panel for an untitled song, and its settings.
+
+#include "config/TrackerSettingsDatabase.h"
+#include "controls/KwButton.h"
+#include "controls/KwCheckBox.h"
+#include "controls/KwListBox.h"
+#include "controls/KwRadioGroup.h"
+#include "controls/KwSlider.h"
+#include "controls/KwStaticText.h"
+#include "core/KwContainer.h"
+#include "dialogs/KwDialogBase.h"
+#include "disk/SectionHDRecorder.h"
+#include "document/ModuleEditor.h"
+#include "module/XModule.h"
+#include "playback/PlayerController.h"
+#include "shell/SectionSwitcher.h"
+#include "support/FileFixtures.h"
+#include "support/PanelScript.h"
+#include "support/TempDirectoryTree.h"
+#include "support/TrackerRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+using namespace zt_test;
+
+namespace {
+
+typedef SectionHDRecorder Recorder;
+
+class HDRecorder : public TempDirectoryTree
+{
+protected:
+    void SetUp() override
+    {
+        TempDirectoryTree::SetUp();
+        rig.reset(new TrackerRig());
+        recorder = rig->tracker->sectionHDRecorder;
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        TempDirectoryTree::TearDown();
+    }
+
+    KwControl* control(kw_int32 id) { return rig->control(Recorder::ContainerHDRecorder, id); }
+    std::string text(kw_int32 id) { return static_cast<KwStaticText*>(control(id))->getText().getStrBuffer(); }
+    void click(kw_int32 id) { rig->click(Recorder::ContainerHDRecorder, id); }
+    void open() { rig->tracker->eventKeyDownBinding_InvokeSectionHDRecorder(); }
+
+    // A song of `orders` positions, each a pattern with a note, loaded.
+    void loadSong(int orders)
+    {
+        writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "Recorded", 4, orders);
+        ASSERT_TRUE(rig->tracker->loadTypeFromFile(FileTypeSongAllModules, path("song.xm").c_str()));
+    }
+
+    std::string boxText()
+    {
+        KwControl* modal = rig->screen.getModalControl();
+        if (modal == nullptr || !modal->isContainer())
+            return "";
+        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
+        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
+    }
+
+    std::unique_ptr<TrackerRig> rig;
+    SectionHDRecorder* recorder = nullptr;
+};
+
+TEST_F(HDRecorder, TheRangeStaysInsideTheSong)
+{
+    loadSong(4);
+    open();
+    EXPECT_EQ(recorder->getFromOrder(), 0);
+    EXPECT_EQ(recorder->getToOrder(), 3) << "a load selects the whole song";
+    for (int i = 0; i < 6; i++)
+        click(Recorder::ButtonToPlus);
+    EXPECT_EQ(recorder->getToOrder(), 3);
+    for (int i = 0; i < 6; i++)
+        click(Recorder::ButtonFromPlus);
+    EXPECT_EQ(recorder->getFromOrder(), 3) << "From stops at To";
+    click(Recorder::ButtonToMinus);
+    EXPECT_EQ(recorder->getToOrder(), 3) << "To stops at From";
+    click(Recorder::ButtonFromMinus);
+    click(Recorder::ButtonToMinus);
+    EXPECT_EQ(recorder->getToOrder(), 2);
+    EXPECT_EQ(text(Recorder::TextFromOrder), "02");
+    EXPECT_EQ(text(Recorder::TextToOrder), "02");
+    for (int i = 0; i < 6; i++)
+        click(Recorder::ButtonFromMinus);
+    EXPECT_EQ(recorder->getFromOrder(), 0);
+
+    // Deleting an order position (the order list's button, through the
+    // router) makes the range the whole shorter song.
+    rig->tracker->listBoxOrders->setSelectedIndex(3, false, true);
+    KwEvent command(evCommand);
+    rig->tracker->handleEvent(rig->control(3001, 184), &command);
+    EXPECT_EQ(recorder->getFromOrder(), 0);
+    EXPECT_EQ(recorder->getToOrder(), 2) << "the order list changed length";
+}
+
+TEST_F(HDRecorder, TheMixerVolumeInPerCentAndOnTheSlider)
+{
+    open();
+    EXPECT_EQ(text(Recorder::TextMixerVolume), "100%");
+    const struct
+    {
+        kw_int32 volume;
+        const char* shown;
+        kw_int32 bar;
+    } cases[] = {{256, "100%", 65536}, {128, " 50%", 32768}, {0, "  0%", 0}, {64, " 25%", 16384}};
+    KwSlider* slider = static_cast<KwSlider*>(control(Recorder::SliderMixerVolume));
+    for (const auto& c : cases) {
+        recorder->mixerVolume = c.volume;
+        recorder->update(true);
+        EXPECT_EQ(text(Recorder::TextMixerVolume), c.shown) << c.volume;
+        EXPECT_EQ(slider->getCurrentValue(), static_cast<kw_uint32>(c.volume));
+        EXPECT_EQ(slider->getBarPosition(), c.bar) << c.volume;
+    }
+}
+
+TEST_F(HDRecorder, TheRecordedTimeAndAFailure)
+{
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(static_cast<zp_sint32>(185.9 * 44100), 44100).getStrBuffer()),
+              "3:05 successfully recorded");
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(44100 * 59 + 44099, 44100).getStrBuffer()),
+              "0:59 successfully recorded") << "seconds are truncated";
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(-1, 44100).getStrBuffer()), "Recording failed.");
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(0, 44100).getStrBuffer()), "Recording failed.");
+
+    open();
+    recorder->setCurrentFileName(path("missing/out.wav").c_str());
+    click(Recorder::ButtonRecord);
+    EXPECT_EQ(boxText(), "Recording failed.");
+}
+
+TEST_F(HDRecorder, RecordRendersTheSongToTheNamedFile)
+{
+    loadSong(2);
+    open();
+    recorder->setCurrentFileName(path("out.wav").c_str());
+    EXPECT_EQ(text(Recorder::TextFileName), "out.wav");
+    click(Recorder::ButtonRecord);
+    EXPECT_NE(boxText().find("successfully recorded"), std::string::npos) << boxText();
+    const std::vector<unsigned char> wav = fileBytes(path("out.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav[22], 2) << "stereo";
+    EXPECT_EQ(wav[24] | (wav[25] << 8), 44100);
+    EXPECT_EQ(wav[34], 16) << "16 bits";
+    EXPECT_EQ(namesIn(root), (std::vector<std::string>{"out.wav", "song.xm"})) << "no temporary file stays";
+}
+
+// Files may not grow past `bytes` while it lives; the write fails as on a
+// full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit saved;
+    void (*previous)(int);
+};
+
+TEST_F(HDRecorder, AFailedRenderKeepsTheOlderFile)
+{
+    loadSong(2);
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    ASSERT_TRUE(putFile(path("out.wav"), old));
+    open();
+    recorder->setCurrentFileName(path("out.wav").c_str());
+    {
+        FileSizeLimit limit(4096);
+        click(Recorder::ButtonRecord);
+    }
+    EXPECT_EQ(boxText(), "Recording failed.");
+    EXPECT_EQ(fileBytes(path("out.wav")), old);
+    EXPECT_EQ(namesIn(root).size(), 2u) << "no temporary file stays";
+}
+
+TEST_F(HDRecorder, AnUntitledTargetAsksForANameFirst)
+{
+    open();
+    EXPECT_EQ(text(Recorder::TextFileName), "<None specified>");
+    PanelScript panels;
+    panels.press(KwDialogBase::ButtonCancel);
+    click(Recorder::ButtonRecord);
+    ASSERT_EQ(panels.seen.size(), 1u);
+    EXPECT_EQ(panels.seen[0].caption, "Export Song to WAV");
+    EXPECT_EQ(panels.seen[0].proposedName, "Untitled.wav");
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr) << "a cancelled panel renders nothing";
+
+    recorder->setCurrentFileName("Untitled.wav");
+    panels.press(KwDialogBase::ButtonCancel);
+    click(Recorder::ButtonRecord);
+    EXPECT_EQ(panels.seen.size(), 2u) << "with an extension it is untitled all the same";
+
+    loadSong(1);
+    open();
+    panels.choose(root, "mine.wav");
+    click(Recorder::ButtonRecord);
+    ASSERT_EQ(panels.seen.size(), 3u);
+    EXPECT_EQ(panels.seen[2].proposedName, "song.wav") << "the song's name with .wav";
+    EXPECT_TRUE(pathExists(path("mine.wav")));
+    EXPECT_EQ(std::string(recorder->getCurrentFileName().getStrBuffer()), root + "/mine.wav");
+
+    // "As" asks again whatever the name.
+    panels.press(KwDialogBase::ButtonCancel);
+    rig->screen.setModalControl(nullptr, false);
+    click(Recorder::ButtonRecordAs);
+    ASSERT_EQ(panels.seen.size(), 4u);
+    EXPECT_EQ(panels.seen[3].proposedName, "mine.wav");
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+TEST_F(HDRecorder, WhichButtonsActOnRepeat)
+{
+    loadSong(8);
+    open();
+    const struct
+    {
+        kw_int32 button;
+        bool repeats;
+    } cases[] = {{Recorder::ButtonFromPlus, true}, {Recorder::ButtonToMinus, true}, {Recorder::ButtonTarget, true},
+                 {Recorder::ButtonRecord, false},  {Recorder::ButtonRecordAs, false}, {Recorder::ButtonAuto, false},
+                 {Recorder::ButtonExit, false}};
+    for (const auto& c : cases) {
+        // The repeats a held button sends, straight to the panel.
+        KwEvent repeat(evCommandRepeat);
+        const kw_int32 from = recorder->getFromOrder(), to = recorder->getToOrder();
+        const Recorder::RecorderModes mode = recorder->getRecorderMode();
+        const kw_int32 volume = recorder->mixerVolume;
+        PanelScript panels;
+        recorder->handleEvent(control(c.button), &repeat);
+        const bool acted = recorder->getFromOrder() != from || recorder->getToOrder() != to ||
+                           recorder->getRecorderMode() != mode || recorder->mixerVolume != volume ||
+                           !panels.seen.empty() || rig->screen.getModalControl() != nullptr ||
+                           !rig->control(Recorder::ContainerHDRecorder)->isVisible();
+        EXPECT_EQ(acted, c.repeats) << c.button;
+        rig->screen.setModalControl(nullptr, false);
+    }
+}
+
+TEST_F(HDRecorder, TheRenderParametersFollowThePanel)
+{
+    loadSong(3);
+    open();
+    rig->tracker->muteChannels[1] = 1;
+    recorder->setSettingsFrequency(22050);
+    recorder->setSettingsMixerShift(0);
+    recorder->setSettingsResampler(3);
+    recorder->setSettingsRamping(true);
+    recorder->mixerVolume = 200;
+    click(Recorder::ButtonToMinus);
+    rig->tracker->playerController->switchPlayMode(PlayerController::PlayModeProTracker2, false);
+
+    ModuleServices::WAVWriterParameters p;
+    std::vector<zp_ubyte> muting, panning;
+    recorder->buildParameters(p, muting, panning);
+    EXPECT_EQ(p.sampleRate, 22050);
+    EXPECT_EQ(p.resamplerType, 7) << "resampler 3 with ramping";
+    EXPECT_EQ(p.mixerShift, 0);
+    EXPECT_EQ(p.mixerVolume, 200);
+    EXPECT_EQ(p.fromOrder, 0);
+    EXPECT_EQ(p.toOrder, 1);
+    EXPECT_EQ(p.playMode, PlayerController::PlayModeProTracker2);
+    EXPECT_FALSE(p.multiTrack);
+    ASSERT_EQ(muting.size(), 4u) << "one byte per channel of the song";
+    EXPECT_EQ(muting, (std::vector<zp_ubyte>{0, 0, 0, 0})) << "muting only when allowed";
+    ASSERT_NE(p.panning, nullptr);
+    EXPECT_EQ(p.panning[0], rig->tracker->playerController->getPanning(0));
+
+    recorder->setSettingsAllowMuting(true);
+    recorder->setSettingsRamping(false);
+    recorder->buildParameters(p, muting, panning);
+    EXPECT_EQ(muting, (std::vector<zp_ubyte>{0, 1, 0, 0}));
+    EXPECT_EQ(p.resamplerType, 6);
+}
+
+TEST_F(HDRecorder, TheTargetSlotFollowsTheListsAndStaysInTheSong)
+{
+    open();
+    click(Recorder::ButtonTarget);
+    EXPECT_EQ(recorder->getRecorderMode(), Recorder::RecorderModeToSample);
+    EXPECT_STREQ(static_cast<KwButton*>(control(Recorder::ButtonTarget))->getText().getStrBuffer(), "Samp:");
+    EXPECT_FALSE(control(Recorder::ButtonRecordAs)->isEnabled());
+    EXPECT_FALSE(control(Recorder::TextFileName)->isVisible());
+    EXPECT_TRUE(control(Recorder::TextInstrument)->isVisible());
+
+    // Choosing sample slot 3 in the main list.
+    rig->tracker->listBoxSamples->setSelectedIndex(3, false, true);
+    kw_int32 index = 3;
+    KwEvent changed(evSelectionChanged, &index, sizeof(index));
+    rig->tracker->handleEvent(rig->tracker->listBoxSamples, &changed);
+    EXPECT_EQ(text(Recorder::TextSample), "Smp:3");
+
+    // Beyond the last instrument the panel pulls back.
+    const kw_int32 last = rig->tracker->moduleEditor->getModule()->header.insnum;
+    recorder->notifyInstrumentSelect(last + 20);
+    EXPECT_EQ(recorder->getInsIndex(), last - 1);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "Ins:%x", last);
+    EXPECT_EQ(text(Recorder::TextInstrument), expected);
+    for (int i = 0; i < 20; i++)
+        click(Recorder::ButtonSamplePlus);
+    EXPECT_EQ(recorder->getSmpIndex(), 15);
+    EXPECT_EQ(text(Recorder::TextSample), "Smp:f");
+
+    click(Recorder::ButtonTarget);
+    EXPECT_EQ(recorder->getRecorderMode(), Recorder::RecorderModeToFile);
+    EXPECT_TRUE(control(Recorder::ButtonRecordAs)->isEnabled());
+}
+
+TEST_F(HDRecorder, TheResamplerDialogStoresTheChoice)
+{
+    open();
+    click(Recorder::ButtonResampler);
+    KwControl* modal = rig->screen.getModalControl();
+    ASSERT_NE(modal, nullptr);
+    KwListBox* list = static_cast<KwListBox*>(static_cast<KwContainer*>(modal)->getControlByID(400));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getNumItems(), 10);
+    EXPECT_EQ(list->getSelectedIndex(), 1) << "the current resampler";
+    list->setSelectedIndex(5, false, true);
+    rig->click(static_cast<KwContainer*>(modal)->getControlByID(KwDialogBase::ButtonOkay));
+    EXPECT_EQ(recorder->getSettingsResampler(), 5u);
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+
+    click(Recorder::ButtonResampler);
+    modal = rig->screen.getModalControl();
+    list = static_cast<KwListBox*>(static_cast<KwContainer*>(modal)->getControlByID(400));
+    list->setSelectedIndex(8, false, true);
+    rig->click(static_cast<KwContainer*>(modal)->getControlByID(KwDialogBase::ButtonCancel));
+    EXPECT_EQ(recorder->getSettingsResampler(), 5u) << "Cancel changes nothing";
+}
+
+TEST(HDRecorderSettings, TheKeysReachThePanelAtStartUp)
+{
+    TrackerRig rig(320, 240, 32, false);
+    TrackerSettingsDatabase file(-1);
+    file.store("HDRECORDER_MIXFREQ", 11025);
+    file.store("HDRECORDER_MIXERVOLUME", 77);
+    file.store("HDRECORDER_MIXERSHIFT", 2);
+    file.store("HDRECORDER_RAMPING", 0u);
+    file.store("HDRECORDER_INTERPOLATION", 4);
+    file.store("HDRECORDER_ALLOWMUTING", 1);
+    ASSERT_TRUE(file.writeFile(rig.home.configFile().c_str()));
+    rig.startUp();
+    SectionHDRecorder* recorder = rig.tracker->sectionHDRecorder;
+    EXPECT_EQ(recorder->getSettingsFrequency(), 11025);
+    EXPECT_EQ(recorder->mixerVolume, 77);
+    EXPECT_EQ(recorder->getSettingsMixerShift(), 2);
+    EXPECT_FALSE(recorder->getSettingsRamping());
+    EXPECT_EQ(recorder->getSettingsResampler(), 4u);
+    EXPECT_TRUE(recorder->getSettingsAllowMuting());
+    EXPECT_EQ(static_cast<KwRadioGroup*>(rig.control(Recorder::ContainerHDRecorder, Recorder::RadioAmplify))->getChoice(),
+              0) << "shift 2 is 25%";
+}
+
+} // namespace

@@ -42,6 +42,10 @@ constexpr zp_uint32 EnvelopeRecordSize = 134;
 constexpr zp_uint32 EnvelopePoints = 32;
 constexpr zp_uint32 EnvelopePointsField = 6;
 constexpr zp_ubyte EnvelopeTypeBits = 7;
+constexpr zp_ubyte EnvelopeOn = 1;
+constexpr zp_ubyte EnvelopeSustain = 2;
+constexpr zp_ubyte EnvelopeLoop = 4;
+constexpr zp_uword HighestEnvelopeValue = 64;
 constexpr zp_ubyte EnvelopeWithoutPoints = 0xFF;
 
 constexpr zp_ubyte KeyOffNote = 0x1F;
@@ -170,7 +174,7 @@ zp_sint32 readEnvelopes(const ByteView& c, XModule& m, Gathered& g, bool volume)
         TEnvelope env;
         std::memset(&env, 0, sizeof env);
         const zp_ubyte flags = c.u8(rec), last = c.u8(rec + 1);
-        env.type = last ? flags & EnvelopeTypeBits : flags & (EnvelopeTypeBits & ~1);
+        env.type = last ? flags & EnvelopeTypeBits : flags & (EnvelopeTypeBits & ~EnvelopeOn);
         if (last) {
             const zp_uint32 points = last == EnvelopeWithoutPoints ? 0 : last + 1u;
             env.num = (zp_ubyte)(points < EnvelopePoints ? points : EnvelopePoints);
@@ -178,9 +182,15 @@ zp_sint32 readEnvelopes(const ByteView& c, XModule& m, Gathered& g, bool volume)
             env.loops = c.u8(rec + 3);
             env.loope = c.u8(rec + 4);
             for (zp_uint32 p = 0; p < env.num; p++) {
+                const zp_uword value = c.be16(rec + EnvelopePointsField + 4 * p + 2);
                 env.env[p][0] = c.be16(rec + EnvelopePointsField + 4 * p);
-                env.env[p][1] = (zp_uword)(c.be16(rec + EnvelopePointsField + 4 * p + 2) * 4);
+                env.env[p][1] = (zp_uword)((value < HighestEnvelopeValue ? value : HighestEnvelopeValue) * 4);
             }
+            // A sustain or loop point the envelope does not have switches that part off.
+            if (env.sustain >= env.num)
+                env.type &= ~EnvelopeSustain;
+            if (env.loops >= env.num || env.loope >= env.num)
+                env.type &= ~EnvelopeLoop;
         }
         zp_uint32 number;
         if (volume) {
@@ -361,7 +371,7 @@ zp_sint32 LoaderDBM::load(XMFileBase& f, XModule* module)
         return Results::OutOfMemory;
     ModuleStream in(f);
     TXMHeader& hdr = module->header;
-    std::memcpy(hdr.sig, "DBM0", 4);
+    std::memcpy(hdr.sig, "DBM0", ChunkIdSize);
 
     Gathered g;
     in.seek(FirstChunk);

@@ -10,6 +10,7 @@ namespace {
 
 // The header, big-endian.
 constexpr zp_uint32 SignatureSize = 16;
+constexpr zp_uint32 SignatureTextSize = 19;   // "DIGI Booster module", then a zero
 constexpr zp_uint32 VersionField = 24;
 constexpr zp_ubyte LowestVersion = 0x10;
 constexpr zp_ubyte HighestVersion = 0x17;
@@ -227,7 +228,7 @@ void LoaderDIGI::repairPatternLoops(TXMPattern& pat)
 const char* LoaderDIGI::identifyModule(const zp_ubyte* buffer)
 {
     const ByteView h(buffer, HeadSize);
-    return h.matches(0, "DIGI Booster module") && h.u8(19) == 0 ? "DIGI" : nullptr;
+    return h.matches(0, "DIGI Booster module") && h.u8(SignatureTextSize) == 0 ? "DIGI" : nullptr;
 }
 
 zp_sint32 LoaderDIGI::load(XMFileBase& f, XModule* module)

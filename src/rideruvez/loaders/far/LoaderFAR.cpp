@@ -9,6 +9,7 @@ using namespace LoaderSupport;
 namespace {
 
 // The song header.
+constexpr zp_uint32 SignatureSize = 3;        // "FAR", without the 0xFE
 constexpr zp_uint32 NameField = 4;
 constexpr zp_uint32 NameSize = 32;
 constexpr zp_uint32 HeaderLengthField = 47;
@@ -150,7 +151,7 @@ zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)
     in.seek(0);
     in.read(head, HeaderSize);
     const ByteView h(head, HeaderSize);
-    h.copy(hdr.sig, 0, 3);
+    h.copy(hdr.sig, 0, SignatureSize);
     copyText(hdr.name, sizeof hdr.name, h, NameField, NameSize);
     hdr.freqtab = 1;
     hdr.mainvol = 255;

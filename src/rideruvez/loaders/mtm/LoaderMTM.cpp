@@ -9,6 +9,7 @@ using namespace LoaderSupport;
 namespace {
 
 // The song header.
+constexpr zp_uint32 SignatureSize = 3;
 constexpr zp_uint32 VersionField = 3;
 constexpr zp_ubyte Version = 0x10;
 constexpr zp_uint32 NameField = 4;
@@ -40,7 +41,7 @@ constexpr zp_uint32 CommentLineSize = 40;
 
 void readHeader(const ByteView& h, TXMHeader& hdr)
 {
-    h.copy(hdr.sig, 0, 3);
+    h.copy(hdr.sig, 0, SignatureSize);
     copyText(hdr.name, sizeof hdr.name, h, NameField, NameSize);
     hdr.patnum = (zp_uword)(h.u8(LastPatternField) + 1);
     hdr.ordnum = (zp_uword)(h.u8(LastOrderField) + 1);

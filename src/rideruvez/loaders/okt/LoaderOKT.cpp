@@ -11,7 +11,8 @@ namespace {
 constexpr zp_uint32 SignatureSize = 8;
 constexpr zp_uint32 ChunkIdSize = 4;
 
-constexpr zp_uint32 ChannelModesSize = 8;     // four words, one per Amiga voice
+constexpr zp_uint32 AmigaVoices = 4;
+constexpr zp_uint32 ChannelModesSize = 2 * AmigaVoices;   // a word per voice: not 0, two channels
 constexpr zp_uint32 WordChunkSize = 2;
 constexpr zp_uint32 OrderListSize = 256;
 
@@ -188,7 +189,7 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
             // Only the first counts: another would take the channels past 8.
             if (!st.channelModes) {
                 st.channelModes = true;
-                for (int v = 0; v < 4; v++)
+                for (zp_uint32 v = 0; v < AmigaVoices; v++)
                     st.channels += in.readBE16() ? 2 : 1;
                 hdr.channum = (zp_uword)st.channels;
             }

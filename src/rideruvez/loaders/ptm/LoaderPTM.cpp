@@ -18,6 +18,7 @@ constexpr zp_uint32 SampleCountField = 34;
 constexpr zp_uint32 PatternCountField = 36;
 constexpr zp_uint32 ChannelCountField = 38;
 constexpr zp_uint32 SignatureField = 44;
+constexpr zp_uint32 SignatureSize = 4;
 constexpr zp_uint32 OrdersField = 96;
 constexpr zp_uint32 PatternPointersField = 352;
 constexpr zp_uint32 HeaderSize = 608;
@@ -76,7 +77,7 @@ zp_sint32 readHeader(const ByteView& h, TXMHeader& hdr, Counts& counts)
 
     copyText(hdr.name, sizeof hdr.name, h, 0, NameSize);
     hdr.whitespace = h.u8(EofMarkField);
-    h.copy(hdr.sig, SignatureField, 4);
+    h.copy(hdr.sig, SignatureField, SignatureSize);
     hdr.ordnum = (zp_uword)counts.orders;
     for (zp_uint32 i = 0; i < counts.orders; i++)
         hdr.ord[i] = h.u8(OrdersField + i);

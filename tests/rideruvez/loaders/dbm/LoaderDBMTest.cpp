@@ -362,7 +362,8 @@ TEST(LoaderDBM, Envelopes)
     for (unsigned i = 0; i < 32; i++)
         many.points.push_back({i, i});
     DBMEnvelope nobody;
-    nobody.instrument = 0;
+    nobody.instrument = 0, nobody.flags = 7, nobody.last = 1, nobody.sustain = 2, nobody.loopEnd = 5;
+    nobody.points = {{0, 300}, {5, 64}};
     DBMFile f;
     f.info(2, 1, 1, 4).song({0}).instruments({DBMInstrument(), DBMInstrument()}).envelopes("VENV", {v, stranger, nobody});
     f.envelopes("PENV", {flat, many}).patterns({DBMPattern()}).samples({sample8(10)});
@@ -377,6 +378,8 @@ TEST(LoaderDBM, Envelopes)
     EXPECT_EQ(e.env[1][0], 10);
     EXPECT_EQ(e.env[1][1], 128);
     EXPECT_EQ(e.env[0][1], 256);
+    EXPECT_EQ(m->venvs[1].type, 1) << "a sustain and a loop beyond the points are switched off";
+    EXPECT_EQ(m->venvs[1].env[0][1], 256) << "values stay on the 0..64 scale";
     EXPECT_EQ(m->smp[1].venvnum, 1);
     EXPECT_EQ(m->smp[0].venvnum, 0);
     EXPECT_EQ(m->penvs[0].type, 6) << "no last point: the on bit goes";

@@ -51,7 +51,7 @@ bool plausibleHead(const ByteView& h)
 {
     if (!h.matches(0, "if") && !h.matches(0, "JN"))
         return false;
-    if (h.u8(SampleCountField) >= MostSamples || h.u8(PatternCountField) > MostPatterns ||
+    if (h.u8(SampleCountField) > MostSamples || h.u8(PatternCountField) > MostPatterns ||
         h.u8(RestartField) >= ListSize)
         return false;
     for (zp_uint32 i = 0; i < ListSize; i++) {

@@ -194,9 +194,11 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
 
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         TXMPattern& pat = module->phead[p];
-        // Tracks without rows make patterns without rows.
-        if (!rows || !allocatePattern(pat, rows, hdr.channum, 1))
+        // Tracks without rows (or a song without channels) make patterns without cells.
+        if (!rows || !hdr.channum)
             continue;
+        if (!allocatePattern(pat, rows, hdr.channum, 1))
+            return Results::OutOfMemory;
         for (zp_uint32 c = 0; c < hdr.channum; c++) {
             const zp_uint32 track = trackTable.le16((p * TableChannels + c) * 2);
             if (!track || track > tracks)

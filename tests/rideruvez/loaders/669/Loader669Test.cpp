@@ -86,7 +86,7 @@ TEST(Loader669, Identification)
         unsigned value;
         bool accepted;
     } cases[] = {
-        {0, 'I', false},  {110, 64, false}, {110, 63, true}, {111, 129, false}, {111, 128, true},
+        {0, 'I', false},  {110, 65, false}, {110, 64, true}, {111, 129, false}, {111, 128, true},
         {112, 128, false}, {112, 127, true}, {113 + 5, 129, false}, {113 + 5, 128, true},
         {241 + 9, 33, false}, {241 + 9, 32, true}, {369 + 127, 64, false}, {369 + 127, 63, true},
     };

@@ -8,6 +8,7 @@
 #include "pattern/PatternEditor.h"
 #include "shell/TrackerControlIDs.h"
 #include "support/Corpus.h"
+#include "support/PanelScript.h"
 
 #include <gtest/gtest.h>
 
@@ -180,31 +181,48 @@ TEST(DialogZap, InstrumentsClearInstrumentsAndSamplesAndKeepTheSong)
     EXPECT_STREQ(z.rig.tracker->listBoxInstruments->getItem(0)->getStrBuffer(), "") << "the list follows";
 }
 
-TEST(DialogZap, AllOnAChangedSongKeepsItAndOnAnUnchangedOneStartsAfresh)
+// "All" asks about unsaved changes first: Cancel keeps the song, No lets it
+// go; an unchanged song is replaced without a question.
+TEST(DialogZap, AllOffersToSaveAChangedSongFirst)
 {
+    struct Case
     {
+        const char* name;
+        bool changed;
+        kw_int32 answer; // 0: no question expected
+        bool zapped;
+    } const cases[] = {{"changed, Cancel", true, KwDialogBase::ButtonCancel, false},
+                       {"changed, No", true, KwDialogBase::ButtonNo, true},
+                       {"unchanged", false, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ZapRig z;
         REQUIRE_SONG(z);
-        z.doc().setChanged(true);
+        z.doc().setChanged(c.changed);
         const SongState before(z.doc());
+        PanelScript panels;
+        if (c.answer != 0)
+            panels.press(c.answer);
         z.zap(31003);
+        EXPECT_EQ(panels.unexpected, 0);
+        ASSERT_EQ(panels.seen.size(), c.answer != 0 ? 1u : 0u);
+        if (c.answer != 0) {
+            EXPECT_EQ(panels.seen[0].lines, std::vector<std::string>{"Save current changes?"});
+        }
         const SongState after(z.doc());
-        EXPECT_EQ(after.orders, before.orders);
-        EXPECT_EQ(after.patterns, before.patterns);
-        EXPECT_EQ(after.instrumentNames, before.instrumentNames);
-        EXPECT_TRUE(z.doc().hasChanged());
-    }
-    {
-        ZapRig z;
-        REQUIRE_SONG(z);
-        ASSERT_FALSE(z.doc().hasChanged());
-        z.zap(31003);
-        const SongState after(z.doc());
-        EXPECT_EQ(after.orders, std::vector<int>{0});
-        for (const std::string& name : after.instrumentNames)
-            EXPECT_EQ(name, "");
-        for (size_t p = 0; p < after.patterns.size(); p++)
-            EXPECT_TRUE(SongState::empty(after.patterns[p])) << "pattern " << p;
+        if (c.zapped) {
+            EXPECT_EQ(after.orders, std::vector<int>{0});
+            for (const std::string& name : after.instrumentNames)
+                EXPECT_EQ(name, "");
+            for (size_t p = 0; p < after.patterns.size(); p++)
+                EXPECT_TRUE(SongState::empty(after.patterns[p])) << "pattern " << p;
+        } else {
+            EXPECT_EQ(after.orders, before.orders);
+            EXPECT_EQ(after.patterns, before.patterns);
+            EXPECT_EQ(after.instrumentNames, before.instrumentNames);
+            EXPECT_EQ(after.sampleLengths, before.sampleLengths);
+            EXPECT_TRUE(z.doc().hasChanged());
+        }
     }
 }
 

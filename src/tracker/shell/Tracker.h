@@ -248,6 +248,8 @@ public:
     void updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPattern);
     void updateAfterTabSwitch();
     void updateSongRow(bool checkFollow = true);
+    // The grid marks the order-list position whose pattern it shows, or -1.
+    void setOrderMark();
 
     // Files and quitting: loading (TrackerLoading.cpp), saving
     // (TrackerSaving.cpp), the change questions and quitting
@@ -296,6 +298,7 @@ public:
     void changeSpeed(kw_int32 bpmStep, kw_int32 speedStep);
     void changeChannels(kw_int32 step);
     void resizePatternBy(kw_int32 rows);
+    void changeRowAdd(kw_int32 step);
 
     // The pattern grid's notifications, answered 1 when handled.
     kw_int32 handlePatternEditorNotification(KwObject* sender, KwEvent* event);

@@ -13,6 +13,7 @@
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -125,6 +126,8 @@ const ControlAction controlActions[] = {
     {ButtonBPMMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(-1, 0); }},
     {ButtonSpeedPlus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(0, 1); }},
     {ButtonSpeedMinus, AlsoRepeat, [](Tracker& t) { t.changeSpeed(0, -1); }},
+    {ButtonAddPlus, AlsoRepeat, [](Tracker& t) { t.changeRowAdd(1); }},
+    {ButtonAddMinus, AlsoRepeat, [](Tracker& t) { t.changeRowAdd(-1); }},
     {ButtonOctavePlus, AlsoRepeat,
      [](Tracker& t) {
          PatternEditor* editor = t.getPatternEditor();
@@ -338,6 +341,15 @@ void Tracker::changeSpeed(kw_int32 bpmStep, kw_int32 speedStep)
     updateSpeed(true);
 }
 
+void Tracker::changeRowAdd(kw_int32 step)
+{
+    if (patternEditorControl == nullptr)
+        return;
+    // 0 to 16, round in both directions.
+    patternEditorControl->rowInsertAdd = (patternEditorControl->rowInsertAdd + step + 17) % 17;
+    updatePatternAddAndOctave(true);
+}
+
 void Tracker::resizePatternBy(kw_int32 rows)
 {
     PatternEditor* editor = getPatternEditor();
@@ -430,9 +442,4 @@ void Tracker::toggleFullScreen()
         settingsDatabaseCopy->store("FULLSCREEN", next->restore("FULLSCREEN")->getStringValue());
     delete settingsDatabase;
     settingsDatabase = next;
-}
-
-kw_int32 Tracker::handlePatternEditorNotification(KwObject*, KwEvent*)
-{
-    return 0;
 }

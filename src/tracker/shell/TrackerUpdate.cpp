@@ -150,6 +150,8 @@ void Tracker::updatePatternAddAndOctave(bool repaint)
     KwContainer* speed = containerOf(screen, ContainerSpeed);
     if (speed == nullptr)
         return;
+    if (patternEditorControl != nullptr)
+        setDec(speed, TextAdd, patternEditorControl->rowInsertAdd, 2);
     setDec(speed, TextOctave, getPatternEditor()->getCurrentOctave() - 1, 2);
     screen->paintControl(speed, repaint);
 }
@@ -218,13 +220,18 @@ void Tracker::updateSamplesListBox(bool repaint)
         screen->paintControl(listContainer, repaint);
 }
 
+void Tracker::setOrderMark()
+{
+    if (patternEditorControl == nullptr || getPatternEditor()->getPattern() == nullptr)
+        return;
+    patternEditorControl->currentOrderIndex = isEditingCurrentOrderlistPattern() ? getOrderListBoxIndex() : -1;
+}
+
 void Tracker::updatePatternEditorControl(bool repaint, bool noPaint)
 {
     moduleEditor->reloadCurrentPattern();
-    if (patternEditorControl == nullptr)
-        return;
-    patternEditorControl->currentOrderIndex = getOrderListBoxIndex();
-    if (!noPaint)
+    setOrderMark();
+    if (patternEditorControl != nullptr && !noPaint)
         screen->paintControl(patternEditorControl, repaint);
 }
 
@@ -342,21 +349,53 @@ bool Tracker::updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint)
         row = audibleRow;
 
     if (order != lastOrderShown || row != lastRowShown) {
-        if (playerController->isPlaying() && !playerController->isPlayingPattern() && shouldFollowSong() &&
-            listBoxOrders->getSelectedIndex() != order) {
-            listBoxOrders->setSelectedIndex(order, false, true);
-            moduleEditor->currentOrderIndex = order;
-            if (!noPaint)
-                updateJamMenuOrder(false);
-            moduleEditor->currentPatternIndex = moduleEditor->getOrderPosition(order);
-            moduleEditor->reloadCurrentPattern();
-            if (!noPaint) {
-                updateSongLength(false);
-                updatePatternIndex(false);
-                updatePatternLength(false);
+        PatternEditorControl* grid = patternEditorControl;
+        const bool follow = shouldFollowSong();
+        // Dragging a row scroll bar keeps the view where the user holds it.
+        const bool dragging = grid != nullptr && grid->getCapturedScrollbar() != nullptr &&
+                              (grid->getCapturedScrollbar() == grid->getScrollbar(PatternEditorControl::ScrollbarLeft) ||
+                               grid->getCapturedScrollbar() == grid->getScrollbar(PatternEditorControl::ScrollbarRight));
+        auto followRow = [&]() {
+            if (grid == nullptr)
+                return;
+            grid->songPositionOrder = grid->songPositionRow = -1;
+            grid->setRow(row, !noPaint && !dragging);
+        };
+
+        if (!playerController->isPlayingPattern()) {
+            if (follow) {
+                if (listBoxOrders->getSelectedIndex() != order) {
+                    listBoxOrders->setSelectedIndex(order, false, true);
+                    moduleEditor->currentOrderIndex = order;
+                    if (!noPaint)
+                        updateJamMenuOrder(false);
+                    moduleEditor->currentPatternIndex = moduleEditor->getOrderPosition(order);
+                    moduleEditor->reloadCurrentPattern();
+                    setOrderMark();
+                    if (!noPaint) {
+                        updateSongLength(false);
+                        updatePatternIndex(false);
+                        updatePatternLength(false);
+                    }
+                }
+                if (moduleEditor->currentPatternIndex == moduleEditor->getOrderPosition(order))
+                    followRow();
+            } else if (grid != nullptr) {
+                grid->songPositionOrder = order;
+                grid->songPositionRow = row;
             }
+        } else if (follow) {
+            followRow();
+        } else if (grid != nullptr) {
+            grid->songPositionOrder = -1;
+            grid->songPositionRow =
+                playerController->isPlayingPattern(moduleEditor->currentPatternIndex) ? row : -1;
         }
+
         moduleEditor->reloadCurrentPattern();
+        setOrderMark();
+        if (grid != nullptr && !noPaint)
+            screen->paintControl(grid, false);
         lastOrderShown = order;
         lastRowShown = row;
         changed = true;
@@ -370,7 +409,10 @@ bool Tracker::updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint)
 void Tracker::doFollowSong()
 {
     if (editMode == EditModeZarvoTracker) {
-        const KwColor& colour = KwUIConfig::color(KwUIConfig::ColorButtonText);
+        // The record button shows whether the keys edit the pattern.
+        const KwColor& colour = patternEditorControl != nullptr && screen->hasFocus(patternEditorControl)
+                                    ? TrackerConfig::colorRecordModeButtonText
+                                    : KwUIConfig::color(KwUIConfig::ColorButtonText);
         for (kw_int32 id : {ContainerMainOptions, ContainerPlayColumn, ContainerJam})
             if (KwContainer* c = containerOf(screen, id))
                 updateRecordButton(c, colour);
@@ -451,8 +493,15 @@ void Tracker::updateSongInfo(bool repaint)
     updatePatternLength(repaint);
     updateInstrumentsListBox(repaint);
     updateSamplesListBox(repaint);
+    if (patternEditorControl != nullptr) {
+        patternEditorControl->reset();
+        patternEditorControl->unmuteAll();
+    }
     setNumChannels(static_cast<kw_int32>(moduleEditor->getModule()->header.channum), false);
     moduleEditor->reloadCurrentPattern();
+    setOrderMark();
+    if (patternEditorControl != nullptr)
+        screen->paintControl(patternEditorControl, false);
     updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
     if (repaint)
         screen->update();
@@ -477,7 +526,21 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
 
     updateSongInfo(false);
     playerController->resetMainVolume();
+    PatternEditorControl* grid = patternEditorControl;
+    if (grid != nullptr)
+        grid->setChannel(0, 0);
     getPatternEditor()->setCurrentInstrument(1);
+
+    if (grid != nullptr) {
+        const bool follow = shouldFollowSong();
+        if (!wasPlaying || follow) {
+            grid->songPositionOrder = grid->songPositionRow = -1;
+            grid->setRow(0, true);
+        } else if (wasPlayingPattern) {
+            grid->songPositionOrder = -1;
+            grid->songPositionRow = 0;
+        }
+    }
 
     if (loaded) {
         playerController->resetPlayTimeCounter();
@@ -509,8 +572,6 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
 }
 
 void Tracker::updateAfterTabSwitch() {}
-
-void Tracker::updateSongRow(bool) {}
 
 void Tracker::fillInstrumentListBox(KwListBox* list, ModuleEditor* document)
 {

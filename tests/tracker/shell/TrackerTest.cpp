@@ -9,6 +9,7 @@
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
@@ -570,6 +571,9 @@ TEST(TrackerTick, TheOrderListFollowsThePlayingSong)
     }
     ASSERT_TRUE(followed);
     EXPECT_GT(rig.device.fullUpdates, before);
+    // The cursor follows the played row; no separate play mark.
+    EXPECT_EQ(rig.tracker->patternEditorControl->songPositionRow, -1);
+    EXPECT_EQ(rig.tracker->getPatternEditor()->getCursor().row, rig.tracker->lastRowShown);
     EXPECT_EQ(rig.tracker->moduleEditor->currentOrderIndex, 1);
     EXPECT_EQ(shown(rig, 3044, 202), "01");
     rig.tracker->playerController->stop(false);
@@ -591,6 +595,10 @@ TEST(TrackerTick, WithoutFollowSongTheOrderListStays)
     ASSERT_EQ(order, 1);
     rig.input.tick();
     EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), 0);
+    // The grid marks the played row instead.
+    EXPECT_EQ(rig.tracker->patternEditorControl->songPositionOrder, rig.tracker->lastOrderShown);
+    EXPECT_EQ(rig.tracker->patternEditorControl->songPositionRow, rig.tracker->lastRowShown);
+    EXPECT_NE(rig.tracker->lastRowShown, -1);
     rig.tracker->playerController->stop(false);
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 constexpr zp_uint32 ChunkIdSize = 4;
 constexpr zp_uint32 FirstChunk = 8;           // behind "DBM0" and its version
+constexpr zp_uint32 NameSize = 32;
 
 
 // "INST": 50-byte records.
@@ -73,7 +74,7 @@ struct Envelopes {
 // What the chunks have given; the module is made from it at the end.
 struct Gathered {
     Counts counts;
-    char name[33] = {};
+    char name[NameSize + 1] = {};
     Bytes instruments;
     zp_uint32 instrumentRecords = 0;
     std::vector<FileSample> samples;
@@ -81,11 +82,6 @@ struct Gathered {
     bool song = false;
     Envelopes envelopes;
 };
-
-bool is(const zp_ubyte* id, const char* name)
-{
-    return std::memcmp(id, name, ChunkIdSize) == 0;
-}
 
 zp_sint32 readInfo(const ByteView& c, Counts& counts)
 {
@@ -374,44 +370,50 @@ zp_sint32 LoaderDBM::load(XMFileBase& f, XModule* module)
     std::memcpy(hdr.sig, "DBM0", ChunkIdSize);
 
     Gathered g;
-    in.seek(FirstChunk);
-    for (;;) {
-        zp_ubyte id[ChunkIdSize];
-        if (in.read(id, ChunkIdSize) < ChunkIdSize || in.remaining() < 4)
+    ChunkWalker walk(in, ChunkLayout{ChunkIdSize, true}, FirstChunk);
+    Chunk chunk;
+    while (walk.next(chunk)) {
+        switch (chunk.id) {
+        case chunkId("INFO"): case chunkId("NAME"): case chunkId("INST"): case chunkId("SMPL"):
+        case chunkId("SONG"): case chunkId("PATT"): case chunkId("VENV"): case chunkId("PENV"):
             break;
-        zp_uint32 length = in.readBE32();
-        const zp_uint32 at = in.pos();
-        const zp_uint32 next = in.offsetWithin((uint64_t)at + length);
-        const bool wanted = is(id, "INFO") || is(id, "NAME") || is(id, "INST") || is(id, "SMPL") || is(id, "SONG") ||
-                            is(id, "PATT") || is(id, "VENV") || is(id, "PENV");
-        if (wanted) {
-            Bytes chunk = in.readBlock(at, length);
-            if (!chunk)
-                return Results::OutOfMemory;
-            const ByteView c(chunk.get(), length);
-            zp_sint32 r = Results::Success;
-            if (is(id, "INFO")) {
-                r = readInfo(c, g.counts);
-            } else if (is(id, "NAME")) {
-                c.copy(g.name, 0, length < 32 ? length : 32);
-            } else if (is(id, "INST")) {
-                g.instrumentRecords = length / InstrumentSize;
-                if (g.instrumentRecords > MaxInstruments)
-                    g.instrumentRecords = MaxInstruments;
-                g.instruments = std::move(chunk);
-            } else if (is(id, "SMPL")) {
-                r = readSamples(c, g);
-            } else if (is(id, "SONG")) {
-                readSong(c, g, hdr);
-            } else if (is(id, "PATT")) {
-                r = readPatterns(c, g);
-            } else {
-                r = readEnvelopes(c, *module, g, is(id, "VENV"));
-            }
-            if (r)
-                return r;
+        default:
+            continue;   // other chunks are passed over by their length
         }
-        in.seek(next);
+        zp_uint32 length;
+        Bytes data = walk.data(length);
+        if (!data)
+            return Results::OutOfMemory;
+        const ByteView c(data.get(), length);
+        zp_sint32 r = Results::Success;
+        switch (chunk.id) {
+        case chunkId("INFO"):
+            r = readInfo(c, g.counts);
+            break;
+        case chunkId("NAME"):
+            c.copy(g.name, 0, length < NameSize ? length : NameSize);
+            break;
+        case chunkId("INST"):
+            g.instrumentRecords = length / InstrumentSize;
+            if (g.instrumentRecords > MaxInstruments)
+                g.instrumentRecords = MaxInstruments;
+            g.instruments = std::move(data);
+            break;
+        case chunkId("SMPL"):
+            r = readSamples(c, g);
+            break;
+        case chunkId("SONG"):
+            readSong(c, g, hdr);
+            break;
+        case chunkId("PATT"):
+            r = readPatterns(c, g);
+            break;
+        default:
+            r = readEnvelopes(c, *module, g, chunk.id == chunkId("VENV"));
+            break;
+        }
+        if (r)
+            return r;
     }
     if (!g.counts.info)
         return Results::Corrupt;

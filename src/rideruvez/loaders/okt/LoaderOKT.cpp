@@ -174,7 +174,8 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
         zp_ubyte id[ChunkIdSize];
         if (in.read(id, ChunkIdSize) < ChunkIdSize)
             break;
-        // Any other four bytes are passed over, four at a time.
+        // Any other four bytes are passed over, four at a time (not a whole
+        // head, as LoaderSupport's chunk walker steps, so the loop is its own).
         const bool known = is(id, "CMOD") || is(id, "SAMP") || is(id, "SPEE") || is(id, "SLEN") || is(id, "PLEN") ||
                            is(id, "PATT") || is(id, "PBOD") || is(id, "SBOD");
         if (!known)

@@ -47,6 +47,11 @@
 //   the peer counts as a sample; notes stand 12 above in both cell layouts.
 // - IMF: instruments and samples count alike; notes stand 12 above (the
 //   module's C-4 is the file's octave 4, libopenmpt's C-5).
+// - AMS, Extreme Tracker (AMSv1): as MOD, but libopenmpt's notes stand 1 above
+//   the module's (the module adds 12 to a note byte, the peer 13).
+// - AMS, Velvet Studio (AMSv2): instruments and samples count alike, notes
+//   alike; libopenmpt gives every song 32 channels, the module its widest
+//   pattern's.
 #pragma once
 
 #include "module/XModule.h"
@@ -116,7 +121,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF, DTM };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF, DTM, AMS1, AMS2 };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -157,6 +162,14 @@ inline PeerConventions peerConventions(PeerFormat format)
         break;
     case PeerFormat::IMF:
         c.slotsAreSamples = false;
+        break;
+    case PeerFormat::AMS1:
+        c.noteShift = 1;
+        break;
+    case PeerFormat::AMS2:
+        c.noteShift = 0;
+        c.slotsAreSamples = false;
+        c.channelsAtMost = true;
         break;
     case PeerFormat::F669:
         c.channelShift = 1;

@@ -9,8 +9,8 @@
 #include "loaders/669/Loader669.h"
 // #include "LoaderAMF_1.h"
 // #include "LoaderAMF_2.h"
-// #include "LoaderAMSv1.h"
-// #include "LoaderAMSv2.h"
+#include "loaders/ams/LoaderAMSv1.h"
+#include "loaders/ams/LoaderAMSv2.h"
 // #include "LoaderCBA.h"
 #include "loaders/dbm/LoaderDBM.h"
 #include "loaders/digi/LoaderDIGI.h"
@@ -48,8 +48,8 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new Loader669(), ModuleType669);
     // registerLoader(new LoaderAMF_1(), ModuleTypeAMF);
     // registerLoader(new LoaderAMF_2(), ModuleTypeAMF);
-    // registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
-    // registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
+    registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
+    registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
     // registerLoader(new LoaderCBA(), ModuleTypeCBA);
     registerLoader(new LoaderDBM(), ModuleTypeDBM);
     registerLoader(new LoaderDIGI(), ModuleTypeDIGI);

@@ -25,7 +25,7 @@
 #include "loaders/it/LoaderIT.h"
 #include "loaders/mdl/LoaderMDL.h"
 #include "loaders/mtm/LoaderMTM.h"
-// #include "LoaderMXM.h"
+#include "loaders/mxm/LoaderMXM.h"
 #include "loaders/okt/LoaderOKT.h"
 // #include "LoaderPLM.h"
 // #include "LoaderPSMv1.h"
@@ -64,7 +64,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderIT(), ModuleTypeIT);
     registerLoader(new LoaderMDL(), ModuleTypeMDL);
     registerLoader(new LoaderMTM(), ModuleTypeMTM);
-    // registerLoader(new LoaderMXM(), ModuleTypeMXM);
+    registerLoader(new LoaderMXM(), ModuleTypeMXM);
     registerLoader(new LoaderOKT(), ModuleTypeOKT);
     // registerLoader(new LoaderPLM(), ModuleTypePLM);
     // registerLoader(new LoaderPSMv1(), ModuleTypePSM);

@@ -34,7 +34,7 @@
 #include "loaders/s3m/LoaderS3M.h"
 #include "loaders/stm/LoaderSTM.h"
 #include "loaders/sfx/LoaderSFX.h"
-// #include "LoaderUNI.h"
+#include "loaders/uni/LoaderUNI.h"
 #include "loaders/ult/LoaderULT.h"
 #include "loaders/xm/LoaderXM.h"
 #include "loaders/gmc/LoaderGMC.h"
@@ -73,7 +73,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderS3M(), ModuleTypeS3M);
     registerLoader(new LoaderSTM(), ModuleTypeSTM);
     registerLoader(new LoaderSFX(), ModuleTypeSFX);
-    // registerLoader(new LoaderUNI(), ModuleTypeUNI);
+    registerLoader(new LoaderUNI(), ModuleTypeUNI);
     registerLoader(new LoaderULT(), ModuleTypeULT);
     registerLoader(new LoaderXM(), ModuleTypeXM);
     registerLoader(new LoaderGMC(), ModuleTypeGMC);

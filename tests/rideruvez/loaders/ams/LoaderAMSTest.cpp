@@ -4,6 +4,7 @@
 
 #include "support/AMSPacker.h"
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -477,6 +478,7 @@ TEST(LoaderAMSv1, LoadsAloneOrInsideALargerFileAlike)
     V1File f(0x43, {packed, looped}, {{0x00, 0x25, 0x01, 0xC1, 0xC0, 0x0C, 0x40, 0xFF}, {0x80, 0x30, 0x02}}, {0, 1},
              {0x41, 0x85, 0x42});
     expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeAMS);
+    EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
 }
 
 TEST(LoaderAMSv2, IdentificationAndVersions)
@@ -724,4 +726,5 @@ TEST(LoaderAMSv2, LoadsAloneOrInsideALargerFileAlike)
     p.data = {0x00, 0x32, 0x01, 0x81, 0x3E, 0x01, 0xFF, 0x41, 0xC5, 0x03, 0x10};
     V2File f({a, shadow}, {p}, {0}, 0x0202, v2Message({'m', 0xFF, 'g', 2}, 3));
     expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeAMS);
+    EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
 }

@@ -1,6 +1,7 @@
 #include "loaders/dtm/LoaderDTM_1.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -362,4 +363,5 @@ TEST(LoaderDTM_1, LoadsAloneOrInsideALargerFileAlike)
     s.samples.push_back(looped);
     s.tracks = {track(16, {{0, {49, 1, 30, 18, 32, 64}}, {4, {0x80, 0, 0, 8, 2, 3}}}), track(32, {{31, {61, 2, 0, 0, 0, 0}}})};
     expectSameWhenEmbedded(s.bytes(), XModule::ModuleTypeDTM1);
+    EXPECT_GT(renderPeak(s.bytes()), 0) << "it plays";
 }

@@ -1,6 +1,7 @@
 #include "loaders/dtm/LoaderDTM_2.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ DTMFile small(const std::string& version = "2.04")
     f.chunk("PATT", patt(2, 1, version));
     f.chunk("INST", inst({Instrument(16)}));
     // C-4 with instrument 1 in either cell layout.
-    const Bytes cell = version == "2.04" ? Bytes{0x41, 0x04, 0x10, 0x00} : Bytes{0x01, 0xAC, 0x10, 0x00};
+    const Bytes cell = version == "2.04" ? Bytes{0x41, 0xFC, 0x10, 0x00} : Bytes{0x01, 0xAC, 0x10, 0x00};
     f.chunk("DAPT", dapt(0, 4, cell));
     f.chunk("DAIT", dait(0, wave(16)));
     return f;
@@ -388,4 +389,5 @@ TEST(LoaderDTM_2, LoadsAloneOrInsideALargerFileAlike)
     f.chunk("DAIT", dait(1, wave(64)));
     f.chunk("DAIT", dait(0, wave(16)));
     expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeDTM2);
+    EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
 }

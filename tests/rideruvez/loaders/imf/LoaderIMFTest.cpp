@@ -1,6 +1,7 @@
 #include "loaders/imf/LoaderIMF.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -359,5 +360,6 @@ TEST(LoaderIMF, LoadsAloneOrInsideALargerFileAlike)
     a.map.assign(120, 1);
     IMFFile f({0, 1}, {{64, {0x20, 0x40, 1, 0x00, 0x60, 0x42, 1, 0x0C, 0x30}}, {32, {0xA1, 0x30, 1, 0x0E, 0x05}}}, {a});
     expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeIMF);
+    EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
     expectFixtureAgreesWithPeer(f.bytes, XModule::ModuleTypeIMF, PeerFormat::IMF);
 }

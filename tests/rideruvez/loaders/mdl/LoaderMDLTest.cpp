@@ -1,6 +1,7 @@
 #include "loaders/mdl/LoaderMDL.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -826,4 +827,5 @@ TEST(LoaderMDL, LoadsAloneOrInsideALargerFileAlike)
     f.chunk("SA", sampleData({a}));
     f.chunk("VE", envelopes({envelopeRecord(0, {{1, 63}, {10, 0}})}));
     expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeMDL);
+    EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
 }

@@ -1,6 +1,7 @@
 #include "loaders/mxm/LoaderMXM.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -428,5 +429,6 @@ TEST(LoaderMXM, LoadsAloneOrInsideALargerFileAlike)
                   {{4, {0x20, 49, 1, 0x00, 0x00, 0xE0, 50, 2, 0x50, 0x0C, 0x40}}, {2, {0x80 | 3, 0x0F, 0x06}}},
                   wave(120), wave(60), 0x01, {0, 1});
         expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeMXM);
+        EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
     }
 }

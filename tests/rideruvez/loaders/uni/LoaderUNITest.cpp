@@ -1,6 +1,7 @@
 #include "loaders/uni/LoaderUNI.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -393,4 +394,5 @@ TEST(LoaderUNI, LoadsAloneOrInsideALargerFileAlike)
     const Bytes u = join({entry(3, {}), entry(0, {1, 60, 2, 1, 16, 12})});
     UNIFile f('5', 2, {a, b}, {16, 8}, {{0, 1}, {1, 0}}, {t, u}, 0x02, {0, 1});
     expectSameWhenEmbedded(f.bytes, XModule::ModuleTypeUNI);
+    EXPECT_GT(renderPeak(f.bytes), 0) << "it plays";
 }

@@ -14,6 +14,9 @@
 #include "disk/SectionHDRecorder.h"
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
+#include "pattern/SectionAdvancedEdit.h"
+#include "pattern/SectionTranspose.h"
+#include "pattern/ToolInvokeHelper.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "shell/InputControlListener.h"
@@ -106,11 +109,14 @@ Tracker::Tracker()
     // transpose, advanced edit, disk menu, hard-disk recorder, settings,
     // instruments, samples, quick options, optimise, about.
     sections = new KwSimpleVector<SectionAbstract>(16, true);
+    sections->add(sectionTranspose = new SectionTranspose(*this));
+    sections->add(sectionAdvancedEdit = new SectionAdvancedEdit(*this));
     sections->add(sectionDiskMenu = new SectionDiskMenu(*this));
     sections->add(sectionHDRecorder = new SectionHDRecorder(*this));
     sections->add(sectionOptimize = new SectionOptimize(*this));
 
     inputControlListener = new InputControlListener(*this);
+    toolInvokeHelper = new ToolInvokeHelper(*this);
 
     muteChannels = new kw_uint8[TrackerConfig::numPlayerChannels];
     std::memset(muteChannels, 0, TrackerConfig::numPlayerChannels);
@@ -123,6 +129,7 @@ Tracker::~Tracker()
     delete ownKeyBindings;
     delete fasttrackerKeyBindings;
     delete inputControlListener;
+    delete toolInvokeHelper;
 
     delete dialogResponder;
     delete dialog;

@@ -15,6 +15,7 @@
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/SectionTranspose.h"
 #include "playback/ModuleServices.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
@@ -232,6 +233,8 @@ void Tracker::selectInstrument(kw_int32 instrument)
 {
     moduleEditor->currentInstrumentIndex = instrument - 1;
     getPatternEditor()->setCurrentInstrument(instrument);
+    if (sectionTranspose != nullptr)
+        sectionTranspose->setCurrentInstrument(instrument, false);
     updateSamplesListBox(false);
     updateSampleEditor(false, false);
     for (kw_int32 i = 0; i < sections->size(); i++)

@@ -16,6 +16,9 @@
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/SectionAdvancedEdit.h"
+#include "pattern/SectionTranspose.h"
+#include "pattern/ToolInvokeHelper.h"
 #include "playback/PlayerController.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/SectionSwitcher.h"
@@ -288,12 +291,14 @@ void Tracker::eventKeyDownBinding_InvokeSectionTranspose()
 {
     if (modalShown(*this))
         return;
+    sectionSwitcher->showUpperSection(sectionTranspose, true);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionAdvancedEdit()
 {
     if (modalShown(*this))
         return;
+    sectionSwitcher->showUpperSection(sectionAdvancedEdit, true);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionHDRecorder()
@@ -395,25 +400,75 @@ void Tracker::eventKeyDownBinding_ToggleFT2Edit() {}
 
 // Transposition.
 
-void Tracker::eventKeyDownBinding_TransposeAllInsTrackDown() {}
-void Tracker::eventKeyDownBinding_TransposeAllInsTrackUp() {}
-void Tracker::eventKeyDownBinding_TransposeAllInsPatternDown() {}
-void Tracker::eventKeyDownBinding_TransposeAllInsPatternUp() {}
-void Tracker::eventKeyDownBinding_TransposeAllInsBlockDown() {}
-void Tracker::eventKeyDownBinding_TransposeAllInsBlockUp() {}
-void Tracker::eventKeyDownBinding_TransposeCurInsTrackDown() {}
-void Tracker::eventKeyDownBinding_TransposeCurInsTrackUp() {}
-void Tracker::eventKeyDownBinding_TransposeCurInsPatternDown() {}
-void Tracker::eventKeyDownBinding_TransposeCurInsPatternUp() {}
-void Tracker::eventKeyDownBinding_TransposeCurInsBlockDown() {}
-void Tracker::eventKeyDownBinding_TransposeCurInsBlockUp() {}
+namespace {
 
-// Tools.
+enum TransposeScope
+{
+    ScopeTrack,
+    ScopePattern,
+    ScopeBlock
+};
 
-void Tracker::eventKeyDownBinding_InvokeQuickChooseInstrument() {}
-void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScalePattern() {}
-void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleTrack() {}
-void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleSelection() {}
+// Every instrument (cells without one included), or only the current one.
+void transpose(Tracker& t, bool currentInstrument, TransposeScope scope, kw_int32 amount)
+{
+    if (modalShown(t) || t.patternEditorControl == nullptr)
+        return;
+    PatternEditorTools::TransposeParameters p{96, 0, 255, 1, 96, amount};
+    if (currentInstrument && t.listBoxInstruments != nullptr)
+        p.insRangeStart = p.insRangeEnd = t.listBoxInstruments->getSelectedIndex() + 1;
+    PatternEditorControl* grid = t.patternEditorControl;
+    if (scope == ScopeTrack)
+        grid->noteTransposeTrack(p);
+    else if (scope == ScopePattern)
+        grid->noteTransposePattern(p);
+    else
+        grid->noteTransposeSelection(p);
+    t.screen->paintControl(grid, true);
+}
+
+void invokeTool(Tracker& t, ToolInvokeHelper::ToolTypes type)
+{
+    if (t.toolInvokeHelper != nullptr)
+        t.toolInvokeHelper->invokeTool(type, static_cast<kw_int16>(t.lastKeyCode));
+}
+
+} // namespace
+
+void Tracker::eventKeyDownBinding_TransposeAllInsTrackDown() { transpose(*this, false, ScopeTrack, -1); }
+void Tracker::eventKeyDownBinding_TransposeAllInsTrackUp() { transpose(*this, false, ScopeTrack, 1); }
+void Tracker::eventKeyDownBinding_TransposeAllInsPatternDown() { transpose(*this, false, ScopePattern, -1); }
+void Tracker::eventKeyDownBinding_TransposeAllInsPatternUp() { transpose(*this, false, ScopePattern, 1); }
+void Tracker::eventKeyDownBinding_TransposeAllInsBlockDown() { transpose(*this, false, ScopeBlock, -1); }
+void Tracker::eventKeyDownBinding_TransposeAllInsBlockUp() { transpose(*this, false, ScopeBlock, 1); }
+void Tracker::eventKeyDownBinding_TransposeCurInsTrackDown() { transpose(*this, true, ScopeTrack, -1); }
+void Tracker::eventKeyDownBinding_TransposeCurInsTrackUp() { transpose(*this, true, ScopeTrack, 1); }
+void Tracker::eventKeyDownBinding_TransposeCurInsPatternDown() { transpose(*this, true, ScopePattern, -1); }
+void Tracker::eventKeyDownBinding_TransposeCurInsPatternUp() { transpose(*this, true, ScopePattern, 1); }
+void Tracker::eventKeyDownBinding_TransposeCurInsBlockDown() { transpose(*this, true, ScopeBlock, -1); }
+void Tracker::eventKeyDownBinding_TransposeCurInsBlockUp() { transpose(*this, true, ScopeBlock, 1); }
+
+// Tools: the helper refuses while a dialog is up.
+
+void Tracker::eventKeyDownBinding_InvokeQuickChooseInstrument()
+{
+    invokeTool(*this, ToolInvokeHelper::ToolTypeQuickChooseInstrument);
+}
+
+void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScalePattern()
+{
+    invokeTool(*this, ToolInvokeHelper::ToolTypePatternVolumeScale);
+}
+
+void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleTrack()
+{
+    invokeTool(*this, ToolInvokeHelper::ToolTypeTrackVolumeScale);
+}
+
+void Tracker::eventKeyDownBinding_InvokePatternToolVolumeScaleSelection()
+{
+    invokeTool(*this, ToolInvokeHelper::ToolTypeSelectionVolumeScale);
+}
 
 // Octaves.
 

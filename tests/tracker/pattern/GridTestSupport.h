@@ -127,7 +127,8 @@ struct GridRig
     {
         KwEvent down = zt_test::keyEvent(evKeyPress, k.vk, k.scan, k.character);
         screen.raiseEvent(&down);
-        if (k.character) {
+        // The platform raises characters for printable keys only.
+        if (k.character >= 32 && k.character < 127) {
             const kw_uint16 c = k.character;
             KwEvent ch(evCharacter, &c, sizeof(c));
             screen.raiseEvent(&ch);

@@ -323,6 +323,8 @@ public:
     void applySettings(TrackerSettingsDatabase* newSettings, TrackerSettingsDatabase* currentSettings,
                        bool applyMixerSettings, bool allowMixerStart);
     void applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSettings, kw_uint32 version);
+    // The pattern grid's keys; false for any other key.
+    bool applyPatternGridSetting(const KwString& key, kw_uint32 value);
     static void getMixerSettingsFromDatabase(TMixerSettings& mixerSettings, TrackerSettingsDatabase& settings);
 
     void eventKeyDownBinding_OpenTab();

@@ -19,6 +19,8 @@
 #include "fonts/KwFont.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
+#include "pattern/PatternTools.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
@@ -63,6 +65,59 @@ bool patternsUseOnlyFourChannels(XModule* module)
 }
 
 } // namespace
+
+bool Tracker::applyPatternGridSetting(const KwString& key, kw_uint32 v)
+{
+    PatternEditorControl* grid = patternEditorControl;
+    const char* k = key.getStrBuffer();
+    auto is = [k](const char* other) { return std::strcmp(k, other) == 0; };
+    const kw_int32 n = static_cast<kw_int32>(v);
+    const bool flag = v != 0;
+    static const char* const keys[] = {"PATTERNFONT", "SPACING", "HIGHLIGHTMODULO1", "HIGHLIGHTMODULO2",
+                                       "HIGHLIGHTROW1", "HIGHLIGHTROW2", "TABTONOTE", "CLICKTOCURSOR", "HEXCOUNT",
+                                       "SHOWZEROEFFECT", "SCROLLMODE", "MUTEFADE", "ROWINSERTADD", "MULTICHN_EDIT"};
+    bool known = false;
+    for (const char* name : keys)
+        known = known || is(name);
+    if (!known)
+        return false;
+    // Before the main screen is built there is no grid to configure.
+    if (grid == nullptr)
+        return true;
+    if (is("PATTERNFONT")) {
+        grid->setFont(KwFont::getFont(v));
+    } else if (is("SPACING")) {
+        grid->spacing = n;
+    } else if (is("HIGHLIGHTMODULO1")) {
+        grid->highlightModulo1 = n;
+    } else if (is("HIGHLIGHTMODULO2")) {
+        grid->highlightModulo2 = n;
+    } else if (is("HIGHLIGHTROW1")) {
+        grid->highlightRow1 = flag;
+    } else if (is("HIGHLIGHTROW2")) {
+        grid->highlightRow2 = flag;
+    } else if (is("TABTONOTE")) {
+        grid->tabToNote = flag;
+    } else if (is("CLICKTOCURSOR")) {
+        grid->clickToCursor = flag;
+    } else if (is("HEXCOUNT")) {
+        grid->hexCount = flag;
+    } else if (is("SHOWZEROEFFECT")) {
+        grid->zeroEffectGlyph = flag ? '0' : static_cast<char>(PatternTools::GlyphEmpty);
+    } else if (is("SCROLLMODE")) {
+        grid->scrollMode = n;
+        grid->adjustScrollBarPositionsAndSizes();
+        grid->assureCursorVisible(true, true);
+    } else if (is("MUTEFADE")) {
+        const int64_t fade = static_cast<int64_t>(v) * 65536 / 100;
+        grid->muteFade = static_cast<kw_int32>(fade > 65536 ? 65536 : fade);
+    } else if (is("ROWINSERTADD")) {
+        grid->rowInsertAdd = n;
+    } else if (is("MULTICHN_EDIT")) {
+        grid->multiChannelEdit = flag;
+    }
+    return true;
+}
 
 void Tracker::buildDefaultSettings()
 {
@@ -191,6 +246,7 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
         setLiveSwitch(flag, false);
     } else if (is("EDITMODE")) {
         switchEditMode(static_cast<EditModes>(v));
+    } else if (applyPatternGridSetting(name, v)) {
     } else if (is("INSTRUMENTBACKTRACE")) {
         getPatternEditor()->setInstrumentBackTrace(flag);
     } else if (is("PATTERNAUTORESIZE")) {

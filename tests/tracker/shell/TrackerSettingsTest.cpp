@@ -11,6 +11,7 @@
 #include "fonts/KwFont.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
@@ -240,6 +241,40 @@ TEST_F(SettingsTest, EachKeyReachesItsTarget)
          [](Applied& a) { EXPECT_TRUE(a.tracker.getPatternEditor()->getInstrumentBackTrace()); }},
         {"PATTERNAUTORESIZE", "1", now, [](Applied& a) { EXPECT_TRUE(a.tracker.getPatternEditor()->getAutoResize()); }},
         {"HEXCOUNT", "0x10", now, [](Applied& a) { EXPECT_EQ(a.value(), "0x10"); }},
+        // The pattern grid's keys.
+        {"PATTERNFONT", "1", now,
+         [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->getFont(), KwFont::getFont(KwFont::FONT_SYSTEM)); }},
+        {"SPACING", "3", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->spacing, 3); }},
+        {"HIGHLIGHTMODULO1", "6", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->highlightModulo1, 6); }},
+        {"HIGHLIGHTMODULO2", "12", now,
+         [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->highlightModulo2, 12); }},
+        {"HIGHLIGHTROW1", "1", now, [](Applied& a) { EXPECT_TRUE(a.tracker.patternEditorControl->highlightRow1); }},
+        {"HIGHLIGHTROW2", "5", now, [](Applied& a) { EXPECT_TRUE(a.tracker.patternEditorControl->highlightRow2); }},
+        {"TABTONOTE", "0", now, [](Applied& a) { EXPECT_FALSE(a.tracker.patternEditorControl->tabToNote); }},
+        {"CLICKTOCURSOR", "0", now, [](Applied& a) { EXPECT_FALSE(a.tracker.patternEditorControl->clickToCursor); }},
+        {"HEXCOUNT", "0", now, [](Applied& a) { EXPECT_FALSE(a.tracker.patternEditorControl->hexCount); }},
+        {"SHOWZEROEFFECT", "1", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->zeroEffectGlyph, '0'); }},
+        {"SHOWZEROEFFECT", "0", now,
+         [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->zeroEffectGlyph, static_cast<char>(0xF4)); }},
+        {"SCROLLMODE", "0", now,
+         [](Applied& a) {
+             EXPECT_EQ(a.tracker.patternEditorControl->scrollMode, PatternEditorControl::ScrollModeToEnd);
+             a.tracker.screen->paint();
+             EXPECT_EQ(a.tracker.patternEditorControl->getFirstVisibleRow(), 0) << "no slots above the first row";
+         }},
+        {"MUTEFADE", "50", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->muteFade, 32768); }},
+        {"MUTEFADE", "150", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->muteFade, 65536); }},
+        {"MUTEFADE", "0", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->muteFade, 0); }},
+        {"ROWINSERTADD", "4", now, [](Applied& a) { EXPECT_EQ(a.tracker.patternEditorControl->rowInsertAdd, 4); }},
+        {"MULTICHN_EDIT", "1", now, [](Applied& a) { EXPECT_TRUE(a.tracker.patternEditorControl->multiChannelEdit); }},
+        {"WRAPAROUND", "0", now, [](Applied& a) { EXPECT_FALSE(a.tracker.patternEditorControl->wrapAround); }},
+        {"PROSPECTIVE", "1", now, [](Applied& a) { EXPECT_TRUE(a.tracker.patternEditorControl->prospective); }},
+        {"EDITMODE", "1", now,
+         [](Applied& a) {
+             EXPECT_EQ(a.tracker.patternEditorControl->getEditMode(), EditModeFastTracker);
+             EXPECT_EQ(a.tracker.patternEditorControl->getSelectionModifier(), ModAlt);
+             EXPECT_FALSE(a.tracker.patternEditorControl->showFocus);
+         }},
         {"SOMETHINGELSE", "1", now, [](Applied& a) { EXPECT_EQ(a.value(), "1"); }},
     };
 

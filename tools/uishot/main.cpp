@@ -13,6 +13,7 @@
 #include "core/KwScreen.h"
 #include "PngZlib.h"
 #include "DiskShots.h"
+#include "GridShots.h"
 #include "PlatformShots.h"
 #include "TrackerShots.h"
 
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
     std::string song;
     if (argc == 3 && realpath(argv[2], resolved) != nullptr)
         song = resolved;
-    const bool ok =
-        fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) && platformShots(out);
+    const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) &&
+                    gridShots(out, song) && platformShots(out);
     return ok ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "shell/Tracker.h"
 #include "support/ControlsTestSupport.h"
 #include "support/KwTestSupport.h"
+#include "support/ShownControl.h"
 
 #include <gtest/gtest.h>
 
@@ -90,12 +91,13 @@ struct TrackerRig
 
     void startUp() { tracker->startUp(true); }
 
-    KwControl* control(kw_int32 id) const { return screen.getControlByID(id); }
+    // Where an id repeats, the visible control is meant.
+    KwControl* control(kw_int32 id) const { return controlPreferShown(screen, id); }
 
     // A control looked up inside its container: ids repeat across containers.
     KwControl* control(kw_int32 containerId, kw_int32 id) const
     {
-        KwControl* c = screen.getControlByID(containerId);
+        KwControl* c = controlPreferShown(screen, containerId);
         if (c == nullptr || !c->isContainer())
             return nullptr;
         return static_cast<KwContainer*>(c)->getControlByID(id);

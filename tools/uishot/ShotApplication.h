@@ -4,6 +4,7 @@
 
 #include "DeviceFrame.h"
 #include "PngZlib.h"
+#include "ShownControl.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "graphics/KwDisplayDeviceMemory.h"
@@ -72,7 +73,7 @@ struct Application
 
     void click(kw_int32 containerId, kw_int32 id)
     {
-        KwControl* c = screen.getControlByID(containerId);
+        KwControl* c = zt_test::controlPreferShown(screen, containerId);
         if (c == nullptr || !c->isContainer())
             return;
         KwControl* button = static_cast<KwContainer*>(c)->getControlByID(id);

@@ -1,6 +1,6 @@
 #include "config/TrackerSettingsDatabase.h"
 
-#include "config/AtomicFile.h"
+#include "document/AtomicSave.h"
 #include "module/XMFile.h"
 
 #include <cstring>
@@ -175,5 +175,5 @@ bool TrackerSettingsDatabase::writeFile(const char* path)
     if (maxKeys >= 0 && size() > maxKeys)
         return false;
     const std::vector<unsigned char> bytes = toBytes();
-    return writeFileAtomically(path, bytes.data(), bytes.size());
+    return AtomicSave::saveBytes(path, bytes.data(), bytes.size());
 }

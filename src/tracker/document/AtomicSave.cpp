@@ -39,6 +39,47 @@ std::string resolveTarget(const char* target)
     return path;
 }
 
+// Makes the rename itself durable; a failure here loses nothing already
+// written, so it is not reported.
+void syncDirectory(const std::string& dir)
+{
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+bool writeAll(const char* path, const unsigned char* data, size_t size)
+{
+    const int fd = open(path, O_WRONLY | O_TRUNC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (ok && size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return close(fd) == 0 && ok;
+}
+
+struct Bytes
+{
+    const unsigned char* data;
+    size_t size;
+};
+
+bool writeBytes(const char* path, void* context)
+{
+    const Bytes* bytes = static_cast<const Bytes*>(context);
+    return writeAll(path, bytes->data, bytes->size);
+}
+
 bool syncFile(const char* path)
 {
     const int fd = open(path, O_RDONLY);
@@ -81,9 +122,18 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
     ok = ok && chmod(temp.c_str(), mode) == 0;
     ok = ok && syncFile(temp.c_str());
     ok = ok && rename(temp.c_str(), real.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
         unlink(temp.c_str());
-    return ok;
+        return false;
+    }
+    syncDirectory(directoryOf(real));
+    return true;
+}
+
+bool saveBytes(const char* target, const void* data, size_t size)
+{
+    Bytes bytes{static_cast<const unsigned char*>(data), size};
+    return save(target, writeBytes, &bytes);
 }
 
 } // namespace AtomicSave

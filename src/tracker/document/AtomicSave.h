@@ -4,10 +4,15 @@
 // file keeps its permissions.
 #pragma once
 
+#include <cstddef>
+
 namespace AtomicSave {
 
 // Writes the file through writer(path, context), which returns true when it
 // wrote everything. On failure the temporary file goes and the old file stays.
 bool save(const char* target, bool (*writer)(const char* path, void* context), void* context);
+
+// The same for bytes already in memory.
+bool saveBytes(const char* target, const void* data, size_t size);
 
 } // namespace AtomicSave

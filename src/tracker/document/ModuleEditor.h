@@ -10,12 +10,7 @@
 #include "document/EditorBase.h"
 #include "module/XModule.h"
 
-// The song-wide forms of the pattern editor's block tools exist once those
-// tools are part of the build.
-#if __has_include("pattern/PatternEditorTools.h")
 #include "pattern/PatternEditorTools.h"
-#define ZT_DOCUMENT_HAS_PATTERN_TOOLS 1
-#endif
 
 class PatternEditor;
 class SampleEditor;
@@ -218,12 +213,10 @@ public:
     zp_sint32 removeUnusedPatterns(bool evaluate);
     // Instrument numbers of cells are 1-based; the result counts changed cells.
     zp_sint32 insRemapSong(zp_sint32 oldInstrument, zp_sint32 newInstrument);
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
     zp_sint32 noteTransposeSong(const PatternEditorTools::TransposeParameters& parameters, bool evaluate);
     zp_sint32 fillOperands(const PatternEditorTools::OperandOptimizeParameters& parameters, bool evaluate);
     zp_sint32 zeroOperands(const PatternEditorTools::OperandOptimizeParameters& parameters, bool evaluate);
     zp_sint32 relocateCommands(const PatternEditorTools::RelocateParameters& parameters, bool evaluate);
-#endif
     zp_sint32 removeUnusedInstruments(bool evaluate, bool remap);
     zp_sint32 removeUnusedSamples(bool evaluate);
     void optimizeSamples(bool convertTo8Bit, bool minimize, zp_sint32& numConverted, zp_sint32& numMinimized,

@@ -1,8 +1,6 @@
 // The pattern editor's block tools over every pattern of the song.
 #include "document/ModuleEditor.h"
 
-#ifdef ZT_DOCUMENT_HAS_PATTERN_TOOLS
-
 namespace {
 
 // One tool object bound to each pattern of the song in turn; the results add up.
@@ -58,5 +56,3 @@ zp_sint32 ModuleEditor::relocateCommands(const PatternEditorTools::RelocateParam
         changed = true;
     return n;
 }
-
-#endif

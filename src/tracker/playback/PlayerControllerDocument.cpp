@@ -1,5 +1,4 @@
 // The controller's one use of the document class: the module it edits.
-#if __has_include("document/ModuleEditor.h")
 #include "document/ModuleEditor.h"
 #include "playback/PlayerController.h"
 
@@ -7,4 +6,3 @@ void PlayerController::attachModuleEditor(ModuleEditor* editor)
 {
     attachModule(editor, editor ? editor->getModule() : nullptr);
 }
-#endif

@@ -19,6 +19,7 @@
 #include "pattern/ToolInvokeHelper.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
+#include "sample/SectionSamples.h"
 #include "shell/InputControlListener.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -113,6 +114,8 @@ Tracker::Tracker()
     sections->add(sectionAdvancedEdit = new SectionAdvancedEdit(*this));
     sections->add(sectionDiskMenu = new SectionDiskMenu(*this));
     sections->add(sectionHDRecorder = new SectionHDRecorder(*this));
+    sections->add(sectionSamples = new SectionSamples(*this));
+    sectionSwitcher->setBottomSection(SectionSwitcher::ActiveBottomSectionSamples, sectionSamples);
     sections->add(sectionOptimize = new SectionOptimize(*this));
 
     inputControlListener = new InputControlListener(*this);

@@ -241,6 +241,8 @@ public:
     bool updatePianoControl(PianoControl* piano);
     bool updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint);
     void doFollowSong();
+    // The play positions of the channels sounding the waveform's sample.
+    void updateSampleMarks();
     void updateTabTitle();
     void updateWindowTitle();
     void updateWindowTitle(const KwString& path);

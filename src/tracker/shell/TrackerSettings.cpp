@@ -24,6 +24,9 @@
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
+#include "sample/SampleEditor.h"
+#include "sample/SampleEditorControl.h"
+#include "sample/SectionSamples.h"
 #include "shell/SystemMessage.h"
 #include "shell/TabManager.h"
 
@@ -251,6 +254,19 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
         getPatternEditor()->setInstrumentBackTrace(flag);
     } else if (is("PATTERNAUTORESIZE")) {
         getPatternEditor()->setAutoResize(flag);
+    }
+    // Sample editing.
+    else if (is("SAMPLEEDITORUNDOBUFFER")) {
+        getSampleEditor()->enableUndoStack(flag);
+    } else if (is("SAMPLEEDITORDECIMALOFFSETS")) {
+        if (sectionSamples != nullptr)
+            sectionSamples->setOffsetFormat(v);
+    } else if (is("SAMPLEEDITORLASTVALUES")) {
+        SampleEditorControl* waveform = sectionSamples != nullptr ? sectionSamples->getSampleEditorControl(false) : nullptr;
+        KwDictionary* values = KwDictionary::createFromString(key->getStringValue());
+        if (values != nullptr && waveform != nullptr)
+            waveform->getLastValues().restoreFromDictionary(*values);
+        delete values;
     }
     // Sections.
     else if (is("INTERNALDISKBROWSER")) {

@@ -16,6 +16,9 @@
 #include "core/KwTools.h"
 #include "core/KwUIConfig.h"
 #include "disk/SectionHDRecorder.h"
+#include "sample/SampleEditor.h"
+#include "sample/SampleEditorControl.h"
+#include "sample/SectionSamples.h"
 #include "document/ModuleEditor.h"
 #include "playback/ModuleServices.h"
 #include "pattern/PatternEditor.h"
@@ -252,9 +255,16 @@ void Tracker::updateOrderlist(bool repaint)
     updatePattern(repaint);
 }
 
-void Tracker::updateSampleEditor(bool, bool) {}
+void Tracker::updateSampleEditor(bool repaint, bool force)
+{
+    if (sectionSamples != nullptr)
+        sectionSamples->realUpdate(repaint, force, true);
+}
 
-void Tracker::updateSampleEditorAndInstrumentSection(bool) {}
+void Tracker::updateSampleEditorAndInstrumentSection(bool repaint)
+{
+    updateSampleEditor(repaint, false);
+}
 
 void Tracker::updateInstrumentChooser(bool repaint)
 {
@@ -423,6 +433,7 @@ void Tracker::doFollowSong()
     if (playerController->isPlaying() && !playerController->isPlayingRowOnly())
         repaintNeeded = updateSongPosition(-1, -1, false);
     const bool peakChanged = updatePeakLevelControl();
+    updateSampleMarks();
 
     if (repaintNeeded) {
         screen->update();
@@ -430,6 +441,34 @@ void Tracker::doFollowSong()
         if (KwControl* title = screen->getControlByID(ContainerTitleLine))
             screen->updateControl(title);
     }
+}
+
+void Tracker::updateSampleMarks()
+{
+    SampleEditorControl* waveform = sectionSamples != nullptr ? sectionSamples->getSampleEditorControl(false) : nullptr;
+    if (waveform == nullptr || !waveform->isVisible())
+        return;
+    const TXMSample* sample = waveform->getSampleEditor() != nullptr ? waveform->getSampleEditor()->getSample() : nullptr;
+    const bool wereVisible = waveform->showMarksVisible();
+    SampleEditorControl::ShowMark* marks = waveform->getShowMarks();
+    bool changed = false;
+    for (kw_int32 channel = 0; channel < waveform->getNumShowMarks(); channel++) {
+        kw_int32 position = -1, volume = 0, panning = 128;
+        if (sample == nullptr || !playerController->isSamplePlaying(*sample, channel, position, volume, panning)) {
+            position = -1;
+            volume = 0;
+            panning = 128;
+        }
+        SampleEditorControl::ShowMark& m = marks[channel];
+        if (m.pos != position || m.intensity != volume || m.panning != panning) {
+            m.pos = position;
+            m.intensity = volume;
+            m.panning = panning;
+            changed = true;
+        }
+    }
+    if (changed && (wereVisible || waveform->showMarksVisible()))
+        sectionSamples->updateSampleWindow(true);
 }
 
 void Tracker::updateTabTitle()

@@ -21,6 +21,7 @@
 #include "panels/KwModalDialog.h"
 #include "playback/PlayerController.h"
 #include "playback/ResamplerHelper.h"
+#include "sample/SampleEditor.h"
 #include "shell/Tracker.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -501,15 +502,26 @@ void SectionHDRecorder::exportWAVAsSample()
 
     tracker.signalWaitState(true);
     const zp_sint32 length = document->getModuleServices()->estimateWaveLengthInSamples(parameters);
-    (void)length;
     validate();
     const kw_int32 instrument = document->currentInstrumentIndex;
     const kw_int32 sample = document->currentSampleIndex;
     screen->pauseUpdate(true);
     document->reloadSample(insIndex, smpIndex);
-    // The render into the slot goes through the sample editor's work sample
-    // (a 16-bit sample of `length` frames at the output rate, pasted as one
-    // undo step), which the sample editor does not offer yet.
+    // A 16-bit mono render at the output rate becomes the slot's sample as
+    // one undo step; without the memory for it nothing is rendered.
+    SampleEditor* editor = document->getSampleEditor();
+    SampleEditor::WorkSample* work =
+        length > 0 ? editor->createWorkSample(static_cast<zp_uint32>(length), 16,
+                                              static_cast<zp_uint32>(parameters.sampleRate))
+                   : nullptr;
+    if (work != nullptr) {
+        document->getModuleServices()->exportToBuffer16Bit(parameters, reinterpret_cast<zp_sword*>(work->data),
+                                                           static_cast<zp_uint32>(length), true);
+        editor->pasteOther(*work);
+        if (work->data != nullptr)
+            work->module->freeSampleMem(work->data, true);
+        delete work;
+    }
     document->reloadSample(instrument < 0 ? 0 : instrument, sample < 0 ? 0 : sample);
     screen->pauseUpdate(false);
     screen->paint(true, false);

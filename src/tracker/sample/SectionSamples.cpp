@@ -557,10 +557,12 @@ void SectionSamples::handleCommand(kw_int32 id, bool repeat)
         tracker.screen->paintControl(b, true);
         break;
     }
-    case ButtonLoad: break;
+    case ButtonLoad: tracker.loadType(FileTypeSampleAllSamples); break;
     case ButtonSave:
         if (isEmptySample())
             tracker.showMessageBox(MessageBoxEmpty, "Sample is empty.", Tracker::MessageBoxOkay);
+        else
+            tracker.saveType(tracker.getCurrentSelectedSampleSaveType());
         break;
     case ButtonClear:
         if (!e->isEditableSample())

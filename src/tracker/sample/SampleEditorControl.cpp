@@ -689,7 +689,7 @@ void SampleEditorControl::editorNotification(EditorBase* sender, EditorBase::Edi
         break;
     case EditorBase::NotifyContentChanged:
         notifyChanges();
-        if (!sampleEditor->isOwnChange())
+        if (!sampleEditor->isDeferredRefresh())
             notifyUpdate();
         break;
     case EditorBase::NotifyClipboardFilled: notifyUpdate(); break;

@@ -158,7 +158,7 @@ TEST(SampleEditorModel, SettingsClampAndReportWithTheDeferredFlag)
     rig.log.take();
     rig.editor.setPanning(10);
     ASSERT_EQ(rig.log.codes, (Codes{3}));
-    EXPECT_TRUE(rig.log.ownChangeSeen[0]);
+    EXPECT_TRUE(rig.log.deferredSeen[0]);
     EXPECT_FALSE(rig.editor.isDeferredRefresh());
     EXPECT_EQ(rig.editor.getUndoStack()->curIndex, -1);   // no undo step
 }

@@ -26,7 +26,7 @@ public:
     void editorNotification(EditorBase* sender, EditorBase::EditorNotifications code) override
     {
         codes.push_back(static_cast<int>(code));
-        ownChangeSeen.push_back(sender != nullptr && sender->isDeferredRefresh());
+        deferredSeen.push_back(sender != nullptr && sender->isDeferredRefresh());
         if (code == EditorBase::NotifyContentChanged && module != nullptr && postProcess)
             module->postProcessSamples(false);
         if (code == EditorBase::NotifyStoreViewState && storeViewState && editor != nullptr)
@@ -41,12 +41,12 @@ public:
     {
         std::vector<int> c = codes;
         codes.clear();
-        ownChangeSeen.clear();
+        deferredSeen.clear();
         return c;
     }
 
     std::vector<int> codes;
-    std::vector<bool> ownChangeSeen;
+    std::vector<bool> deferredSeen;
     XModule* module = nullptr;
     SampleEditor* editor = nullptr;
     bool postProcess = true;

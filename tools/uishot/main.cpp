@@ -15,6 +15,7 @@
 #include "DiskShots.h"
 #include "GridShots.h"
 #include "PlatformShots.h"
+#include "SampleShots.h"
 #include "TrackerShots.h"
 
 #include <cstdio>
@@ -126,6 +127,6 @@ int main(int argc, char** argv)
     if (argc == 3 && realpath(argv[2], resolved) != nullptr)
         song = resolved;
     const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) &&
-                    gridShots(out, song) && platformShots(out);
+                    gridShots(out, song) && platformShots(out) && sampleShots(out);
     return ok ? 0 : 1;
 }

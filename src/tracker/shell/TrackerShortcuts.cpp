@@ -14,6 +14,8 @@
 #include "shell/KwKeyBindings.h"
 #include "shell/TrackerControlIDs.h"
 
+#include <initializer_list>
+
 namespace {
 
 // Clicks a control in its centre, straight at the control.
@@ -323,16 +325,23 @@ void Tracker::switchEditMode(EditModes mode)
         if (listBoxInstruments != nullptr)
             screen->setFocus(listBoxInstruments, false);
     }
-    // The disk menu's file list shows its focus and jumps to typed letters
-    // only in the program's own layout.
+    // The lists mark that they lack the focus, and the disk menu's file
+    // list jumps to typed letters, only in the program's own layout.
+    const bool show = mode == EditModeZarvoTracker;
+    for (KwListBox* list : {listBoxInstruments, listBoxSamples, listBoxOrders})
+        if (list != nullptr)
+            list->setDimUnfocusedSelection(show);
+    KwControl* title = getContainerControl(ContainerTitleLine, ListSongTitle);
+    if (title != nullptr)
+        static_cast<KwListBox*>(title)->setDimUnfocusedSelection(show);
     if (sectionDiskMenu != nullptr) {
-        sectionDiskMenu->setFileBrowserShowFocus(mode == EditModeZarvoTracker);
-        sectionDiskMenu->setCycleFilenames(mode == EditModeZarvoTracker);
+        sectionDiskMenu->setFileBrowserShowFocus(show);
+        sectionDiskMenu->setCycleFilenames(show);
     }
     editMode = mode;
     if (patternEditorControl != nullptr) {
         patternEditorControl->switchEditMode(mode);
-        patternEditorControl->showFocus = mode == EditModeZarvoTracker;
+        patternEditorControl->showFocus = show;
     }
 }
 

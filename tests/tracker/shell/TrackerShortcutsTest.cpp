@@ -3,6 +3,7 @@
 // the keys of both layouts that go to the lists, and the edit-mode switch.
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
+#include "core/KwUIConfig.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
@@ -217,4 +218,61 @@ TEST(TrackerShortcuts, OrderAndInstrumentSteppingWraps)
     EXPECT_EQ(t.listBoxInstruments->getSelectedIndex(), instrument + 1);
     t.selectPreviousInstrument();
     EXPECT_EQ(t.listBoxInstruments->getSelectedIndex(), instrument);
+}
+
+namespace {
+
+// Pixels of a list's first row in the given colour.
+int firstRowPixels(TrackerRig& rig, const KwListBox* list, const KwColor& colour)
+{
+    const KwPoint p = list->getLocation();
+    int n = 0;
+    for (kw_int32 y = p.y + 2; y < p.y + 8; y++)
+        for (kw_int32 x = p.x + 2; x < p.x + list->getSize().width - 2; x++)
+            n += rig.device.getPixel(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+TEST(TrackerShortcuts, OnlyTheOwnLayoutDimsTheSelectionOfAnUnfocusedList)
+{
+    TrackerRig rig;
+    FrameDumpOnFailure dump(rig.device);
+    Tracker& t = *rig.tracker;
+    ASSERT_NE(t.patternEditorControl, nullptr);
+    const KwColor& bright = KwUIConfig::color(KwUIConfig::ColorSelection);
+    const KwColor& grey = KwUIConfig::color(KwUIConfig::ColorGrayedOutSelection);
+    const KwColor dim(grey.r / 2, grey.g / 2, grey.b / 2);
+
+    // The sample list comes into view in the instrument list's place.
+    struct Case
+    {
+        kw_int32 page;
+        bool flip;
+        KwListBox* list;
+    } cases[] = {{ButtonPageInstruments, false, t.listBoxInstruments},
+                 {ButtonPageInstruments, true, t.listBoxSamples},
+                 {ButtonPageSong, false, t.listBoxOrders}};
+    for (EditModes mode : {EditModeZarvoTracker, EditModeFastTracker, EditModeZarvoTracker}) {
+        t.switchEditMode(mode);
+        for (const Case& c : cases) {
+            rig.click(ContainerTabBar, c.page);
+            if (c.flip)
+                t.flipInstrumentListBoxes();
+            rig.screen.setFocus(t.patternEditorControl, false);
+            rig.screen.paint();
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", list " << c.list->getID());
+            ASSERT_TRUE(c.list->isVisible());
+            if (mode == EditModeZarvoTracker) {
+                EXPECT_GT(firstRowPixels(rig, c.list, dim), 0);
+                EXPECT_EQ(firstRowPixels(rig, c.list, bright), 0);
+            } else {
+                EXPECT_EQ(firstRowPixels(rig, c.list, dim), 0);
+                EXPECT_GT(firstRowPixels(rig, c.list, bright), 0);
+            }
+            if (c.flip)
+                t.flipInstrumentListBoxes();
+        }
+    }
 }

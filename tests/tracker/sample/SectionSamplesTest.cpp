@@ -1,7 +1,7 @@
 // The samples section in the running application: its layout, the buttons
 // that follow the sample and the selection, the waveform under the mouse,
 // the menu and the confirmations.
-#include "SampleTestSupport.h"
+#include "SamplesRig.h"
 
 #include "controls/KwButton.h"
 #include "controls/KwContextMenu.h"
@@ -21,71 +21,10 @@
 #include <cmath>
 
 using namespace sample_test;
-using zt_test::TrackerRig;
 
 namespace {
 
 typedef SectionSamples S;
-
-// A rig with the samples section open on a 16-bit sine of the first
-// instrument's first sample.
-struct SamplesRig : TrackerRig
-{
-    explicit SamplesRig(int frames = 4000, bool withLoop = true)
-    {
-        ModuleEditor* doc = tracker->moduleEditor;
-        XModule* module = doc->getModule();
-        TXMSample& s = module->smp[doc->getInstrumentInfo(0)->usedSamples[0]];
-        Values v((size_t)frames);
-        for (int i = 0; i < frames; i++)
-            v[(size_t)i] = (int)(std::sin(i * 0.02) * 20000);
-        fillSample(*module, s, v, true);
-        if (withLoop) {
-            s.loopstart = (zp_uint32)frames / 4;
-            s.looplen = (zp_uint32)frames / 2;
-            s.type |= 1;
-        }
-        module->postProcessSamples(false);
-        sample = &s;
-        tracker->eventKeyDownBinding_InvokeSectionSamples();
-        section = tracker->sectionSamples;
-        waveform = section->getSampleEditorControl(false);
-        editor = tracker->getSampleEditor();
-    }
-
-    KwButton* sectionButton(kw_int32 id) const
-    {
-        return static_cast<KwButton*>(section->getSectionContainer()->getControlByID(id));
-    }
-
-    KwStaticText* sectionText(kw_int32 id) const
-    {
-        return static_cast<KwStaticText*>(section->getSectionContainer()->getControlByID(id));
-    }
-
-    void clickButton(kw_int32 id) { click(section->getSectionContainer()->getControlByID(id)); }
-
-    // A point of the waveform at a sample position (whole sample in view).
-    KwPoint at(kw_int32 frame, kw_int32 dy = 40) const
-    {
-        const KwPoint o = waveform->getLocation();
-        return KwPoint(o.x + 1 + (kw_int32)((float)frame / waveform->getXScale()) - waveform->getStartPos(), o.y + dy);
-    }
-
-    void drag(const KwPoint& a, const KwPoint& b)
-    {
-        input.move(a.x, a.y);
-        input.leftDown(a.x, a.y);
-        input.move((a.x + b.x) / 2, a.y);
-        input.move(b.x, b.y);
-        input.leftUp(b.x, b.y);
-    }
-
-    TXMSample* sample = nullptr;
-    SectionSamples* section = nullptr;
-    SampleEditorControl* waveform = nullptr;
-    SampleEditor* editor = nullptr;
-};
 
 TEST(SectionSamples, LayoutOfTheGroupsAndTheWaveform)
 {

@@ -1,0 +1,345 @@
+// The sample tools against sox, the outside reference: every tool's result
+// written by our WAV writer reads back in sox with its frames, rate, bits
+// and values; on 16-bit data the tools sox also has give sox's results
+// (bit-exact where both only move data, within a step of rounding where
+// both compute). Inputs are tones sox makes and, when alsa-utils is
+// installed, one of its speaker-test recordings.
+#include "SampleTestSupport.h"
+
+#include "module/XModule.h"
+#include "sample/SampleEditorResampler.h"
+#include "samples/SampleLoaderWAV.h"
+#include "support/NativeFormatsSupport.h"
+#include "support/TempFile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+using namespace sample_test;
+using zt_formats::haveTool;
+using zt_formats::run;
+using zt_test::TempFile;
+
+namespace {
+
+const char* const recording = "/usr/share/sounds/alsa/Front_Center.wav";
+
+std::string quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+// The file's frames as sox decodes them to 16-bit little-endian values,
+// through an effect chain when one is given (no dither).
+Values soxValues(const std::string& path, const std::string& effects = "", const std::string& input = "",
+                 const std::string& output = "")
+{
+    TempFile raw(".raw");
+    run("sox -D -V1 " + input + quoted(path) + " " + output + " -t raw -e signed -b 16 -L " + quoted(raw.path()) +
+        " " + effects + " 2>&1");
+    const std::vector<unsigned char> b = raw.read();
+    Values v(b.size() / 2);
+    for (size_t i = 0; i < v.size(); i++)
+        v[i] = (kw_int32)(int16_t)(b[2 * i] | (b[2 * i + 1] << 8));
+    return v;
+}
+
+long soxInfo(const std::string& path, const char* flag)
+{
+    return std::strtol(run("sox --i " + std::string(flag) + " " + quoted(path) + " 2>/dev/null").c_str(), nullptr,
+                       10);
+}
+
+// A sox-made WAV of 16-bit mono at 44.1 kHz.
+struct SoxTone
+{
+    explicit SoxTone(const std::string& synth) : file(".wav")
+    {
+        run("sox -D -V1 -n -r 44100 -b 16 -c 1 " + quoted(file.path()) + " synth " + synth + " 2>&1");
+    }
+    TempFile file;
+};
+
+// A rig holding the values at 44.1 kHz (relative note and finetune of that rate).
+struct SoxRig : SampleRig
+{
+    explicit SoxRig(const Values& values)
+    {
+        TXMSample& s = load(values, true);
+        XModule::convertc4spd(44100, &s.finetune, &s.relnote);
+    }
+
+    // The rate the sample plays at: 44.1 kHz as near as note and finetune get.
+    float rate() { return getc4spd(smp().relnote, smp().finetune); }
+
+    // Our WAV of the sample, as sox reads it; checks sox's idea of its shape.
+    Values saved()
+    {
+        TempFile wav(".wav");
+        SampleLoaderWAV writer("unused", module);
+        EXPECT_EQ(writer.saveSample(wav.path(), 0), 0);
+        const TXMSample& s = smp();
+        EXPECT_EQ(soxInfo(wav.path(), "-s"), (long)s.samplen);
+        EXPECT_EQ(soxInfo(wav.path(), "-r"), (long)XModule::getc4spd(s.relnote, s.finetune));
+        EXPECT_EQ(soxInfo(wav.path(), "-b"), 16);
+        EXPECT_EQ(soxInfo(wav.path(), "-c"), 1);
+        return soxValues(wav.path());
+    }
+
+    // Writes the values as a 16-bit WAV for sox to work on.
+    static void write(const Values& values, TempFile& wav)
+    {
+        TempFile raw(".raw");
+        std::vector<unsigned char> b(values.size() * 2);
+        for (size_t i = 0; i < values.size(); i++) {
+            b[2 * i] = (unsigned char)(values[i] & 0xFF);
+            b[2 * i + 1] = (unsigned char)((values[i] >> 8) & 0xFF);
+        }
+        raw.write(b);
+        run("sox -V1 -t raw -r 44100 -e signed -b 16 -c 1 -L " + quoted(raw.path()) + " " + quoted(wav.path()) +
+            " 2>&1");
+    }
+};
+
+bool soxMissing()
+{
+    return !haveTool("sox");
+}
+
+int maxDifference(const Values& a, const Values& b, size_t from, size_t to)
+{
+    int worst = 0;
+    for (size_t i = from; i < to && i < a.size() && i < b.size(); i++)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+struct ToolCase
+{
+    const char* name;
+    std::function<bool(SampleEditor&)> apply;
+};
+
+TEST(SampleSox, EveryToolsResultIsAWavSoxReadsBack)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    SoxTone tone("0.1 sine 440 vol 0.6");
+    std::vector<Values> inputs = {soxValues(tone.file.path())};
+    struct stat st;
+    if (stat(recording, &st) == 0)
+        inputs.push_back(soxValues(recording));
+    ASSERT_EQ(inputs[0].size(), 4410u);
+
+    const ToolCase tools[] = {
+        {"normalize", [](SampleEditor& e) { return e.tool_normalizeSample(nullptr); }},
+        {"boost", [](SampleEditor& e) { return e.tool_scaleSample(floats({1.5f, 1.5f}).get()); }},
+        {"fade", [](SampleEditor& e) { return e.tool_scaleSample(floats({0.0f, 1.0f}).get()); }},
+        {"reverse", [](SampleEditor& e) { return e.tool_reverseSample(nullptr); }},
+        {"change sign", [](SampleEditor& e) { return e.tool_changeSignSample(nullptr); }},
+        {"swap bytes", [](SampleEditor& e) { return e.tool_swapByteOrderSample(nullptr); }},
+        {"DC normalize", [](SampleEditor& e) { return e.tool_DCNormalizeSample(nullptr); }},
+        {"DC offset", [](SampleEditor& e) { return e.tool_DCOffsetSample(floats({0.1f}).get()); }},
+        {"PT boost", [](SampleEditor& e) { return e.tool_PTboostSample(nullptr); }},
+        {"smooth rect", [](SampleEditor& e) { return e.tool_rectangularSmoothSample(nullptr); }},
+        {"smooth tri", [](SampleEditor& e) { return e.tool_triangularSmoothSample(nullptr); }},
+        {"EQ 3", [](SampleEditor& e) { return e.tool_eqSample(floats({0.9f, 0.5f, 0.1f}).get()); }},
+        {"resample", [](SampleEditor& e) {
+             std::unique_ptr<FilterParameters> p(new FilterParameters(3));
+             p->setFloat(0, 22050.0f);
+             p->setInt(1, 1);
+             p->setInt(2, 1);
+             return e.tool_resampleSample(p.get());
+         }},
+        {"silence", [](SampleEditor& e) {
+             e.setSelection(100, 100);
+             return e.tool_generateSilence(ints({300}).get());
+         }},
+        {"crop", [](SampleEditor& e) {
+             e.setSelection(200, 1200);
+             return e.cropSample();
+         }},
+        {"cut", [](SampleEditor& e) {
+             e.setSelection(200, 1200);
+             return e.cut();
+         }},
+        {"sine", [](SampleEditor& e) { return e.tool_generateSine(floats({0.8f, 5.0f}).get()); }},
+        {"square", [](SampleEditor& e) { return e.tool_generateSquare(floats({0.8f, 5.0f}).get()); }},
+        {"triangle", [](SampleEditor& e) { return e.tool_generateTriangle(floats({0.8f, 5.0f}).get()); }},
+        {"sawtooth", [](SampleEditor& e) { return e.tool_generateSawtooth(floats({0.8f, 5.0f}).get()); }},
+        {"noise", [](SampleEditor& e) { return e.tool_generateNoise(ints({1}).get()); }},
+    };
+    for (const Values& input : inputs)
+        for (const ToolCase& t : tools) {
+            SCOPED_TRACE(t.name);
+            SoxRig rig(input);
+            ASSERT_TRUE(t.apply(rig.editor));
+            EXPECT_EQ(rig.saved(), rig.values());
+        }
+}
+
+TEST(SampleSox, DataMovesAreBitExactAgainstSox)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    SoxTone tone("0.1 sine 440 sine 1234 vol 0.4");
+    const Values input = soxValues(tone.file.path());
+    {
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_reverseSample(nullptr));
+        EXPECT_EQ(rig.saved(), soxValues(tone.file.path(), "reverse"));
+    }
+    {
+        SoxRig rig(input);
+        rig.editor.setSelection(1000, 3000);
+        ASSERT_TRUE(rig.editor.cropSample());
+        EXPECT_EQ(rig.saved(), soxValues(tone.file.path(), "trim 1000s 2000s"));
+    }
+    {
+        SoxRig rig(input);
+        rig.editor.setSelection(1000, 1000);
+        ASSERT_TRUE(rig.editor.tool_generateSilence(ints({500}).get()));
+        EXPECT_EQ(rig.saved(), soxValues(tone.file.path(), "pad 500s@1000s"));
+    }
+    {
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_swapByteOrderSample(nullptr));
+        // sox writes the frames big-endian; read as little-endian they are swapped.
+        TempFile raw(".raw");
+        run("sox -V1 " + quoted(tone.file.path()) + " -t raw -e signed -b 16 -B " + quoted(raw.path()) + " 2>&1");
+        TempFile swapped(".wav");
+        run("sox -V1 -t raw -r 44100 -e signed -b 16 -c 1 -L " + quoted(raw.path()) + " " +
+            quoted(swapped.path()) + " 2>&1");
+        EXPECT_EQ(rig.saved(), soxValues(swapped.path()));
+    }
+    {
+        // "None" at half the rate keeps every second frame, as downsample 2.
+        SoxRig rig(input);
+        std::unique_ptr<FilterParameters> p(new FilterParameters(3));
+        p->setFloat(0, rig.rate() / 2.0f);
+        p->setInt(1, 0);
+        p->setInt(2, 0);
+        ASSERT_TRUE(rig.editor.tool_resampleSample(p.get()));
+        EXPECT_EQ(rig.smp().samplen, (input.size() + 1) / 2);
+        // The output rate named, or sox converts back to the input's.
+        const std::string half = "-r " + std::to_string(rig.rate() / 2.0f) + " ";
+        EXPECT_EQ(rig.saved(), soxValues(tone.file.path(), "downsample 2", "-r " + std::to_string(rig.rate()) + " ",
+                                         half));
+    }
+}
+
+TEST(SampleSox, GainsOffsetsSmoothingAndFadeWithinRounding)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    SoxTone tone("0.1 sine 440 sine 3000 vol 0.4");
+    const std::string in = tone.file.path();
+    const Values input = soxValues(in);
+    const size_t n = input.size();
+    {
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_scaleSample(floats({1.7f, 1.7f}).get()));
+        EXPECT_LE(maxDifference(rig.saved(), soxValues(in, "vol 1.7"), 0, n), 1);
+    }
+    {
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_DCOffsetSample(floats({-0.25f}).get()));
+        EXPECT_LE(maxDifference(rig.saved(), soxValues(in, "dcshift -0.25"), 0, n), 1);
+    }
+    {
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_rectangularSmoothSample(nullptr));
+        const Values sox = soxValues(in, "fir 0.33333334 0.33333334 0.33333334");
+        const Values ours = rig.saved();
+        int worst = 0;
+        for (size_t i = 1; i + 1 < n; i++)
+            worst = std::max(worst, std::abs(ours[i] - sox[i]));
+        EXPECT_LE(worst, 1);
+    }
+    {
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_triangularSmoothSample(nullptr));
+        const Values sox =
+            soxValues(in, "fir 0.11111111 0.22222222 0.33333333 0.22222222 0.11111111");
+        const Values ours = rig.saved();
+        int worst = 0;
+        for (size_t i = 2; i + 2 < n; i++)
+            worst = std::max(worst, std::abs(ours[i] - sox[i]));
+        EXPECT_LE(worst, 1);
+    }
+    {
+        // A linear fade in over the whole sample; ours steps its factor
+        // by 1 / n per frame, so one step of the factor is allowed.
+        SoxRig rig(input);
+        ASSERT_TRUE(rig.editor.tool_scaleSample(floats({0.0f, 1.0f}).get()));
+        const Values sox = soxValues(in, "fade t " + std::to_string(n) + "s");
+        const Values ours = rig.saved();
+        for (size_t i = 0; i < n; i++)
+            ASSERT_LE(std::abs(ours[i] - sox[i]), std::abs(input[i]) / (int)n + 1) << i;
+    }
+    {
+        // Mix-paste of the same tone over itself: twice the values, as sox -m
+        // with both inputs at full volume.
+        SoxRig rig(input);
+        rig.editor.selectAll();
+        ASSERT_TRUE(rig.editor.copy());
+        ASSERT_TRUE(rig.editor.tool_mixPasteSample(nullptr));
+        TempFile mixed(".wav");
+        run("sox -D -V1 -m -v 1 " + quoted(in) + " -v 1 " + quoted(in) + " -b 16 " + quoted(mixed.path()) + " 2>&1");
+        EXPECT_LE(maxDifference(rig.saved(), soxValues(mixed.path()), 0, n), 1);
+    }
+}
+
+// Level in dB of a tone of the given frequency in the values (a single-bin
+// DFT over whole periods, Hann-free: the tones are exact).
+double levelDb(const Values& v, double frequency, double rate, size_t from, size_t to)
+{
+    double re = 0, im = 0;
+    for (size_t i = from; i < to; i++) {
+        const double a = 2 * M_PI * frequency * (double)i / rate;
+        re += v[i] * std::cos(a);
+        im += v[i] * std::sin(a);
+    }
+    return 20 * std::log10(std::sqrt(re * re + im * im) / (double)(to - from) * 2 / 32768.0);
+}
+
+TEST(SampleSox, ResampledSineKeepsFrequencyLevelAndLength)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    SoxTone tone("0.5 sine 440 vol 0.5");
+    const Values input = soxValues(tone.file.path());
+    const size_t n = input.size();
+    for (float rate : {22050.0f, 32000.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        SoxRig rig(input);
+        std::unique_ptr<FilterParameters> p(new FilterParameters(3));
+        p->setFloat(0, rate);
+        p->setInt(1, 5);   // precise sinc
+        p->setInt(2, 0);
+        const float from = rig.rate();
+        const float ratio = from / rate;
+        ASSERT_TRUE(rig.editor.tool_resampleSample(p.get()));
+        const Values ours = rig.saved();
+        EXPECT_EQ(ours.size(), (size_t)std::ceil((double)((float)n / ratio)));
+        // sox is told the rate the sample plays at.
+        const Values sox = soxValues(tone.file.path(), "rate -v " + std::to_string((int)rate),
+                                     "-r " + std::to_string(from) + " ", "-r " + std::to_string((int)rate) + " ");
+        EXPECT_LE(std::abs((long)ours.size() - (long)sox.size()), 1);
+        // 440 Hz at the new rate, at the level sox keeps, away from the ends.
+        // The tone plays at 440 Hz x rate / 44100: at the new rate its
+        // frequency is the same, with the level sox keeps, away from the ends.
+        const double f = 440.0 * from / 44100.0;
+        const size_t a = ours.size() / 10, b = ours.size() * 9 / 10;
+        const double level = levelDb(ours, f, rate, a, b);
+        EXPECT_NEAR(level, levelDb(sox, f, rate, a, b), 0.5);
+        EXPECT_NEAR(level, 20 * std::log10(0.5), 0.5);
+        EXPECT_LT(levelDb(ours, f * 1.5, rate, a, b), level - 20);
+    }
+}
+
+} // namespace

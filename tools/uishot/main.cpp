@@ -16,6 +16,7 @@
 #include "GridShots.h"
 #include "PlatformShots.h"
 #include "SampleShots.h"
+#include "SettingsShots.h"
 #include "TrackerShots.h"
 
 #include <cstdio>
@@ -127,6 +128,6 @@ int main(int argc, char** argv)
     if (argc == 3 && realpath(argv[2], resolved) != nullptr)
         song = resolved;
     const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) &&
-                    gridShots(out, song) && platformShots(out) && sampleShots(out);
+                    gridShots(out, song) && platformShots(out) && sampleShots(out) && settingsShots(out);
     return ok ? 0 : 1;
 }

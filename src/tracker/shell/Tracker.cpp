@@ -20,6 +20,8 @@
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "sample/SectionSamples.h"
+#include "settings/SectionQuickOptions.h"
+#include "settings/SectionSettings.h"
 #include "shell/InputControlListener.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -114,8 +116,10 @@ Tracker::Tracker()
     sections->add(sectionAdvancedEdit = new SectionAdvancedEdit(*this));
     sections->add(sectionDiskMenu = new SectionDiskMenu(*this));
     sections->add(sectionHDRecorder = new SectionHDRecorder(*this));
+    sections->add(sectionSettings = new SectionSettings(*this));
     sections->add(sectionSamples = new SectionSamples(*this));
     sectionSwitcher->setBottomSection(SectionSwitcher::ActiveBottomSectionSamples, sectionSamples);
+    sections->add(sectionQuickOptions = new SectionQuickOptions(*this));
     sections->add(sectionOptimize = new SectionOptimize(*this));
 
     inputControlListener = new InputControlListener(*this);

@@ -20,6 +20,8 @@
 #include "pattern/SectionTranspose.h"
 #include "pattern/ToolInvokeHelper.h"
 #include "playback/PlayerController.h"
+#include "settings/SectionQuickOptions.h"
+#include "settings/SectionSettings.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
@@ -312,6 +314,7 @@ void Tracker::eventKeyDownBinding_InvokeSectionQuickOptions()
 {
     if (modalShown(*this))
         return;
+    sectionSwitcher->showUpperSection(sectionQuickOptions, true);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionAbout()
@@ -370,6 +373,7 @@ void Tracker::eventKeyDownBinding_InvokeSectionSettings()
     // The screen compares against and cancels to this copy.
     delete settingsDatabaseCopy;
     settingsDatabaseCopy = new TrackerSettingsDatabase(*settingsDatabase);
+    sectionSwitcher->showUpperSection(sectionSettings, true);
     screen->paint(true, true);
 }
 

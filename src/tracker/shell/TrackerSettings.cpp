@@ -27,6 +27,8 @@
 #include "sample/SampleEditor.h"
 #include "sample/SampleEditorControl.h"
 #include "sample/SectionSamples.h"
+#include "settings/SectionQuickOptions.h"
+#include "settings/SectionSettings.h"
 #include "shell/SystemMessage.h"
 #include "shell/TabManager.h"
 
@@ -185,6 +187,8 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
     }
     // The current document's player and the play mode.
     else if (is("PLAYMODEKEEPSETTINGS")) {
+        if (sectionQuickOptions != nullptr)
+            sectionQuickOptions->setKeepSettings(flag);
     } else if (is("PLAYMODE")) {
         const KwString& mode = key->getStringValue();
         if (mode == "PROTRACKER2" || mode == "PROTRACKER3") {
@@ -297,7 +301,12 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
             estimateSongLength(false);
     } else {
         kw_int32 index;
-        if (numberAfter(name, "PREDEFCOLORPALETTE_", index) || numberAfter(name, "PREDEFENVELOPEVOLUME_", index) ||
+        if (numberAfter(name, "PREDEFCOLORPALETTE_", index)) {
+            if (sectionSettings != nullptr)
+                sectionSettings->setEncodedPalette(index, key->getStringValue());
+            return;
+        }
+        if (numberAfter(name, "PREDEFENVELOPEVOLUME_", index) ||
             numberAfter(name, "PREDEFENVELOPEPANNING_", index))
             return;
         if (numberAfter(name, "EFFECTMACRO_", index)) {

@@ -20,6 +20,8 @@
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
+#include "settings/SectionQuickOptions.h"
+#include "settings/SectionSettings.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 #include "system/System.h"
@@ -87,7 +89,9 @@ bool Tracker::checkForChangesOpenModule()
 
 void Tracker::handleQuit()
 {
-    // The settings screen drops its unapplied changes here once it exists.
+    // The settings screen drops its unapplied changes.
+    if (sectionSettings != nullptr && sectionSettings->isVisible())
+        sectionSettings->cancelSettings();
     screen->shutDown();
 }
 
@@ -105,6 +109,8 @@ bool Tracker::shutDown()
     TrackerSettingsDatabase& s = *settingsDatabase;
     s.store("VERSION", TrackerConfig::version);
 
+    if (sectionQuickOptions != nullptr && sectionQuickOptions->isInitialised())
+        s.store("PLAYMODEKEEPSETTINGS", sectionQuickOptions->keepSettings() ? 1u : 0u);
     const KwDictionaryKey* keep = s.restore("PLAYMODEKEEPSETTINGS");
     const bool keepSettings = keep != nullptr && keep->getIntValue() != 0;
     const kw_int32 playMode = playerController->getPlayMode();
@@ -143,6 +149,9 @@ bool Tracker::shutDown()
             s.store(numberedKey("OPTIMIZER_", static_cast<kw_int32>(i)), sectionOptimize->getOptimizeCheckBoxFlags(i));
 
     s.store("EXTENDEDORDERLIST", extendedOrderList ? 1u : 0u);
+    if (sectionSettings != nullptr)
+        for (kw_int32 i = 0; i < sectionSettings->getNumPredefinedColorPalettes(); i++)
+            s.store(numberedKey("PREDEFCOLORPALETTE_", i), sectionSettings->getEncodedPalette(i));
     s.store("ACTIVECOLORS", ColorPaletteContainer::encodePalette(GlobalColorConfig::getInstance()->getActivePalette()));
 
     for (kw_int32 i = 0; i < PatternEditor::NumEffectMacros; i++) {

@@ -14,7 +14,8 @@ using namespace zt_test;
 
 namespace {
 
-const kw_int32 panelId = 7000;
+// Ids no section of the program uses.
+const kw_int32 panelId = 7700;
 const kw_int32 otherPanelId = 7100;
 const kw_int32 bottomId = 7200;
 

@@ -13,6 +13,7 @@
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
+#include "settings/SectionQuickOptions.h"
 #include "mixer/MasterMixer.h"
 #include "playback/PlayerMaster.h"
 #include "support/FileFixtures.h"
@@ -149,7 +150,8 @@ TEST_F(TrackerShutDown, ThePlayModeIsStoredByTheKeepSettingsFlag)
         {1, PlayerController::PlayModeFastTracker2, "FASTTRACKER2"},
     };
     for (const auto& c : cases) {
-        t().settingsDatabase->store("PLAYMODEKEEPSETTINGS", c.keep);
+        // The quick options' box holds the flag, and shut-down stores it.
+        ASSERT_TRUE(t().sectionQuickOptions->setKeepSettings(c.keep != 0));
         t().playerController->switchPlayMode(c.mode, false);
         t().playerController->enablePlayModeOption(PlayerController::PlayModeOptionAllowE8x, true);
         ASSERT_TRUE(t().shutDown());

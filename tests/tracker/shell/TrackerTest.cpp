@@ -14,6 +14,8 @@
 #include "pattern/SectionTranspose.h"
 #include "playback/PlayerController.h"
 #include "sample/SectionSamples.h"
+#include "settings/SectionQuickOptions.h"
+#include "settings/SectionSettings.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
 #include "system/System.h"
@@ -61,13 +63,15 @@ TEST(TrackerObject, ConstructionDefaults)
     for (kw_int32 i = 0; i < TrackerConfig::numPlayerChannels; i++)
         EXPECT_EQ(tracker.muteChannels[i], 0);
     // The sections built so far, in the order of the program's ten.
-    ASSERT_EQ(tracker.sections->size(), 6);
+    ASSERT_EQ(tracker.sections->size(), 8);
     EXPECT_EQ(tracker.sections->get(0), static_cast<SectionAbstract*>(tracker.sectionTranspose));
     EXPECT_EQ(tracker.sections->get(1), static_cast<SectionAbstract*>(tracker.sectionAdvancedEdit));
     EXPECT_EQ(tracker.sections->get(2), static_cast<SectionAbstract*>(tracker.sectionDiskMenu));
     EXPECT_EQ(tracker.sections->get(3), static_cast<SectionAbstract*>(tracker.sectionHDRecorder));
-    EXPECT_EQ(tracker.sections->get(4), static_cast<SectionAbstract*>(tracker.sectionSamples));
-    EXPECT_EQ(tracker.sections->get(5), static_cast<SectionAbstract*>(tracker.sectionOptimize));
+    EXPECT_EQ(tracker.sections->get(4), static_cast<SectionAbstract*>(tracker.sectionSettings));
+    EXPECT_EQ(tracker.sections->get(5), static_cast<SectionAbstract*>(tracker.sectionSamples));
+    EXPECT_EQ(tracker.sections->get(6), static_cast<SectionAbstract*>(tracker.sectionQuickOptions));
+    EXPECT_EQ(tracker.sections->get(7), static_cast<SectionAbstract*>(tracker.sectionOptimize));
     EXPECT_NE(tracker.toolInvokeHelper, nullptr);
     // Nothing was opened: the destructor meets every optional member null.
 }

@@ -217,3 +217,46 @@ TEST(QuickOptions, ThePanningDialogIsHeardAtOnceCancelRestoresOkayKeeps)
         }
     }
 }
+
+// --- The keys ---------------------------------------------------------------------------------
+
+TEST(SettingsKeys, WhatOpensByKeyModifiersAndEditMode)
+{
+    const struct
+    {
+        kw_uint16 key;
+        kw_uint32 modifiers;
+        EditModes mode;
+        kw_int32 opens; // the panel's container, or 0
+    } cases[] = {
+        {'C', ModCtrl | ModAlt, EditModeZarvoTracker, S::ContainerSettings},
+        {'O', ModCtrl | ModAlt, EditModeZarvoTracker, Q::ContainerQuickOptions},
+        {'C', ModCtrl, EditModeZarvoTracker, 0},
+        {'C', ModCtrl, EditModeFastTracker, S::ContainerSettings},
+        {'O', ModCtrl, EditModeFastTracker, Q::ContainerQuickOptions},
+        {'C', ModAlt, EditModeFastTracker, 0},
+    };
+    for (const auto& c : cases) {
+        for (bool modal : {false, true}) {
+            SettingsRig rig;
+            rig.tracker->switchEditMode(c.mode);
+            if (modal)
+                rig.tracker->showMessageBox(29999, "A box", Tracker::MessageBoxOkay, true);
+            rig.pressKey(c.key, c.modifiers);
+            const std::string label = std::string(1, static_cast<char>(c.key)) + " " + std::to_string(c.modifiers) +
+                                      " mode " + std::to_string(c.mode) + (modal ? " under a box" : "");
+            EXPECT_EQ(rig.shown(S::ContainerSettings), !modal && c.opens == S::ContainerSettings) << label;
+            EXPECT_EQ(rig.shown(Q::ContainerQuickOptions), !modal && c.opens == Q::ContainerQuickOptions) << label;
+            if (!modal && c.opens == S::ContainerSettings) {
+                ASSERT_NE(rig.tracker->settingsDatabaseCopy, nullptr) << label;
+            }
+        }
+    }
+
+    // One panel at a time: the quick options replace the settings screen.
+    SettingsRig rig;
+    rig.open();
+    rig.pressKey('O', ModCtrl | ModAlt);
+    EXPECT_FALSE(rig.shown(S::ContainerSettings));
+    EXPECT_TRUE(rig.shown(Q::ContainerQuickOptions));
+}

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace zt_test;
@@ -82,6 +83,24 @@ std::string tempPath(const std::string& name)
     const char* tmp = std::getenv("HOME");
     return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
 }
+
+// The file panels move the working directory into the private HOME, which
+// goes with the test; this brings it back first.
+struct KeepWorkingDirectory
+{
+    KeepWorkingDirectory()
+    {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) != nullptr)
+            saved = cwd;
+    }
+    ~KeepWorkingDirectory()
+    {
+        if (!saved.empty() && chdir(saved.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << saved;
+    }
+    std::string saved;
+};
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -340,6 +359,7 @@ TEST(SettingsColors, RestoreAsksAndYesBringsBackTheBuiltInPalettes)
 
 TEST(SettingsColors, ImportAndExport)
 {
+    KeepWorkingDirectory cwd;
     SettingsRig rig;
     rig.open();
     rig.clickControl(S::ButtonCategoryLayout);

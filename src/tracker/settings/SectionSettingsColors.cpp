@@ -24,6 +24,7 @@
 #include "shell/TrackerControlIDs.h"
 #include "shell/dialogs/DialogListBox.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,24 @@ void addColorExtensions(KwOpenPanel& panel)
     const char* const* pairs = FileExtProvider::getColorExtensions();
     for (kw_int32 i = 0; pairs[i * 2] != nullptr; i++)
         panel.addExtension(pairs[i * 2], pairs[i * 2 + 1]);
+}
+
+// A palette text that announces more colours than it holds comes from a
+// damaged file.
+bool paletteTextComplete(const KwString& path)
+{
+    TrackerSettingsDatabase file(1);
+    if (!file.readFile(path.getStrBuffer()))
+        return false;
+    const KwDictionaryKey* key = file.restore(ColorExportImport::paletteKey);
+    if (key == nullptr)
+        return false;
+    const KwString& text = key->getStringValue();
+    const TColorPalette decoded = ColorPaletteContainer::decodePalette(text);
+    const kw_uint32 announced = text.length() >= 2 ? static_cast<kw_uint32>(std::strtol(
+                                                          text.subString(0, 2).getStrBuffer(), nullptr, 16))
+                                                    : 0;
+    return text.length() >= 2 && decoded.numColors == announced;
 }
 
 } // namespace
@@ -202,7 +221,7 @@ void SectionSettings::importCurrentColorPalette()
         path = panel.getFileName();
     }
     TColorPalette imported;
-    if (path.isEmpty() || !ColorExportImport(path).importColorPalette(imported)) {
+    if (path.isEmpty() || !ColorExportImport(path).importColorPalette(imported) || !paletteTextComplete(path)) {
         tracker.showMessageBox(MessageBoxError, "Unrecognized type/corrupt file", Tracker::MessageBoxOkay, true);
         return;
     }

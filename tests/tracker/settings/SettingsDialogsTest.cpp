@@ -393,14 +393,40 @@ TEST(SettingsColors, ImportAndExport)
     }
     ASSERT_GT(bytes.size(), 20u);
     const std::string badFiles[] = {
-        bytes.substr(0, bytes.size() / 2),  // truncated
-        std::string(),                      // empty
+        bytes.substr(0, bytes.size() / 2), // truncated
+        std::string(),                     // empty
         std::string("not a colour file at all, just text\n"),
     };
     kw_int32 n = 0;
+    std::vector<std::string> names;
     for (const std::string& bad : badFiles) {
-        const std::string name = "bad" + std::to_string(n++) + ".zct";
-        writeFile(tempPath(name), bad);
+        names.push_back("bad" + std::to_string(n++) + ".zct");
+        writeFile(tempPath(names.back()), bad);
+    }
+    // Settings files of the wrong shape: two pairs, no ACTIVECOLORS, a count
+    // of 40 colours over a text of ten.
+    TColorPalette other;
+    other.numColors = 40;
+    for (kw_int32 i = 0; i < 40; i++)
+        other.colors[i] = KwColor(200, 100, 50);
+    const std::string otherText = ColorPaletteContainer::encodePalette(other).getStrBuffer();
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> pairs;
+    } shaped[] = {
+        {"two-pairs.zct", {{"ACTIVECOLORS", otherText}, {"MIXERVOLUME", "3"}}},
+        {"no-colours.zct", {{"PALETTE", otherText}}},
+        {"short.zct", {{"ACTIVECOLORS", otherText.substr(0, 2 + 6 * 10)}}},
+    };
+    for (const auto& f : shaped) {
+        TrackerSettingsDatabase file(-1);
+        for (const auto& p : f.pairs)
+            file.store(p.first, p.second.c_str());
+        ASSERT_TRUE(file.writeFile(tempPath(f.name).c_str()));
+        names.push_back(f.name);
+    }
+    for (const std::string& name : names) {
         PanelScript panels;
         panels.choose(rig.home.path, name).press(KwDialogBase::ButtonOkay);
         rig.clickControl(S::ButtonImport);
@@ -449,4 +475,45 @@ TEST(SettingsColors, ExportNames)
                  {"/lead", "/lead.zct"},         {"a/", ".zct"}};
     for (const auto& c : cases)
         EXPECT_EQ(std::string(SectionSettings::exportFileNameFor(c.imported).getStrBuffer()), c.proposed) << c.imported;
+}
+
+TEST(SettingsColors, TheSwatchShowsTheColourAndItsComponentsInverted)
+{
+    SettingsRig rig;
+    rig.open();
+    rig.clickControl(S::ButtonCategoryLayout);
+    chooseColorRow(rig, 6);
+    KwControl* swatch = rig.pageControl(S::ButtonColorPreview);
+    ASSERT_NE(swatch, nullptr);
+    const KwPoint at = swatch->getLocation();
+    const KwSize size = swatch->getSize();
+    const kw_int32 h = static_cast<kw_int32>(KwFont::getFont(KwFont::FONT_TINY)->getCharHeight());
+
+    // Which pixels of each text line are in the inverted colour.
+    auto lines = [&](const KwColor& inverted) {
+        std::vector<std::vector<bool>> marks(3);
+        for (kw_int32 line = 0; line < 3; line++)
+            for (kw_int32 y = at.y + 2 + line * h; y < at.y + 2 + (line + 1) * h; y++)
+                for (kw_int32 x = at.x + 1; x < at.x + size.width - 1; x++)
+                    marks[line].push_back(rig.device.getPixel(x, y) == inverted);
+        return marks;
+    };
+    auto count = [](const std::vector<bool>& v) { return std::count(v.begin(), v.end(), true); };
+
+    rig.moveSlider(S::SliderRed, 0x0A);
+    rig.moveSlider(S::SliderGreen, 0xC8);
+    rig.moveSlider(S::SliderBlue, 0x3C);
+    const KwColor face(0x0A, 0xC8, 0x3C);
+    EXPECT_EQ(rig.device.getPixel(at.x + size.width - 3, at.y + size.height - 3), face);
+    const auto first = lines(KwColor(255 - 0x0A, 255 - 0xC8, 255 - 0x3C));
+    for (kw_int32 line = 0; line < 3; line++)
+        EXPECT_GT(count(first[line]), 10) << "line " << line;
+
+    // Only the red line changes with red.
+    rig.moveSlider(S::SliderRed, 0xFF);
+    EXPECT_EQ(rig.device.getPixel(at.x + size.width - 3, at.y + size.height - 3), KwColor(0xFF, 0xC8, 0x3C));
+    const auto second = lines(KwColor(0, 255 - 0xC8, 255 - 0x3C));
+    EXPECT_NE(first[0], second[0]);
+    EXPECT_EQ(first[1], second[1]);
+    EXPECT_EQ(first[2], second[2]);
 }

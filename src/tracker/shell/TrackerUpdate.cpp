@@ -24,6 +24,7 @@
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
+#include "settings/SectionQuickOptions.h"
 #include "shell/SectionAbstract.h"
 #include "shell/TabHeaderControl.h"
 #include "shell/TabTitleProvider.h"
@@ -590,16 +591,20 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
         updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
         const TXMHeader& header = moduleEditor->getModule()->header;
         playerController->setSpeed(header.bpm, header.tempo, true);
-        switch (moduleEditor->getSaveType()) {
-        case ModuleEditor::ModSaveTypeXM:
-            playerController->switchPlayMode(PlayerController::PlayModeFastTracker2, true);
-            break;
-        case ModuleEditor::ModSaveTypeMOD:
-            playerController->switchPlayMode(header.channum == 4 ? PlayerController::PlayModeProTracker2
-                                                                 : PlayerController::PlayModeProTracker3,
-                                             true);
-            break;
-        default: KW_ASSERT(false);
+        // The quick options' "Keep settings" holds the play mode as it is.
+        const bool keepPlayMode = sectionQuickOptions != nullptr && sectionQuickOptions->keepSettings();
+        if (!keepPlayMode) {
+            switch (moduleEditor->getSaveType()) {
+            case ModuleEditor::ModSaveTypeXM:
+                playerController->switchPlayMode(PlayerController::PlayModeFastTracker2, true);
+                break;
+            case ModuleEditor::ModSaveTypeMOD:
+                playerController->switchPlayMode(header.channum == 4 ? PlayerController::PlayModeProTracker2
+                                                                     : PlayerController::PlayModeProTracker3,
+                                                 true);
+                break;
+            default: KW_ASSERT(false);
+            }
         }
         if (wasPlaying) {
             if (!wasPlayingPattern)

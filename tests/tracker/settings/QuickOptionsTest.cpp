@@ -5,11 +5,14 @@
 #include "SettingsTestSupport.h"
 
 #include "config/TrackerConfig.h"
+#include "document/ModuleEditor.h"
+#include "module/XModule.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "playback/PlayerController.h"
 #include "settings/SectionQuickOptions.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/dialogs/DialogPanning.h"
+#include "support/TempFile.h"
 
 #include <string>
 #include <vector>
@@ -215,6 +218,30 @@ TEST(QuickOptions, ThePanningDialogIsHeardAtOnceCancelRestoresOkayKeeps)
             else
                 EXPECT_EQ(now, dialog->getPanning(static_cast<kw_uint32>(i))) << "Okay keeps channel " << i;
         }
+    }
+}
+
+TEST(QuickOptions, KeepSettingsHoldsThePlayModeWhenASongLoads)
+{
+    for (bool keep : {false, true}) {
+        QuickRig rig;
+        TempFile file(".mod");
+        {
+            ModuleEditor song;
+            song.createNewSong(4);
+            song.getPattern(0, false);
+            ASSERT_TRUE(song.saveSong(file.path(), ModuleEditor::ModSaveTypeMOD));
+        }
+        ASSERT_EQ(rig.player().getPlayMode(), PC::PlayModeFastTracker2);
+        rig.player().enablePlayModeOption(PC::PlayModeOptionAllowE8x, true);
+        rig.quick().setKeepSettings(keep);
+        KwString path(file.path());
+        KwString* pointer = &path;
+        KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
+        rig.screen.raiseEvent(&drop);
+        ASSERT_EQ(rig.tracker->moduleEditor->getModule()->header.channum, 4);
+        EXPECT_EQ(rig.player().getPlayMode(), keep ? PC::PlayModeFastTracker2 : PC::PlayModeProTracker2) << keep;
+        EXPECT_EQ(rig.option(PC::PlayModeOptionAllowE8x), keep) << keep;
     }
 }
 

@@ -153,7 +153,12 @@ void failingDriver()
     for (int i = 0; i < 4; i++)
         panels.press(KwDialogBase::ButtonOkay);
     SettingsRig rig;
+    // Without audio every restart of the mixer fails and says so: Cancel
+    // with nothing changed restarts nothing.
     const size_t atStart = panels.seen.size();
+    rig.open();
+    rig.clickControl(S::ButtonCancel);
+    const bool quietCancel = panels.seen.size() == atStart;
     rig.open();
     rig.moveSlider(S::SliderMixerVolume, 77);
     rig.settings().storeAudioDriver("another driver");
@@ -169,9 +174,9 @@ void failingDriver()
     rig.clickControl(S::ButtonCancel);
     const bool restored = rig.tracker->playerMaster->getCurrentSettings().mixerVolume == 256 &&
                           rig.value("AUDIODRIVER") != "another driver" && !rig.settings().isVisible();
-    std::fprintf(stderr, "failed %d stored %d restored %d messages %zu\n", failed, stored, restored,
-                 panels.seen.size());
-    std::_Exit(failed && stored && restored ? 0 : 1);
+    std::fprintf(stderr, "quiet %d failed %d stored %d restored %d messages %zu\n", quietCancel, failed, stored,
+                 restored, panels.seen.size());
+    std::_Exit(quietCancel && failed && stored && restored ? 0 : 1);
 }
 
 TEST(SettingsDialogs, AFailingDriverShowsTheErrorAndCancelBringsBackTheMixer)

@@ -2,11 +2,14 @@
 // written by our WAV writer reads back in sox with its frames, rate, bits
 // and values; on 16-bit data the tools sox also has give sox's results
 // (bit-exact where both only move data, within a step of rounding where
-// both compute). Inputs are tones sox makes and, when alsa-utils is
-// installed, one of its speaker-test recordings.
+// both compute); the equaliser's bands lift and cut their centres, the sine
+// generator is sox's synth and the noise has its spectrum's slope. Inputs are
+// tones sox makes and, when alsa-utils is installed, one of its speaker-test
+// recordings.
 #include "SampleTestSupport.h"
 
 #include "module/XModule.h"
+#include "sample/Equalizer.h"
 #include "sample/SampleEditorResampler.h"
 #include "samples/SampleLoaderWAV.h"
 #include "support/NativeFormatsSupport.h"
@@ -59,7 +62,7 @@ struct SoxTone
 {
     explicit SoxTone(const std::string& synth) : file(".wav")
     {
-        run("sox -D -V1 -n -r 44100 -b 16 -c 1 " + quoted(file.path()) + " synth " + synth + " 2>&1");
+        run("sox -D -V1 -r 44100 -n -r 44100 -b 16 -c 1 " + quoted(file.path()) + " synth " + synth + " 2>&1");
     }
     TempFile file;
 };
@@ -339,6 +342,111 @@ TEST(SampleSox, ResampledSineKeepsFrequencyLevelAndLength)
         EXPECT_NEAR(level, levelDb(sox, f, rate, a, b), 0.5);
         EXPECT_NEAR(level, 20 * std::log10(0.5), 0.5);
         EXPECT_LT(levelDb(ours, f * 1.5, rate, a, b), level - 20);
+    }
+}
+
+
+TEST(SampleSox, EqualiserBandsLiftAndCutTheirCentres)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    // One band at a time at +12, 0 and -12 dB, the others flat; a sox tone at
+    // the band's centre (at 44.1 kHz k is 1) comes out that much louder.
+    struct Bands
+    {
+        const float* centres;
+        kw_int32 count;
+    };
+    for (const Bands& set : {Bands{EQConstants::EQ3bands, 3}, Bands{EQConstants::EQ10bands, 10}})
+        for (kw_int32 band = 0; band < set.count; band++) {
+            const double f = set.centres[band];
+            if (f < 100.0 && set.count == 3)
+                continue;   // 80 Hz: its bandwidth of 625 Hz reaches past 0 Hz
+            SoxTone tone("1 sine " + std::to_string(f) + " vol 0.1");
+            const Values input = soxValues(tone.file.path());
+            const size_t a = input.size() / 2, b = input.size();
+            const double before = levelDb(input, f, 44100.0, a, b);
+            for (float param : {1.0f, 0.5f, 0.0f}) {
+                SCOPED_TRACE(std::to_string(set.count) + " bands, band " + std::to_string(band) + ", " +
+                             std::to_string(param));
+                SoxRig rig(input);
+                std::unique_ptr<FilterParameters> p(new FilterParameters(set.count));
+                for (kw_int32 i = 0; i < set.count; i++)
+                    p->setFloat(i, i == band ? param : 0.5f);
+                ASSERT_TRUE(rig.editor.tool_eqSample(p.get()));
+                const double gain = levelDb(rig.saved(), f, 44100.0, a, b) - before;
+                EXPECT_NEAR(gain, (param - 0.5f) * 24.0f, 1.0);
+            }
+        }
+}
+
+TEST(SampleSox, TheSineGeneratorMatchesSoxSynth)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    const Values silence(44100, 0);
+    SoxRig rig(silence);
+    ASSERT_TRUE(rig.editor.tool_generateSine(floats({0.5f, 100.0f}).get()));
+    SoxTone sox("44100s sine 100 vol 0.5");
+    EXPECT_LE(maxDifference(rig.saved(), soxValues(sox.file.path()), 0, silence.size()), 2);
+}
+
+// Power of the values around a frequency: Hann-windowed blocks, a few
+// single-bin transforms across a third of an octave, averaged.
+double powerAround(const Values& v, double f)
+{
+    const size_t block = 4096;
+    double total = 0;
+    int count = 0;
+    for (size_t start = 0; start + block <= v.size(); start += block / 2)
+        for (double g = f * 0.9; g <= f * 1.1; g += f * 0.05) {
+            double re = 0, im = 0;
+            for (size_t i = 0; i < block; i++) {
+                const double w = 0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (double)(block - 1));
+                const double a = 2 * M_PI * g * (double)i / 44100.0;
+                re += w * v[start + i] * std::cos(a);
+                im += w * v[start + i] * std::sin(a);
+            }
+            total += re * re + im * im;
+            count++;
+        }
+    return total / count;
+}
+
+zp_uint32 noiseSeed = 0;
+
+TEST(SampleSox, NoiseHasNoOffsetKeepsItsBoundsAndItsSlope)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    // White, pink and brown: 0, -3 and -6 dB per octave from 1.4 to 5.5 kHz.
+    // A brown walk wanders, so its mean is held to a looser bound. Several
+    // seeds, as the clock would give them.
+    const double slopes[3] = {0.0, -3.0, -6.0};
+    const double meanBounds[3] = {0.01, 0.01, 0.2};
+    for (zp_uint32 seed : {1u, 1767225600u, 4000000000u})
+    for (kw_int32 kind = 0; kind < 3; kind++) {
+        SCOPED_TRACE(std::to_string(kind) + " seed " + std::to_string(seed));
+        noiseSeed = seed;
+        SampleEditor::setNoiseClock([] { return noiseSeed; });
+        SoxRig rig(Values(4 * 44100, 0));
+        ASSERT_TRUE(rig.editor.tool_generateNoise(ints({kind}).get()));
+        SampleEditor::setNoiseClock(nullptr);
+        const Values v = rig.saved();
+        double mean = 0;
+        int peak = 0;
+        for (kw_int32 x : v) {
+            mean += x;
+            peak = std::max(peak, std::abs(x));
+        }
+        mean /= (double)v.size();
+        EXPECT_LT(std::abs(mean), meanBounds[kind] * 32768) << mean;
+        EXPECT_LE(peak, 32768);
+        EXPECT_GT(peak, 1000);
+        // The slope over the four octaves from 689 Hz to 11 kHz: the five rows
+        // of the pink generator ripple around -3 dB within an octave.
+        const double low = powerAround(v, 689.0), high = powerAround(v, 11025.0);
+        EXPECT_NEAR(10 * std::log10(high / low) / 4, slopes[kind], 0.75);
     }
 }
 

@@ -2,11 +2,11 @@
 # The sections open from the keyboard with the real modifiers: Ctrl+Alt and
 # a letter in the program's own layout, Ctrl and the letter in the
 # Fasttracker II layout (disk menu D, transpose T, advanced edit A, disk
-# recorder R, samples S); each shows its own panel, and Ctrl+Alt+X or Ctrl+X
-# brings back the main screen as it was.
+# recorder R, samples S, quick options O, settings C); each shows its own
+# panel, and Ctrl+Alt+X or Ctrl+X brings back the main screen as it was.
 from zte2e import check, wait_for
 
-SECTIONS = ["d", "t", "a", "r", "s"]
+SECTIONS = ["d", "t", "a", "r", "s", "o", "c"]
 
 
 def open_each(s, prefix, label):

@@ -2,9 +2,10 @@
 // written by our WAV writer reads back in sox with its frames, rate, bits
 // and values; on 16-bit data the tools sox also has give sox's results
 // (bit-exact where both only move data, within a step of rounding where
-// both compute); the equaliser's bands lift and cut their centres, the sine
-// generator is sox's synth and the noise has its spectrum's slope. Inputs are
-// tones sox makes and, when alsa-utils is installed, one of its speaker-test
+// both compute, an equaliser band as sox's biquad with its coefficients);
+// the equaliser's bands lift and cut their centres, the generators are
+// sox's synth and the noise has its spectrum's slope. Inputs are tones sox
+// makes and, when alsa-utils is installed, one of its speaker-test
 // recordings.
 #include "SampleTestSupport.h"
 
@@ -380,15 +381,68 @@ TEST(SampleSox, EqualiserBandsLiftAndCutTheirCentres)
         }
 }
 
-TEST(SampleSox, TheSineGeneratorMatchesSoxSynth)
+TEST(SampleSox, TheGeneratorsMatchSoxSynth)
 {
     if (soxMissing())
         GTEST_SKIP() << "sox is not installed";
+    // 100 periods over 44100 frames at half volume; sox's triangle and
+    // sawtooth start a quarter and a half period later than ours.
+    const struct
+    {
+        const char* name;
+        bool (SampleEditor::*tool)(const FilterParameters*);
+        const char* synth;
+    } waves[] = {
+        {"sine", &SampleEditor::tool_generateSine, "sine 100"},
+        {"square", &SampleEditor::tool_generateSquare, "square 100 0 0"},
+        {"triangle", &SampleEditor::tool_generateTriangle, "triangle 100 0 25"},
+        {"sawtooth", &SampleEditor::tool_generateSawtooth, "sawtooth 100 0 50"},
+    };
     const Values silence(44100, 0);
-    SoxRig rig(silence);
-    ASSERT_TRUE(rig.editor.tool_generateSine(floats({0.5f, 100.0f}).get()));
-    SoxTone sox("44100s sine 100 vol 0.5");
-    EXPECT_LE(maxDifference(rig.saved(), soxValues(sox.file.path()), 0, silence.size()), 2);
+    for (const auto& w : waves) {
+        SCOPED_TRACE(w.name);
+        SoxRig rig(silence);
+        ASSERT_TRUE((rig.editor.*w.tool)(floats({0.5f, 100.0f}).get()));
+        SoxTone sox(std::string("44100s ") + w.synth + " vol 0.5");
+        const Values theirs = soxValues(sox.file.path());
+        ASSERT_EQ(theirs.size(), silence.size());
+        const Values ours = rig.saved();
+        // The square's and the sawtooth's jumps may fall a frame apart.
+        int worst = 0, jumps = 0;
+        for (size_t i = 0; i < ours.size(); i++) {
+            const int d = std::abs(ours[i] - theirs[i]);
+            if (d > 1000)
+                jumps++;
+            else
+                worst = std::max(worst, d);
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_LE(jumps, 100);
+    }
+}
+
+TEST(SampleSox, AnEqualiserBandIsSoxsBiquadWithItsCoefficients)
+{
+    if (soxMissing())
+        GTEST_SKIP() << "sox is not installed";
+    SoxTone tone("0.2 sine 300 sine 2500 sine 9000 vol 0.2");
+    const Values input = soxValues(tone.file.path());
+    for (float param : {1.0f, 0.0f, 0.8f}) {
+        SCOPED_TRACE(param);
+        SoxRig rig(input);
+        // The middle band of three moved, the others flat (a flat band passes
+        // the signal through).
+        ASSERT_TRUE(rig.editor.tool_eqSample(floats({0.5f, param, 0.5f}).get()));
+        const float rate = rig.rate();
+        const float k = rate / 44100.0f;
+        const float gain = (float)std::pow(10.0, (double)(((2.0f * param - 1.0f) * 12.0f) / 20.0f));
+        Equalizer band;
+        band.CalcCoeffs(EQConstants::EQ3bands[1] * k, EQConstants::EQ3bandwidths[1] * k, rate, gain);
+        char coefficients[256];
+        std::snprintf(coefficients, sizeof coefficients, "biquad %.17g %.17g %.17g %.17g %.17g %.17g", band.getB0(),
+                      band.getB1(), band.getB2(), band.getA0(), band.getA1(), band.getA2());
+        EXPECT_LE(maxDifference(rig.saved(), soxValues(tone.file.path(), coefficients), 0, input.size()), 1);
+    }
 }
 
 // Power of the values around a frequency: Hann-windowed blocks, a few

@@ -1,11 +1,14 @@
 // The hard-disk recorder's render into a sample slot: the song becomes a
-// 16-bit sample of the render's length and loudness, as one undo step.
+// 16-bit sample of the render's length, the mix of the same render to a file
+// frame for frame, as one undo step.
 #include "SampleTestSupport.h"
 
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "playback/ModuleServices.h"
 #include "support/Corpus.h"
+#include "support/NativeFormatsSupport.h"
+#include "support/TempFile.h"
 #include "support/TrackerRig.h"
 
 #include <cmath>
@@ -38,6 +41,24 @@ TEST(RenderIntoSample, ASongBecomesTheSlotsSampleAsOneStep)
     TXMSample& target = doc->getModule()->smp[info->usedSamples[recorder->getSmpIndex()]];
     const sample_test::SamplePicture before = sample_test::SamplePicture::of(target);
 
+    // The same render to a file first (the song plays the slot's old
+    // sample), read back by sox: the sample is its channels' mix.
+    std::vector<zp_sint32> mix;
+    if (zt_formats::haveTool("sox")) {
+        zt_test::TempFile wav(".wav"), raw(".raw");
+        ASSERT_GT(doc->getModuleServices()->exportToWAV(KwString(wav.path()), parameters), 0);
+        zt_formats::run(std::string("sox -V1 '") + wav.path() + "' -t raw -e signed -b 16 -L '" + raw.path() +
+                        "' 2>&1");
+        const std::vector<unsigned char> b = raw.read();
+        mix.resize(b.size() / 4);
+        for (size_t i = 0; i < mix.size(); i++) {
+            const zp_sint32 l = (int16_t)(b[4 * i] | (b[4 * i + 1] << 8));
+            const zp_sint32 r = (int16_t)(b[4 * i + 2] | (b[4 * i + 3] << 8));
+            mix[i] = (l + r) >> 1;
+        }
+        EXPECT_EQ(mix.size(), (size_t)expected);
+    }
+
     recorder->exportWAVAsSample();
     ASSERT_NE(target.sample, nullptr);
     EXPECT_TRUE(target.is16Bit());
@@ -50,6 +71,14 @@ TEST(RenderIntoSample, ASongBecomesTheSlotsSampleAsOneStep)
     }
     const double rms = std::sqrt(sum / target.samplen);
     EXPECT_GT(rms, 300.0);   // music, not silence
+    if (!mix.empty()) {
+        ASSERT_EQ(mix.size(), (size_t)target.samplen);
+        zp_uint32 differing = 0;
+        for (zp_uint32 i = 0; i < target.samplen; i++)
+            differing += target.getSampleValue(i) != mix[i];
+        EXPECT_EQ(differing, 0u);
+    }
+
     // Its rate is the render's: the sample plays for as long as the song.
     const int rate = XModule::getc4spd(target.relnote, target.finetune);
     EXPECT_NEAR(rate, parameters.sampleRate, parameters.sampleRate * 0.01);

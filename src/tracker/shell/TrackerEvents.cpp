@@ -15,6 +15,7 @@
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
+#include "settings/SectionSettings.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
@@ -442,4 +443,7 @@ void Tracker::toggleFullScreen()
         settingsDatabaseCopy->store("FULLSCREEN", next->restore("FULLSCREEN")->getStringValue());
     delete settingsDatabase;
     settingsDatabase = next;
+    // An open settings screen shows the state reached.
+    if (sectionSettings != nullptr)
+        sectionSettings->update(true);
 }

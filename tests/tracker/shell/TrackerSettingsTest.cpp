@@ -15,6 +15,7 @@
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/TMixerSettings.h"
+#include "settings/SectionSettings.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/TabManager.h"
 #include "support/TempFile.h"
@@ -419,4 +420,16 @@ TEST_F(SettingsTest, TheFullScreenToggleAppliesAndKeepsTheState)
     rig.screen.raiseEvent(&back);
     EXPECT_FALSE(rig.screen.isFullScreen());
     EXPECT_EQ(t.settingsDatabase->restore("FULLSCREEN")->getIntValue(), 0u);
+
+    // With the settings screen open its copy follows, and the screen stays.
+    t.eventKeyDownBinding_InvokeSectionSettings();
+    ASSERT_NE(t.settingsDatabaseCopy, nullptr);
+    ASSERT_NE(t.sectionSettings, nullptr);
+    ASSERT_TRUE(t.sectionSettings->isVisible());
+    KwEvent again(evToggleFullScreen);
+    rig.screen.raiseEvent(&again);
+    EXPECT_TRUE(rig.screen.isFullScreen());
+    EXPECT_EQ(t.settingsDatabaseCopy->restore("FULLSCREEN")->getIntValue(), 1u);
+    EXPECT_EQ(t.settingsDatabase->restore("FULLSCREEN")->getIntValue(), 1u);
+    EXPECT_TRUE(t.sectionSettings->isVisible());
 }

@@ -86,7 +86,9 @@ int main(int argc, char** argv)
                 std::printf("%d %d %d %d %d %d\n", id, c->getLocation().x, c->getLocation().y, c->getSize().width,
                             c->getSize().height, c->isVisible() ? 1 : 0);
         }
+        // The platform's order: the application first, then the screen
+        // (sections reach controls the screen owns when they go).
+        delete tracker;
     }
-    delete tracker;
     return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "SampleShots.h"
 #include "SettingsShots.h"
 #include "TrackerShots.h"
+#include "ViewShots.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
     if (argc == 3 && realpath(argv[2], resolved) != nullptr)
         song = resolved;
     const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) &&
-                    gridShots(out, song) && platformShots(out) && sampleShots(out) && settingsShots(out);
+                    gridShots(out, song) && platformShots(out) && sampleShots(out) && settingsShots(out) &&
+                    viewShots(out);
     return ok ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include "shell/KwKeyBindings.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
+#include "views/SectionAbout.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -121,6 +122,7 @@ Tracker::Tracker()
     sectionSwitcher->setBottomSection(SectionSwitcher::ActiveBottomSectionSamples, sectionSamples);
     sections->add(sectionQuickOptions = new SectionQuickOptions(*this));
     sections->add(sectionOptimize = new SectionOptimize(*this));
+    sections->add(sectionAbout = new SectionAbout(*this));
 
     inputControlListener = new InputControlListener(*this);
     toolInvokeHelper = new ToolInvokeHelper(*this);

@@ -471,6 +471,8 @@ private:
     void handleCommand(KwControl* sender, bool repeat);
     void handleSelectionChanged(KwControl* sender, KwEvent* event);
     void handleContentUpdated(KwControl* sender, KwEvent* event);
+    // The scopes' mute (metadata 0) or record (1) flags into the player and the grid.
+    void applyScopesFlags(KwEvent* event);
     void toggleFullScreen();
     // The current chooser box is replaced: taken off the screen now and
     // deleted once the event being dispatched is done.

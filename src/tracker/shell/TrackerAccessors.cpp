@@ -21,6 +21,7 @@
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
+#include "views/ScopesControl.h"
 
 #include <initializer_list>
 
@@ -147,7 +148,13 @@ void Tracker::showSongSettings(bool show)
             c->show(show);
 }
 
-void Tracker::showScopes(bool, kw_uint32) {}
+void Tracker::showScopes(bool, kw_uint32 appearance)
+{
+    if (scopesControl == nullptr)
+        return;
+    scopesControl->setAppearance(static_cast<kw_int32>(appearance));
+    screen->paint(true, false);
+}
 
 void Tracker::fillModuleListBox(KwListBox*) {}
 
@@ -328,21 +335,35 @@ void Tracker::toggleJamMenuPianoSize()
     screen->paint();
 }
 
-void Tracker::selectScopesControl(kw_int32)
+void Tracker::selectScopesControl(kw_int32 mode)
 {
+    if (scopesControl != nullptr)
+        scopesControl->setClickMode(mode);
     updateScopesControlButtons();
+    if (KwControl* side = screen->getControlByID(ContainerScopesSide))
+        screen->paintControl(side, true);
 }
 
 void Tracker::updateScopesControlButtons()
 {
     KwControl* side = screen->getControlByID(ContainerScopesSide);
     KW_ASSERT(side != nullptr && "container");
+    if (!side->isVisible() || scopesControl == nullptr)
+        return;
+    KwContainer* c = static_cast<KwContainer*>(side);
+    const kw_int32 mode = scopesControl->getClickMode();
+    const kw_int32 ids[3] = {ButtonScopesMute, ButtonScopesSolo, ButtonScopesRecord};
+    for (kw_int32 i = 0; i < 3; i++)
+        if (KwControl* b = c->getControlByID(ids[i]))
+            static_cast<KwButton*>(b)->setPressed(mode == i);
 }
 
 void Tracker::setNumChannels(kw_int32 channels, bool repaint)
 {
     if (patternEditorControl != nullptr)
         patternEditorControl->setNumVisibleChannels(channels);
+    if (scopesControl != nullptr)
+        scopesControl->setNumChannels(channels);
     updatePatternEditorControl(repaint, false);
 }
 

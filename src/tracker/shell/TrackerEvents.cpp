@@ -10,6 +10,7 @@
 #include "controls/KwListBox.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
+#include "core/KwUIConfig.h"
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
@@ -19,6 +20,8 @@
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
+#include "views/ScopesControl.h"
+#include "views/TitlePageManager.h"
 
 #include <initializer_list>
 
@@ -237,6 +240,16 @@ const ControlAction controlActions[] = {
     {ButtonEstimate, CommandOnly, [](Tracker& t) { t.estimateSongLength(true); }},
     {ButtonCloseTab, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_CloseTab(); }},
     {ButtonOpenTab, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_OpenTab(); }},
+    {ButtonTitlePageTitle, CommandOnly,
+     [](Tracker& t) { TitlePageManager(*t.screen).showTitlePage(TitlePageManager::PageSongTitle, true); }},
+    {ButtonTitlePagePeak, CommandOnly,
+     [](Tracker& t) { TitlePageManager(*t.screen).showTitlePage(TitlePageManager::PagePeakControl, true); }},
+    {ButtonTitlePageTime, CommandOnly,
+     [](Tracker& t) { TitlePageManager(*t.screen).showTitlePage(TitlePageManager::PageTimeCounter, true); }},
+    {TextTitleHeading, CommandOnly,
+     [](Tracker& t) {
+         TitlePageManager(*t.screen).setPeakControlHeadingColor(KwUIConfig::color(KwUIConfig::ColorStaticText), true);
+     }},
     {ButtonScopesMute, CommandOnly, [](Tracker& t) { t.selectScopesControl(0); }},
     {ButtonScopesSolo, CommandOnly, [](Tracker& t) { t.selectScopesControl(1); }},
     {ButtonScopesRecord, CommandOnly, [](Tracker& t) { t.selectScopesControl(2); }},
@@ -429,8 +442,44 @@ void Tracker::handleContentUpdated(KwControl* sender, KwEvent* event)
         for (kw_int32 i = 0; i < count; i++) {
             muteChannels[i] = table[i];
             playerController->muteChannel(i, table[i] != 0);
+            if (scopesControl != nullptr)
+                scopesControl->setMuteFlag(i, table[i] != 0);
+        }
+        if (scopesControl != nullptr && scopesControl->isVisible() && scopesControl->needsUpdate())
+            screen->paintControl(scopesControl, true);
+        return;
+    }
+    if (id == ControlScopes)
+        applyScopesFlags(event);
+}
+
+void Tracker::applyScopesFlags(KwEvent* event)
+{
+    const kw_uint8* table = static_cast<const kw_uint8*>(event->getDataPtr());
+    const kw_int32 count = event->getDataSize() < TrackerConfig::numPlayerChannels ? event->getDataSize()
+                                                                                   : TrackerConfig::numPlayerChannels;
+    const kw_int32 kind = event->getMetaData();
+    if (kind != ScopesControl::FlagsMute && kind != ScopesControl::FlagsRecord)
+        return;
+    for (kw_int32 i = 0; i < count; i++) {
+        if (kind == ScopesControl::FlagsMute) {
+            muteChannels[i] = table[i];
+            playerController->muteChannel(i, table[i] != 0);
+            if (patternEditorControl != nullptr)
+                patternEditorControl->muteChannels[i] = table[i] != 0;
+        } else {
+            playerController->recordChannel(i, table[i] != 0);
+            if (patternEditorControl != nullptr)
+                patternEditorControl->recordChannels[i] = table[i] != 0;
         }
     }
+    if (kind == ScopesControl::FlagsRecord)
+        playerController->resetFirstPlayingChannel();
+    if (scopesControl->needsUpdate())
+        screen->paintControl(scopesControl, false);
+    if (kind == ScopesControl::FlagsMute && patternEditorControl != nullptr)
+        screen->paintControl(patternEditorControl, false);
+    screen->update();
 }
 
 void Tracker::toggleFullScreen()

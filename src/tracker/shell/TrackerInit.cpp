@@ -20,6 +20,8 @@
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
+#include "views/PeakLevelControl.h"
+#include "views/ScopesControl.h"
 
 #include <initializer_list>
 
@@ -153,6 +155,11 @@ void Tracker::initUI()
         title->addItem(songTitle);
         c->addControl(title);
 
+        peakLevelControl = new PeakLevelControl(ControlPeakMeter, screen, this, b.origin(2, 10), KwSize(202, 12), true);
+        peakLevelControl->setBorderColor(TrackerConfig::colorThemeMain);
+        peakLevelControl->hide(true);
+        c->addControl(peakLevelControl);
+
         // The time page's controls; the title page is the one shown.
         playTimeText = b.text(TextPlayTime, "", 4, 13, false, this, FlagHidden);
         b.button(ButtonEstimate, Std, "Estimate", 154, 12, 48, 9, FlagTiny | FlagHidden);
@@ -174,7 +181,14 @@ void Tracker::initUI()
     initSectionMainOptions(0, h - 80);
     initListboxesSection(0, h - 80);
 
-    // Scopes side; the scopes themselves are the live views' control.
+    scopesControl = new ScopesControl(ControlScopes, screen, this, KwPoint(0, h - 80), KwSize(294, 64), true);
+    scopesControl->setColor(TrackerConfig::colorThemeMain);
+    scopesControl->hide(true);
+    scopesControl->attachSource(playerController);
+    scopesControl->setNumChannels(moduleEditor->getModule()->header.channum);
+    screen->addControl(scopesControl);
+
+    // Scopes side.
     {
         KwContainer* c = panel(ContainerScopesSide, screen, this, 294, h - 80, w - 294, 64);
         Builder b(screen, this, c);

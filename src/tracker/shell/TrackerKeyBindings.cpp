@@ -25,6 +25,7 @@
 #include "shell/KwKeyBindings.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
+#include "views/SectionAbout.h"
 
 namespace {
 
@@ -321,6 +322,7 @@ void Tracker::eventKeyDownBinding_InvokeSectionAbout()
 {
     if (modalShown(*this))
         return;
+    sectionSwitcher->showUpperSection(sectionAbout, true);
 }
 
 void Tracker::eventKeyDownBinding_InvokeSectionOptimize()

@@ -31,6 +31,7 @@
 #include "settings/SectionSettings.h"
 #include "shell/SystemMessage.h"
 #include "shell/TabManager.h"
+#include "views/TitlePageManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,7 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
         for (kw_int32 i = 0; i < palette.numColors && i < 40; i++)
             colors->setColor(static_cast<GlobalColorConfig::GlobalColors>(i), palette.colors[i]);
     } else if (is("TITLEPAGE")) {
+        TitlePageManager(*screen).showTitlePage(static_cast<TitlePageManager::Pages>(v), false);
     } else if (is("SCOPES")) {
         showScopes((v & 1) != 0, v >> 1);
     } else if (is("EXTENDEDORDERLIST")) {

@@ -25,6 +25,7 @@
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 #include "system/System.h"
+#include "views/TitlePageManager.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -152,6 +153,7 @@ bool Tracker::shutDown()
     if (sectionSettings != nullptr)
         for (kw_int32 i = 0; i < sectionSettings->getNumPredefinedColorPalettes(); i++)
             s.store(numberedKey("PREDEFCOLORPALETTE_", i), sectionSettings->getEncodedPalette(i));
+    s.store("TITLEPAGE", static_cast<kw_uint32>(TitlePageManager(*screen).getCurrentTitlePage()));
     s.store("ACTIVECOLORS", ColorPaletteContainer::encodePalette(GlobalColorConfig::getInstance()->getActivePalette()));
 
     for (kw_int32 i = 0; i < PatternEditor::NumEffectMacros; i++) {

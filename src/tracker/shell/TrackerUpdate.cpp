@@ -29,6 +29,10 @@
 #include "shell/TabHeaderControl.h"
 #include "shell/TabTitleProvider.h"
 #include "shell/TrackerControlIDs.h"
+#include "playback/PlayerMaster.h"
+#include "views/PeakLevelControl.h"
+#include "views/ScopesControl.h"
+#include "views/TitlePageManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -341,7 +345,34 @@ bool Tracker::updatePlayTime()
 
 bool Tracker::updatePeakLevelControl()
 {
-    return false;
+    if (peakLevelControl == nullptr || !peakLevelControl->isVisible())
+        return false;
+    kw_int32 peaks[2] = {0, 0};
+    playerMaster->getCurrentSamplePeak(peaks[0], peaks[1]);
+    kw_int32* shown[2] = {&peakLevelControl->peakLeft, &peakLevelControl->peakRight};
+    bool headingColoured = false, changed = false;
+    for (kw_int32 side = 0; side < 2; side++) {
+        kw_int32 value = peaks[side] * 2;
+        if (value >= 65400) {
+            TitlePageManager(*screen).setPeakControlHeadingColor(TrackerConfig::colorRecordModeButtonText, false);
+            headingColoured = true;
+        }
+        // The meter falls by 2048 a tick.
+        if (value < *shown[side]) {
+            value = *shown[side] - 2048;
+            if (value < 0)
+                value = 0;
+        }
+        if (value != *shown[side]) {
+            *shown[side] = value < 0 ? 0 : value > PeakLevelControl::FullScale ? PeakLevelControl::FullScale : value;
+            changed = true;
+        }
+    }
+    if (headingColoured)
+        screen->paintControl(screen->getControlByID(ContainerTitleLine), false);
+    else if (changed)
+        screen->paintControl(peakLevelControl, false);
+    return headingColoured || changed;
 }
 
 bool Tracker::updatePianoControl(PianoControl*)
@@ -436,11 +467,25 @@ void Tracker::doFollowSong()
     const bool peakChanged = updatePeakLevelControl();
     updateSampleMarks();
 
+    bool scopesPainted = false;
+    if (scopesControl != nullptr && scopesControl->isVisible() && scopesControl->needsUpdate()) {
+        if (repaintNeeded || timeChanged || peakChanged) {
+            screen->paintControl(scopesControl, false);
+            scopesPainted = true;
+        } else {
+            screen->paintControl(scopesControl, true);
+            return;
+        }
+    }
+
     if (repaintNeeded) {
         screen->update();
-    } else if (timeChanged || peakChanged) {
-        if (KwControl* title = screen->getControlByID(ContainerTitleLine))
-            screen->updateControl(title);
+    } else {
+        if (timeChanged || peakChanged)
+            if (KwControl* title = screen->getControlByID(ContainerTitleLine))
+                screen->updateControl(title);
+        if (scopesPainted)
+            screen->updateControl(scopesControl);
     }
 }
 

@@ -374,11 +374,13 @@ TEST(PageSwitch, NothingOfThePreviousPageStaysBehind)
     rig.click(3042, 102);
     rig.click(3042, 100);
     EXPECT_EQ(inkCount(rig.device, KwRect(330, 480 - 80, 640, 480 - 16), KwColor(0, 0, 0)), 0);
+    // The scopes cover the song page's place: a full repaint changes nothing.
     TrackerRig small;
     small.click(3042, 102);
     small.click(3042, 103);
-    EXPECT_EQ(inkCount(small.device, KwRect(0, 240 - 80, 294, 240 - 16), KwColor(0, 0, 0)), 0)
-        << "the scopes' place, empty while they are not built";
+    const std::vector<uint8_t> switched = frameRgb(small.device);
+    small.screen.paint(false, false);
+    EXPECT_EQ(frameRgb(small.device), switched);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
 #include "system/System.h"
+#include "views/SectionAbout.h"
 #include "support/TempFile.h"
 #include "support/TrackerRig.h"
 
@@ -63,7 +64,7 @@ TEST(TrackerObject, ConstructionDefaults)
     for (kw_int32 i = 0; i < TrackerConfig::numPlayerChannels; i++)
         EXPECT_EQ(tracker.muteChannels[i], 0);
     // The sections built so far, in the order of the program's ten.
-    ASSERT_EQ(tracker.sections->size(), 8);
+    ASSERT_EQ(tracker.sections->size(), 9);
     EXPECT_EQ(tracker.sections->get(0), static_cast<SectionAbstract*>(tracker.sectionTranspose));
     EXPECT_EQ(tracker.sections->get(1), static_cast<SectionAbstract*>(tracker.sectionAdvancedEdit));
     EXPECT_EQ(tracker.sections->get(2), static_cast<SectionAbstract*>(tracker.sectionDiskMenu));
@@ -72,7 +73,10 @@ TEST(TrackerObject, ConstructionDefaults)
     EXPECT_EQ(tracker.sections->get(5), static_cast<SectionAbstract*>(tracker.sectionSamples));
     EXPECT_EQ(tracker.sections->get(6), static_cast<SectionAbstract*>(tracker.sectionQuickOptions));
     EXPECT_EQ(tracker.sections->get(7), static_cast<SectionAbstract*>(tracker.sectionOptimize));
+    EXPECT_EQ(tracker.sections->get(8), static_cast<SectionAbstract*>(tracker.sectionAbout));
     EXPECT_NE(tracker.toolInvokeHelper, nullptr);
+    EXPECT_EQ(tracker.peakLevelControl, nullptr);
+    EXPECT_EQ(tracker.scopesControl, nullptr);
     // Nothing was opened: the destructor meets every optional member null.
 }
 

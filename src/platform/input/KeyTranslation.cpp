@@ -96,9 +96,15 @@ std::atomic<bool> leftCtrlIsMouseButton(false);
 const int firstX11MainBlockCode = 9;
 const int lastX11MainBlockCode = 96;
 
+// While a key event is handled, the modifiers it was typed with; -1 between
+// key events. SDL's current state may already hold a later release.
+std::atomic<int> keyEventModifiers(-1);
+
 void queryKeyModifiersFromSDL()
 {
-    const kw_uint32 bits = KeyTranslation::modifiersOfSDLState(SDL_GetModState());
+    const int during = keyEventModifiers.load();
+    const SDLMod state = during >= 0 ? static_cast<SDLMod>(during) : SDL_GetModState();
+    const kw_uint32 bits = KeyTranslation::modifiersOfSDLState(state);
     clearKeyModifier(static_cast<KeyModifiers>(ModAlt | ModShift | ModCtrl));
     setKeyModifier(static_cast<KeyModifiers>(bits));
 }
@@ -190,6 +196,16 @@ kw_uint32 modifiersOfSDLState(SDLMod state)
     if (state & KMOD_ALT)
         bits |= ModAlt;
     return bits;
+}
+
+int beginKeyEvent(SDLMod modifiers)
+{
+    return keyEventModifiers.exchange(static_cast<int>(modifiers));
+}
+
+void endKeyEvent(int previous)
+{
+    keyEventModifiers = previous;
 }
 
 void installKeyModifierQuery()

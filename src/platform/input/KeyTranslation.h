@@ -55,6 +55,13 @@ kw_uint32 modifiersOfSDLState(SDLMod state);
 // Makes the toolkit's getKeyModifier read the keyboard's modifier state.
 void installKeyModifierQuery();
 
+// Between the two, getKeyModifier answers with the modifiers a key event
+// carries, so that a chord typed quickly keeps its modifier even when the
+// modifier's release is already queued. A modal loop inside a key's handler
+// nests: the end gives back what the begin returned.
+int beginKeyEvent(SDLMod modifiers);
+void endKeyEvent(int previous);
+
 } // namespace KeyTranslation
 
 // The virtual-key code of a key record (0 for keys without one).

@@ -477,10 +477,14 @@ void processSDLEvents(const SDL_Event& event)
     case SDL_JOYBUTTONUP:
         if (mouseEmulatorEvent(event))
             return;
-        if (event.type == SDL_KEYDOWN)
-            translateKeyDownEvent(event);
-        else if (event.type == SDL_KEYUP)
-            translateKeyUpEvent(event);
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            const int outer = KeyTranslation::beginKeyEvent(event.key.keysym.mod);
+            if (event.type == SDL_KEYDOWN)
+                translateKeyDownEvent(event);
+            else
+                translateKeyUpEvent(event);
+            KeyTranslation::endKeyEvent(outer);
+        }
         break;
     case SDL_MOUSEMOTION: {
         kw_int32 buttonState = 0;

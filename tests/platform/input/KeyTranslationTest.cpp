@@ -195,6 +195,18 @@ TEST(KeyTranslation, ModifiersComeFromTheKeyboard)
     SDL_SetModState(KMOD_NONE);
     EXPECT_EQ(getKeyModifier(), ModNone);
 
+    // While a key event is handled, its own modifiers count, not a later
+    // state: Ctrl+F typed quickly keeps its Ctrl after the release is queued.
+    SDL_SetModState(KMOD_NONE);
+    const int outer = KeyTranslation::beginKeyEvent(KMOD_LCTRL);
+    EXPECT_EQ(getKeyModifier(), ModCtrl);
+    const int inner = KeyTranslation::beginKeyEvent(KMOD_LSHIFT);
+    EXPECT_EQ(getKeyModifier(), ModShift);
+    KeyTranslation::endKeyEvent(inner);
+    EXPECT_EQ(getKeyModifier(), ModCtrl);
+    KeyTranslation::endKeyEvent(outer);
+    EXPECT_EQ(getKeyModifier(), ModNone);
+
     // A left Ctrl held as the emulated mouse button is no modifier; the
     // right one still is.
     KeyTranslation::setLeftCtrlIsMouseButton(true);

@@ -295,6 +295,20 @@ TEST(SectionSamples, ResampleDialogSteps)
     EXPECT_EQ(d.getC4Speed(), 16726.0f);
     EXPECT_EQ(d.getNewSize(), 0x4E20u);
     EXPECT_FALSE(d.isUnchangedFromPreset());
+    // The limits: relative note -48..48, finetune -128..127, rate 0..262140.
+    d.setRelNote(200);
+    EXPECT_EQ(d.getRelNote(), 48);
+    d.setRelNote(-200);
+    EXPECT_EQ(d.getRelNote(), -48);
+    EXPECT_EQ(d.getC4Speed(), 522.0f);
+    d.setFineTune(500);
+    EXPECT_EQ(d.getFineTune(), 127);
+    d.setFineTune(-500);
+    EXPECT_EQ(d.getFineTune(), -128);
+    d.setC4Speed(1e9f);
+    EXPECT_EQ(d.getC4Speed(), DialogResample::MaxC4Speed);
+    d.setC4Speed(-5.0f);
+    EXPECT_EQ(d.getC4Speed(), 0.0f);
     EXPECT_EQ(DialogResample::rateOf(0, -1), 8358.1162109375f);
     EXPECT_EQ(DialogResample::rateOf(0, -128), 7892.6455078125f);
 }

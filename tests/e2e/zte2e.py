@@ -526,7 +526,9 @@ class Session:
         session's settings (or those of `home`), on a page of the lower area
         when asked ("Song", ...), and where the given controls are:
         (Picture, {id: (x, y, width, height, visible)}); the page tabs are
-        always among them."""
+        always among them. Ids repeat across containers: a shown control
+        wins, and "CONTAINER/ID" (its key in the places too) looks only in
+        containers with that id."""
         controls = list(controls) + [100 + p for p in self.PAGES.values()]
         helper = os.path.join(self.bin_dir, "zt_e2e_headless")
         if not os.path.exists(helper):
@@ -542,7 +544,8 @@ class Session:
         for line in r.stdout.split("\n"):
             f = line.split()
             if len(f) == 6:
-                places[int(f[0])] = (int(f[1]), int(f[2]), int(f[3]), int(f[4]), f[5] == "1")
+                key = int(f[0]) if f[0].isdigit() else f[0]
+                places[key] = (int(f[1]), int(f[2]), int(f[3]), int(f[4]), f[5] == "1")
         return Picture.load(out), places
 
     def show_page(self, places, page):

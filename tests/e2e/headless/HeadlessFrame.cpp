@@ -6,7 +6,9 @@
 // --page shows page N of the lower area (0 Main .. 4 Jam) through a click on
 // its tab, as a user would.
 // prints "ID X Y WIDTH HEIGHT VISIBLE" per control (-1s when it does not
-// exist).
+// exist). Ids repeat across containers: a shown control wins over hidden
+// ones, and "CONTAINER/ID" looks only inside containers with that id (the
+// first that holds the control: the upper panels all share theirs).
 // HOME and the SDL drivers come from the caller.
 #include "DeviceFrame.h"
 #include "PngZlib.h"
@@ -40,6 +42,63 @@ void clickTab(KwScreen& screen, int page)
     screen.raiseEvent(&up);
 }
 
+// Depth first like KwContainer::getControlByID, but the first control that
+// shows (itself and its containers visible) wins; else the first found.
+const KwControl* findControl(const KwContainer* in, int id, bool shown, const KwControl** hidden)
+{
+    const KwSimpleVector<KwControl>& controls = in->getControls();
+    for (kw_int32 i = 0; i < controls.size(); i++) {
+        const KwControl* c = controls.get(i);
+        if (c->getID() == id) {
+            if (shown && c->isVisible())
+                return c;
+            if (*hidden == nullptr)
+                *hidden = c;
+        }
+    }
+    for (kw_int32 i = 0; i < controls.size(); i++) {
+        const KwControl* c = controls.get(i);
+        if (c->isContainer()) {
+            const KwControl* found =
+                findControl(static_cast<const KwContainer*>(c), id, shown && c->isVisible(), hidden);
+            if (found != nullptr)
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Every container with the id, in the same order, until one holds the control.
+const KwControl* findInContainers(const KwContainer* in, int containerId, int id)
+{
+    const KwSimpleVector<KwControl>& controls = in->getControls();
+    for (kw_int32 i = 0; i < controls.size(); i++) {
+        const KwControl* c = controls.get(i);
+        if (!c->isContainer())
+            continue;
+        const KwContainer* inner = static_cast<const KwContainer*>(c);
+        const KwControl* hidden = nullptr;
+        const KwControl* found = c->getID() == containerId ? findControl(inner, id, true, &hidden) : nullptr;
+        if (found == nullptr)
+            found = hidden;
+        if (found == nullptr)
+            found = findInContainers(inner, containerId, id);
+        if (found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+const KwControl* findControl(const KwContainer* root, const std::string& spec)
+{
+    std::string::size_type slash = spec.find('/');
+    if (slash != std::string::npos)
+        return findInContainers(root, std::atoi(spec.substr(0, slash).c_str()), std::atoi(spec.c_str() + slash + 1));
+    const KwControl* hidden = nullptr;
+    const KwControl* c = findControl(root, std::atoi(spec.c_str()), true, &hidden);
+    return c != nullptr ? c : hidden;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,14 +110,14 @@ int main(int argc, char** argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::string song;
     int page = -1;
-    std::vector<int> ids;
+    std::vector<std::string> ids;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--song") == 0 && i + 1 < argc)
             song = argv[++i];
         else if (std::strcmp(argv[i], "--page") == 0 && i + 1 < argc)
             page = std::atoi(argv[++i]);
         else
-            ids.push_back(std::atoi(argv[i]));
+            ids.push_back(argv[i]);
     }
 
     KwDisplayDeviceMemory device(320, 240, 32);
@@ -78,12 +137,12 @@ int main(int argc, char** argv)
             clickTab(screen, page);
         screen.paint();
         ok = zt_png::writePng(argv[1], 320, 240, zt_test::frameRgb(device), zt_png::deflateZlib);
-        for (int id : ids) {
-            const KwControl* c = screen.getControlByID(id);
+        for (const std::string& id : ids) {
+            const KwControl* c = findControl(screen.getRootContainer(), id);
             if (c == nullptr)
-                std::printf("%d -1 -1 -1 -1 0\n", id);
+                std::printf("%s -1 -1 -1 -1 0\n", id.c_str());
             else
-                std::printf("%d %d %d %d %d %d\n", id, c->getLocation().x, c->getLocation().y, c->getSize().width,
+                std::printf("%s %d %d %d %d %d\n", id.c_str(), c->getLocation().x, c->getLocation().y, c->getSize().width,
                             c->getSize().height, c->isVisible() ? 1 : 0);
         }
         // The platform's order: the application first, then the screen

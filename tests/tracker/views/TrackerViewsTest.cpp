@@ -315,3 +315,17 @@ TEST(AboutPage, TheMenuOpensItAndAClickClosesIt)
     rig.input.leftUp(160, 200);
     EXPECT_FALSE(fx->isVisible());
 }
+
+TEST(ScopesInTheApplication, TheSettingChoosesTheAppearance)
+{
+    TrackerRig rig(320, 240, 32, false);
+    TrackerSettingsDatabase file;
+    file.store("VERSION", TrackerConfig::version);
+    file.store("SCOPES", (ScopesControl::AppearanceSmoothLines << 1) | 1);
+    ASSERT_TRUE(file.writeFile(rig.home.configFile().c_str()));
+    rig.startUp();
+    ASSERT_NE(rig.tracker->scopesControl, nullptr);
+    EXPECT_EQ(rig.tracker->scopesControl->getAppearance(), ScopesControl::AppearanceSmoothLines);
+    EXPECT_EQ(&rig.tracker->scopesControl->getColor(), &TrackerConfig::colorThemeMain);
+    EXPECT_EQ(rig.tracker->scopesControl->getSource(), rig.tracker->playerController);
+}

@@ -52,6 +52,11 @@
 // - AMS, Velvet Studio (AMSv2): instruments and samples count alike, notes
 //   alike; libopenmpt gives every song 32 channels, the module its widest
 //   pattern's.
+// - PSM (both layouts), GDM, ASYLUM AMF: as MOD: every sample slot (the
+//   highest sample number used, for the older PSM layout) is a sample there,
+//   an instrument here; notes stand 12 above.
+// - DSM (RIFF layout), PLM: as MOD (the instrument slots are samples there,
+//   notes stand 12 above).
 #pragma once
 
 #include "module/XModule.h"
@@ -121,7 +126,7 @@ inline PeerReport askPeer(const std::string& path, const std::set<int>& patterns
     return r;
 }
 
-enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF, DTM, AMS1, AMS2 };
+enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, DBM, MDL, IMF, DTM, AMS1, AMS2, PSM, GDM, AMF, DSM, PLM };
 
 // How one format's module and libopenmpt's reading of the file count alike.
 struct PeerConventions {
@@ -151,6 +156,11 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::MTM:
     case PeerFormat::DTM:
     case PeerFormat::DIGI:
+    case PeerFormat::PSM:
+    case PeerFormat::GDM:
+    case PeerFormat::AMF:
+    case PeerFormat::DSM:
+    case PeerFormat::PLM:
         break;
     case PeerFormat::S3M:
         c.channelsAtMost = true;
@@ -414,9 +424,15 @@ inline void expectCorpusAgreesWithPeer(const char* corpusFormat, int type, PeerF
 // Every module of one test-data folder ("stm", "669", ...) loads through the
 // registry as `type`, keeps the module's guarantees and reads as libopenmpt
 // reads it.
-inline void expectTestdataAgreesWithPeer(const char* folder, int type, PeerFormat format, bool allPatterns = false)
+inline void expectTestdataAgreesWithPeer(const char* folder, int type, PeerFormat format, bool allPatterns = false,
+                                         const char* only = nullptr)
 {
-    const std::vector<std::string> files = testdataModules(folder);
+    std::vector<std::string> files = testdataModules(folder);
+    // A folder may hold another format of the same extension: `only` names the file to take.
+    if (only)
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [only](const std::string& p) { return p.find(only) == std::string::npos; }),
+                    files.end());
     if (files.empty())
         GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/" << folder;
     if (!peerAvailable())

@@ -28,8 +28,8 @@
 #include "loaders/mxm/LoaderMXM.h"
 #include "loaders/okt/LoaderOKT.h"
 // #include "LoaderPLM.h"
-// #include "LoaderPSMv1.h"
-// #include "LoaderPSMv2.h"
+#include "loaders/psm/LoaderPSMv1.h"
+#include "loaders/psm/LoaderPSMv2.h"
 #include "loaders/ptm/LoaderPTM.h"
 #include "loaders/s3m/LoaderS3M.h"
 #include "loaders/stm/LoaderSTM.h"
@@ -67,8 +67,8 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderMXM(), ModuleTypeMXM);
     registerLoader(new LoaderOKT(), ModuleTypeOKT);
     // registerLoader(new LoaderPLM(), ModuleTypePLM);
-    // registerLoader(new LoaderPSMv1(), ModuleTypePSM);
-    // registerLoader(new LoaderPSMv2(), ModuleTypePSM);
+    registerLoader(new LoaderPSMv1(), ModuleTypePSM);
+    registerLoader(new LoaderPSMv2(), ModuleTypePSM);
     registerLoader(new LoaderPTM(), ModuleTypePTM);
     registerLoader(new LoaderS3M(), ModuleTypeS3M);
     registerLoader(new LoaderSTM(), ModuleTypeSTM);

@@ -7,7 +7,7 @@
 // Readers. A reader joins by enabling its #include here and its line in the
 // table of LoaderManager::LoaderManager() below; nothing else changes.
 #include "loaders/669/Loader669.h"
-// #include "LoaderAMF_1.h"
+#include "loaders/amf/LoaderAMF_1.h"
 // #include "LoaderAMF_2.h"
 #include "loaders/ams/LoaderAMSv1.h"
 #include "loaders/ams/LoaderAMSv2.h"
@@ -20,7 +20,7 @@
 #include "loaders/dtm/LoaderDTM_1.h"
 #include "loaders/dtm/LoaderDTM_2.h"
 #include "loaders/far/LoaderFAR.h"
-// #include "LoaderGDM.h"
+#include "loaders/gdm/LoaderGDM.h"
 #include "loaders/imf/LoaderIMF.h"
 #include "loaders/it/LoaderIT.h"
 #include "loaders/mdl/LoaderMDL.h"
@@ -46,7 +46,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // is part of the file format handling: the readers that recognise files
     // by plausibility rather than a signature (GMC, MOD) come after XM.
     registerLoader(new Loader669(), ModuleType669);
-    // registerLoader(new LoaderAMF_1(), ModuleTypeAMF);
+    registerLoader(new LoaderAMF_1(), ModuleTypeAMF);
     // registerLoader(new LoaderAMF_2(), ModuleTypeAMF);
     registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
     registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
@@ -59,7 +59,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
     registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
     registerLoader(new LoaderFAR(), ModuleTypeFAR);
-    // registerLoader(new LoaderGDM(), ModuleTypeGDM);
+    registerLoader(new LoaderGDM(), ModuleTypeGDM);
     registerLoader(new LoaderIMF(), ModuleTypeIMF);
     registerLoader(new LoaderIT(), ModuleTypeIT);
     registerLoader(new LoaderMDL(), ModuleTypeMDL);

@@ -8,7 +8,7 @@
 // table of LoaderManager::LoaderManager() below; nothing else changes.
 #include "loaders/669/Loader669.h"
 #include "loaders/amf/LoaderAMF_1.h"
-// #include "LoaderAMF_2.h"
+#include "loaders/amf/LoaderAMF_2.h"
 #include "loaders/ams/LoaderAMSv1.h"
 #include "loaders/ams/LoaderAMSv2.h"
 // #include "LoaderCBA.h"
@@ -47,7 +47,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // by plausibility rather than a signature (GMC, MOD) come after XM.
     registerLoader(new Loader669(), ModuleType669);
     registerLoader(new LoaderAMF_1(), ModuleTypeAMF);
-    // registerLoader(new LoaderAMF_2(), ModuleTypeAMF);
+    registerLoader(new LoaderAMF_2(), ModuleTypeAMF);
     registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
     registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
     // registerLoader(new LoaderCBA(), ModuleTypeCBA);

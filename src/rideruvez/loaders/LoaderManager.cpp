@@ -14,8 +14,8 @@
 // #include "LoaderCBA.h"
 #include "loaders/dbm/LoaderDBM.h"
 #include "loaders/digi/LoaderDIGI.h"
-// #include "LoaderDSMv1.h"
-// #include "LoaderDSMv2.h"
+#include "loaders/dsm/LoaderDSMv1.h"
+#include "loaders/dsm/LoaderDSMv2.h"
 // #include "LoaderDSm.h"
 #include "loaders/dtm/LoaderDTM_1.h"
 #include "loaders/dtm/LoaderDTM_2.h"
@@ -53,8 +53,8 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     // registerLoader(new LoaderCBA(), ModuleTypeCBA);
     registerLoader(new LoaderDBM(), ModuleTypeDBM);
     registerLoader(new LoaderDIGI(), ModuleTypeDIGI);
-    // registerLoader(new LoaderDSMv1(), ModuleTypeDSM);
-    // registerLoader(new LoaderDSMv2(), ModuleTypeDSM);
+    registerLoader(new LoaderDSMv1(), ModuleTypeDSM);
+    registerLoader(new LoaderDSMv2(), ModuleTypeDSM);
     // registerLoader(new LoaderDSm(), ModuleTypeDSm);
     registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
     registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);

@@ -16,7 +16,7 @@
 #include "loaders/digi/LoaderDIGI.h"
 #include "loaders/dsm/LoaderDSMv1.h"
 #include "loaders/dsm/LoaderDSMv2.h"
-// #include "LoaderDSm.h"
+#include "loaders/dsm/LoaderDSm.h"
 #include "loaders/dtm/LoaderDTM_1.h"
 #include "loaders/dtm/LoaderDTM_2.h"
 #include "loaders/far/LoaderFAR.h"
@@ -55,7 +55,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderDIGI(), ModuleTypeDIGI);
     registerLoader(new LoaderDSMv1(), ModuleTypeDSM);
     registerLoader(new LoaderDSMv2(), ModuleTypeDSM);
-    // registerLoader(new LoaderDSm(), ModuleTypeDSm);
+    registerLoader(new LoaderDSm(), ModuleTypeDSm);
     registerLoader(new LoaderDTM_1(), ModuleTypeDTM1);
     registerLoader(new LoaderDTM_2(), ModuleTypeDTM2);
     registerLoader(new LoaderFAR(), ModuleTypeFAR);

@@ -11,7 +11,7 @@
 #include "loaders/amf/LoaderAMF_2.h"
 #include "loaders/ams/LoaderAMSv1.h"
 #include "loaders/ams/LoaderAMSv2.h"
-// #include "LoaderCBA.h"
+#include "loaders/cba/LoaderCBA.h"
 #include "loaders/dbm/LoaderDBM.h"
 #include "loaders/digi/LoaderDIGI.h"
 #include "loaders/dsm/LoaderDSMv1.h"
@@ -50,7 +50,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderAMF_2(), ModuleTypeAMF);
     registerLoader(new LoaderAMSv1(), ModuleTypeAMS);
     registerLoader(new LoaderAMSv2(), ModuleTypeAMS);
-    // registerLoader(new LoaderCBA(), ModuleTypeCBA);
+    registerLoader(new LoaderCBA(), ModuleTypeCBA);
     registerLoader(new LoaderDBM(), ModuleTypeDBM);
     registerLoader(new LoaderDIGI(), ModuleTypeDIGI);
     registerLoader(new LoaderDSMv1(), ModuleTypeDSM);

@@ -55,8 +55,10 @@
 // - PSM (both layouts), GDM, ASYLUM AMF: as MOD: every sample slot (the
 //   highest sample number used, for the older PSM layout) is a sample there,
 //   an instrument here; notes stand 12 above.
-// - DSM (RIFF layout), PLM: as MOD (the instrument slots are samples there,
-//   notes stand 12 above).
+// - DSM (RIFF layout): as MOD (the instrument slots are samples there, notes
+//   stand 12 above).
+// - PLM: as MOD (the sample slots are samples there, notes 12 above), and
+//   libopenmpt adds a channel of its own behind the song's.
 #pragma once
 
 #include "module/XModule.h"
@@ -132,6 +134,7 @@ enum class PeerFormat { MOD, S3M, IT, STM, F669, MTM, PTM, ULT, FAR, DIGI, OKT, 
 struct PeerConventions {
     int noteShift = 12;          // the peer's note number = the module's + this
     int channelShift = 0;        // the module's channel c is the peer's c - this
+    int peerExtraChannels = 0;   // the peer has this many channels behind the module's
     bool channelsAtMost = false; // the module may be narrower than the peer
     bool rowsAtMost = false;     // the module's patterns may end before the peer's
     int highestNote = 120;       // the peer has no note where the module's is higher
@@ -160,7 +163,9 @@ inline PeerConventions peerConventions(PeerFormat format)
     case PeerFormat::GDM:
     case PeerFormat::AMF:
     case PeerFormat::DSM:
+        break;
     case PeerFormat::PLM:
+        c.peerExtraChannels = 1;
         break;
     case PeerFormat::S3M:
         c.channelsAtMost = true;
@@ -233,7 +238,7 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
     const PeerReport p = askPeer(path, patterns);
     ASSERT_TRUE(p.ok) << "libopenmpt cannot read " << path;
 
-    const int channels = h.channum - conv.channelShift;
+    const int channels = h.channum - conv.channelShift + conv.peerExtraChannels;
     if (conv.channelsAtMost) {
         EXPECT_GE(channels, 1) << path;
         EXPECT_LE(channels, p.channels) << path;

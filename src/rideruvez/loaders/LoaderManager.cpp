@@ -27,7 +27,7 @@
 #include "loaders/mtm/LoaderMTM.h"
 #include "loaders/mxm/LoaderMXM.h"
 #include "loaders/okt/LoaderOKT.h"
-// #include "LoaderPLM.h"
+#include "loaders/plm/LoaderPLM.h"
 #include "loaders/psm/LoaderPSMv1.h"
 #include "loaders/psm/LoaderPSMv2.h"
 #include "loaders/ptm/LoaderPTM.h"
@@ -66,7 +66,7 @@ XModule::LoaderManager::LoaderManager() : loaders(nullptr), numLoaders(0), numAl
     registerLoader(new LoaderMTM(), ModuleTypeMTM);
     registerLoader(new LoaderMXM(), ModuleTypeMXM);
     registerLoader(new LoaderOKT(), ModuleTypeOKT);
-    // registerLoader(new LoaderPLM(), ModuleTypePLM);
+    registerLoader(new LoaderPLM(), ModuleTypePLM);
     registerLoader(new LoaderPSMv1(), ModuleTypePSM);
     registerLoader(new LoaderPSMv2(), ModuleTypePSM);
     registerLoader(new LoaderPTM(), ModuleTypePTM);

@@ -1,6 +1,7 @@
 #include "loaders/amf/LoaderAMF_1.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,7 @@ TEST(LoaderAMF_1, LoadsAloneOrInsideALargerFileAlike)
 {
     AsylumSample s = sample(300);
     s.loopStart = 100, s.loopLength = 100;
-    expectSameWhenEmbedded(AsylumFile({s, sample(1), sample(40)}, {0}, {{{1, 1, {48, 1, 12, 30}}}}).bytes,
-                           XModule::ModuleTypeAMF);
+    const std::vector<unsigned char> bytes = AsylumFile({s, sample(1), sample(40)}, {0}, {{{1, 1, {48, 1, 12, 30}}}}).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypeAMF);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }

@@ -1,6 +1,7 @@
 #include "loaders/amf/LoaderAMF_2.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -307,9 +308,11 @@ TEST(LoaderAMF_2, Samples)
 
 TEST(LoaderAMF_2, LoadsAloneOrInsideALargerFileAlike)
 {
-    AMFSong s = oneTrack({{0, 60, 40}, {3, 130, 5}});
+    AMFSong s = oneTrack({{0, 60, 40}, {0, 128, 0}, {3, 130, 5}});
     s.samples[0].loopStart = 5, s.samples[0].loopEnd = 15;
-    expectSameWhenEmbedded(AMFFile(s).bytes, XModule::ModuleTypeAMF);
+    const std::vector<unsigned char> bytes = AMFFile(s).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypeAMF);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }
 
 TEST(LoaderAMF_2, DamagedFixturesLoadOrFailCleanly)

@@ -1,6 +1,7 @@
 #include "loaders/cba/LoaderCBA.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -184,8 +185,10 @@ TEST(LoaderCBA, LoadsAloneOrInsideALargerFileAlike)
 {
     CBAInstrument s = instrument(300, 0x0A);
     s.loopStart = 100, s.loopEnd = 200;
-    expectSameWhenEmbedded(CBAFile({s, instrument(20, 0), instrument(40)}, {0}, {{{1, 1, {1, 49, 20, 12, 30}}}}).bytes,
-                           XModule::ModuleTypeCBA);
+    const std::vector<unsigned char> bytes =
+        CBAFile({s, instrument(20, 0), instrument(40)}, {0}, {{{1, 1, {1, 49, 20, 12, 30}}}}).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypeCBA);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }
 
 TEST(LoaderCBA, DamagedFixturesLoadOrFailCleanly)

@@ -3,6 +3,7 @@
 #include "loaders/dsm/LoaderDSMv2.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -327,8 +328,11 @@ TEST(LoaderDSM, LoadsAloneOrInsideALargerFileAlike)
 {
     DSMSample s = sample(300);
     s.loopStart = 100, s.loopEnd = 200;
-    expectSameWhenEmbedded(DSM1File({s, sample(40)}, {0}, {{{{0, 0x30, 1, 20}}}}).bytes, XModule::ModuleTypeDSM);
-    expectSameWhenEmbedded(DSM2File({s, sample(40)}, {0}, {{{{0, 49, 1, 20}}}}).bytes, XModule::ModuleTypeDSM);
+    for (const std::vector<unsigned char>& bytes : {DSM1File({s, sample(40)}, {0}, {{{{0, 0x30, 1, 20}}}}).bytes,
+                                                    DSM2File({s, sample(40)}, {0}, {{{{0, 49, 1, 20}}}}).bytes}) {
+        expectSameWhenEmbedded(bytes, XModule::ModuleTypeDSM);
+        EXPECT_GT(renderPeak(bytes), 0) << "it plays";
+    }
 }
 
 TEST(LoaderDSM, DamagedFixturesLoadOrFailCleanly)

@@ -1,6 +1,7 @@
 #include "loaders/dsm/LoaderDSm.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -176,8 +177,10 @@ TEST(LoaderDSm, LoadsAloneOrInsideALargerFileAlike)
 {
     DSmInstrument s = instrument(300);
     s.loopStart = 100, s.loopLength = 100;
-    expectSameWhenEmbedded(DSmFile({s, instrument(1), instrument(40, 16)}, {0}, {{{1, 1, {1, 0x48, 12, 30}}}}).bytes,
-                           XModule::ModuleTypeDSm);
+    const std::vector<unsigned char> bytes =
+        DSmFile({s, instrument(1), instrument(40, 16)}, {0}, {{{1, 1, {1, 0x48, 12, 30}}}}).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypeDSm);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }
 
 TEST(LoaderDSm, DamagedFixturesLoadOrFailCleanly)

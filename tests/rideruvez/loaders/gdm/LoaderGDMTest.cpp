@@ -1,6 +1,7 @@
 #include "loaders/gdm/LoaderGDM.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,7 @@ TEST(LoaderGDM, LoadsAloneOrInsideALargerFileAlike)
 {
     GDMSample s = sample(300);
     s.loopStart = 100, s.loopEnd = 200;
-    expectSameWhenEmbedded(GDMFile({s, sample(1), sample(40)}, {0}, {{{{0, 0x40, 1, {{0, 12, 30}}}}}}).bytes,
-                           XModule::ModuleTypeGDM);
+    const std::vector<unsigned char> bytes = GDMFile({s, sample(1), sample(40)}, {0}, {{{{0, 0x41, 1, {{0, 12, 30}}}}}}).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypeGDM);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }

@@ -1,6 +1,7 @@
 #include "loaders/plm/LoaderPLM.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -276,10 +277,11 @@ TEST(LoaderPLM, LoadsAloneOrInsideALargerFileAlike)
 {
     PLMSample s = sample(300);
     s.loopStart = 10, s.loopEnd = 201;
-    expectSameWhenEmbedded(PLMFile({{0, 0, 0}, {40, 1, 1}}, {block(64, 2, {{0, 0, {0x40, 1, 20, 4, 1}}}), block(32, 2)},
-                                   {s, sample(40, 1)})
-                               .bytes,
-                           XModule::ModuleTypePLM);
+    const std::vector<unsigned char> bytes =
+        PLMFile({{0, 0, 0}, {40, 1, 1}}, {block(64, 2, {{0, 0, {0x40, 1, 20, 4, 1}}}), block(32, 2)}, {s, sample(40, 1)})
+            .bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypePLM);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }
 
 TEST(LoaderPLM, DamagedFixturesLoadOrFailCleanly)

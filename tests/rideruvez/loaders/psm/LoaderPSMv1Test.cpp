@@ -1,6 +1,7 @@
 #include "loaders/psm/LoaderPSMv1.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -334,5 +335,7 @@ TEST(LoaderPSMv1, LoadsAloneOrInsideALargerFileAlike)
 {
     PSM1Sample s = sample(1, 300);
     s.flags = 0x80, s.loopStart = 100, s.loopEnd = 200;
-    expectSameWhenEmbedded(PSM1File({s}, {0}, {pattern({{{0, 30, 1}}})}).bytes, XModule::ModuleTypePSM);
+    const std::vector<unsigned char> bytes = PSM1File({s}, {0}, {pattern({{{0, 30, 1}}})}).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypePSM);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }

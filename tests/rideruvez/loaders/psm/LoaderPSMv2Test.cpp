@@ -1,6 +1,7 @@
 #include "loaders/psm/LoaderPSMv2.h"
 
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,8 @@ TEST(LoaderPSMv2, LoadsAloneOrInsideALargerFileAlike)
 {
     PSM2Sample s = sample(300);
     s.flags = 0x80, s.loopStart = 100, s.loopEnd = 200;
-    expectSameWhenEmbedded(PSM2File({body("P0  ", {{{0, 0x40, 0, 60}}})}, {song({"P0  "}), song({"P0  "})}, {s}).bytes,
-                           XModule::ModuleTypePSM);
+    const std::vector<unsigned char> bytes =
+        PSM2File({body("P0  ", {{{0, 0x40, 0, 60}}})}, {song({"P0  "}), song({"P0  "})}, {s}).bytes;
+    expectSameWhenEmbedded(bytes, XModule::ModuleTypePSM);
+    EXPECT_GT(renderPeak(bytes), 0) << "it plays";
 }

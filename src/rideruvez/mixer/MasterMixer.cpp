@@ -218,17 +218,27 @@ bool MasterMixer::pauseDevice(Mixable* device, bool blocking)
     if (slot < 0)
         return false;
     DeviceSlot& s = devices[slot];
-    if (!started.load()) {
-        zp_uint32 st = s.state.load();
-        while (!s.state.compare_exchange_weak(st, (st & ~(zp_uint32)PauseRequested) | SlotPaused)) {
-        }
-        waitUntilNotMixing(slot);
-        return true;
-    }
+    if (!started.load())
+        return pauseDeviceAtOnce(device);
     s.state.fetch_or(PauseRequested);
     if (!blocking)
         return true;
     waitForAnswer(slot, device, false);
+    waitUntilNotMixing(slot);
+    return true;
+}
+
+bool MasterMixer::pauseDeviceAtOnce(Mixable* device)
+{
+    const zp_sint32 slot = findSlot(device);
+    if (slot < 0)
+        return false;
+    // The audio thread publishes the slot it mixes before it looks at the
+    // state again, so it either sees this mark or is waited for here.
+    DeviceSlot& s = devices[slot];
+    zp_uint32 st = s.state.load();
+    while (!s.state.compare_exchange_weak(st, (st & ~(zp_uint32)PauseRequested) | SlotPaused)) {
+    }
     waitUntilNotMixing(slot);
     return true;
 }

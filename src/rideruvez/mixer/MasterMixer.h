@@ -54,6 +54,10 @@ public:
     bool removeDevice(Mixable* device, bool blocking);
     bool isDeviceRemoved(Mixable* device);
     bool pauseDevice(Mixable* device, bool blocking);
+    // Marks the device paused without waiting for the audio thread's answer
+    // and returns once the audio thread is not inside its mix: the next
+    // buffer leaves it out all the same, and nothing waits for that buffer.
+    bool pauseDeviceAtOnce(Mixable* device);
     bool resumeDevice(Mixable* device);
     bool isDevicePaused(Mixable* device);
 

@@ -74,7 +74,7 @@ bool PlayerController::holdDevice()
 {
     if (suspended || !isDeviceAttached())
         return false;
-    mixer->pauseDevice(player, true);
+    mixer->pauseDeviceAtOnce(player);
     suspended = true;
     return true;
 }
@@ -263,7 +263,7 @@ void PlayerController::suspendPlayer(bool resetMainVolumeToo, bool stopPlaying)
     if (!player)
         return;
     if (!suspended && isDeviceAttached()) {
-        mixer->pauseDevice(player, true);
+        mixer->pauseDeviceAtOnce(player);
         suspended = true;
     }
     // The player is changed only while the audio thread cannot reach it.

@@ -1,7 +1,8 @@
 // A document player's pause-and-wait section against the audio thread.
 // Entering pauses the player's device in the master mixer and returns once
-// the audio thread has left its mix (or the wait limit forced the pause), so
-// the player and the module data it plays can be changed; leaving resumes it.
+// the audio thread is not inside its mix, so the player and the module data
+// it plays can be changed; leaving resumes it. Nothing waits for the audio
+// thread's next buffer: that buffer leaves a paused device out anyway.
 //
 // Sections nest: the first enter pauses (and stops playback when asked), only
 // the leave that closes the outermost one resumes (continuing when asked),

@@ -206,6 +206,28 @@ TEST(MasterMixer, RequestsAreAnsweredAtTheNextBuffer)
     EXPECT_EQ(d.calls, 1);
 }
 
+TEST(MasterMixer, APauseAtOnceWaitsForNoBuffer)
+{
+    SilentDriver driver;
+    MasterMixer mixer(44100, 2048, 1, &driver);
+    ConstantDevice d(1), absent;
+    mixer.addDevice(&d, false);
+    ASSERT_EQ(mixer.start(), 0);
+    std::vector<zp_sword> out(2 * 2048);
+    EXPECT_FALSE(mixer.pauseDeviceAtOnce(&absent));
+    // A request still pending when the pause is marked goes with it.
+    EXPECT_TRUE(mixer.pauseDevice(&d, false));
+    EXPECT_TRUE(mixer.pauseDeviceAtOnce(&d));
+    EXPECT_TRUE(mixer.isDevicePaused(&d));
+    EXPECT_EQ(driver.sleeps, 0);
+    mixer.mixerHandler(out.data());
+    EXPECT_EQ(d.calls, 0);
+    EXPECT_TRUE(mixer.resumeDevice(&d));
+    mixer.mixerHandler(out.data());
+    EXPECT_FALSE(mixer.isDevicePaused(&d));
+    EXPECT_EQ(d.calls, 1);
+}
+
 TEST(MasterMixer, SettingsCloseTheDeviceAndNotify)
 {
     SilentDriver driver;
@@ -330,7 +352,12 @@ TEST(MasterMixer, HandshakeWithARealAudioThread)
         ASSERT_TRUE(mixer.addDevice(d, false));
         if (!waitForMix(d, 0))
             lostResumes++;
-        ASSERT_TRUE(mixer.pauseDevice(d, true));
+        // Every third round marks the pause at once instead of waiting for
+        // the audio thread's answer: either way no mix may follow.
+        if (i % 3 == 2)
+            ASSERT_TRUE(mixer.pauseDeviceAtOnce(d));
+        else
+            ASSERT_TRUE(mixer.pauseDevice(d, true));
         d->forbidden.store(true);
         EXPECT_EQ(d->inside.load(), 0);
         if (i & 1)

@@ -6,6 +6,7 @@
 #include "core/KwControl.h"
 #include "core/KwScreen.h"
 #include "pattern/PatternEditor.h"
+#include "playback/RecorderLogic.h"
 #include "shell/Tracker.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -210,7 +211,7 @@ void InputControlListener::sendKey(EEventDescriptor id, kw_uint16 vk, kw_uint16 
 
 void InputControlListener::sendNote(kw_int32 note, kw_int32 volume)
 {
-    (void)volume;
+    tracker.recorderLogic->setKeyVolume(volume);
     const kw_int32 n = note & 0xFFFF;
     const kw_int32 semitone = n % 12;
     // The key path plays the note in the editor's octave: for exactly this

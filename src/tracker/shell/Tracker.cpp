@@ -18,7 +18,9 @@
 #include "pattern/SectionTranspose.h"
 #include "pattern/ToolInvokeHelper.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
 #include "playback/PlayerMaster.h"
+#include "playback/RecorderLogic.h"
 #include "sample/SectionSamples.h"
 #include "settings/SectionQuickOptions.h"
 #include "settings/SectionSettings.h"
@@ -106,6 +108,8 @@ Tracker::Tracker()
     playerMaster = new PlayerMaster(TrackerConfig::numTabs);
     playerController = tabManager->createPlayerController();
     moduleEditor = tabManager->createModuleEditor();
+    playerLogic = new PlayerLogic(*this);
+    recorderLogic = new RecorderLogic(*this);
 
     sectionSwitcher = new SectionSwitcher(*this);
 
@@ -146,6 +150,8 @@ Tracker::~Tracker()
     delete sections;
 
     delete sectionSwitcher;
+    delete recorderLogic;
+    delete playerLogic;
     delete playerMaster;
     // The documents go with the tab manager (their players are gone now);
     // one never filed as a tab is deleted here.

@@ -18,6 +18,8 @@
 #include "pattern/SectionTranspose.h"
 #include "playback/ModuleServices.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
+#include "playback/RecorderLogic.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
@@ -121,9 +123,15 @@ void Tracker::commitListBoxChanges()
             list->commitChanges();
 }
 
-void Tracker::ensureSongPlaying(bool) {}
+void Tracker::ensureSongPlaying(bool continuePlaying)
+{
+    playerLogic->ensureSongPlaying(continuePlaying);
+}
 
-void Tracker::ensureSongStopped(bool, bool) {}
+void Tracker::ensureSongStopped(bool resetMainVolume, bool suspend)
+{
+    playerLogic->ensureSongStopped(resetMainVolume, suspend);
+}
 
 void Tracker::estimateSongLength(bool showWait)
 {
@@ -209,6 +217,7 @@ void Tracker::setCursorWrapAround(bool on, bool repaint)
 
 void Tracker::setLiveSwitch(bool on, bool repaint)
 {
+    playerLogic->setLiveSwitch(on);
     updateAboutToggleButton(ButtonLiveSwitch, on, repaint);
 }
 
@@ -378,6 +387,7 @@ void Tracker::initPlayback()
     lastOrderShown = lastRowShown = -1;
     lastTicksShown = lastBPMShown = lastMainVolumeShown = -1;
     playerController->resetPlayTimeCounter();
+    recorderLogic->init();
 }
 
 bool Tracker::isActiveEditing()

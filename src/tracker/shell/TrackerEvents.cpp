@@ -16,6 +16,7 @@
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
 #include "settings/SectionSettings.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -61,22 +62,26 @@ const ControlAction controlActions[] = {
          t.moduleEditor->insertNewOrderPosition(selectedOrder(t));
          t.updateOrderlist(true);
          adjustRecorderOrders(t);
+         t.playerLogic->continuePlayingSong();
      }},
     {ButtonOrderNextPattern, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->increaseOrderPosition(selectedOrder(t));
          t.updateOrderlist(true);
+         t.playerLogic->continuePlayingSong();
      }},
     {ButtonOrderPreviousPattern, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->decreaseOrderPosition(selectedOrder(t));
          t.updateOrderlist(true);
+         t.playerLogic->continuePlayingSong();
      }},
     {ButtonOrderDelete, AlsoRepeat,
      [](Tracker& t) {
          t.moduleEditor->deleteOrderPosition(selectedOrder(t));
          t.updateOrderlist(true);
          adjustRecorderOrders(t);
+         t.playerLogic->continuePlayingSong();
      }},
     {ButtonSongLengthPlus, AlsoRepeat,
      [](Tracker& t) {
@@ -112,6 +117,7 @@ const ControlAction controlActions[] = {
          t.updateSongLength(false);
          t.setOrderListIndex(order + 1);
          adjustRecorderOrders(t);
+         t.playerLogic->continuePlayingSong();
      }},
     {ButtonOrderClone, AlsoRepeat,
      [](Tracker& t) {
@@ -120,6 +126,7 @@ const ControlAction controlActions[] = {
          t.updateSongLength(false);
          t.setOrderListIndex(order + 1);
          adjustRecorderOrders(t);
+         t.playerLogic->continuePlayingSong();
      }},
     {ButtonJamNextOrder, AlsoRepeat, [](Tracker& t) { t.selectNextOrder(false); }},
     {ButtonJamPreviousOrder, AlsoRepeat, [](Tracker& t) { t.selectPreviousOrder(false); }},
@@ -219,10 +226,10 @@ const ControlAction controlActions[] = {
     {ButtonOptimize, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionOptimize(); }},
     {ButtonQuickOptions, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionQuickOptions(); }},
     {ButtonSettings, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_InvokeSectionSettings(); }},
-    {ButtonPlaySong, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PlaySong(); }},
-    {ButtonPlayPattern, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PlayPattern(); }},
-    {ButtonStop, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_Stop(); }},
-    {ButtonPlayPosition, AlsoRepeat, [](Tracker& t) { t.eventKeyDownBinding_PlayPosition(); }},
+    {ButtonPlaySong, AlsoRepeat, [](Tracker& t) { t.playerLogic->playSong(0); }},
+    {ButtonPlayPattern, AlsoRepeat, [](Tracker& t) { t.playerLogic->playPattern(); }},
+    {ButtonStop, AlsoRepeat, [](Tracker& t) { t.playerLogic->stopSong(); }},
+    {ButtonPlayPosition, AlsoRepeat, [](Tracker& t) { t.playerLogic->playPosition(false); }},
     {ButtonSaveAs, CommandOnly, [](Tracker& t) { t.eventKeyDownBinding_SaveAs(); }},
     {ButtonRecord, CommandOnly,
      [](Tracker& t) {
@@ -394,6 +401,7 @@ void Tracker::handleSelectionChanged(KwControl* sender, KwEvent* event)
         updatePatternLength(false);
         updateJamMenuOrder(false);
         screen->update();
+        playerLogic->continuePlayingSong();
         break;
     case ListInstruments:
         selectInstrument(index + 1);

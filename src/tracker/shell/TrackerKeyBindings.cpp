@@ -5,9 +5,14 @@
 // action still counts as the key's match.
 #include "shell/Tracker.h"
 
+#include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
+#include "controls/KwButton.h"
 #include "controls/KwListBox.h"
+#include "core/KwAssert.h"
+#include "core/KwContainer.h"
 #include "core/KwScreen.h"
+#include "core/KwUIConfig.h"
 #include "controls/KwListBoxFileBrowser.h"
 #include "disk/SectionDiskMenu.h"
 #include "disk/SectionHDRecorder.h"
@@ -20,11 +25,14 @@
 #include "pattern/SectionTranspose.h"
 #include "pattern/ToolInvokeHelper.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
+#include "playback/RecorderLogic.h"
 #include "settings/SectionQuickOptions.h"
 #include "settings/SectionSettings.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
+#include "shell/TrackerControlIDs.h"
 #include "views/SectionAbout.h"
 
 namespace {
@@ -204,30 +212,35 @@ void Tracker::eventKeyDownBinding_PlaySong()
 {
     if (isActiveEditing())
         return;
+    playerLogic->playSong(0);
 }
 
 void Tracker::eventKeyDownBinding_PlayPattern()
 {
     if (isActiveEditing())
         return;
+    playerLogic->playPattern();
 }
 
 void Tracker::eventKeyDownBinding_PlayPosition()
 {
     if (isActiveEditing())
         return;
+    playerLogic->playPosition(false);
 }
 
 void Tracker::eventKeyDownBinding_PlayRow()
 {
     if (isActiveEditing())
         return;
+    playerLogic->playRow();
 }
 
 void Tracker::eventKeyDownBinding_PlayTrace()
 {
     if (isActiveEditing())
         return;
+    playerLogic->playTrace();
 }
 
 void Tracker::eventKeyDownBinding_Stop()
@@ -246,6 +259,7 @@ void Tracker::playPatternFromQuarter(kw_int32 quarter)
     const kw_int32 rows = moduleEditor->getPatternEditor()->getNumRows();
     playerController->playPattern(moduleEditor->currentPatternIndex, getOrderListBoxIndex(), rows / 4 * quarter,
                                   muteChannels, false);
+    recorderLogic->init();
 }
 
 void Tracker::eventKeyDownBinding_PlayPatternFromFIRSTQUARTER()
@@ -396,13 +410,34 @@ void Tracker::eventKeyDownBinding_ToggleCursorWrapAround()
     setCursorWrapAround(!getCursorWrapAround(), true);
 }
 
-void Tracker::eventKeyDownBinding_ToggleLiveSwitch() {}
+void Tracker::eventKeyDownBinding_ToggleLiveSwitch()
+{
+    setLiveSwitch(!playerLogic->getLiveSwitch(), true);
+}
 
 void Tracker::eventKeyDownBinding_ToggleScopes() {}
 
-void Tracker::eventKeyDownBinding_ToggleRecordKeyOff() {}
+void Tracker::eventKeyDownBinding_ToggleRecordKeyOff()
+{
+    recorderLogic->setRecordKeyOff(!recorderLogic->getRecordKeyOff());
+}
 
-void Tracker::eventKeyDownBinding_ToggleFT2Edit() {}
+void Tracker::eventKeyDownBinding_ToggleFT2Edit()
+{
+    // The "Rec" buttons say record mode in its colour.
+    const bool on = recorderLogic->getRecordMode();
+    const KwColor& colour = on ? KwUIConfig::color(KwUIConfig::ColorButtonText) : TrackerConfig::colorRecordModeButtonText;
+    for (kw_int32 id : {ContainerMainOptions, ContainerPlayColumn, ContainerJam}) {
+        KwControl* c = screen->getControlByID(id);
+        KW_ASSERT(c != nullptr && c->isContainer() && "container");
+        KwControl* button = static_cast<KwContainer*>(c)->getControlByID(ButtonRecord);
+        KW_ASSERT(button != nullptr && "button");
+        static_cast<KwButton*>(button)->setTextColor(colour);
+    }
+    screen->paint(true, false);
+    recorderLogic->setRecordMode(!on);
+    recorderLogic->initToggleEdit();
+}
 
 // Transposition.
 
@@ -525,6 +560,7 @@ void Tracker::eventKeyDownBinding_PreviousPattern()
         return;
     moduleEditor->currentPatternIndex--;
     updatePattern(true);
+    playerLogic->continuePlayingPattern();
 }
 
 void Tracker::eventKeyDownBinding_NextPattern()
@@ -533,6 +569,7 @@ void Tracker::eventKeyDownBinding_NextPattern()
         return;
     moduleEditor->currentPatternIndex++;
     updatePattern(true);
+    playerLogic->continuePlayingPattern();
 }
 
 // Tabs.

@@ -22,7 +22,9 @@
 #include "pattern/PatternEditorControl.h"
 #include "pattern/PatternTools.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
 #include "playback/PlayerMaster.h"
+#include "playback/RecorderLogic.h"
 #include "playback/TMixerSettings.h"
 #include "sample/SampleEditor.h"
 #include "sample/SampleEditorControl.h"
@@ -217,10 +219,15 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
         playerMaster->setMultiChannelRecord(flag);
     } else if (is("MULTICHN_KEYJAZZ")) {
         playerMaster->setMultiChannelKeyJazz(flag);
-    } else if (is("MULTICHN_RECORDKEYOFF") || is("MULTICHN_RECORDNOTEDELAY")) {
+    } else if (is("MULTICHN_RECORDKEYOFF")) {
+        recorderLogic->setRecordKeyOff(flag);
+    } else if (is("MULTICHN_RECORDNOTEDELAY")) {
+        recorderLogic->setRecordNoteDelay(flag);
     } else if (is("TABS_STOPBACKGROUNDBEHAVIOUR")) {
-        if (v <= 2)
+        if (v <= 2) {
             tabManager->stopOnTabSwitch = v == 1;
+            playerLogic->setStopBackgroundBehaviour(v == 2);
+        }
     } else if (is("TABS_TABSWITCHRESUMEPLAY")) {
         tabManager->resumePlayOnTabSwitch = flag;
     }

@@ -10,6 +10,9 @@
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "pattern/PatternEditorControl.h"
+#include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
+#include "playback/RecorderLogic.h"
 #include "shell/InputControlListener.h"
 #include "shell/KwKeyBindings.h"
 #include "shell/TrackerControlIDs.h"
@@ -43,15 +46,14 @@ bool isFunctionKey(kw_uint16 key)
     return key >= VK_F1 && key <= VK_F12;
 }
 
-// Record mode lives in the record logic, playing in the document's player.
-bool recordModeOn(const Tracker&)
+bool recordModeOn(const Tracker& tracker)
 {
-    return false;
+    return tracker.recorderLogic->getRecordMode();
 }
 
-bool songOrPatternPlaying(const Tracker&)
+bool songOrPatternPlaying(const Tracker& tracker)
 {
-    return false;
+    return tracker.playerController->isPlaying() || tracker.playerController->isPlayingPattern();
 }
 
 } // namespace
@@ -136,8 +138,10 @@ void Tracker::processShortcutsZarvoTracker(KwEvent* event)
         return;
     }
     if (event->getID() == evKeyRelease) {
-        if (event->getKey().keyCode == VK_SPACE)
+        if (event->getKey().keyCode == VK_SPACE) {
+            playerLogic->finishTraceAndRowPlay();
             return;
+        }
     }
 }
 
@@ -200,8 +204,12 @@ void Tracker::processShortcutsFastTracker(KwEvent* event)
             }
             // Space stops; when nothing was playing it also switches record
             // mode.
-            if (!songOrPatternPlaying(*this))
-                eventKeyDownBinding_ToggleFT2Edit();
+            {
+                const bool playing = songOrPatternPlaying(*this);
+                playerLogic->stopSong();
+                if (!playing)
+                    eventKeyDownBinding_ToggleFT2Edit();
+            }
             event->cancel();
             return;
         case VK_PRIOR:
@@ -319,6 +327,7 @@ void Tracker::switchEditMode(EditModes mode)
         currentKeyBindings = fasttrackerKeyBindings;
         // The layout always starts outside record mode, its buttons in the
         // normal colour.
+        recorderLogic->setRecordMode(true);
         eventKeyDownBinding_ToggleFT2Edit();
     } else {
         currentKeyBindings = ownKeyBindings;

@@ -1,8 +1,7 @@
 # program: zarvotracker
-# Waits for the play logic: the Return after a file named on the command
-# line plays it, so the disk audio grows and is not silent, and Escape stops
-# it (the output keeps running, silent). Move it into scenarios/ once the
-# play and stop key actions play.
+# The Return after a file named on the command line plays it, so the disk
+# audio grows and is not silent, and Escape stops it (the output keeps
+# running, silent).
 import os
 import time
 

@@ -3,6 +3,7 @@
 // song plays with follow-song in record mode, and their key-offs.
 #include "TrackerPlaybackRig.h"
 
+#include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
 #include "playback/PlayerStatusTracker.h"
 #include "shell/TrackerControlIDs.h"
@@ -287,4 +288,28 @@ TEST(RecPosProvider, RoundingToTheNearestRow)
         EXPECT_EQ(row, k.row);
         EXPECT_EQ(tick, k.tick);
     }
+}
+
+TEST(RecorderLogic, TheRecButtonAndSpaceSwitchRecordModeInTheFastTrackerLayout)
+{
+    TrackerPlaybackRig rig;
+    rig.tracker->switchEditMode(EditModeFastTracker);
+    EXPECT_FALSE(rig.recorder().getRecordMode()) << "the layout starts outside record mode";
+    KwButton* rec = rig.button(ContainerMainOptions, ButtonRecord);
+    ASSERT_NE(rec, nullptr);
+    rig.click(rec);
+    EXPECT_TRUE(rig.recorder().getRecordMode());
+    EXPECT_EQ(&rec->getTextColor(), &TrackerConfig::colorRecordModeButtonText);
+    rig.click(rec);
+    EXPECT_FALSE(rig.recorder().getRecordMode());
+    EXPECT_NE(&rec->getTextColor(), &TrackerConfig::colorRecordModeButtonText);
+
+    // Space stops a playing song and leaves record mode; with nothing
+    // playing it switches record mode.
+    rig.playerLogic().playSong(0);
+    rig.input.key(VK_SPACE, 57, ' ');
+    EXPECT_FALSE(rig.controller().isPlaying());
+    EXPECT_FALSE(rig.recorder().getRecordMode());
+    rig.input.key(VK_SPACE, 57, ' ');
+    EXPECT_TRUE(rig.recorder().getRecordMode());
 }

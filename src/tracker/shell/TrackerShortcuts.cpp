@@ -10,6 +10,7 @@
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/PatternTools.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerLogic.h"
 #include "playback/RecorderLogic.h"
@@ -133,8 +134,10 @@ void Tracker::processShortcutsZarvoTracker(KwEvent* event)
         }
         if (modifiers != 0)
             return;
-        // Keys that play notes reach the record logic once the pattern grid
-        // and the disk browser exist.
+        // Keys that play notes reach the record logic
+        // (RecorderLogic::sendNoteDownToPatternEditor, and the release
+        // sendNoteUpToPatternEditor) once the pattern grid, whose key map
+        // turns scan codes into notes, and the disk browser exist.
         return;
     }
     if (event->getID() == evKeyRelease) {
@@ -400,6 +403,9 @@ void Tracker::selectPreviousInstrument()
 
 void Tracker::sendNoteDown(kw_int32 note, kw_int32 volume)
 {
+    // The volume is recorded with the note: in the column's own steps.
+    if (volume >= 0)
+        volume = static_cast<kw_int32>(PatternTools::normalizeVol(volume > 255 ? 255u : static_cast<kw_uint32>(volume)));
     if (inputControlListener != nullptr)
         inputControlListener->sendNote(note, volume);
 }

@@ -313,3 +313,18 @@ TEST(RecorderLogic, TheRecButtonAndSpaceSwitchRecordModeInTheFastTrackerLayout)
     rig.input.key(VK_SPACE, 57, ' ');
     EXPECT_TRUE(rig.recorder().getRecordMode());
 }
+
+TEST(RecorderLogic, TheOnScreenKeyboardSetsTheKeyVolumeInTheColumnsSteps)
+{
+    TrackerPlaybackRig rig;
+    const struct
+    {
+        int given, kept;
+    } cases[] = {{-1, -1}, {40, 40}, {130, 128}, {255, 255}, {300, 255}};
+    for (const auto& k : cases) {
+        rig.tracker->sendNoteDown(12, k.given);
+        EXPECT_EQ(rig.recorder().getKeyVolume(), k.kept) << k.given;
+        rig.tracker->sendNoteUp(12);
+        EXPECT_EQ(rig.recorder().getKeyVolume(), -1) << "a release sends none";
+    }
+}

@@ -3,6 +3,7 @@
 #include "core/KwScreen.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerMaster.h"
 #include "playback/RecorderLogic.h"
@@ -85,6 +86,8 @@ void PlayerLogic::playRow()
 {
     rowPlaying = true;
     playPosition(true);
+    if (tracker.patternEditorControl != nullptr)
+        tracker.patternEditorControl->advanceRow(true, true);
 }
 
 void PlayerLogic::playTrace()
@@ -134,9 +137,8 @@ void PlayerLogic::restorePosition()
         tracker.updatePattern(true);
     }
     screen->pauseUpdate(false);
-    PatternEditor* editor = tracker.getPatternEditor();
-    if (traceRow >= 0 && traceRow < editor->getNumRows())
-        editor->setCursorRow(traceRow);
+    if (tracker.patternEditorControl != nullptr)
+        tracker.patternEditorControl->setRow(traceRow, true);
     screen->paint(true, false);
 }
 
@@ -147,6 +149,10 @@ void PlayerLogic::stopSong()
     c.stop(true);
     c.resetPlayTimeCounter();
     tracker.moduleEditor->cleanUnusedPatterns();
+    if (PatternEditorControl* grid = tracker.patternEditorControl) {
+        grid->songPositionOrder = grid->songPositionRow = -1;
+        tracker.screen->paintControl(grid, true);
+    }
     tracker.updateSpeed(true);
 }
 

@@ -5,6 +5,7 @@
 #include "document/ModuleEditor.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "pattern/PatternTools.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerLogic.h"
@@ -69,14 +70,14 @@ void RecorderLogic::initToggleEdit()
         tracker.playerController->initRecording();
 }
 
-bool RecorderLogic::isEditing(KwControl* grid) const
+bool RecorderLogic::isEditing(PatternEditorControl* grid) const
 {
     if (tracker.editMode == EditModeFastTracker)
         return recordMode;
     return grid != nullptr && tracker.screen->hasFocus(grid);
 }
 
-bool RecorderLogic::isRecording(PlayerController& controller, KwControl* grid) const
+bool RecorderLogic::isRecording(PlayerController& controller, PatternEditorControl* grid) const
 {
     return controller.isPlaying() && !controller.isPlayingRowOnly() && isEditing(grid) &&
            tracker.shouldFollowSong();
@@ -102,26 +103,23 @@ void RecorderLogic::storeKey(kw_int32 note, kw_int32 instrument, kw_int32 channe
     }
 }
 
-void RecorderLogic::moveCursor(kw_int32 channel, kw_int32 row)
+PatternEditor* RecorderLogic::editorOf(PatternEditorControl* grid) const
 {
-    PatternEditor* editor = tracker.getPatternEditor();
-    if (channel >= 0)
-        editor->setCursorChannel(channel);
-    if (row >= 0 && row < editor->getNumRows())
-        editor->setCursorRow(row);
+    return grid != nullptr && grid->getPatternEditor() != nullptr ? grid->getPatternEditor()
+                                                                   : tracker.getPatternEditor();
 }
 
-void RecorderLogic::repaintGrid(KwControl* grid)
+void RecorderLogic::repaintGrid(PatternEditorControl* grid)
 {
     if (grid != nullptr)
         tracker.screen->paintControl(grid, true);
 }
 
-void RecorderLogic::sendNoteDownToPatternEditor(KwEvent* event, kw_int32 note, KwControl* grid)
+void RecorderLogic::sendNoteDownToPatternEditor(KwEvent* event, kw_int32 note, PatternEditorControl* grid)
 {
     if (note < 1 || note > HighestNote)
         return;
-    PatternEditor* editor = tracker.getPatternEditor();
+    PatternEditor* editor = editorOf(grid);
     const PatternEditor::Position cursor = editor->getCursor();
     kw_int32 channel = cursor.channel;
     PlayerController* controller = tracker.playerController;
@@ -170,7 +168,10 @@ void RecorderLogic::sendNoteDownToPatternEditor(KwEvent* event, kw_int32 note, K
 
     tracker.setChanged();
     tracker.updateSongPosition(order, row, true);
-    moveCursor(channel, row);
+    if (grid != nullptr) {
+        grid->setChannel(channel, cursor.inner);
+        grid->setRow(row, true);
+    }
     if (tick != 0 && recordNoteDelay)
         editor->writeDirectEffect(EffectSlot, EffectNoteDelay, static_cast<kw_uint8>(std::min(tick, 15)), channel,
                                   row, order);
@@ -182,13 +183,13 @@ void RecorderLogic::sendNoteDownToPatternEditor(KwEvent* event, kw_int32 note, K
     swallow(event);
 }
 
-void RecorderLogic::sendNoteUpToPatternEditor(KwEvent*, kw_int32 note, KwControl* grid)
+void RecorderLogic::sendNoteUpToPatternEditor(KwEvent*, kw_int32 note, PatternEditorControl* grid)
 {
     // Every note a press accepts holds a key, so every one releases it.
     if (note < 1 || note > HighestNote)
         return;
     const kw_int32 keyOff = static_cast<kw_int32>(PatternTools::getNoteOffNote());
-    PatternEditor* editor = tracker.getPatternEditor();
+    PatternEditor* editor = editorOf(grid);
     for (kw_int32 i = 0; i < NumKeys; i++) {
         KeyRecord& k = keys[i];
         if (k.note != note)
@@ -201,7 +202,8 @@ void RecorderLogic::sendNoteUpToPatternEditor(KwEvent*, kw_int32 note, KwControl
             if (recordKeyOff) {
                 tracker.setChanged();
                 tracker.updateSongPosition(order, row, true);
-                moveCursor(-1, row);
+                if (grid != nullptr)
+                    grid->setRow(row, true);
                 if (row == k.row && order == k.order) {
                     // A key-off note would replace the note just recorded.
                     editor->writeDirectEffect(EffectSlot, EffectKeyOff, static_cast<kw_uint8>(tick != 0 ? tick : 1),

@@ -9,8 +9,9 @@
 
 #include "core/KwTypes.h"
 
-class KwControl;
 class KwEvent;
+class PatternEditor;
+class PatternEditorControl;
 class PlayerController;
 class Tracker;
 
@@ -43,10 +44,10 @@ public:
     // The record switch was toggled: the same, while the song plays.
     void initToggleEdit();
 
-    // The grid is the pattern grid control (null without one); the event,
-    // which may be null, is swallowed when the grid must not handle the key.
-    void sendNoteDownToPatternEditor(KwEvent* event, kw_int32 note, KwControl* grid);
-    void sendNoteUpToPatternEditor(KwEvent* event, kw_int32 note, KwControl* grid);
+    // The event, which may be null, is swallowed when the grid must not
+    // handle the key.
+    void sendNoteDownToPatternEditor(KwEvent* event, kw_int32 note, PatternEditorControl* grid);
+    void sendNoteUpToPatternEditor(KwEvent* event, kw_int32 note, PatternEditorControl* grid);
 
     // -1: the sample's own volume, nothing recorded.
     void setKeyVolume(kw_int32 volume) { keyVolume = volume; }
@@ -65,14 +66,13 @@ private:
     RecorderLogic& operator=(const RecorderLogic&) = delete;
 
     // In the Fasttracker II layout the record switch, else the grid's focus.
-    bool isEditing(KwControl* grid) const;
-    bool isRecording(PlayerController& controller, KwControl* grid) const;
+    bool isEditing(PatternEditorControl* grid) const;
+    bool isRecording(PlayerController& controller, PatternEditorControl* grid) const;
     bool isHeld(kw_int32 note) const;
     void storeKey(kw_int32 note, kw_int32 instrument, kw_int32 channel, kw_int32 order, kw_int32 row,
                   PlayerController* controller);
-    // The grid's cursor follows the recorded cell.
-    void moveCursor(kw_int32 channel, kw_int32 row);
-    void repaintGrid(KwControl* grid);
+    PatternEditor* editorOf(PatternEditorControl* grid) const;
+    void repaintGrid(PatternEditorControl* grid);
 
     Tracker& tracker;
     KeyRecord* keys;

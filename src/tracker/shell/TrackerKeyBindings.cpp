@@ -434,6 +434,8 @@ void Tracker::eventKeyDownBinding_ToggleFT2Edit()
         KW_ASSERT(button != nullptr && "button");
         static_cast<KwButton*>(button)->setTextColor(colour);
     }
+    if (patternEditorControl != nullptr)
+        patternEditorControl->setRecordMode(!on);
     screen->paint(true, false);
     recorderLogic->setRecordMode(!on);
     recorderLogic->initToggleEdit();

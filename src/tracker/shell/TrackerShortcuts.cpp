@@ -134,10 +134,14 @@ void Tracker::processShortcutsZarvoTracker(KwEvent* event)
         }
         if (modifiers != 0)
             return;
-        // Keys that play notes reach the record logic
-        // (RecorderLogic::sendNoteDownToPatternEditor, and the release
-        // sendNoteUpToPatternEditor) once the pattern grid, whose key map
-        // turns scan codes into notes, and the disk browser exist.
+        // The disk menu's file list takes its letters for itself.
+        if (editMode == EditModeZarvoTracker && sectionDiskMenu != nullptr &&
+            sectionDiskMenu->isFileBrowserVisible() && sectionDiskMenu->fileBrowserHasFocus())
+            return;
+        if (patternEditorControl != nullptr)
+            recorderLogic->sendNoteDownToPatternEditor(
+                event, patternEditorControl->ScanCodeToNote(static_cast<kw_int16>(event->getKey().scanCode)),
+                patternEditorControl);
         return;
     }
     if (event->getID() == evKeyRelease) {
@@ -145,6 +149,10 @@ void Tracker::processShortcutsZarvoTracker(KwEvent* event)
             playerLogic->finishTraceAndRowPlay();
             return;
         }
+        if (patternEditorControl != nullptr)
+            recorderLogic->sendNoteUpToPatternEditor(
+                event, patternEditorControl->ScanCodeToNote(static_cast<kw_int16>(event->getKey().scanCode)),
+                patternEditorControl);
     }
 }
 

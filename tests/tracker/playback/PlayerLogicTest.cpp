@@ -4,6 +4,7 @@
 #include "TrackerPlaybackRig.h"
 
 #include "config/TrackerSettingsDatabase.h"
+#include "pattern/PatternEditorControl.h"
 #include "shell/TrackerControlIDs.h"
 
 using namespace zt_test;
@@ -45,8 +46,14 @@ TEST(PlayerLogic, TheButtonsPlayAndStopTheSong)
         {ButtonStop, false, false, 0},
         {ButtonPlayPosition, true, true, 2},
     };
+    PatternEditorControl* grid = rig.tracker->patternEditorControl;
     for (const auto& k : cases) {
+        grid->songPositionOrder = grid->songPositionRow = 5;
         rig.click(ContainerMainOptions, k.button);
+        if (k.button == ButtonStop) {
+            EXPECT_EQ(grid->songPositionOrder, -1) << "the play mark goes";
+            EXPECT_EQ(grid->songPositionRow, -1);
+        }
         rig.advance(2 * PacketsPerRow);
         EXPECT_EQ(c.isPlaying(), k.playing) << k.button;
         EXPECT_EQ(c.isPlayingPattern(), k.patternMode) << k.button;
@@ -179,6 +186,8 @@ TEST(PlayerLogic, RepeatedRowPlayMovesTheRowPlayerToTheCursor)
     rig.setCursor(0, 3);
     rig.tracker->eventKeyDownBinding_PlayRow();
     EXPECT_TRUE(rig.playerLogic().isRowPlaying());
+    // The cursor moves on by the grid's step.
+    EXPECT_EQ(rig.patternEditor().getCursor().row, 3 + rig.tracker->patternEditorControl->rowInsertAdd);
     rig.advance(12);
     EXPECT_TRUE(rig.controller().isPlayingRowOnly());
     EXPECT_EQ(rig.audible().row, 3);

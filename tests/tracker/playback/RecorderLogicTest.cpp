@@ -5,6 +5,7 @@
 
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerStatusTracker.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -33,14 +34,14 @@ struct Key
 bool press(TrackerPlaybackRig& rig, int note)
 {
     Key key(true);
-    rig.recorder().sendNoteDownToPatternEditor(&key.event, note, nullptr);
+    rig.recorder().sendNoteDownToPatternEditor(&key.event, note, rig.tracker->patternEditorControl);
     return key.swallowed();
 }
 
 bool release(TrackerPlaybackRig& rig, int note)
 {
     Key key(false);
-    rig.recorder().sendNoteUpToPatternEditor(&key.event, note, nullptr);
+    rig.recorder().sendNoteUpToPatternEditor(&key.event, note, rig.tracker->patternEditorControl);
     return key.swallowed();
 }
 
@@ -218,7 +219,12 @@ TEST(RecorderLogic, WhatKeepsANoteFromBeingRecorded)
         // A queued order stops follow-song too.
         {"order queued", [](TrackerPlaybackRig& r) { r.controller().setNextOrderToPlay(2); }, false, true},
         // The program's own layout edits only with the grid focused.
-        {"own layout", [](TrackerPlaybackRig& r) { r.tracker->switchEditMode(EditModeZarvoTracker); }, false, true},
+        {"own layout, the lists focused",
+         [](TrackerPlaybackRig& r) {
+             r.tracker->switchEditMode(EditModeZarvoTracker);
+             r.screen.setFocus(r.tracker->listBoxInstruments, false);
+         },
+         false, true},
         // Outside the note column the grid takes the key alone.
         {"volume column", [](TrackerPlaybackRig& r) { r.setCursor(1, 0, 3); }, false, false},
         // A message box without the chooser's lists plays nothing.
@@ -327,4 +333,59 @@ TEST(RecorderLogic, TheOnScreenKeyboardSetsTheKeyVolumeInTheColumnsSteps)
         rig.tracker->sendNoteUp(12);
         EXPECT_EQ(rig.recorder().getKeyVolume(), -1) << "a release sends none";
     }
+}
+
+TEST(RecorderLogic, KeysTypedOnTheFocusedGridRecordWhileTheSongPlays)
+{
+    TrackerPlaybackRig rig;
+    PatternEditorControl* grid = rig.tracker->patternEditorControl;
+    ASSERT_NE(grid, nullptr);
+    // In the own layout "Rec" is the edit key: the grid takes the focus.
+    rig.click(ContainerMainOptions, ButtonRecord);
+    ASSERT_TRUE(rig.screen.hasFocus(grid));
+    const int q = grid->ScanCodeToNote(16);
+    ASSERT_GT(q, 0);
+    rig.setCursor(2, 0);
+    rig.tracker->eventKeyDownBinding_PlaySong();
+    ASSERT_TRUE(rig.advanceTo(3, 2));
+
+    KwEvent down = keyEvent(evKeyPress, 'Q', 16, 'q');
+    rig.screen.raiseEvent(&down);
+    EXPECT_EQ(rig.cell(0, 2, 3), cellOf(q, 1));
+    EXPECT_EQ(grid->getPatternEditor()->getCursor().row, 3);
+    EXPECT_EQ(grid->getPatternEditor()->getCursor().channel, 2);
+    ASSERT_TRUE(rig.advanceTo(6, 0));
+    KwEvent up = keyEvent(evKeyRelease, 'Q', 16, 'q');
+    rig.screen.raiseEvent(&up);
+    EXPECT_EQ(rig.cell(0, 2, 6), cellOf(121));
+    // Only the recorder wrote: nothing went to the grid's undo.
+    EXPECT_EQ(rig.cell(0, 2, 0), Empty);
+    EXPECT_TRUE(rig.document().hasChanged());
+}
+
+TEST(RecorderLogic, KeysPlayWithTheSongStopped)
+{
+    TrackerPlaybackRig rig;
+    PatternEditorControl* grid = rig.tracker->patternEditorControl;
+    const int q = grid->ScanCodeToNote(16);
+    // The grid focused: the key plays on the cursor channel and the grid
+    // writes it at the cursor.
+    rig.click(ContainerMainOptions, ButtonRecord);
+    ASSERT_TRUE(rig.screen.hasFocus(grid));
+    rig.setCursor(1, 4);
+    rig.input.key('Q', 16, 'q');
+    rig.advance(12);
+    EXPECT_EQ(rig.cell(0, 1, 4)[0], q);
+    EXPECT_EQ(rig.controller().getStatusTracker()->getNumPending(), 0);
+    // The lists focused: the key only plays.
+    rig.screen.setFocus(rig.tracker->listBoxInstruments, false);
+    rig.setCursor(3, 8);
+    KwEvent down = keyEvent(evKeyPress, 'Q', 16, 'q');
+    rig.screen.raiseEvent(&down);
+    rig.advance(12);
+    EXPECT_TRUE(rig.sounds(3));
+    EXPECT_EQ(rig.cell(0, 3, 8), Empty);
+    KwEvent up = keyEvent(evKeyRelease, 'Q', 16, 'q');
+    rig.screen.raiseEvent(&up);
+    EXPECT_EQ(rig.recorder().getKey(0).channel, -1);
 }

@@ -1,10 +1,8 @@
 # program: zarvotracker
-# Waits for the pattern grid (PatternEditorControl: its ScanCodeToNote turns
-# the Tracker's note keys into notes for the record logic, and it takes the
-# focus for editing) and for saving under the song's own name: a note held
-# after Stop sounds and goes quiet on its release; in edit mode, notes typed
-# while the song plays land in the playing pattern, on the grid and in the
-# saved song. Move it into scenarios/ once those exist.
+# Note keys: a note held after Stop sounds and goes quiet on its release; in
+# edit mode (the own layout's "Rec" gives the grid the focus), notes typed
+# while the song plays land in the playing pattern at the rows heard, on the
+# grid and in the song saved under its own name (Ctrl+S).
 import os
 import struct
 import time

@@ -1,6 +1,8 @@
 # program: zarvotracker
 # A song named on the command line by a path relative to the folder the
 # program was started in loads and names the window; then a corpus song.
+# The Return that follows the named file plays it: Escape stops it, so that
+# the screen settles.
 import os
 import subprocess
 
@@ -10,6 +12,7 @@ from zte2e import Skip, check, write_small_xm
 def load(s, folder, name, title):
     s.start(name, cwd=folder)
     s.wait_title("ZarvoTracker - " + title, 20)
+    s.key("Escape")
     s.settled_screenshot("loaded-" + title)
     s.close_window()
     check(s.wait_exit() == 0, "exit code")

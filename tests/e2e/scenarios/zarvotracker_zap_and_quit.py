@@ -1,6 +1,7 @@
 # program: zarvotracker
 # A corpus song named on the command line: "Zap" then "Pattern" empties the
-# pattern shown (order 0's) while the song's other patterns keep their notes.
+# pattern shown (order 0's; Escape stops the song the Return after the
+# named file plays) while the song's other patterns keep their notes.
 # Zapping a pattern does not mark the song changed, so one BPM step does,
 # and the crash backup written on SIGTERM shows the song. "Exit" asks "Quit
 # ZarvoTracker?": Escape leaves the program running, "Exit" and Return end
@@ -61,6 +62,7 @@ def run(s):
 
     s.start(song)
     s.wait_title("ZarvoTracker - " + os.path.basename(song), 20)
+    s.key("Escape")
     start = s.settled_screenshot("zap-before")
     s.click(*s.control_centre(places, BUTTON_ZAP))
     wait_for(lambda: s.screenshot("zap-dialog").region(*ZAP_DIALOG) != start.region(*ZAP_DIALOG), 10,
@@ -82,6 +84,7 @@ def run(s):
 
     s.start(song)
     s.wait_title("ZarvoTracker - " + os.path.basename(song), 20)
+    s.key("Escape")
     main = s.settled_screenshot("quit-before")
     exit_button = s.control_centre(places, BUTTON_EXIT)
     s.click(*exit_button)

@@ -355,6 +355,8 @@ zp_sint32 PlayerGeneric::exportToWAV(const char* fileName, XModule* module, zp_s
     renderPlayer->setResamplerType(resamplerType);
     renderPlayer->setDisableMixing(disableMixing);
     renderPlayer->setMasterVolume(masterVolume);
+    for (int i = PlayModeOptionFirst; i < PlayModeOptionLast; i++)
+        renderPlayer->enable((PlayModeSettings::PlayModeOptions)i, options[i]);
     renderPlayer->setPlayMode(playMode);
     renderPlayer->setAllowFilters(allowFilters);
 

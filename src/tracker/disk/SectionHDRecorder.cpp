@@ -410,6 +410,12 @@ void SectionHDRecorder::buildParameters(ModuleServices::WAVWriterParameters& p, 
     p.sampleRate = getSettingsFrequency();
     p.resamplerType = static_cast<zp_sint32>(ResamplerHelper::getResamplerType(resampler, getSettingsRamping()));
     p.playMode = controller->getPlayMode();
+    p.playModeOptions = 0;
+    for (PlayerController::PlayModeOptions o :
+         {PlayerController::PlayModeOptionAllow8xx, PlayerController::PlayModeOptionAllowE8x,
+          PlayerController::PlayModeOptionPTPitchLimit})
+        if (controller->isPlayModeOptionEnabled(o))
+            p.playModeOptions |= o;
     p.mixerShift = getSettingsMixerShift();
     p.mixerVolume = mixerVolume;
     p.fromOrder = fromOrder;

@@ -7,6 +7,7 @@
 #include "core/KwString.h"
 #include "module/XModule.h"
 #include "playback/BufferWriter.h"
+#include "playback/PlayerController.h"
 #include "playback/SongLengthEstimator.h"
 #include "player/PlayerGeneric.h"
 
@@ -30,6 +31,15 @@ PlayerGeneric* ModuleServices::createRenderer(const WAVWriterParameters& p, Rend
         return nullptr;
     renderer->setBufferSize(RenderBlockFrames);
     renderer->setPlayMode((PlayModeSettings::PlayModes)p.playMode);
+    const struct
+    {
+        zp_sint32 bit;
+        PlayModeSettings::PlayModeOptions option;
+    } options[] = {{PlayerController::PlayModeOptionAllow8xx, PlayModeSettings::PlayModeOptionAllow8xx},
+                   {PlayerController::PlayModeOptionAllowE8x, PlayModeSettings::PlayModeOptionAllowE8x},
+                   {PlayerController::PlayModeOptionPTPitchLimit, PlayModeSettings::PlayModeOptionPTPitchLimit}};
+    for (const auto& o : options)
+        renderer->enable(o.option, (p.playModeOptions & o.bit) != 0);
     renderer->setResamplerType((MixerSettings::ResamplerTypes)p.resamplerType);
     renderer->setSampleShift(p.mixerShift);
     renderer->setMasterVolume(kind == RenderExport ? p.mixerVolume : 256);

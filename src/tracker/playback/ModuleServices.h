@@ -27,10 +27,14 @@ public:
         const zp_ubyte* muting;  // one byte per module channel, 1 = muted; not owned
         const zp_ubyte* panning; // 256 entries; not owned
         bool multiTrack;         // one file per unmuted channel
+        // PlayerController::PlayModeOptions bits (1 8xx panning, 2 E8x
+        // panning, 4 ProTracker pitch limit), so that a render sounds as the
+        // song plays; the default is the player's own.
+        zp_sint32 playModeOptions;
 
         WAVWriterParameters()
             : sampleRate(44100), resamplerType(0), playMode(4), mixerShift(1), mixerVolume(256), fromOrder(0),
-              toOrder(-1), muting(nullptr), panning(nullptr), multiTrack(false)
+              toOrder(-1), muting(nullptr), panning(nullptr), multiTrack(false), playModeOptions(1 | 4)
         {
         }
     };

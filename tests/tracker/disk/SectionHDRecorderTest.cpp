@@ -273,6 +273,9 @@ TEST_F(HDRecorder, TheRenderParametersFollowThePanel)
     recorder->mixerVolume = 200;
     click(Recorder::ButtonToMinus);
     rig->tracker->playerController->switchPlayMode(PlayerController::PlayModeProTracker2, false);
+    rig->tracker->playerController->enablePlayModeOption(PlayerController::PlayModeOptionAllow8xx, false);
+    rig->tracker->playerController->enablePlayModeOption(PlayerController::PlayModeOptionAllowE8x, true);
+    rig->tracker->playerController->enablePlayModeOption(PlayerController::PlayModeOptionPTPitchLimit, true);
 
     ModuleServices::WAVWriterParameters p;
     std::vector<zp_ubyte> muting, panning;
@@ -284,6 +287,8 @@ TEST_F(HDRecorder, TheRenderParametersFollowThePanel)
     EXPECT_EQ(p.fromOrder, 0);
     EXPECT_EQ(p.toOrder, 1);
     EXPECT_EQ(p.playMode, PlayerController::PlayModeProTracker2);
+    EXPECT_EQ(p.playModeOptions, PlayerController::PlayModeOptionAllowE8x | PlayerController::PlayModeOptionPTPitchLimit)
+        << "the render sounds as the song plays";
     EXPECT_FALSE(p.multiTrack);
     ASSERT_EQ(muting.size(), 4u) << "one byte per channel of the song";
     EXPECT_EQ(muting, (std::vector<zp_ubyte>{0, 0, 0, 0})) << "muting only when allowed";

@@ -16,6 +16,7 @@
 
 #include "core/KwString.h"
 #include "playback/ModuleServices.h"
+#include "playback/PlayerController.h"
 #include "playback/SongLengthEstimator.h"
 #include "support/Corpus.h"
 #include "support/PlayerTestSupport.h"
@@ -154,6 +155,39 @@ TEST(ModuleServices, BufferRenderKeepsWithinItsCapacityAndCountsEveryFrame)
         }
     }
     EXPECT_EQ(services.exportToBuffer16Bit(p, nullptr, 0, true), total);
+}
+
+// A render sounds as the song plays: a channel panned hard left by 8xx keeps
+// the right side silent only while the play mode allows 8xx panning, in the
+// WAV file as in the buffer.
+TEST(ModuleServices, RendersTakeThePlayModeOptions)
+{
+    FourVoices song(16, 1, 1);
+    song.cell(0, 0, 0)[4] = 0x08; // set panning
+    song.cell(0, 0, 0)[5] = 0x00; // hard left
+    ModuleServices services(song.m);
+    for (bool allow : {true, false}) {
+        SCOPED_TRACE(allow ? "8xx allowed" : "8xx ignored");
+        ModuleServices::WAVWriterParameters p = parameters();
+        p.playModeOptions = PlayerController::PlayModeOptionPTPitchLimit |
+                            (allow ? PlayerController::PlayModeOptionAllow8xx : 0);
+        TempFile wav(".wav");
+        const zp_sint32 frames = services.exportToWAV(KwString(wav.path()), p);
+        ASSERT_GT(frames, 0);
+        std::vector<zp_sword> stereo((size_t)frames * 2);
+        ASSERT_EQ(services.exportToBuffer16Bit(p, stereo.data(), (zp_uint32)frames, false), frames);
+        EXPECT_EQ(wavSamples(wav.path()), stereo);
+        double left = 0, right = 0;
+        for (zp_sint32 i = 0; i < frames; i++) {
+            left += std::abs((int)stereo[2 * i]);
+            right += std::abs((int)stereo[2 * i + 1]);
+        }
+        ASSERT_GT(left, 0);
+        if (allow)
+            EXPECT_LT(right, left / 100);
+        else
+            EXPECT_GT(right, left / 4);
+    }
 }
 
 TEST(ModuleServices, OrderRangeEndsAtTheLastOrderWhenOutOfRange)

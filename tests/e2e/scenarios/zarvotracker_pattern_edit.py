@@ -95,6 +95,9 @@ def edit_session(s, song, original, settings, steps):
     gx, gy, gw, gh, _ = places[GRID]
     s.start(song)
     s.wait_title("ZarvoTracker - song.xm", 20)
+    # The Return after the named file plays the song; with follow-song off
+    # the cursor stays on row 0 of order 0 until Escape stops it.
+    s.key("Escape")
 
     def grid(label):
         return s.settled_screenshot(label).region(gx, gy, gw, gh)
@@ -130,7 +133,7 @@ def run(s):
     song = corpus_copy(s)
     original = xmref(s, song)
 
-    edit_session(s, song, original, {"EDITMODE": 0}, own_mode)
+    edit_session(s, song, original, {"EDITMODE": 0, "FOLLOWSONG": 0}, own_mode)
     s.close_window()
     check(s.wait_exit() == 0, "exit code after the own mode")
     expect_saved(s, song, original, {(0, 0): (C4, 1), (1, 0): (CS4, 1), (2, 0): (D4, 1), (3, 0): (DS4, 1)},

@@ -12,6 +12,7 @@
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
 
 namespace {
 
@@ -79,9 +80,8 @@ kw_int32 Tracker::handlePatternEditorNotification(KwObject* sender, KwEvent* eve
         // A pattern that is not the one at the selected position is never
         // at the edge.
         const bool atEdge = isEditingCurrentOrderlistPattern() && (up ? order == 0 : order == lastOrder);
-        // A single row played from a pattern steps like the song; the play
-        // logic that starts one is not part of the program yet.
-        const bool rowPlaying = false;
+        // A single row played from a pattern steps like the song.
+        const bool rowPlaying = playerLogic->isRowPlaying();
         const bool steps = !atEdge && ((songPlaying && !playingPattern) || (playing && playingPattern && rowPlaying) ||
                                        (!songPlaying && !wrap));
         if (steps)

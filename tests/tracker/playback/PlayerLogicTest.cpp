@@ -211,6 +211,33 @@ TEST(PlayerLogic, RepeatedRowPlayMovesTheRowPlayerToTheCursor)
     EXPECT_FALSE(rig.playerLogic().isRowPlaying());
 }
 
+// While a row plays, the cursor leaving the pattern's last row steps into the
+// next position as while the song plays, even with wrap-around; once the row
+// key is up it wraps inside the pattern again.
+TEST(PlayerLogic, ARowPlayStepsTheCursorIntoTheNextPosition)
+{
+    TrackerPlaybackRig rig;
+    PatternEditorControl& grid = *rig.tracker->patternEditorControl;
+    rig.tracker->setCursorWrapAround(true, false);
+    grid.rowInsertAdd = 1;
+    rig.selectOrder(1);
+    rig.setCursor(0, 14);
+    rig.tracker->eventKeyDownBinding_PlayRow();
+    ASSERT_TRUE(rig.playerLogic().isRowPlaying());
+    ASSERT_EQ(rig.patternEditor().getCursor().row, 15);
+    rig.screen.setFocus(&grid);
+    pressKey(rig, VK_DOWN);
+    EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), 2);
+    EXPECT_EQ(rig.patternEditor().getCursor().row, 0);
+
+    releaseKey(rig, VK_SPACE);
+    ASSERT_FALSE(rig.playerLogic().isRowPlaying());
+    rig.setCursor(0, 15);
+    pressKey(rig, VK_DOWN);
+    EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), 2);
+    EXPECT_EQ(rig.patternEditor().getCursor().row, 0);
+}
+
 TEST(PlayerLogic, LiveSwitchQueuesTheOrderAndPattern)
 {
     TrackerPlaybackRig rig;

@@ -99,6 +99,7 @@ def run(s):
     song = write_small_xm(os.path.join(s.dir, "small.xm"))
     s.start(song)
     s.wait_title("ZarvoTracker - small.xm")
+    s.key("Escape")  # stops the song the Return after the named file plays
     main = s.settled_screenshot("main")
     # The first keys may reach the window before it takes the focus.
     for attempt in range(3):

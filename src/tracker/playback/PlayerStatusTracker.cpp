@@ -137,6 +137,7 @@ void PlayerStatusTracker::patternEndReached(PlayerSTD& player, XModule&, zp_sint
         player.setPatternToPlay(-1);
         return;
     }
-    player.setPatternToPlay(pattern);
+    // The index first: whoever sees the player on the new pattern finds it.
     owner.setPlayingPatternFromAudio(true, pattern);
+    player.setPatternToPlay(pattern);
 }

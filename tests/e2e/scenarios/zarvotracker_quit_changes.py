@@ -39,6 +39,7 @@ def run(s):
 
     s.start("tune.mod", cwd=songs)
     s.wait_title("ZarvoTracker - tune.mod", 20)
+    s.key("Escape")  # stops the song the Return after the named file plays
     s.show_page(song_page, "Song")
     s.click(*s.control_centre(song_page, BUTTON_BPM_PLUS))
     s.wait_title("ZarvoTracker - tune.mod (modified)", 10)

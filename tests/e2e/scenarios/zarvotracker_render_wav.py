@@ -38,6 +38,7 @@ def run(s):
 
     s.start("tune.xm", cwd=songs)
     s.wait_title("ZarvoTracker - tune.xm", 20)
+    s.key("Escape")  # stops the song the Return after the named file plays
     s.click(*s.control_centre(main, BUTTON_DISK_MENU))
     s.click(*centre(main, FLIP))
     # ".wav", the third format where the "Module" button stands.

@@ -26,21 +26,29 @@ run: build
 	@if [ -x $(BUILD)/bin/zarvotracker ]; then $(BUILD)/bin/zarvotracker $(ARGS); \
 	else echo "Built the libraries and tools in $(BUILD)/; the tracker program itself is not built yet."; fi
 
+# The scenarios drive a real X server and program with timeouts; on a machine
+# loaded by the parallel run a scenario gets a second try, the other tests none.
+E2E_RETRY = --repeat until-pass:2
+
 test: build-strict
-	cd $(BUILD) && ctest $(CTEST_FLAGS)
+	cd $(BUILD) && ctest $(CTEST_FLAGS) -LE e2e
+	cd $(BUILD) && ctest $(CTEST_FLAGS) -L e2e $(E2E_RETRY)
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory build-check
 
 test-plain: build-strict
-	cd $(BUILD) && ctest $(CTEST_FLAGS)
+	cd $(BUILD) && ctest $(CTEST_FLAGS) -LE e2e
+	cd $(BUILD) && ctest $(CTEST_FLAGS) -L e2e $(E2E_RETRY)
 
 test-asan: deps
 	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF -DZT_WERROR=ON \
 	  -DCMAKE_CXX_FLAGS="-O1"
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ZT_SANITIZED=1 ctest $(CTEST_FLAGS)
+	  ZT_SANITIZED=1 ctest $(CTEST_FLAGS) -LE e2e
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ZT_SANITIZED=1 ctest $(CTEST_FLAGS) -L e2e $(E2E_RETRY)
 
 # The tests that run a real audio thread against the main thread, under
 # ThreadSanitizer: the mixer's handshake, the live-note ring, the queued

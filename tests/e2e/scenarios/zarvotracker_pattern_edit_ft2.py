@@ -1,10 +1,7 @@
 # program: zarvotracker
-# Waits for the record mode of the Fasttracker II layout (Space switching it
-# on) and for the Stop button's control name in the headless frame. Then fold
-# it into scenarios/zarvotracker_pattern_edit.py, which it borrows from.
-#
-# The same song edited in the Fasttracker II layout: Space switches recording
-# on, notes go into the second channel, Alt+Down selects, Alt+F2 transposes the
+# The song of zarvotracker_pattern_edit.py, whose steps it borrows, edited in
+# the Fasttracker II layout: Space switches recording on, notes go into the
+# second channel, Alt+Down selects, Alt+F2 transposes the
 # block, Alt+Ctrl+Z undoes it, another note follows and Ctrl+Shift+S saves;
 # libopenmpt reads exactly the typed cells changed.
 import importlib.util
@@ -18,7 +15,7 @@ _spec = importlib.util.spec_from_file_location(
 pe = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(pe)
 
-BUTTON_STOP = "3004:544"
+BUTTON_STOP = "3004/544"
 
 
 def ft2_mode(s, grid):

@@ -1,9 +1,9 @@
 # program: zarvotracker
-# Waits for the play logic (like zarvotracker_play): while a song plays, the
-# scopes page differs from its silent picture; a click on the only sounding
-# channel (channel 1 of write_small_xm's song) shows "MUTE" there and silences
-# the disk audio; the title line's peak page shows bars. Move it into
-# scenarios/ once Return plays the song.
+# While a song plays, the scopes page differs from its silent picture; a click
+# on the only sounding channel (channel 1 of write_small_xm's song) shows
+# "MUTE" there and silences the disk audio; the title line's peak page shows
+# bars. The Return that follows the named file plays it: Escape stops it first,
+# so that the silent picture settles.
 import os
 
 from zte2e import check, wait_for, write_small_xm
@@ -20,6 +20,7 @@ def run(s):
 
     s.start("small.xm")
     s.wait_title("ZarvoTracker - small.xm", 20)
+    s.key("Escape")
     s.show_page(places, "Scopes")
     s.move(319, 0)
     silent = s.settled_screenshot("silent").region(sx, sy, sw, sh)

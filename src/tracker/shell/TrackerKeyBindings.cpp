@@ -34,6 +34,7 @@
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 #include "views/SectionAbout.h"
+#include "views/ScopesControl.h"
 
 namespace {
 
@@ -281,6 +282,10 @@ void Tracker::eventKeyDownBinding_UnmuteAll()
 {
     if (isActiveEditing())
         return;
+    // The scopes report their cleared flags like a click, which unmutes the
+    // player and the grid.
+    if (scopesControl != nullptr)
+        scopesControl->handleUnmuteAll();
 }
 
 // Focus.

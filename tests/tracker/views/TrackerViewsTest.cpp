@@ -251,6 +251,19 @@ TEST(ScopesInTheApplication, ClicksReachThePlayerAndTheGrid)
     rig.tracker->patternEditorControl->unmuteAll();
     EXPECT_FALSE(scopes->getMuteFlag(1));
     EXPECT_FALSE(rig.tracker->playerController->isChannelMuted(1));
+
+    // Shift+U unmutes every channel through the scopes.
+    rig.click(ScopesSide, ButtonScopesMute);
+    rig.input.leftDown(c1.x + 10, c1.yCentre);
+    rig.input.leftUp(c1.x + 10, c1.yCentre);
+    ASSERT_TRUE(rig.tracker->playerController->isChannelMuted(1));
+    setKeyModifier(ModShift);
+    rig.input.key('U', 22, 0);
+    clearKeyModifier(ModShift);
+    EXPECT_FALSE(scopes->getMuteFlag(1));
+    EXPECT_EQ(rig.tracker->muteChannels[1], 0);
+    EXPECT_FALSE(rig.tracker->playerController->isChannelMuted(1));
+    EXPECT_EQ(rig.tracker->patternEditorControl->muteChannels[1], 0);
 }
 
 TEST(ScopesInTheApplication, ThePlayingChannelMovesTheScopes)

@@ -1,6 +1,15 @@
-// The envelope editing model: the attached envelope and module and the
-// per-envelope undo. This first piece holds what the document needs
-// (attaching with the undo history); editing grows from here.
+// The envelope editing model behind the instruments section's envelope view.
+// It edits the attached volume or panning envelope of the module in place:
+// the selected point, adding, deleting and dragging points, stepping the
+// sustain and loop points, the three switches, scaling along x and y, and
+// one clipboard shared by every document. Every edit runs inside
+// prepareUndo / finishUndo, which push a step and send NotifyContentChanged
+// only when the envelope really changed. The undo stack follows the
+// envelope: the stacks of the last few envelopes left are kept in a history
+// and come back when the envelope is attached again.
+//
+// The player reads the envelope while it is edited; edits write single
+// fields in place and never need the player paused.
 #pragma once
 
 #include "core/KwUndoStack.h"
@@ -8,6 +17,7 @@
 #include "document/UndoHistory.h"
 #include "document/UndoStackEntry.h"
 
+class FilterParameters;
 struct TEnvelope;
 
 class EnvelopeEditor : public EditorBase
@@ -15,17 +25,128 @@ class EnvelopeEditor : public EditorBase
 public:
     static constexpr kw_int32 UndoStackSize = 32;
     static constexpr kw_int32 UndoHistorySize = 8;
+    // What the editor builds and what an undo step holds.
+    static constexpr kw_int32 MaxPoints = 12;
+    static constexpr kw_int32 MaxY = 256;
+    static constexpr kw_int32 MaxX = 65535;
+
+    enum EnvelopeTypes
+    {
+        EnvelopeTypeVolume = 0,
+        EnvelopeTypePanning = 1
+    };
+
+    // Bits of TEnvelope::type the editor switches.
+    enum TypeBits
+    {
+        TypeEnabled = 1,
+        TypeSustain = 2,
+        TypeLoop = 4
+    };
+
+    // One whole envelope record, process-wide (every document pastes what
+    // any of them copied). The record is made on the first copy.
+    class ClipBoard
+    {
+    public:
+        ClipBoard();
+        ~ClipBoard();
+
+        ClipBoard(const ClipBoard&) = delete;
+        ClipBoard& operator=(const ClipBoard&) = delete;
+
+        void makeCopy(const TEnvelope& source);
+        // Overwrites the envelope with the copy; nothing while empty.
+        void paste(TEnvelope& destination) const;
+        bool isEmpty() const { return envelope == nullptr; }
+
+    private:
+        TEnvelope* envelope;
+    };
+
+    static ClipBoard* getClipBoard();
 
     EnvelopeEditor();
     ~EnvelopeEditor() override;
 
     // Makes the envelope (or none) and module current, switching the undo
-    // stack through the history.
+    // stack through the history. Detaching keeps the stack; the next attach
+    // files it under "none", so an envelope detached and attached again
+    // starts with no steps.
     void attachEnvelope(TEnvelope* envelope, XModule* module);
     TEnvelope* getEnvelope() const { return envelope; }
 
+    void setEnvelopeType(kw_int32 type) { envelopeType = type; }
+    kw_int32 getEnvelopeType() const { return envelopeType; }
+
+    // --- Queries (false, -1 or 0 without an envelope) -------------------------
+
+    bool isEmptyEnvelope() const;
+    bool canCopy() const;
+    kw_int32 getHorizontalExtent() const;
+    bool isEnvelopeEnabled() const;
+    bool isSustainEnabled() const;
+    bool isLoopEnabled() const;
+    kw_int32 getSustainPtIndex() const;
+    kw_int32 getLoopStartPtIndex() const;
+    kw_int32 getLoopEndPtIndex() const;
+    bool canUndo() const;
+    bool canRedo() const;
+
+    kw_int32 getSelectionIndex() const { return selectionIndex; }
+    void setSelectionIndex(kw_int32 index) { selectionIndex = index; }
+    bool isSelectionDragging() const { return selectionDragging; }
+
+    // --- Edits ----------------------------------------------------------------
+
+    void addPoint();
+    void deletePoint();
+    // Moves a point within its neighbours; the caller brackets it (a drag).
+    void setEnvelopePoint(kw_int32 index, kw_int32 x, kw_int32 y);
+    void startSelectionDragging(kw_int32 index);
+    void endSelectionDragging();
+
+    void selectPreviousSustainPoint();
+    void selectNextSustainPoint();
+    void selectPreviousLoopStartPoint();
+    void selectNextLoopStartPoint();
+    void selectPreviousLoopEndPoint();
+    void selectNextLoopEndPoint();
+
+    void enableEnvelope(bool enable);
+    void enableSustain(bool enable);
+    void enableLoop(bool enable);
+
+    // Parameter 0, a float, is the factor (1.0 keeps the envelope).
+    void tool_xScaleEnvelope(const FilterParameters* parameters);
+    void tool_yScaleEnvelope(const FilterParameters* parameters);
+
+    void makeCopy();
+    void pasteCopy();
+    void pasteOther(const TEnvelope& source);
+
+    void undo();
+    void redo();
+    // Forgets every undo step, of this envelope and of the history.
+    void reset();
+
+    void prepareUndo();
+    void finishUndo();
+
+    // For tests and the view: the undo stack of the attached envelope.
+    const KwUndoStack<EnvelopeUndoStackEntry>* getUndoStack() const { return undoStack; }
+
 private:
+    void revoke(const EnvelopeUndoStackEntry* entry);
+    void switchTypeBit(kw_uint8 bit, bool enable);
+    // A selection the envelope no longer has is dropped.
+    void dropStaleSelection();
+
     TEnvelope* envelope;
+    kw_int32 envelopeType;
+    bool selectionDragging;
+    kw_int32 selectionIndex;
+    EnvelopeUndoStackEntry* beforeSnapshot;
     KwUndoStack<EnvelopeUndoStackEntry>* undoStack;
     UndoHistory<TEnvelope, EnvelopeUndoStackEntry>* undoHistory;
 };

@@ -98,10 +98,11 @@ struct EnvelopeEditorTest : ::testing::Test
         return s ? s->curIndex + 1 : 0;
     }
 
+    // The log outlives the editor, which tells it of its end.
+    NotificationLog log;
     char module;
     TEnvelope envelope;
     EnvelopeEditor editor;
-    NotificationLog log;
 };
 
 // --- Points ----------------------------------------------------------------
@@ -207,7 +208,8 @@ TEST_F(EnvelopeEditorTest, SetEnvelopePointCases)
     for (const Case& c : cases) {
         envelope = makeEnvelope({{0, 64}, {10, 128}, {20, 192}, {30, 32}});
         editor.setEnvelopePoint(c.index, c.x, c.y);
-        EXPECT_EQ(std::make_pair<int, int>(envelope.env[c.index][0], envelope.env[c.index][1]), c.stored) << c.name;
+        const std::pair<int, int> stored(envelope.env[c.index][0], envelope.env[c.index][1]);
+        EXPECT_EQ(stored, c.stored) << c.name;
     }
     const TEnvelope before = envelope;
     editor.setEnvelopePoint(-1, 5, 5);

@@ -393,7 +393,7 @@ TEST(EnvelopeViewPaint, ThePanningCentreStaysWhileTheGridScrolls)
 {
     Points wide;
     for (int i = 0; i < 12; i++)
-        wide.push_back({i * 30, 128});
+        wide.push_back({i * 30, 200});
     ViewRig rig(wide);
     rig.view->setEnvelopeType(1);
     const int centreRow = ViewRig::y0 + 44 + 2 - static_cast<int>(128 * rig.view->calcYScale());
@@ -412,6 +412,7 @@ TEST(EnvelopeViewPaint, ThePanningCentreStaysWhileTheGridScrolls)
     const std::vector<int> dots = rowOf(centreRow, KwColor(128, 128, 128));
     const std::vector<int> lines = rowOf(gridRow, grid);
     ASSERT_FALSE(lines.empty());
+    ASSERT_FALSE(dots.empty());
     EXPECT_EQ(dots.front(), ViewRig::x0 + 2);
 
     // Scroll forward by 10 pixels.

@@ -14,6 +14,7 @@
 #include "disk/SectionHDRecorder.h"
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
+#include "instrument/SectionInstruments.h"
 #include "pattern/SectionAdvancedEdit.h"
 #include "pattern/SectionTranspose.h"
 #include "pattern/ToolInvokeHelper.h"
@@ -122,6 +123,8 @@ Tracker::Tracker()
     sections->add(sectionDiskMenu = new SectionDiskMenu(*this));
     sections->add(sectionHDRecorder = new SectionHDRecorder(*this));
     sections->add(sectionSettings = new SectionSettings(*this));
+    sections->add(sectionInstruments = new SectionInstruments(*this));
+    sectionSwitcher->setBottomSection(SectionSwitcher::ActiveBottomSectionInstruments, sectionInstruments);
     sections->add(sectionSamples = new SectionSamples(*this));
     sectionSwitcher->setBottomSection(SectionSwitcher::ActiveBottomSectionSamples, sectionSamples);
     sections->add(sectionQuickOptions = new SectionQuickOptions(*this));

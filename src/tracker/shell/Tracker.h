@@ -239,6 +239,9 @@ public:
     static KwString formatPlayTime(kw_int32 playedSeconds, kw_int32 estimatedSeconds);
     bool updatePeakLevelControl();
     bool updatePianoControl(PianoControl* piano);
+    // The play marks of the instruments section's envelope view; true when
+    // it was repainted.
+    bool updateEnvelopeMarks();
     bool updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint);
     void doFollowSong();
     // The play positions of the channels sounding the waveform's sample.

@@ -14,6 +14,8 @@
 #include "core/KwTools.h"
 #include "disk/SectionDiskMenu.h"
 #include "disk/SectionHDRecorder.h"
+#include "instrument/EnvelopeEditorControl.h"
+#include "instrument/SectionInstruments.h"
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
@@ -305,6 +307,9 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
             else if (is("HDRECORDER_ALLOWMUTING"))
                 sectionHDRecorder->setSettingsAllowMuting(flag);
         }
+    } else if (is("ENVELOPEEDITORSCALE")) {
+        if (sectionInstruments != nullptr && sectionInstruments->getEnvelopeEditorControl() != nullptr)
+            sectionInstruments->getEnvelopeEditorControl()->setScale(n);
     } else if (is("AUTOESTPLAYTIME")) {
         if (flag)
             estimateSongLength(false);
@@ -315,9 +320,14 @@ void Tracker::applySettingByKey(KwDictionaryKey* key, TMixerSettings& mixerSetti
                 sectionSettings->setEncodedPalette(index, key->getStringValue());
             return;
         }
-        if (numberAfter(name, "PREDEFENVELOPEVOLUME_", index) ||
-            numberAfter(name, "PREDEFENVELOPEPANNING_", index))
+        if (numberAfter(name, "PREDEFENVELOPEVOLUME_", index) || numberAfter(name, "PREDEFENVELOPEPANNING_", index)) {
+            if (sectionInstruments != nullptr)
+                sectionInstruments->setEncodedEnvelope(name.startsWith("PREDEFENVELOPEVOLUME_")
+                                                           ? SectionInstruments::EnvelopeTypeVolume
+                                                           : SectionInstruments::EnvelopeTypePanning,
+                                                       index, key->getStringValue());
             return;
+        }
         if (numberAfter(name, "EFFECTMACRO_", index)) {
             getPatternEditor()->setMacroOperands(index, static_cast<kw_uint8>((v >> 8) & 255),
                                                  static_cast<kw_uint8>(v & 255));

@@ -16,6 +16,8 @@
 #include "disk/SectionHDRecorder.h"
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
+#include "instrument/EnvelopeEditorControl.h"
+#include "instrument/SectionInstruments.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -148,6 +150,18 @@ bool Tracker::shutDown()
     if (sectionOptimize != nullptr && sectionOptimize->isInitialised())
         for (kw_uint32 i = 0; i < SectionOptimize::getNumFlagGroups(); i++)
             s.store(numberedKey("OPTIMIZER_", static_cast<kw_int32>(i)), sectionOptimize->getOptimizeCheckBoxFlags(i));
+
+    if (sectionInstruments != nullptr) {
+        if (sectionInstruments->getEnvelopeEditorControl() != nullptr)
+            s.store("ENVELOPEEDITORSCALE",
+                    static_cast<kw_uint32>(sectionInstruments->getEnvelopeEditorControl()->getScale()));
+        for (kw_int32 i = 0; i < sectionInstruments->getNumPredefinedEnvelopes(); i++)
+            s.store(numberedKey("PREDEFENVELOPEVOLUME_", i),
+                    sectionInstruments->getEncodedEnvelope(SectionInstruments::EnvelopeTypeVolume, i));
+        for (kw_int32 i = 0; i < sectionInstruments->getNumPredefinedEnvelopes(); i++)
+            s.store(numberedKey("PREDEFENVELOPEPANNING_", i),
+                    sectionInstruments->getEncodedEnvelope(SectionInstruments::EnvelopeTypePanning, i));
+    }
 
     s.store("EXTENDEDORDERLIST", extendedOrderList ? 1u : 0u);
     if (sectionSettings != nullptr)

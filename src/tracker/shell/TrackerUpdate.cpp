@@ -5,6 +5,11 @@
 
 #include "shell/Tracker.h"
 
+#include "instrument/EnvelopeEditor.h"
+#include "instrument/EnvelopeEditorControl.h"
+#include "instrument/PianoControl.h"
+#include "instrument/SectionInstruments.h"
+
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
 #include "controls/KwButton.h"
@@ -16,6 +21,7 @@
 #include "core/KwTools.h"
 #include "core/KwUIConfig.h"
 #include "disk/SectionHDRecorder.h"
+#include "instrument/SectionInstruments.h"
 #include "sample/SampleEditor.h"
 #include "sample/SampleEditorControl.h"
 #include "sample/SectionSamples.h"
@@ -269,6 +275,8 @@ void Tracker::updateSampleEditor(bool repaint, bool force)
 void Tracker::updateSampleEditorAndInstrumentSection(bool repaint)
 {
     updateSampleEditor(repaint, false);
+    if (sectionInstruments != nullptr)
+        sectionInstruments->update(repaint);
 }
 
 void Tracker::updateInstrumentChooser(bool repaint)
@@ -375,9 +383,54 @@ bool Tracker::updatePeakLevelControl()
     return headingColoured || changed;
 }
 
-bool Tracker::updatePianoControl(PianoControl*)
+bool Tracker::updatePianoControl(PianoControl* piano)
 {
+    if (piano == nullptr || !piano->isVisible() || listBoxInstruments == nullptr)
+        return false;
+    const kw_int32 instrument = listBoxInstruments->getSelectedIndex() + 1;
+    const kw_int32 keys = piano->getNumNotes();
+    kw_uint8 before[256];
+    for (kw_int32 i = 0; i < keys; i++) {
+        before[i] = piano->getNoteState(i);
+        piano->pressNote(i, false);
+    }
+    for (kw_int32 c = 0; c < TrackerConfig::maximumPlayerChannels; c++) {
+        kw_int32 note = 0;
+        bool muted = false;
+        if (playerController->isNotePlaying(instrument, c, note, muted))
+            piano->pressNote(note - 1, true, muted);
+    }
+    for (kw_int32 i = 0; i < keys; i++)
+        if (before[i] != piano->getNoteState(i)) {
+            screen->paintControl(piano, true);
+            return true;
+        }
     return false;
+}
+
+bool Tracker::updateEnvelopeMarks()
+{
+    if (sectionInstruments == nullptr || !sectionInstruments->isEnvelopeVisible())
+        return false;
+    EnvelopeEditorControl* view = sectionInstruments->getEnvelopeEditorControl();
+    const TEnvelope* envelope = getEnvelopeEditor()->getEnvelope();
+    bool repaint = false;
+    if (view->hasShowMarks()) {
+        view->clearShowMarks();
+        repaint = true;
+    }
+    if (envelope != nullptr)
+        for (kw_int32 c = 0; c < TrackerConfig::maximumPlayerChannels; c++) {
+            kw_int32 position = -1;
+            if (!playerController->isEnvelopePlaying(*envelope, sectionInstruments->getCurrentEnvelopeType(), c,
+                                                      position))
+                continue;
+            view->getShowMarks()[c] = EnvelopeEditorControl::ShowMark{position, 256, 128};
+            repaint = repaint || position != -1;
+        }
+    if (repaint)
+        sectionInstruments->updateEnvelopeWindow(true);
+    return repaint;
 }
 
 bool Tracker::updateSongPosition(kw_int32 order, kw_int32 row, bool noPaint)
@@ -466,6 +519,10 @@ void Tracker::doFollowSong()
         repaintNeeded = updateSongPosition(-1, -1, false);
     const bool peakChanged = updatePeakLevelControl();
     updateSampleMarks();
+    if (sectionInstruments != nullptr && sectionInstruments->isVisible()) {
+        updatePianoControl(sectionInstruments->getPianoControl());
+        updateEnvelopeMarks();
+    }
 
     bool scopesPainted = false;
     if (scopesControl != nullptr && scopesControl->isVisible() && scopesControl->needsUpdate()) {

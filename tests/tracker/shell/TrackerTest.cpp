@@ -8,6 +8,7 @@
 #include "disk/SectionHDRecorder.h"
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
+#include "instrument/SectionInstruments.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "pattern/SectionAdvancedEdit.h"
@@ -64,16 +65,17 @@ TEST(TrackerObject, ConstructionDefaults)
     for (kw_int32 i = 0; i < TrackerConfig::numPlayerChannels; i++)
         EXPECT_EQ(tracker.muteChannels[i], 0);
     // The sections built so far, in the order of the program's ten.
-    ASSERT_EQ(tracker.sections->size(), 9);
+    ASSERT_EQ(tracker.sections->size(), 10);
     EXPECT_EQ(tracker.sections->get(0), static_cast<SectionAbstract*>(tracker.sectionTranspose));
     EXPECT_EQ(tracker.sections->get(1), static_cast<SectionAbstract*>(tracker.sectionAdvancedEdit));
     EXPECT_EQ(tracker.sections->get(2), static_cast<SectionAbstract*>(tracker.sectionDiskMenu));
     EXPECT_EQ(tracker.sections->get(3), static_cast<SectionAbstract*>(tracker.sectionHDRecorder));
     EXPECT_EQ(tracker.sections->get(4), static_cast<SectionAbstract*>(tracker.sectionSettings));
-    EXPECT_EQ(tracker.sections->get(5), static_cast<SectionAbstract*>(tracker.sectionSamples));
-    EXPECT_EQ(tracker.sections->get(6), static_cast<SectionAbstract*>(tracker.sectionQuickOptions));
-    EXPECT_EQ(tracker.sections->get(7), static_cast<SectionAbstract*>(tracker.sectionOptimize));
-    EXPECT_EQ(tracker.sections->get(8), static_cast<SectionAbstract*>(tracker.sectionAbout));
+    EXPECT_EQ(tracker.sections->get(5), static_cast<SectionAbstract*>(tracker.sectionInstruments));
+    EXPECT_EQ(tracker.sections->get(6), static_cast<SectionAbstract*>(tracker.sectionSamples));
+    EXPECT_EQ(tracker.sections->get(7), static_cast<SectionAbstract*>(tracker.sectionQuickOptions));
+    EXPECT_EQ(tracker.sections->get(8), static_cast<SectionAbstract*>(tracker.sectionOptimize));
+    EXPECT_EQ(tracker.sections->get(9), static_cast<SectionAbstract*>(tracker.sectionAbout));
     EXPECT_NE(tracker.toolInvokeHelper, nullptr);
     EXPECT_EQ(tracker.peakLevelControl, nullptr);
     EXPECT_EQ(tracker.scopesControl, nullptr);

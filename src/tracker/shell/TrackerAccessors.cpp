@@ -252,7 +252,7 @@ void Tracker::selectInstrument(kw_int32 instrument)
     if (sectionTranspose != nullptr)
         sectionTranspose->setCurrentInstrument(instrument, false);
     updateSamplesListBox(false);
-    updateSampleEditor(false, false);
+    updateSampleEditorAndInstrumentSection(false);
     for (kw_int32 i = 0; i < sections->size(); i++)
         sections->get(i)->notifyInstrumentSelect(instrument);
 }

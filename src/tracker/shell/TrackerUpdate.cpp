@@ -29,6 +29,7 @@
 #include "playback/ModuleServices.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
+#include "sample/SampleEditor.h"
 #include "playback/PlayerController.h"
 #include "settings/SectionQuickOptions.h"
 #include "shell/SectionAbstract.h"

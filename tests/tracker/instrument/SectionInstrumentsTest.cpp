@@ -208,6 +208,24 @@ TEST(SectionInstruments, UndoAndRedoButtonsFollowTheEnvelopeEditor)
     EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
 }
 
+TEST(SectionInstruments, ChoosingASampleOrAnInstrumentRefreshesTheSection)
+{
+    SectionRig rig;
+    EXPECT_EQ(rig.text(S::TextVolume), "20");
+    auto choose = [&](KwListBox* list, kw_int32 index) {
+        list->setSelectedIndex(index);
+        KwEvent e(evSelectionChanged, &index, sizeof index);
+        rig.tracker->handleEvent(list, &e);
+    };
+    choose(rig.tracker->listBoxSamples, 1);
+    EXPECT_EQ(rig.text(S::TextVolume), "21") << "the second sample";
+    choose(rig.tracker->listBoxInstruments, 1);
+    EXPECT_EQ(rig.envelope()->num, 0) << "the second instrument's envelope has no points";
+    EXPECT_EQ(rig.section->getPianoControl()->getSampleTable()[60], 0);
+    choose(rig.tracker->listBoxInstruments, 0);
+    EXPECT_EQ(rig.envelope()->num, 4);
+}
+
 TEST(SectionInstruments, FadeoutShowsHexOrCut)
 {
     SectionRig rig;

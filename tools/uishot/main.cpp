@@ -14,6 +14,7 @@
 #include "PngZlib.h"
 #include "DiskShots.h"
 #include "GridShots.h"
+#include "InstrumentShots.h"
 #include "PlatformShots.h"
 #include "SampleShots.h"
 #include "SettingsShots.h"
@@ -130,6 +131,6 @@ int main(int argc, char** argv)
         song = resolved;
     const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) &&
                     gridShots(out, song) && platformShots(out) && sampleShots(out) && settingsShots(out) &&
-                    viewShots(out);
+                    viewShots(out) && instrumentShots(out, song);
     return ok ? 0 : 1;
 }

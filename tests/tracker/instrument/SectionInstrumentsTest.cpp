@@ -4,6 +4,7 @@
 // envelope, the piano in both modes and the copy and swap boxes.
 #include "instrument/SectionInstruments.h"
 
+#include "config/TrackerSettingsDatabase.h"
 #include "controls/KwCheckBox.h"
 #include "controls/KwListBox.h"
 #include "controls/KwSlider.h"
@@ -378,6 +379,38 @@ TEST(SectionInstruments, PredefinedEnvelopesInTheirTextForm)
     section->setEncodedEnvelope(S::EnvelopeTypeVolume, -1, "00");
     EXPECT_STREQ(section->getEncodedEnvelope(S::EnvelopeTypeVolume, 0).getStrBuffer(),
                  "060203050700000000C000040100000800B0000E00200018005800200020");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SectionInstrumentsSettings, ZoomAndPredefinedEnvelopesComeFromAndGoBackToTheFile)
+{
+    zt_test::TrackerRig rig(320, 240, 32, false);
+    {
+        TrackerSettingsDatabase file;
+        file.store("VERSION", 36997);
+        file.store("ENVELOPEEDITORSCALE", 512);
+        file.store("PREDEFENVELOPEVOLUME_4", "0200000001000000400000100100");
+        file.store("PREDEFENVELOPEPANNING_12", "00");
+        ASSERT_TRUE(file.writeFile(rig.home.configFile().c_str()));
+    }
+    rig.startUp();
+    S* section = rig.tracker->sectionInstruments;
+    EXPECT_EQ(section->getEnvelopeEditorControl()->getScale(), 512);
+    EXPECT_STREQ(section->getEncodedEnvelope(S::EnvelopeTypeVolume, 4).getStrBuffer(),
+                 "0200000001000000400000100100");
+
+    section->getEnvelopeEditorControl()->setScale(64);
+    ASSERT_TRUE(rig.tracker->shutDown());
+    TrackerSettingsDatabase written(-1);
+    ASSERT_TRUE(written.readFile(rig.home.configFile().c_str()));
+    EXPECT_EQ(written.restore("ENVELOPEEDITORSCALE")->getIntValue(), 64u);
+    EXPECT_STREQ(written.restore("PREDEFENVELOPEVOLUME_4")->getStringValue().getStrBuffer(),
+                 "0200000001000000400000100100");
+    EXPECT_STREQ(written.restore("PREDEFENVELOPEPANNING_9")->getStringValue().getStrBuffer(),
+                 "06020305000000000080000A00A0001E006000320080003C008000460080");
 }
 
 } // namespace

@@ -12,6 +12,7 @@ int runBench(int argc, char** argv);
 int runDigest(int argc, char** argv);
 int runDump(int argc, char** argv);
 int runUnpack(int argc, char** argv);
+int runInstruments(int argc, char** argv);
 
 // The module at `path`, or null after saying on stderr why it did not load.
 inline std::unique_ptr<XModule> loadOrReport(const char* path)

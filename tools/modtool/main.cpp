@@ -22,7 +22,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n"
                          "       modtool render|length|bench|digest FILE ...\n       modtool dump FILE [PATTERN ...]\n"
-                         "       modtool unpack FILE OUT [--hint N]\n");
+                         "       modtool unpack FILE OUT [--hint N]\n       modtool instruments FILE\n");
     return 2;
 }
 
@@ -67,6 +67,7 @@ const Command commands[] = {
     {"digest", runDigest},
     {"dump", runDump},
     {"unpack", runUnpack},
+    {"instruments", runInstruments},
 };
 
 } // namespace

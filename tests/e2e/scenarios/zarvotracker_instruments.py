@@ -167,8 +167,8 @@ def run(s):
     sub = (menu[0] + 12 * 8 + 5 - 2, menu[1] - 2 + 6 * 8)
     s.move(sub[0] + 30, sub[1] + 4 + 8 + 4)
     s.click(sub[0] + 30, sub[1] + 4 + 8 + 4)
+    wait_for(lambda: s.screenshot("scale-dialog").region(*DIALOG) != main.region(*DIALOG), 20, "the scale dialog")
     dialog = s.settled_screenshot("scale-dialog")
-    check(dialog.region(*DIALOG) != main.region(*DIALOG), "the scale dialog did not open")
     for _ in range(8):
         s.key("BackSpace")
     s.type("50")
@@ -190,11 +190,12 @@ def run(s):
     undone = s.settled_screenshot("undone")
     s.click(*BUTTON_REDO)
     wait_for(lambda: s.screenshot("redone").region(*VIEW) != undone.region(*VIEW), 10, "the redo")
-    s.settled_screenshot("redone")
+    redone = s.settled_screenshot("redone")
 
     # Save as, through the save panel with its preset name.
     before_files = set(glob.glob(os.path.join(s.dir, "*.xm")))
     s.key("ctrl+shift+s")
+    wait_for(lambda: s.screenshot("save-panel").region(*VIEW) != redone.region(*VIEW), 20, "the save panel")
     s.settled_screenshot("save-panel")
     s.key("Return")
     wait_for(lambda: set(glob.glob(os.path.join(s.dir, "*.xm"))) - before_files, 20, "the saved song")

@@ -209,6 +209,27 @@ TEST(EnvelopeView, ZoomStaysWithinItsRange)
     EXPECT_EQ(rig.lastWheelId, evNone);
 }
 
+TEST(EnvelopeView, ArrowStepsOnAnEnvelopeNarrowerThanTheViewKeepTheBarAtTheStart)
+{
+    ViewRig rig;  // 40 x units: 91 of 219 pixels
+    ASSERT_LT(rig.view->getMaxWidth(), rig.view->getVisibleWidth());
+    KwScrollbar* bar = const_cast<KwScrollbar*>(rig.view->getScrollbar());
+    for (EEventDescriptor id : {evScrollForward, evScrollBack, evScrollForward}) {
+        KwEvent step(id);
+        rig.view->handleEvent(bar, &step);
+        EXPECT_EQ(rig.view->getStartPos(), 0);
+        EXPECT_EQ(bar->getBarPosition(), 0);
+    }
+    // Zoomed in far enough the same envelope scrolls pixel by pixel.
+    rig.view->setScale(16);
+    ASSERT_GT(rig.view->getMaxWidth(), rig.view->getVisibleWidth());
+    KwEvent forward(evScrollForward);
+    rig.view->handleEvent(bar, &forward);
+    rig.view->handleEvent(bar, &forward);
+    EXPECT_EQ(rig.view->getStartPos(), 2);
+    EXPECT_GT(bar->getBarPosition(), 0);
+}
+
 TEST(EnvelopeView, TheMenuOpensOnTheRightButtonOrAHeldLeftButton)
 {
     ViewRig rig;

@@ -4,6 +4,8 @@
 
 #include "shell/Tracker.h"
 
+#include "instrument/SectionInstruments.h"
+
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
 #include "controls/KwStaticText.h"
@@ -11,6 +13,7 @@
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "document/ModuleEditor.h"
+#include "instrument/SectionInstruments.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -217,8 +220,11 @@ bool Tracker::swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId)
         handleChooserSelectionChanged(ListChooserTargetSamples);
     }
     const kw_int32 target = chooser.selection(ListChooserTargetInstruments);
-    if (dst == moduleEditor && listBoxInstruments != nullptr && target == listBoxInstruments->getSelectedIndex())
+    if (dst == moduleEditor && listBoxInstruments != nullptr && target == listBoxInstruments->getSelectedIndex()) {
         updateInstrumentsListBox(false);
+        if (sectionInstruments != nullptr)
+            sectionInstruments->resetEnvelopeEditor();
+    }
     if (chooser.box != nullptr)
         if (KwControl* cancel = chooser.box->getControlByID(MessageBoxButtonCancel))
             static_cast<KwButton*>(cancel)->setText("Done");

@@ -640,11 +640,18 @@ void Tracker::updateSongInfo(bool repaint)
         patternEditorControl->reset();
         patternEditorControl->unmuteAll();
     }
+    // The old song's envelopes and their undo steps go with it.
+    if (sectionInstruments != nullptr) {
+        sectionInstruments->resetEnvelopeEditor();
+        sectionInstruments->updateEnvelopeEditor(false, true);
+        sectionInstruments->resetPianoAssignment();
+    }
     setNumChannels(static_cast<kw_int32>(moduleEditor->getModule()->header.channum), false);
     moduleEditor->reloadCurrentPattern();
     setOrderMark();
     if (patternEditorControl != nullptr)
         screen->paintControl(patternEditorControl, false);
+    updateSampleEditorAndInstrumentSection(repaint);
     updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
     if (repaint)
         screen->update();

@@ -227,6 +227,24 @@ TEST(SectionInstruments, ChoosingASampleOrAnInstrumentRefreshesTheSection)
     EXPECT_EQ(rig.envelope()->num, 4);
 }
 
+TEST(SectionInstruments, ANewSongReplacesTheEnvelopeAndItsUndoSteps)
+{
+    SectionRig rig;
+    rig.press(S::ButtonEnvelopeAdd);
+    rig.press(S::ButtonPianoEdit);
+    rig.section->getPianoControl()->currentSample = 1;
+    ASSERT_TRUE(rig.tracker->getEnvelopeEditor()->canUndo());
+    rig.tracker->moduleEditor->setChanged(false);
+    ASSERT_TRUE(rig.tracker->loadTypeFromFile(FileTypeSongAllModules, rig.file.path()));
+    ASSERT_TRUE(rig.section->isVisible());
+    ASSERT_NE(rig.envelope(), nullptr);
+    EXPECT_EQ(rig.envelope()->num, 4) << "the loaded song's envelope";
+    EXPECT_FALSE(rig.tracker->getEnvelopeEditor()->canUndo());
+    EXPECT_FALSE(rig.in(S::ButtonEnvelopeUndo)->isEnabled());
+    EXPECT_EQ(rig.section->getPianoControl()->currentSample, 0);
+    rig.screen.paint();
+}
+
 TEST(SectionInstruments, FadeoutShowsHexOrCut)
 {
     SectionRig rig;

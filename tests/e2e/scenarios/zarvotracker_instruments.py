@@ -135,6 +135,7 @@ def run(s):
 
     s.start(song)
     s.wait_title("ZarvoTracker - " + SONG, 20)
+    s.key("Escape")  # stops the song the Return after the named file plays
     main = s.settled_screenshot("instruments-start")
     s.click(*INS_ED)
     wait_for(lambda: s.screenshot("instruments-open").region(*VIEW) != main.region(*VIEW), 10,

@@ -13,6 +13,8 @@
 #include "core/KwScreen.h"
 #include "disk/SectionDiskMenu.h"
 #include "document/ModuleEditor.h"
+#include "instrument/PianoControl.h"
+#include "instrument/SectionInstruments.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "pattern/SectionTranspose.h"
@@ -130,6 +132,10 @@ void Tracker::ensureSongPlaying(bool continuePlaying)
 
 void Tracker::ensureSongStopped(bool resetMainVolume, bool suspend)
 {
+    if (sectionInstruments != nullptr)
+        updatePianoControl(sectionInstruments->getPianoControl());
+    if (inputControl != nullptr)
+        updatePianoControl(static_cast<PianoControl*>(inputControl->getControlByID(ControlPiano)));
     playerLogic->ensureSongStopped(resetMainVolume, suspend);
 }
 
@@ -330,15 +336,21 @@ void Tracker::expandOrderlist(bool expand)
 void Tracker::toggleJamMenuPianoSize()
 {
     KwContainer* jam = findContainer(screen, ContainerJam);
+    KW_ASSERT(jam != nullptr && "container");
+    PianoControl* piano = static_cast<PianoControl*>(jam->getControlByID(ControlPiano));
+    KW_ASSERT(piano != nullptr && "pCtrl");
     KwControl* button = jam->getControlByID(ButtonJamPianoSize);
     KW_ASSERT(button != nullptr && "button");
-    // Without its piano the page tells the size by its own height.
-    const bool large = jam->getSize().height == 117;
+    const bool large = piano->getxScale() == 6 && piano->getyScale() == 3;
     const kw_int32 dy = large ? 50 : -50;
     static_cast<KwButton*>(button)->setText(large ? TrackerConfig::stringButtonCollapsed
                                                   : TrackerConfig::stringButtonExtended);
     jam->setSize(KwSize(jam->getSize().width, jam->getSize().height - dy));
     jam->setLocation(KwPoint(jam->getLocation().x, jam->getLocation().y + dy));
+    piano->setLocation(KwPoint(piano->getLocation().x, piano->getLocation().y + dy));
+    piano->setxScale(large ? 3 : 6);
+    piano->setyScale(large ? 1 : 3);
+    piano->setSize(KwSize(screen->getWidth() - 4, large ? 37 : 87));
     if (KwControl* grid = screen->getControlByID(ControlPatternEditor))
         grid->setSize(KwSize(grid->getSize().width, grid->getSize().height + dy));
     screen->paint();

@@ -14,6 +14,7 @@
 #include "core/KwUIConfig.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
+#include "instrument/PianoControl.h"
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "shell/SectionAbstract.h"
@@ -128,6 +129,23 @@ KwContainer* panel(kw_int32 id, KwScreen* screen, EventListenerInterface* listen
     KwContainer* c = new KwContainer(id, screen, listener, KwPoint(x, y), KwSize(w, h), false);
     c->setColor(TrackerConfig::colorThemeMain);
     return c;
+}
+
+// The panels' pianos play the note under the pointer through the on-screen
+// keyboard, starting with middle C in view.
+PianoControl* addPiano(KwScreen* screen, KwContainer* container, EventListenerInterface* keys, kw_int32 x,
+                       kw_int32 y, const KwSize& size, kw_int32 xScale, kw_int32 yScale)
+{
+    const KwPoint& corner = container->getLocation();
+    PianoControl* piano =
+        new PianoControl(ControlPiano, screen, keys, KwPoint(corner.x + x, corner.y + y), size, 96, true);
+    piano->setColor(TrackerConfig::colorThemeMain);
+    piano->mode = PianoControl::ModePlay;
+    piano->setxScale(xScale);
+    piano->setyScale(yScale);
+    piano->assureNoteVisible(48);
+    container->addControl(piano);
+    return piano;
 }
 
 } // namespace
@@ -399,11 +417,12 @@ void Tracker::initListboxesSection(kw_int32 x, kw_int32 y)
         screen->addControl(column);
     }
 
-    // Jam page; its piano is the instrument editor's control.
+    // Jam page.
     {
         KwContainer* jam = panel(ContainerJam, screen, this, 0, y - 53, w, 117);
         Builder b(screen, this, jam);
         EventListenerInterface* keys = onScreenKeyListener();
+        addPiano(screen, jam, keys, 2, 1, KwSize(w - 4, 87), 6, 3);
         b.label(LabelPlain, "Pos", 4, 91);
         b.value(TextJamOrder, "FF", 32, 91);
         b.button(ButtonJamNextOrder, Std, TrackerConfig::stringButtonPlus, 49, 89, 12, 11);
@@ -485,6 +504,7 @@ void Tracker::initInputContainerDefault(kw_int32 x, kw_int32 y)
     b.button(KeyBackspace, Key, "Back", 90, 26, 22, 12, FlagTiny);
     b.button(KeyNoteOff, Key, "Off", w - 24, 2, 22, 18, FlagTiny);
     b.button(ButtonInputExpand, Theme, "Exp.", w - 24, 20, 22, 17, FlagTiny);
+    addPiano(screen, c, keys, 113, 1, KwSize(w - 138, 37), 2, 1);
 
     c->hide(true);
     screen->addControl(c);
@@ -555,6 +575,7 @@ void Tracker::initInputContainerExtended(kw_int32 x, kw_int32 y)
     b.button(KeyInsertLine, Key, "Insline", 206, 39, 37, 12, FlagTiny);
     b.button(KeyBackspaceLine, Key, "Backline", 243, 39, 41, 12, FlagTiny);
     b.button(ButtonInputShrink, Theme, "Shrink", 285, 39, 33, 12, FlagTiny);
+    addPiano(screen, c, keys, 170, 1, KwSize(w - 171, 37), 2, 1);
 
     c->hide(true);
     screen->addControl(c);

@@ -21,7 +21,6 @@
 #include "core/KwTools.h"
 #include "core/KwUIConfig.h"
 #include "disk/SectionHDRecorder.h"
-#include "instrument/SectionInstruments.h"
 #include "sample/SampleEditor.h"
 #include "sample/SampleEditorControl.h"
 #include "sample/SectionSamples.h"
@@ -523,6 +522,12 @@ void Tracker::doFollowSong()
     if (sectionInstruments != nullptr && sectionInstruments->isVisible()) {
         updatePianoControl(sectionInstruments->getPianoControl());
         updateEnvelopeMarks();
+    }
+    // The on-screen panel's piano, or the jam page's while that page shows.
+    if (inputControl != nullptr && inputControl->isVisible()) {
+        updatePianoControl(static_cast<PianoControl*>(inputControl->getControlByID(ControlPiano)));
+    } else if (KwControl* jam = screen->getControlByID(ContainerJam); jam != nullptr && jam->isVisible()) {
+        updatePianoControl(static_cast<PianoControl*>(static_cast<KwContainer*>(jam)->getControlByID(ControlPiano)));
     }
 
     bool scopesPainted = false;

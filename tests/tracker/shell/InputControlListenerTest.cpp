@@ -3,6 +3,7 @@
 // and relabel the extended panel, and the pianos' notes become note keys.
 #include "controls/KwButton.h"
 #include "core/KwContainer.h"
+#include "instrument/PianoControl.h"
 #include "pattern/PatternEditor.h"
 #include "shell/InputControlListener.h"
 #include "shell/TrackerControlIDs.h"
@@ -297,4 +298,51 @@ TEST(InputControlListener, NotesBecomeNoteKeys)
     rig.tracker->sendNoteUp(12);
     const std::vector<Key> z = {{evKeyPress, 90, 44, 122, 0}, {evKeyRelease, 90, 44, 122, 0}};
     EXPECT_EQ(keys.take(), z);
+}
+
+TEST(InputControlListener, EachPanelAndTheJamPageHaveAPlayingPiano)
+{
+    TrackerRig rig;
+    const kw_int32 w = rig.screen.getWidth();
+    struct Row
+    {
+        kw_int32 container, x, y, width, height, xScale, yScale;
+    };
+    const Row rows[] = {
+        {ContainerInputDefault, 113, 1, w - 138, 37, 2, 1},
+        {ContainerInputExtended, 170, 1, w - 171, 37, 2, 1},
+        {ContainerJam, 2, 1, w - 4, 87, 6, 3},
+    };
+    for (const Row& r : rows) {
+        KwControl* container = rig.control(r.container);
+        ASSERT_NE(container, nullptr) << r.container;
+        PianoControl* piano = static_cast<PianoControl*>(rig.control(r.container, ControlPiano));
+        ASSERT_NE(piano, nullptr) << r.container;
+        const KwPoint at = container->getLocation();
+        EXPECT_EQ(TrackerRig::rectOf(piano), KwRect(KwPoint(at.x + r.x, at.y + r.y), KwSize(r.width, r.height)))
+            << r.container;
+        EXPECT_EQ(piano->getNumNotes(), 96) << r.container;
+        EXPECT_EQ(piano->mode, PianoControl::ModePlay) << r.container;
+        EXPECT_EQ(piano->getxScale(), r.xScale) << r.container;
+        EXPECT_EQ(piano->getyScale(), r.yScale) << r.container;
+    }
+
+    // A key pressed and released on the default panel's piano is a note key
+    // pressed and released.
+    KeyRecorder keys(rig);
+    rig.screen.paint();
+    PianoControl* piano = static_cast<PianoControl*>(rig.control(ContainerInputDefault, ControlPiano));
+    const KwPoint at = piano->getLocation();
+    KwPoint key(-1, -1);
+    for (kw_int32 x = at.x + 2; x < at.x + piano->getSize().width - 2 && key.x < 0; x++)
+        if (piano->positionToNote(KwPoint(x, at.y + 20)) >= 0)
+            key = KwPoint(x, at.y + 20);
+    ASSERT_GE(key.x, 0);
+    rig.input.leftDown(key.x, key.y);
+    rig.input.leftUp(key.x, key.y);
+    const std::vector<Key> got = keys.take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].id, evKeyPress);
+    EXPECT_EQ(got[1].id, evKeyRelease);
+    EXPECT_EQ(got[0].a, got[1].a);
 }

@@ -8,6 +8,7 @@
 #include "disk/SectionHDRecorder.h"
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
+#include "instrument/PianoControl.h"
 #include "instrument/SectionInstruments.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
@@ -238,11 +239,20 @@ TEST(TrackerToggles, TheJamPianoSizeTwiceIsIdentity)
     KwControl* jam = rig.control(3044);
     const KwRect before = TrackerRig::rectOf(jam);
     rig.click(3042, 104);
+    PianoControl* piano = static_cast<PianoControl*>(rig.control(3044, 10001));
+    ASSERT_NE(piano, nullptr);
+    const KwRect large = TrackerRig::rectOf(piano);
     rig.click(3044, 207);
     EXPECT_EQ(TrackerRig::rectOf(jam), KwRect(before.x1, before.y1 + 50, before.x2, before.y2));
     EXPECT_STREQ(rig.button(3044, 207)->getText().getStrBuffer(), TrackerConfig::stringButtonCollapsed);
+    EXPECT_EQ(TrackerRig::rectOf(piano), KwRect(KwPoint(large.x1, large.y1 + 50), KwSize(rig.screen.getWidth() - 4, 37)));
+    EXPECT_EQ(piano->getxScale(), 3);
+    EXPECT_EQ(piano->getyScale(), 1);
     rig.click(3044, 207);
     EXPECT_EQ(TrackerRig::rectOf(jam), before);
+    EXPECT_EQ(TrackerRig::rectOf(piano), large);
+    EXPECT_EQ(piano->getxScale(), 6);
+    EXPECT_EQ(piano->getyScale(), 3);
     EXPECT_STREQ(rig.button(3044, 207)->getText().getStrBuffer(), TrackerConfig::stringButtonExtended);
 }
 

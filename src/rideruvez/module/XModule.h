@@ -391,6 +391,9 @@ public:
 
     // Analysis and conversion.
     static int getc4spd(int relnote, int finetune);
+    // The 16.16 ratios behind it: entries 0..11 the semitones 2^(n/12), then
+    // 128 finetune steps 2^(k/1536).
+    static const zp_uint32* getRateTable();
     static void convertc4spd(unsigned int c4spd, signed char* finetune, signed char* relnote);
     static int amigaPeriodToNote(unsigned int period);
     static void convertXMVolumeEffects(zp_ubyte volume, zp_ubyte& effect, zp_ubyte& operand);

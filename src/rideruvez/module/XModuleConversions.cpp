@@ -43,6 +43,11 @@ inline zp_uint32 absDiff(int64_t a, int64_t b)
 
 } // namespace
 
+const zp_uint32* XModule::getRateTable()
+{
+    return rateTable;
+}
+
 int XModule::getc4spd(int relnote, int finetune)
 {
     // Floor division keeps relative notes below -96 off negative table indices.

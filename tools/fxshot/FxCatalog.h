@@ -1,0 +1,153 @@
+// Every visual effect as the picture tool and the bench drive it: made at a
+// given size, then frame after frame on a fixed clock (40 ms a frame, through
+// KwGetTickCount) - update, then render. One line of kEffects per effect.
+#pragma once
+
+#include "effects/Fire.h"
+#include "effects/FXAbstract.h"
+#include "effects/FXInterface.h"
+#include "effects/Starfield.h"
+#include "system/System.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fxcatalog {
+
+constexpr kw_uint32 kFrameMs = 40; // the about page's repaint interval
+
+// The clock the effects read while a catalog clock lives.
+class Clock
+{
+public:
+    explicit Clock(kw_uint32 start = 1000)
+    {
+        now() = start;
+        KwSetTickSource([]() { return now(); });
+    }
+    ~Clock() { KwSetTickSource(nullptr); }
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+    void advance(kw_uint32 ms) { now() += ms; }
+
+private:
+    static kw_uint32& now()
+    {
+        static kw_uint32 value = 0;
+        return value;
+    }
+};
+
+// An RGB picture, 3 bytes a pixel, rows packed.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+
+    Picture() {}
+    Picture(int w, int h) : width(w), height(h), rgb(size_t(w) * size_t(h) * 3, 0) {}
+};
+
+inline Picture from565(const unsigned short* pixels, int width, int height, int pitch)
+{
+    Picture out(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned p = pixels[size_t(y) * size_t(pitch) + size_t(x)];
+            uint8_t* o = &out.rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            o[0] = uint8_t(((p >> 11) * 255 + 15) / 31);
+            o[1] = uint8_t((((p >> 5) & 63) * 255 + 31) / 63);
+            o[2] = uint8_t(((p & 31) * 255 + 15) / 31);
+        }
+    return out;
+}
+
+// One effect and its frame buffer.
+class Runner
+{
+public:
+    virtual ~Runner() {}
+    // update, then render, into the runner's buffer.
+    virtual void frame() = 0;
+    // The last frame drawn.
+    virtual Picture picture() const = 0;
+};
+
+// A 24-bit effect; step is its update's argument for one frame.
+class Runner24 : public Runner
+{
+public:
+    Runner24(FXAbstract* e, unsigned s)
+        : effect(e), updateStep(s), buffer(size_t(e->getWidth()) * size_t(e->getHeight()) * 3)
+    {
+    }
+    void frame() override
+    {
+        effect->update(updateStep);
+        effect->render(buffer.data());
+    }
+    Picture picture() const override
+    {
+        Picture p(effect->getWidth(), effect->getHeight());
+        p.rgb = buffer;
+        return p;
+    }
+
+private:
+    std::unique_ptr<FXAbstract> effect;
+    unsigned updateStep;
+    std::vector<uint8_t> buffer;
+};
+
+// An RGB565 effect drawn into a buffer 8 pixels wider than the picture;
+// after each update `prepare`, when given, adjusts the effect (a camera).
+template <typename E> class Runner565 : public Runner
+{
+public:
+    Runner565(E* e, float s, std::function<void(E&)> prepare = nullptr)
+        : effect(e), updateStep(s), adjust(std::move(prepare)), pitch(e->getWidth() + 8),
+          buffer(size_t(pitch) * size_t(e->getHeight()), 0)
+    {
+    }
+    void frame() override
+    {
+        effect->update(updateStep);
+        if (adjust)
+            adjust(*effect);
+        effect->render(buffer.data(), unsigned(pitch));
+    }
+    Picture picture() const override { return from565(buffer.data(), effect->getWidth(), effect->getHeight(), pitch); }
+
+private:
+    std::unique_ptr<E> effect;
+    float updateStep;
+    std::function<void(E&)> adjust;
+    int pitch;
+    std::vector<unsigned short> buffer;
+};
+
+template <typename E> Runner* run565(E* e, float step = 1.0f, std::function<void(E&)> prepare = nullptr)
+{
+    return new Runner565<E>(e, step, std::move(prepare));
+}
+
+struct Effect
+{
+    const char* name;
+    int shotFrames; // frames before the picture
+    std::function<Runner*(int width, int height)> make;
+};
+
+// The star field steps as the about page does: 40 ms in 1/2048 ms.
+inline const std::vector<Effect>& effects()
+{
+    static const std::vector<Effect> list = {
+        {"starfield", 60, [](int w, int h) { return new Runner24(new Starfield(w, h), kFrameMs << 11); }},
+        {"fire", 400, [](int w, int h) { return new Runner24(new Fire(w, h), 0); }},
+    };
+    return list;
+}
+
+} // namespace fxcatalog

@@ -7,6 +7,10 @@
 #include "effects/FXAbstract.h"
 #include "effects/FXInterface.h"
 #include "effects/Starfield.h"
+#include "effects/TexturedGrid.h"
+#include "effects/TexturedPlane.h"
+#include "effects/Twister.h"
+#include "effects/TwisterFX.h"
 #include "system/System.h"
 
 #include <cstdint>
@@ -101,36 +105,55 @@ private:
     std::vector<uint8_t> buffer;
 };
 
-// An RGB565 effect drawn into a buffer 8 pixels wider than the picture;
-// after each update `prepare`, when given, adjusts the effect (a camera).
+// An RGB565 effect drawn into a buffer 8 pixels wider than the picture.
+// `before` runs before each update (with the frame's number), `after` after
+// it, where an owner would set up the effect (a plane's view, a camera).
 template <typename E> class Runner565 : public Runner
 {
 public:
-    Runner565(E* e, float s, std::function<void(E&)> prepare = nullptr)
-        : effect(e), updateStep(s), adjust(std::move(prepare)), pitch(e->getWidth() + 8),
-          buffer(size_t(pitch) * size_t(e->getHeight()), 0)
+    typedef std::function<void(E&, int frame)> Hook;
+
+    Runner565(E* e, float s, Hook beforeUpdate, Hook afterUpdate)
+        : effect(e), updateStep(s), before(std::move(beforeUpdate)), after(std::move(afterUpdate)),
+          pitch(e->getWidth() + 8), buffer(size_t(pitch) * size_t(e->getHeight()), 0)
     {
     }
     void frame() override
     {
+        if (before)
+            before(*effect, frames);
         effect->update(updateStep);
-        if (adjust)
-            adjust(*effect);
+        if (after)
+            after(*effect, frames);
         effect->render(buffer.data(), unsigned(pitch));
+        ++frames;
     }
     Picture picture() const override { return from565(buffer.data(), effect->getWidth(), effect->getHeight(), pitch); }
 
 private:
     std::unique_ptr<E> effect;
     float updateStep;
-    std::function<void(E&)> adjust;
+    Hook before, after;
     int pitch;
     std::vector<unsigned short> buffer;
+    int frames = 0;
 };
 
-template <typename E> Runner* run565(E* e, float step = 1.0f, std::function<void(E&)> prepare = nullptr)
+template <typename E>
+Runner* run565(E* e, float step = 1.0f, typename Runner565<E>::Hook before = nullptr,
+               typename Runner565<E>::Hook after = nullptr)
 {
-    return new Runner565<E>(e, step, std::move(prepare));
+    return new Runner565<E>(e, step, std::move(before), std::move(after));
+}
+
+// A floor-and-ceiling plane flown along z, slowly turning, the light just
+// below the upper plane ahead of the eye (unlit surfaces are dim, and the
+// grid's additive blur takes a bias off them).
+inline void flyPlane(TexturedPlane& plane, int frame)
+{
+    plane.view.setRotY(float(frame) * 0.004f);
+    plane.eye = VectorFP{0, 0, frame * 0x40000};
+    plane.light = VectorFP{0, -0x2D0000, frame * 0x40000 + 0x640000};
 }
 
 struct Effect
@@ -146,6 +169,14 @@ inline const std::vector<Effect>& effects()
     static const std::vector<Effect> list = {
         {"starfield", 60, [](int w, int h) { return new Runner24(new Starfield(w, h), kFrameMs << 11); }},
         {"fire", 400, [](int w, int h) { return new Runner24(new Fire(w, h), 0); }},
+        {"texturedgrid", 50, [](int w, int h) { return run565(new TexturedGrid(w, h, 3)); }},
+        {"texturedplane", 50, [](int w, int h) { return run565(new TexturedPlane(w, h, 3), 1.0f, flyPlane); }},
+        {"twisterfx", 50, [](int w, int h) { return new Runner24(new TwisterFX(w, h), kFrameMs << 11); }},
+        {"twister", 50,
+         [](int w, int h) {
+             Twister::resetAnimation(); // the phase is shared by all twisters
+             return run565(new Twister(w, h, -1));
+         }},
     };
     return list;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace
@@ -158,4 +159,42 @@ TEST(FxTCBSpline, FreshTwoAndOneKeySplines)
     EXPECT_EQ(none.numKeys, 1);
     expectVec(none.getPos(0.0f), 0, 0, 0, 0);
     expectVec(none.calcTo(0), 0, 0, 0, 0);
+}
+
+// getPos is written out per component for speed: bit for bit it is still the
+// Hermite segment of calcTo and calcTi in the vector operators' order.
+TEST(FxTCBSpline, PositionIsExactlyTheHermiteSegmentOfTheTangents)
+{
+    std::srand(7);
+    auto unit = [] { return float(std::rand() % 2001 - 1000) / 1000.0f; };
+    const int counts[] = {2, 3, 5, 500};
+    for (int n : counts)
+    {
+        TCBSpline s(n);
+        int time = std::rand() % 5;
+        for (int i = 0; i < n; ++i)
+        {
+            VectorFloat p(unit() * 300, unit() * 200, unit() * 50);
+            s.setKey(i, p, time, unit(), unit(), unit());
+            time += 1 + std::rand() % 40;
+        }
+        for (int sample = 0; sample < 2000; ++sample)
+        {
+            const float t = float(s.keys[0].time) + float(std::rand() % 100000) / 100000.0f *
+                                                        float(s.keys[n - 1].time - s.keys[0].time);
+            const int i = s.findKey(int(t), 0, n - 1);
+            ASSERT_GE(i, 0);
+            const float d = float(s.keys[i + 1].time - s.keys[i].time);
+            const float f = (t - float(s.keys[i].time)) / d;
+            const VectorFloat p0 = s.keys[i].position, p1 = s.keys[i + 1].position;
+            const VectorFloat t0 = s.calcTo(i), t1 = s.calcTi(i + 1);
+            const VectorFloat a = 3.0f * (p1 - p0) - d * (2.0f * t0 + t1);
+            const VectorFloat b = -2.0f * (p1 - p0) + d * (t0 + t1);
+            const VectorFloat want = ((p0 + f * (d * t0)) + (f * f) * a) + ((f * f) * f) * b;
+            const VectorFloat got = s.getPos(t);
+            ASSERT_EQ(got.x, want.x) << n << " keys, t " << t;
+            ASSERT_EQ(got.y, want.y) << n << " keys, t " << t;
+            ASSERT_EQ(got.z, want.z) << n << " keys, t " << t;
+        }
+    }
 }

@@ -11,6 +11,12 @@
 #include "effects/TexturedPlane.h"
 #include "effects/Twister.h"
 #include "effects/TwisterFX.h"
+#include "camera/Camera.h"
+#include "particles/ParticleBlobs.h"
+#include "particles/ParticleEmitter.h"
+#include "particles/ParticleFun.h"
+#include "scenes/ParticleScene.h"
+#include "scenes/TCBSplineTest.h"
 #include "system/System.h"
 
 #include <cstdint>
@@ -156,6 +162,28 @@ inline void flyPlane(TexturedPlane& plane, int frame)
     plane.light = VectorFP{0, -0x2D0000, frame * 0x40000 + 0x640000};
 }
 
+// A camera at eye looking at the origin, multiplied into a particle
+// effect's view after its update, as the particle scene does.
+inline void viewFrom(ParticleFX& effect, VectorFP eye)
+{
+    VectorFP origin{0, 0, 0};
+    Camera camera(eye, origin);
+    effect.view = camera.getMatrix() * effect.view;
+}
+
+// The text seen from 50 units in front, slightly from above.
+inline void watchText(ParticleFun& text, int)
+{
+    viewFrom(text, VectorFP{0, -0x50000, -0x320000});
+}
+
+// The emitter at the origin spraying its sparks, watched from 40 units
+// away, slightly from above.
+inline void watchEmitter(ParticleEmitter& emitter, int)
+{
+    viewFrom(emitter, VectorFP{0, -0x50000, -0x280000});
+}
+
 struct Effect
 {
     const char* name;
@@ -177,6 +205,17 @@ inline const std::vector<Effect>& effects()
              Twister::resetAnimation(); // the phase is shared by all twisters
              return run565(new Twister(w, h, -1));
          }},
+        {"particleblobs", 50, [](int w, int h) { return run565(new ParticleBlobs(w, h)); }},
+        {"particlefun", 50, [](int w, int h) { return run565(new ParticleFun(w, h, 192)); }},
+        {"particlefun-camera", 10,
+         [](int w, int h) { return run565(new ParticleFun(w, h, 192), 1.0f, nullptr, watchText); }},
+        {"particleemitter", 8, [](int w, int h) { return run565(new ParticleEmitter(w, h, 192, 1, 1000)); }},
+        {"particleemitter-camera", 50,
+         [](int w, int h) {
+             return run565(new ParticleEmitter(w, h, 192, 1, 1000), 1.0f, nullptr, watchEmitter);
+         }},
+        {"tcbsplinetest", 1, [](int w, int h) { return run565(new TCBSplineTest(w, h)); }},
+        {"particlescene", 200, [](int w, int h) { return run565(new ParticleScene(w, h, 3)); }},
     };
     return list;
 }

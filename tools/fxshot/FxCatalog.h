@@ -19,6 +19,7 @@
 #include "scenes/TCBSplineTest.h"
 #include "system/System.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,14 +115,16 @@ private:
 // An RGB565 effect drawn into a buffer 8 pixels wider than the picture.
 // `before` runs before each update (with the frame's number), `after` after
 // it, where an owner would set up the effect (a plane's view, a camera).
+// Effects that add onto the target (the particle text and the emitter) get
+// a cleared buffer before each render.
 template <typename E> class Runner565 : public Runner
 {
 public:
     typedef std::function<void(E&, int frame)> Hook;
 
-    Runner565(E* e, float s, Hook beforeUpdate, Hook afterUpdate)
+    Runner565(E* e, float s, Hook beforeUpdate, Hook afterUpdate, bool clearFirst)
         : effect(e), updateStep(s), before(std::move(beforeUpdate)), after(std::move(afterUpdate)),
-          pitch(e->getWidth() + 8), buffer(size_t(pitch) * size_t(e->getHeight()), 0)
+          clear(clearFirst), pitch(e->getWidth() + 8), buffer(size_t(pitch) * size_t(e->getHeight()), 0)
     {
     }
     void frame() override
@@ -131,6 +134,8 @@ public:
         effect->update(updateStep);
         if (after)
             after(*effect, frames);
+        if (clear)
+            std::fill(buffer.begin(), buffer.end(), 0);
         effect->render(buffer.data(), unsigned(pitch));
         ++frames;
     }
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<E> effect;
     float updateStep;
     Hook before, after;
+    bool clear;
     int pitch;
     std::vector<unsigned short> buffer;
     int frames = 0;
@@ -147,9 +153,9 @@ private:
 
 template <typename E>
 Runner* run565(E* e, float step = 1.0f, typename Runner565<E>::Hook before = nullptr,
-               typename Runner565<E>::Hook after = nullptr)
+               typename Runner565<E>::Hook after = nullptr, bool clear = false)
 {
-    return new Runner565<E>(e, step, std::move(before), std::move(after));
+    return new Runner565<E>(e, step, std::move(before), std::move(after), clear);
 }
 
 // A floor-and-ceiling plane flown along z, slowly turning, the light just
@@ -206,13 +212,13 @@ inline const std::vector<Effect>& effects()
              return run565(new Twister(w, h, -1));
          }},
         {"particleblobs", 50, [](int w, int h) { return run565(new ParticleBlobs(w, h)); }},
-        {"particlefun", 50, [](int w, int h) { return run565(new ParticleFun(w, h, 192)); }},
+        {"particlefun", 50, [](int w, int h) { return run565(new ParticleFun(w, h, 192), 1.0f, nullptr, nullptr, true); }},
         {"particlefun-camera", 10,
-         [](int w, int h) { return run565(new ParticleFun(w, h, 192), 1.0f, nullptr, watchText); }},
-        {"particleemitter", 8, [](int w, int h) { return run565(new ParticleEmitter(w, h, 192, 1, 1000)); }},
+         [](int w, int h) { return run565(new ParticleFun(w, h, 192), 1.0f, nullptr, watchText, true); }},
+        {"particleemitter", 8, [](int w, int h) { return run565(new ParticleEmitter(w, h, 192, 1, 1000), 1.0f, nullptr, nullptr, true); }},
         {"particleemitter-camera", 50,
          [](int w, int h) {
-             return run565(new ParticleEmitter(w, h, 192, 1, 1000), 1.0f, nullptr, watchEmitter);
+             return run565(new ParticleEmitter(w, h, 192, 1, 1000), 1.0f, nullptr, watchEmitter, true);
          }},
         {"tcbsplinetest", 1, [](int w, int h) { return run565(new TCBSplineTest(w, h)); }},
         {"particlescene", 200, [](int w, int h) { return run565(new ParticleScene(w, h, 3)); }},

@@ -168,38 +168,40 @@ void copyRows(const unsigned short* source, unsigned short* destination, int wid
         std::memcpy(destination + y * stride, source + y * stride, size_t(width) * sizeof(unsigned short));
 }
 
+// The box of the horizontal or the vertical blur, run along every row or
+// every column.
+void boxPass(const unsigned short* source, unsigned short* destination, int width, int height, int pitch, int radius,
+             bool alongRows)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const ptrdiff_t stride = pitch > width ? pitch : width;
+    if (radius < 0) {
+        copyRows(source, destination, width, height, stride);
+        return;
+    }
+    const int length = alongRows ? width : height;
+    const int lines = alongRows ? height : width;
+    const ptrdiff_t along = alongRows ? 1 : stride;
+    const ptrdiff_t across = alongRows ? stride : 1;
+    const int r = radius < length - 1 ? radius : length - 1;
+    const int32_t weight = 0x10000 / (2 * r + 1);
+    for (int i = 0; i < lines; ++i)
+        boxRun(source + i * across, along, length, r, weight, destination + i * across, along);
+}
+
 } // namespace
 
 void Filter::applyHorizontal(unsigned short* source, unsigned short* destination, int width, int height, int pitch,
                              int radius)
 {
-    if (width <= 0 || height <= 0)
-        return;
-    const ptrdiff_t stride = pitch > width ? pitch : width;
-    if (radius < 0) {
-        copyRows(source, destination, width, height, stride);
-        return;
-    }
-    const int r = radius < width - 1 ? radius : width - 1;
-    const int32_t weight = 0x10000 / (2 * r + 1);
-    for (int y = 0; y < height; ++y)
-        boxRun(source + y * stride, 1, width, r, weight, destination + y * stride, 1);
+    boxPass(source, destination, width, height, pitch, radius, true);
 }
 
 void Filter::applyVertical(unsigned short* source, unsigned short* destination, int width, int height, int pitch,
                            int radius)
 {
-    if (width <= 0 || height <= 0)
-        return;
-    const ptrdiff_t stride = pitch > width ? pitch : width;
-    if (radius < 0) {
-        copyRows(source, destination, width, height, stride);
-        return;
-    }
-    const int r = radius < height - 1 ? radius : height - 1;
-    const int32_t weight = 0x10000 / (2 * r + 1);
-    for (int x = 0; x < width; ++x)
-        boxRun(source + x, stride, height, r, weight, destination + x, stride);
+    boxPass(source, destination, width, height, pitch, radius, false);
 }
 
 void Filter::stylize(unsigned short* image, unsigned short* work, int width, int height, int imagePitch,

@@ -1,25 +1,10 @@
 #include "maths/TCBSpline.h"
 
+#include "maths/Vector.h"
+
 #include <cmath>
 #include <climits>
 #include <cstdint>
-
-namespace
-{
-
-// (int)t truncated towards zero, saturating, NaN 0.
-int timeToInt(float t)
-{
-    if (std::isnan(t))
-        return 0;
-    if (t >= 2147483647.0f)
-        return INT_MAX;
-    if (t <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(t);
-}
-
-} // namespace
 
 TCBSpline::TCBSpline(int count) : keys(nullptr), numKeys(count > 0 ? count : 1)
 {
@@ -106,7 +91,7 @@ VectorFloat TCBSpline::calcTi(int index) const
 // order as calcTo, calcTi and the vector operators would give it.
 VectorFloat TCBSpline::getPos(float time) const
 {
-    const int i = findKey(timeToInt(time), 0, numKeys - 1);
+    const int i = findKey(floatToInt(time), 0, numKeys - 1);
     if (i < 0)
         return VectorFloat(0, 0, 0);
     const TCBKey& k0 = keys[i];

@@ -15,12 +15,6 @@ TCBSpline* spline = new TCBSpline(TCBSplineTest::kKeys);
 
 constexpr int kDot = 4; // each sample lights a 4 x 4 block
 
-// (int)f truncated, saturating, NaN 0.
-inline int toInt(float f)
-{
-    return scaledToFixed(static_cast<double>(f));
-}
-
 } // namespace
 
 TCBSpline* TCBSplineTest::startupSpline()
@@ -63,8 +57,8 @@ void TCBSplineTest::drawPass(const float colour[3])
     {
         const float t = static_cast<float>(c) / 100000.0f * 2000.0f;
         const VectorFloat p = spline->getPos(t);
-        const int x = toInt(p.x);
-        const int y = toInt(p.y);
+        const int x = floatToInt(p.x);
+        const int y = floatToInt(p.y);
         if (x >= 0 && y >= 0 && x <= width - kDot && y <= height - kDot)
         {
             float* pixel = accumulator + size_t(y) * rowFloats + size_t(x) * 3;

@@ -22,18 +22,6 @@ unsigned char floatToByte(float f)
     return static_cast<unsigned char>(static_cast<uint32_t>(f));
 }
 
-// (int)f truncated towards zero, saturating, NaN 0.
-int floatToInt(float f)
-{
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return INT32_MAX;
-    if (f <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int>(f);
-}
-
 unsigned char clampHeight(int64_t v)
 {
     return static_cast<unsigned char>(v < 1 ? 1 : v > 255 ? 255 : v);

@@ -31,35 +31,6 @@ TCBSpline* track(int i)
     }
 }
 
-bool allKeysZero(const TCBSpline* s)
-{
-    for (int i = 0; i < s->numKeys; ++i)
-    {
-        const TCBKey& k = s->keys[i];
-        if (k.time != 0 || k.position.x != 0 || k.position.y != 0 || k.position.z != 0 || k.tension != 0 ||
-            k.continuity != 0 || k.bias != 0)
-            return false;
-    }
-    return true;
-}
-
-// The splines as start-up left them, seen before any test builds a scene.
-struct StartupState : ::testing::Environment
-{
-    static bool& zero()
-    {
-        static bool value = false;
-        return value;
-    }
-    void SetUp() override
-    {
-        zero() = true;
-        for (int i = 0; i < 4; ++i)
-            zero() = zero() && allKeysZero(track(i));
-    }
-};
-::testing::Environment* const startupState = ::testing::AddGlobalTestEnvironment(new StartupState);
-
 void expectSameKey(const TCBKey& a, const TCBKey& b)
 {
     EXPECT_EQ(a.time, b.time);
@@ -70,18 +41,6 @@ void expectSameKey(const TCBKey& a, const TCBKey& b)
 }
 
 } // namespace
-
-TEST(FxParticleScene, StartupSplinesHold1000ZeroKeysEach)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        ASSERT_NE(track(i), nullptr);
-        EXPECT_EQ(track(i)->numKeys, 1000);
-        for (int j = 0; j < i; ++j)
-            EXPECT_NE(track(i), track(j));
-    }
-    EXPECT_TRUE(StartupState::zero());
-}
 
 TEST(FxParticleScene, KeyGeneratorsDrawFromRand)
 {

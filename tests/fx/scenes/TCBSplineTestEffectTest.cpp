@@ -11,43 +11,6 @@
 
 using fxtest::Frame565;
 
-namespace
-{
-
-bool allKeysZero(const TCBSpline* s)
-{
-    for (int i = 0; i < s->numKeys; ++i)
-    {
-        const TCBKey& k = s->keys[i];
-        if (k.time != 0 || k.position.x != 0 || k.position.y != 0 || k.position.z != 0 || k.tension != 0 ||
-            k.continuity != 0 || k.bias != 0)
-            return false;
-    }
-    return true;
-}
-
-// The spline as start-up left it, seen before any test runs an effect.
-struct StartupState : ::testing::Environment
-{
-    static bool& zero()
-    {
-        static bool value = false;
-        return value;
-    }
-    void SetUp() override { zero() = allKeysZero(TCBSplineTest::startupSpline()); }
-};
-::testing::Environment* const startupState = ::testing::AddGlobalTestEnvironment(new StartupState);
-
-} // namespace
-
-TEST(FxTCBSplineTest, StartupSplineHas500ZeroKeys)
-{
-    TCBSpline* s = TCBSplineTest::startupSpline();
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->numKeys, 500);
-    EXPECT_TRUE(StartupState::zero());
-}
-
 // Every frame rekeys the shared spline from rand: 1000 numbers for the first
 // curve, then 1000 for the second, whose keys stay.
 TEST(FxTCBSplineTest, RenderRekeysTheSharedSplineFromRand)

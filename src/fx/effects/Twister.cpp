@@ -4,6 +4,7 @@
 #include "maths/fpmath.h"
 #include "textures/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,11 +33,6 @@ inline int32_t interpolate(const int* table, uint32_t index)
     const uint32_t i = (index >> 8) & 1023u;
     const int32_t f = static_cast<int32_t>(index & 0xFFu);
     return ((255 - f) * table[i] + f * table[(i + 1) & 1023u]) >> 8;
-}
-
-inline int clampInt(int v, int low, int high)
-{
-    return v < low ? low : (v > high ? high : v);
 }
 
 } // namespace
@@ -175,12 +171,12 @@ void Twister::render(unsigned short* buffer, unsigned int pitch)
                 const int32_t depth = wrap32(zAcc);
                 if (depthBuffer[y] >= depth)
                     continue;
-                const int l = clampInt((depth >> 16) + 32, 0, 256);
+                const int l = std::clamp((depth >> 16) + 32, 0, 256);
                 const int light = (l * l) >> 7; // 0..512
                 const int t = texRow[(uAcc >> 16) & 0xFFu];
-                const int red = clampInt((light * (t >> 11)) >> 8, 0, 31);
-                const int green = clampInt((light * ((t >> 5) & 63)) >> 8, 0, 63);
-                const int blue = clampInt((light * (t & 31)) >> 8, 0, 31);
+                const int red = std::clamp((light * (t >> 11)) >> 8, 0, 31);
+                const int green = std::clamp((light * ((t >> 5) & 63)) >> 8, 0, 63);
+                const int blue = std::clamp((light * (t & 31)) >> 8, 0, 31);
                 column[static_cast<size_t>(y) * pitch] = static_cast<unsigned short>((red << 11) + (green << 5) + blue);
                 depthBuffer[y] = depth;
             }

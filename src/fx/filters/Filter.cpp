@@ -2,6 +2,7 @@
 
 #include "maths/fpmath.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,16 +29,6 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t f)
 inline unsigned short fold(uint32_t v)
 {
     return static_cast<unsigned short>(v | (v >> 16));
-}
-
-inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
-inline int clampInt(int v, int lo, int hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
 }
 
 // Runs a box of 2r + 1 pixels along n pixels (r <= n - 1) of src, stride
@@ -113,8 +104,8 @@ void Filter::applyRadialToSector(unsigned short* image, int width, int height, i
         const int64_t Y = y * 65536 - dy * int64_t(scale) * i;
         const int64_t sy = Y >> 16;
         const uint32_t fy = uint32_t(Y >> 11) & 31;
-        const unsigned short* top = image + clamp64(sy, 0, lastY) * pitch;
-        const unsigned short* bottom = image + clamp64(sy + 1, 0, lastY) * pitch;
+        const unsigned short* top = image + std::clamp<int64_t>(sy, 0, lastY) * pitch;
+        const unsigned short* bottom = image + std::clamp<int64_t>(sy + 1, 0, lastY) * pitch;
         unsigned short* out = image + y * pitch;
 
         const int64_t j0 = xFirst > x0 ? xFirst - x0 : x0 - xFirst;
@@ -122,8 +113,8 @@ void Filter::applyRadialToSector(unsigned short* image, int width, int height, i
         for (int64_t x = xFirst;; x += dx, X += stepX) {
             const int64_t sx = X >> 16;
             const uint32_t fx = uint32_t(X >> 11) & 31;
-            const int64_t left = clamp64(sx, 0, lastX);
-            const int64_t right = clamp64(sx + 1, 0, lastX);
+            const int64_t left = std::clamp<int64_t>(sx, 0, lastX);
+            const int64_t right = std::clamp<int64_t>(sx + 1, 0, lastX);
             const uint32_t upper = blend(spread(top[left]), spread(top[right]), fx);
             const uint32_t lower = blend(spread(bottom[left]), spread(bottom[right]), fx);
             const uint32_t sample = blend(upper, lower, fy);
@@ -132,9 +123,9 @@ void Filter::applyRadialToSector(unsigned short* image, int width, int height, i
                 out[x] = fold(blend(sample, spread(old), 15));
             } else {
                 const unsigned short s = fold(sample);
-                const int red = clampInt((old >> 11) + (s >> 11) - 4, 0, 31);
-                const int green = clampInt(((old >> 5) & 63) + ((s >> 5) & 63) - 8, 0, 63);
-                const int blue = clampInt((old & 31) + (s & 31) - 4, 0, 31);
+                const int red = std::clamp((old >> 11) + (s >> 11) - 4, 0, 31);
+                const int green = std::clamp(((old >> 5) & 63) + ((s >> 5) & 63) - 8, 0, 63);
+                const int blue = std::clamp((old & 31) + (s & 31) - 4, 0, 31);
                 out[x] = static_cast<unsigned short>((red << 11) + (green << 5) + blue);
             }
             if (x == xLast)
@@ -297,7 +288,7 @@ void Filter::glow(unsigned short* image, int width, int height, int pitch, unsig
                     int result[3];
                     for (int c = 0; c < 3; ++c) {
                         // The truncated steps can dip a unit below zero.
-                        result[c] = int(clamp64(channel[c] + (value[c] >> 16), 0, limit[c]));
+                        result[c] = int(std::clamp<int64_t>(channel[c] + (value[c] >> 16), 0, limit[c]));
                         value[c] += step[c];
                     }
                     out[column] = static_cast<unsigned short>((result[0] << 11) + (result[1] << 5) + result[2]);

@@ -37,6 +37,10 @@ inline int32_t wrapSub(int32_t a, int32_t b)
 {
     return wrap32(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
+inline int32_t wrapMul(int32_t a, int32_t b)
+{
+    return wrap32(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 inline int32_t wrapNeg(int32_t a)
 {
     return wrap32(0u - static_cast<uint32_t>(a));

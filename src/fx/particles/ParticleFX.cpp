@@ -9,11 +9,6 @@
 namespace
 {
 
-inline int32_t wrapMul(int32_t a, int32_t b)
-{
-    return wrap32(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-
 inline int32_t saturate32(int64_t v)
 {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX));

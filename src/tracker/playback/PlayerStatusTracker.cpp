@@ -133,8 +133,10 @@ void PlayerStatusTracker::patternEndReached(PlayerSTD& player, XModule&, zp_sint
         return;
     if (order != -1) {
         newOrder = order;
-        owner.setPlayingPatternFromAudio(false, -1);
+        // The player first: whoever sees the pattern play end finds the
+        // player back on the song.
         player.setPatternToPlay(-1);
+        owner.setPlayingPatternFromAudio(false, -1);
         return;
     }
     // The index first: whoever sees the player on the new pattern finds it.

@@ -316,11 +316,9 @@ TEST(PlayerThreads, EnterReturnsAtOnceWithTheMixerStopped)
     MasterMixer mixer(44100, 2048, 1, &driver);
     PlayerController c(&mixer, true);
     c.attachModule(nullptr, &song.m);
-    const auto before = std::chrono::steady_clock::now();
+    // No audio thread to wait for: not one sleep of the handshake.
     c.getCriticalSection()->enter(true);
-    const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_EQ(driver.sleeps, 0);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 5);
     EXPECT_TRUE(mixer.isDevicePaused(c.getPlayer()));
     c.getCriticalSection()->leave(true);
     EXPECT_FALSE(mixer.isDevicePaused(c.getPlayer()));

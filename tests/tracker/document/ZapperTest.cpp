@@ -1,5 +1,6 @@
 #include "document/Zapper.h"
 
+#include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
@@ -96,6 +97,25 @@ TEST(Zapper, SongAndAllMakeChannelsByPlayMode)
             EXPECT_EQ(t.moduleEditor->hasChanged(), !all);
         }
     }
+}
+
+TEST(Zapper, ZapSongStopsTheSongAndTheRecorderTakesTheWholeNewSong)
+{
+    zt_test::TrackerRig rig;
+    Tracker& t = *rig.tracker;
+    fillSong(t);
+    SectionHDRecorder* recorder = t.sectionHDRecorder;
+    recorder->adjustOrders();
+    t.eventKeyDownBinding_InvokeSectionHDRecorder();
+    rig.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonFromPlus);
+    ASSERT_EQ(recorder->getFromOrder(), 1);
+    const kw_uint8 mute[32] = {};
+    t.playerController->playSong(1, 0, mute);
+    ASSERT_TRUE(t.playerController->isPlaying());
+    Zapper(t).zapSong();
+    EXPECT_FALSE(t.playerController->isPlaying());
+    EXPECT_EQ(recorder->getFromOrder(), 0);
+    EXPECT_EQ(recorder->getToOrder(), 0);
 }
 
 TEST(Zapper, ZapAllKeepsAChangedSongWhenTheQuestionIsCancelled)

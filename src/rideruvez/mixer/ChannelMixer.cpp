@@ -321,7 +321,10 @@ void ChannelMixer::playSample(zp_sint32 channel, zp_sbyte* sampleData, zp_sint32
 void ChannelMixer::setChannelFrequency(zp_sint32 channel, zp_sint32 frequency)
 {
     TMixerChannel* c = &channels[channel];
-    c->step = (zp_sint32)(zp_uint32)(((int64_t)frequency * mixFrequencyReciprocal) >> 15);
+    // Saturated: a wrapped step of a gigahertz or of a negative frequency
+    // would walk the wrong way, out of the sample.
+    const int64_t step = ((int64_t)frequency * mixFrequencyReciprocal) >> 15;
+    c->step = step < 0 ? 0 : step > 0x7FFFFFFF ? 0x7FFFFFFF : (zp_sint32)step;
     c->stepReciprocal = c->step ? 0xFFFFFFFFu / (zp_uint32)c->step : 0;
 }
 

@@ -72,6 +72,10 @@ void ChannelMixer::ResamplerBase::addBlockFull(zp_sint32*, TMixerChannel*, zp_ui
 
 namespace {
 
+// The most one unchecked block may advance, in 16.16: its last frame's
+// fraction still fits below 2^31.
+const int64_t MaxBlockAdvance = 0x7FFFFFFF - 0xFFFF;
+
 // Frames to reach or pass a loop point D (16.16) away, rounded up.
 zp_sint32 framesToReach(int64_t distance, zp_uint32 stepReciprocal)
 {
@@ -117,24 +121,36 @@ void ChannelMixer::ResamplerBase::addChannel(TMixerChannel* c, zp_sint32* buffer
     while (count > 0) {
         flags = loadFlags(c);
         const int64_t step = c->step;
+        // The blocks count in 32-bit 16.16: one call may not advance by
+        // 32768 samples, which a pitch of megahertz does within a packet.
+        zp_sint32 run = count;
+        if ((int64_t)run * step > MaxBlockAdvance) {
+            run = (zp_sint32)(MaxBlockAdvance / step);
+            if (run < 1)
+                run = 1;
+        }
         int64_t distance;
         if (!(flags & Backward)) {
-            if (c->position + (((int64_t)count * step + c->positionFraction) >> 16) < c->loopEnd) {
-                addBlockNoCheck(buffer, c, (zp_uint32)count);
-                return;
+            if (c->position + (((int64_t)run * step + c->positionFraction) >> 16) < c->loopEnd) {
+                addBlockNoCheck(buffer, c, (zp_uint32)run);
+                buffer += 2 * run;
+                count -= run;
+                continue;
             }
             distance = ((int64_t)c->loopEnd - c->position) * 65536 - c->positionFraction;
         } else {
-            if (c->loopStart < c->position + ((-((int64_t)count * step) - c->positionFraction) >> 16)) {
-                addBlockNoCheck(buffer, c, (zp_uint32)count);
-                return;
+            if (c->loopStart < c->position + ((-((int64_t)run * step) - c->positionFraction) >> 16)) {
+                addBlockNoCheck(buffer, c, (zp_uint32)run);
+                buffer += 2 * run;
+                count -= run;
+                continue;
             }
             distance = ((int64_t)c->position - c->loopStart) * 65536 + c->positionFraction;
         }
         zp_sint32 n = framesToReach(distance, c->stepReciprocal);
         bool isShort = false;
-        if (n > count) {
-            n = count;
+        if (n > run) {
+            n = run;
             isShort = true;
         }
 

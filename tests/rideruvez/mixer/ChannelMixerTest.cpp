@@ -208,6 +208,13 @@ TEST(ChannelMixer, PitchFromFrequency)
     m.setFreq(0, 0);
     EXPECT_EQ(m.getMixerChannel(0)->step, 0);
     EXPECT_EQ(m.getMixerChannel(0)->stepReciprocal, 0u);
+    // Out of range the step saturates instead of wrapping to a backward walk.
+    m.setChannelFrequency(0, 0x7FFFFFFF);
+    EXPECT_EQ(m.getMixerChannel(0)->step, 0x7FFFFFFF);
+    EXPECT_EQ(m.getMixerChannel(0)->stepReciprocal, 2u);
+    m.setChannelFrequency(0, -8363);
+    EXPECT_EQ(m.getMixerChannel(0)->step, 0);
+    EXPECT_EQ(m.getMixerChannel(0)->stepReciprocal, 0u);
 }
 
 TEST(ChannelMixer, StartOffsets)

@@ -240,6 +240,52 @@ TEST(ResamplerBase, FarOvershootReflectsLikeSingleMirrors)
     }
 }
 
+// A pitch of megahertz runs a packet over more than 32768 samples, past
+// what one block's 32-bit 16.16 arithmetic holds: the packet comes out as
+// the same frames in calls short enough, and stays inside the sample.
+TEST(ResamplerBase, RunsBeyond32768SamplesInOnePacket)
+{
+    const int length = 400000;
+    std::vector<int> values(length);
+    for (int i = 0; i < length; i++)
+        values[i] = (i * 37) % 20000 - 10000;
+    struct Case {
+        TestSample::Loop loop;
+        zp_uint32 loopStart, loopLength;
+        zp_sint32 extraFlags, startPosition;
+    } cases[] = {
+        {TestSample::NoLoop, 0, 0, 0, 0},
+        {TestSample::Forward, 1000, 299000, 0, 0},
+        {TestSample::PingPong, 1000, 299000, 0, 0},
+        {TestSample::Forward, 1000, 299000, ChannelMixer::Backward, 299999},
+    };
+    // 600.5 samples a frame: a packet of 176 frames goes 105688 samples, and
+    // three packets pass the loop points but not the one-shot's end.
+    const zp_sint32 step = (600 << 16) | 0x8000;
+    for (int type = 0; type <= 20; type++) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", loop " << k.loop << ", flags " << k.extraFlags);
+            TestSample s(values, true, k.loop, k.loopStart, k.loopLength);
+            auto whole = make(type), parts = make(type);
+            Channel a = makeChannel(s, step, k.extraFlags), b = a;
+            a.position = b.position = k.startPosition;
+            a.finalVolumeLeft = a.finalVolumeRight = b.finalVolumeLeft = b.finalVolumeRight = 1 << 28;
+            std::vector<zp_sint32> one(2 * 176 * 3, 0), many(2 * 176 * 3, 0);
+            for (int packet = 0; packet < 3; packet++) {
+                whole->addChannel(&a, one.data() + 2 * 176 * packet, 176, 176);
+                for (int part = 0; part < 176; part += 16)
+                    parts->addChannel(&b, many.data() + 2 * (176 * packet + part), 16, 176);
+            }
+            EXPECT_EQ(one, many);
+            EXPECT_EQ(a.position, b.position);
+            EXPECT_EQ(a.positionFraction, b.positionFraction);
+            EXPECT_EQ(a.flags, b.flags);
+            EXPECT_GE(a.position, 0);
+            EXPECT_LE(a.position, length);
+        }
+    }
+}
+
 TEST(ResamplerBase, FactoryMakesEveryType)
 {
     for (int type = 0; type <= 20; type++) {

@@ -260,28 +260,35 @@ TEST(ResamplerBase, RunsBeyond32768SamplesInOnePacket)
         {TestSample::Forward, 1000, 299000, ChannelMixer::Backward, 299999},
     };
     // 600.5 samples a frame: a packet of 176 frames goes 105688 samples, and
-    // three packets pass the loop points but not the one-shot's end.
-    const zp_sint32 step = (600 << 16) | 0x8000;
-    for (int type = 0; type <= 20; type++) {
-        for (const Case& k : cases) {
-            SCOPED_TRACE(testing::Message() << "type " << type << ", loop " << k.loop << ", flags " << k.extraFlags);
-            TestSample s(values, true, k.loop, k.loopStart, k.loopLength);
-            auto whole = make(type), parts = make(type);
-            Channel a = makeChannel(s, step, k.extraFlags), b = a;
-            a.position = b.position = k.startPosition;
-            a.finalVolumeLeft = a.finalVolumeRight = b.finalVolumeLeft = b.finalVolumeRight = 1 << 28;
-            std::vector<zp_sint32> one(2 * 176 * 3, 0), many(2 * 176 * 3, 0);
-            for (int packet = 0; packet < 3; packet++) {
-                whole->addChannel(&a, one.data() + 2 * 176 * packet, 176, 176);
-                for (int part = 0; part < 176; part += 16)
-                    parts->addChannel(&b, many.data() + 2 * (176 * packet + part), 16, 176);
+    // three packets pass the loop points but not the one-shot's end. The
+    // highest step goes almost 32768 samples a frame.
+    const zp_sint32 steps[] = {(600 << 16) | 0x8000, 0x7FFFFFFF};
+    for (zp_sint32 step : steps) {
+        for (int type = 0; type <= 20; type++) {
+            for (const Case& k : cases) {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", loop " << k.loop << ", flags " << k.extraFlags
+                                                << ", step " << step);
+                TestSample s(values, true, k.loop, k.loopStart, k.loopLength);
+                auto whole = make(type), parts = make(type);
+                Channel a = makeChannel(s, step, k.extraFlags), b = a;
+                a.position = b.position = k.startPosition;
+                a.finalVolumeLeft = a.finalVolumeRight = b.finalVolumeLeft = b.finalVolumeRight = 1 << 28;
+                std::vector<zp_sint32> one(2 * 176 * 3, 0), many(2 * 176 * 3, 0);
+                for (int packet = 0; packet < 3; packet++) {
+                    whole->addChannel(&a, one.data() + 2 * 176 * packet, 176, 176);
+                    for (int part = 0; part < 176; part += 16)
+                        parts->addChannel(&b, many.data() + 2 * (176 * packet + part), 16, 176);
+                }
+                EXPECT_EQ(one, many);
+                EXPECT_EQ(a.position, b.position);
+                EXPECT_EQ(a.positionFraction, b.positionFraction);
+                EXPECT_EQ(a.flags, b.flags);
+                // A one-shot sound stops with its last step beyond the end.
+                const bool playing = (a.flags & ChannelMixer::Playing) != 0;
+                EXPECT_EQ(playing, k.loop != TestSample::NoLoop || step < 0x10000000);
+                EXPECT_GE(a.position, 0);
+                EXPECT_TRUE(!playing || a.position <= length) << a.position;
             }
-            EXPECT_EQ(one, many);
-            EXPECT_EQ(a.position, b.position);
-            EXPECT_EQ(a.positionFraction, b.positionFraction);
-            EXPECT_EQ(a.flags, b.flags);
-            EXPECT_GE(a.position, 0);
-            EXPECT_LE(a.position, length);
         }
     }
 }

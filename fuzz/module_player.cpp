@@ -30,10 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (module->loadModule(f) != 0)
         return 0;
     const uint8_t last = size ? data[size - 1] : 0;
+    // The standard player goes through every resampler, input by input.
+    const auto resampler = (MixerSettings::ResamplerTypes)(size % MixerSettings::NumResamplerTypes);
     for (auto mode : {PlayModeSettings::PlayModeAuto, PlayModeSettings::PlayModeProTracker2}) {
         PlayerSTD player(8000);
         player.setBufferSize(1024);
-        player.setResamplerType(MixerSettings::ResamplerLinearRamp);
+        player.setResamplerType(resampler);
         player.setPlayMode(mode);
         player.startPlaying(module);
         for (int i = 0; i < 16 && !player.hasSongHalted(); i++)

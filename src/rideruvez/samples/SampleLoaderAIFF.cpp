@@ -165,7 +165,8 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     if (!data)
         return Results::Corrupt;
 
-    const zp_ubyte* in = s.sound.data() + dataStart;
+    // Without frames the offset may lie past the chunk, or the chunk be absent.
+    const zp_ubyte* in = frames ? s.sound.data() + dataStart : nullptr;
     auto value = [&](zp_uint32 index) -> int {
         if (!is16)
             return (signed char)in[index];

@@ -4,17 +4,6 @@
 
 #include <cmath>
 
-int32_t scaledToFixed(double scaled)
-{
-    if (std::isnan(scaled))
-        return 0;
-    if (scaled >= 2147483647.0)
-        return INT32_MAX;
-    if (scaled <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(scaled);
-}
-
 int32_t floatToFixed(float f)
 {
     // The product stays single precision, as every converted value has been.

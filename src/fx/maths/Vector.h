@@ -9,17 +9,20 @@
 // saturate and NaN gives 0, so no conversion is undefined.
 int32_t floatToFixed(float f);
 // A double already scaled by 65536 to an int, truncated, saturating, NaN 0.
-int32_t scaledToFixed(double scaled);
-// (int)f truncated towards zero, saturating, NaN 0.
+inline int32_t scaledToFixed(double scaled)
+{
+    if (!(scaled == scaled))
+        return 0;
+    if (scaled >= 2147483647.0)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
+// (int)f truncated towards zero, saturating, NaN 0: every float is a double.
 inline int32_t floatToInt(float f)
 {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return INT32_MAX;
-    if (f <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(f);
+    return scaledToFixed(f);
 }
 // 16.16 to float: (float)i times 1/65536.
 float fixedToFloat(int32_t i);

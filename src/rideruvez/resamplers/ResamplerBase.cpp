@@ -129,23 +129,20 @@ void ChannelMixer::ResamplerBase::addChannel(TMixerChannel* c, zp_sint32* buffer
             if (run < 1)
                 run = 1;
         }
+        bool fits;
         int64_t distance;
         if (!(flags & Backward)) {
-            if (c->position + (((int64_t)run * step + c->positionFraction) >> 16) < c->loopEnd) {
-                addBlockNoCheck(buffer, c, (zp_uint32)run);
-                buffer += 2 * run;
-                count -= run;
-                continue;
-            }
+            fits = c->position + (((int64_t)run * step + c->positionFraction) >> 16) < c->loopEnd;
             distance = ((int64_t)c->loopEnd - c->position) * 65536 - c->positionFraction;
         } else {
-            if (c->loopStart < c->position + ((-((int64_t)run * step) - c->positionFraction) >> 16)) {
-                addBlockNoCheck(buffer, c, (zp_uint32)run);
-                buffer += 2 * run;
-                count -= run;
-                continue;
-            }
+            fits = c->loopStart < c->position + ((-((int64_t)run * step) - c->positionFraction) >> 16);
             distance = ((int64_t)c->position - c->loopStart) * 65536 + c->positionFraction;
+        }
+        if (fits) {
+            addBlockNoCheck(buffer, c, (zp_uint32)run);
+            buffer += 2 * run;
+            count -= run;
+            continue;
         }
         zp_sint32 n = framesToReach(distance, c->stepReciprocal);
         bool isShort = false;

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     double best = 1e9;
     for (int i = 0; i < runs; i++) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(("lha pq " + dir + "/song5.lha > /dev/null 2>&1").c_str()) != 0) {
+        if (std::system(("lhasa pq " + dir + "/song5.lha > /dev/null 2>&1").c_str()) != 0) {
             best = -1;
             break;
         }

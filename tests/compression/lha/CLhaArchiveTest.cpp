@@ -19,9 +19,9 @@ protected:
     // lhasa's copy of the archive's members, one after the other.
     bool outside(const std::string& archive, Bytes& result)
     {
-        if (!haveProgram("lha"))
+        if (!haveProgram("lhasa"))
             return false;
-        return runCapture("lha pq " + shellQuoted(archive) + " 2>/dev/null", result);
+        return runCapture("lhasa pq " + shellQuoted(archive) + " 2>/dev/null", result);
     }
 
     // Writes the archive, checks the packer with lhasa, then unpacks it.

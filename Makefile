@@ -13,18 +13,23 @@ all: build
 deps:
 	@bash scripts/deps.sh
 
+configure = cmake -S . -B $(BUILD) $(call gen,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 build: deps
-	cmake -S . -B $(BUILD) $(call gen,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(configure)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The tests build with warnings as errors; a user's build (make run) does not.
 build-strict: deps
-	cmake -S . -B $(BUILD) $(call gen,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_WERROR=ON
+	$(configure) -DZT_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/bin/zarvotracker ]; then $(BUILD)/bin/zarvotracker $(ARGS); \
-	else echo "Built the libraries and tools in $(BUILD)/; the tracker program itself is not built yet."; fi
+# Only the program and the libraries it links: the tests, benchmarks and
+# tools wait for the targets that run them.
+run: deps
+	$(configure)
+	cmake --build $(BUILD) -j $(JOBS) --target zarvotracker
+	$(BUILD)/bin/zarvotracker $(ARGS)
 
 # The scenarios drive a real X server and program with timeouts; on a machine
 # loaded by the parallel run a scenario gets a second try, the other tests none.

@@ -2,7 +2,9 @@
 // cursor moves, edits, macros, clipboards, selection and muting. The
 // handlers only move the cursor; the key-down path extends the selection
 // while the mode's selection modifier is held, and the handlers stop at the
-// edges instead of wrapping while one of its bits is held.
+// edges instead of wrapping while one of its bits is held. docs/keys.md is
+// written from these tables; a new action needs its words in
+// tools/keypage/ActionWords.cpp.
 #include "pattern/PatternEditorControl.h"
 
 #include <cstring>

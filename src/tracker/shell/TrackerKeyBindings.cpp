@@ -2,7 +2,8 @@
 // one, and the key actions they lead to. Each action applies its guard
 // first: the modal guard (nothing while a dialog or message box is up) or
 // the editing guard (nothing while a text field is being edited). A refusing
-// action still counts as the key's match.
+// action still counts as the key's match. docs/keys.md is written from these
+// tables; a new action needs its words in tools/keypage/ActionWords.cpp.
 #include "shell/Tracker.h"
 
 #include "config/TrackerConfig.h"

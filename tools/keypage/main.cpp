@@ -3,86 +3,31 @@
 //     keypage docs/keys.md     the page into that file
 //     keypage --check FILE     exit 1 when FILE is not the page (the test)
 #include "KeyPage.h"
+#include "ShotApplication.h"
 
 #include "core/KwScreen.h"
-#include "graphics/KwDisplayDeviceMemory.h"
-#include "shell/Tracker.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-int removeEntry(const char* p, const struct stat*, int, struct FTW*)
-{
-    std::remove(p);
-    return 0;
-}
-
-// A private HOME: no settings file of the user's is read, and the one the
-// Tracker writes when it ends goes away with the folder.
-class PrivateHome
-{
-public:
-    PrivateHome()
-    {
-        const char* home = std::getenv("HOME");
-        hadHome = home != nullptr;
-        saved = hadHome ? home : "";
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/keypage-home-XXXXXX";
-        if (mkdtemp(&path[0]) == nullptr)
-            path.clear();
-        else
-            setenv("HOME", path.c_str(), 1);
-    }
-    ~PrivateHome()
-    {
-        if (hadHome)
-            setenv("HOME", saved.c_str(), 1);
-        else
-            unsetenv("HOME");
-        if (!path.empty())
-            nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    PrivateHome(const PrivateHome&) = delete;
-    PrivateHome& operator=(const PrivateHome&) = delete;
-
-    bool made() const { return !path.empty(); }
-
-private:
-    std::string path;
-    std::string saved;
-    bool hadHome;
-};
 
 bool composePage(std::string& page)
 {
     // The page needs no sound and no window.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    PrivateHome home;
-    if (!home.made()) {
-        std::fprintf(stderr, "keypage: cannot make a private HOME\n");
-        return false;
-    }
-    KwDisplayDeviceMemory device(KwScreen::getDefaultWidth(), KwScreen::getDefaultHeight(), 32);
-    Tracker* tracker = new Tracker();
-    bool ok;
     std::string error;
+    bool ok;
     {
-        KwScreen screen(&device, tracker);
-        tracker->setScreen(&screen);
-        tracker->startUp(true);
-        ok = keypage::composeKeyPage(*tracker, page, error);
-        // The platform's order: the application before its screen.
-        delete tracker;
+        // A private HOME: no settings file of the user's is read, and the
+        // one the Tracker writes when it ends goes away with it.
+        uishot::Application app(KwScreen::getDefaultWidth(), KwScreen::getDefaultHeight());
+        ok = keypage::composeKeyPage(*app.tracker, page, error);
     }
     if (!ok)
         std::fprintf(stderr, "keypage: %s\n", error.c_str());

@@ -34,6 +34,7 @@ public:
         std::string caption;            // a file panel's heading, a box's frame caption
         bool fileDialog = false;
         std::string proposedName;     // a file panel's name field
+        std::string folder;           // the folder a file panel opened in
         std::vector<std::string> files; // the files its list offered in the answer's folder
         std::vector<std::string> lines; // a question's texts
     };
@@ -56,6 +57,8 @@ public:
         answers.push_back({Accept, folder, "", 0, 0});
         return *this;
     }
+    // A file panel answered as it opened: folder and name as proposed.
+    PanelScript& accept() { return acceptIn(""); }
     // Any panel: a click on one of its buttons (31000 Yes/Ok, 31001 No,
     // 31002 Cancel).
     PanelScript& press(kw_int32 buttonId)
@@ -137,8 +140,10 @@ private:
                 KwControl* heading = box->getControlByID(1);
                 if (heading != nullptr)
                     s.caption = static_cast<KwStaticText*>(heading)->getText().getStrBuffer();
-                const KwString* name = static_cast<DialogFileSelector*>(dialog)->getNameField()->getItem(0);
+                DialogFileSelector* selector = static_cast<DialogFileSelector*>(dialog);
+                const KwString* name = selector->getNameField()->getItem(0);
                 s.proposedName = name != nullptr ? name->getStrBuffer() : "";
+                s.folder = selector->getFileList()->getCurrentPathAsString().getStrBuffer();
             } else if (box != nullptr) {
                 for (kw_int32 i = 0; i < box->getControls().size(); i++) {
                     KwControl* c = box->getControls().get(i);
@@ -186,7 +191,8 @@ private:
         case Choose:
         case Accept: {
             DialogFileSelector& selector = static_cast<DialogFileSelector&>(dialog);
-            selector.gotoPath(a.folder.c_str());
+            if (!a.folder.empty())
+                selector.gotoPath(a.folder.c_str());
             listFiles(selector, seen.back().files);
             if (a.kind == Choose)
                 selector.setCurrentEditFileName(a.name.c_str());

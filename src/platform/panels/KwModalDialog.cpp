@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace {
 
 const kw_int32 panelDialogId = 0x12345678;
@@ -180,8 +182,18 @@ KwModalResult KwOpenPanel::runFileSelector(bool saving, const KwString* defaultN
 {
     DialogFileSelector* selector =
         new DialogFileSelector(screen, nullptr, panelDialogId, caption, saving, saving, false);
-    if (defaultName != nullptr)
-        selector->setCurrentEditFileName(*defaultName);
+    if (defaultName != nullptr) {
+        // A name with its folder (a song's own file) opens the panel in that
+        // folder, so that the name proposed is the file it came from.
+        const char* text = defaultName->getStrBuffer();
+        const char* slash = std::strrchr(text, '/');
+        if (slash != nullptr) {
+            selector->gotoPath(KwString(text, static_cast<kw_uint32>(slash - text + 1)));
+            selector->setCurrentEditFileName(KwString(slash + 1));
+        } else {
+            selector->setCurrentEditFileName(*defaultName);
+        }
+    }
     for (kw_int32 i = 0; i < extensions.size(); ++i) {
         const Filter* f = extensions.get(i);
         selector->addExtension(f->extension, f->description);

@@ -2,10 +2,10 @@
 
 #include "core/KwScreen.h"
 #include "crash/CrashHandler.h"
-#include "dialogs/KwPath_POSIX.h"
 #include "display/KwDisplayDeviceFB.h"
 #include "input/KeyTranslation.h"
 #include "sdl/SDLEventLoop.h"
+#include "system/System.h"
 #include "system/KwMutex.h"
 
 #include <SDL.h>
@@ -226,21 +226,18 @@ int KwPlatformMain(int argc, char** argv, KwApplicationFactory factory)
     s.timerMutex = new KwMutex();
     s.globalMutex = new KwMutex();
 
-    KwPath_POSIX startDirectory;
-    const KwString startPath = startDirectory.getCurrent();
+    // A relative name means the directory the program was started in,
+    // whatever start-up and the browsing make current later: the song keeps
+    // the absolute name it is saved back to.
+    if (line.hasFile)
+        line.file = System::makeAbsolutePath(line.file);
 
     s.globalMutex->lock();
     initTracker(line, factory);
     s.globalMutex->unlock();
 
     if (line.hasFile) {
-        // A relative name means the directory the program was started in,
-        // whatever start-up made current since.
-        KwPath_POSIX path;
-        const KwString nowPath = path.getCurrent();
-        path.change(startPath);
         SendFile(line.file.getStrBuffer());
-        path.change(nowPath);
         SendReturnKey();
     }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -23,19 +24,60 @@ void System::msleep(int milliseconds)
     }
 }
 
+namespace {
+
+// The working directory with a trailing "/"; empty when it cannot be found.
+std::string workingDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string dir(buffer.data());
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+// Taken before main runs, so before anything can change the directory.
+const std::string startDirectory = workingDirectory();
+
+// name with a leading "./" (or several) dropped, after dir.
+std::string joined(const std::string& dir, const char* name)
+{
+    while (name[0] == '.' && name[1] == '/') {
+        name += 2;
+        while (*name == '/')
+            name++;
+    }
+    return dir + name;
+}
+
+} // namespace
+
 const char* System::getConfigFileName()
 {
     // Sized to whatever HOME holds.
     static KwString path;
     const char* home = std::getenv("HOME");
-    if (home == nullptr) {
-        path = "zarvotracker_config";
-    } else {
-        KwString full(home);
-        full.append("/.zarvotracker_config");
-        path = full;
-    }
+    std::string full =
+        home == nullptr ? std::string("zarvotracker_config") : std::string(home) + "/.zarvotracker_config";
+    if (full[0] != '/' && !startDirectory.empty())
+        full = joined(startDirectory, full.c_str());
+    path = full.c_str();
     return path.getStrBuffer();
+}
+
+KwString System::makeAbsolutePath(const KwString& path)
+{
+    if (path.isEmpty() || path.getStrBuffer()[0] == '/')
+        return path;
+    const std::string dir = workingDirectory();
+    if (dir.empty())
+        return path;
+    return KwString(joined(dir, path.getStrBuffer()).c_str());
 }
 
 // mkstemp in one directory; empty when the file cannot be made there.

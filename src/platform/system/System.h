@@ -12,9 +12,16 @@ public:
     static void msleep(int milliseconds);
 
     // HOME followed by "/.zarvotracker_config", or "zarvotracker_config" in
-    // the working directory when HOME is unset. The text stays valid until
-    // the next call; callers copy it.
+    // the directory the program was started in when HOME is unset; always
+    // absolute, so that the file read at start-up is the one written at the
+    // end whatever the browsing did to the working directory. The text stays
+    // valid until the next call; callers copy it.
     static const char* getConfigFileName();
+
+    // The path as an absolute one, against the working directory now (a
+    // leading "./" dropped). An empty or absolute path, or any path while
+    // the working directory cannot be found, comes back as it is.
+    static KwString makeAbsolutePath(const KwString& path);
 
     // Creates a new, empty file that only this user may read and write
     // (mode 0600) in TMPDIR, or in /tmp when TMPDIR is unset or unusable,

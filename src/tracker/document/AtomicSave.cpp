@@ -89,29 +89,59 @@ bool syncFile(const char* path)
     return close(fd) == 0 && ok;
 }
 
+// Only a regular file the user may write is replaced; st is what lstat says
+// of the resolved target.
+bool mayReplace(const std::string& path, const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EPERM;
+        return false;
+    }
+    return access(path.c_str(), W_OK) == 0;
+}
+
+// False where the user may give the file neither its old owner nor its old
+// group: it then stays the user's own.
+bool keepOwner(const std::string& path, const struct stat& old)
+{
+    return chown(path.c_str(), old.st_uid, old.st_gid) == 0 ||
+           chown(path.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0;
+}
+
 } // namespace
 
 namespace AtomicSave {
 
 bool save(const char* target, bool (*writer)(const char* path, void* context), void* context)
 {
-    if (!target || !*target || !writer)
+    if (!target || !*target || !writer) {
+        errno = EINVAL;
         return false;
+    }
     const std::string real = resolveTarget(target);
-    const size_t slash = real.rfind('/');
-    const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
-    std::string temp = directoryOf(real) + "/." + base + ".XXXXXX";
-    const int fd = mkstemp(&temp[0]);
+    struct stat old;
+    const bool replacing = lstat(real.c_str(), &old) == 0;
+    if (replacing && !mayReplace(real, old))
+        return false;
+
+    // A short fixed name, so that it fits beside any name the target may
+    // have; hidden, so that the file lists do not show it.
+    std::string temp = directoryOf(real) + "/.zt-save-XXXXXX";
+    const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         return false;
     close(fd);
 
     // A new file gets what the user's umask allows; a replaced one keeps its
-    // permissions.
-    struct stat old;
+    // permissions and, where the user may give them, its owner and group.
     mode_t mode;
-    if (stat(real.c_str(), &old) == 0) {
+    if (replacing) {
         mode = old.st_mode & 07777;
+        keepOwner(temp, old);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -121,9 +151,16 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
     bool ok = writer(temp.c_str(), context);
     ok = ok && chmod(temp.c_str(), mode) == 0;
     ok = ok && syncFile(temp.c_str());
+    // Whatever took the target's name while the file was written is looked
+    // at again: the rename must not go over a device or a FIFO.
+    struct stat now;
+    if (ok && lstat(real.c_str(), &now) == 0)
+        ok = mayReplace(real, now);
     ok = ok && rename(temp.c_str(), real.c_str()) == 0;
     if (!ok) {
+        const int error = errno;
         unlink(temp.c_str());
+        errno = error;
         return false;
     }
     syncDirectory(directoryOf(real));

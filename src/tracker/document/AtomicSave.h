@@ -1,7 +1,11 @@
-// Saving so that a failure loses nothing: the new file is written under a
-// fresh name beside the target and takes the target's place only when every
-// byte and the close succeeded. A symbolic link keeps naming the file, and the
-// file keeps its permissions.
+// Saving so that a failure loses nothing and nothing is replaced that must
+// not be: the one writer every file the program saves goes through.
+//
+// The new file is written under a fresh name beside the target and takes the
+// target's place only when every byte and the close succeeded. A symbolic
+// link keeps naming the file, and the file keeps its permissions. An
+// existing target that is not a regular file (a device, a FIFO, a socket, a
+// directory) or that the user may not write is refused and left untouched.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +13,8 @@
 namespace AtomicSave {
 
 // Writes the file through writer(path, context), which returns true when it
-// wrote everything. On failure the temporary file goes and the old file stays.
+// wrote everything. On failure the temporary file goes and the old file
+// stays; errno tells why.
 bool save(const char* target, bool (*writer)(const char* path, void* context), void* context);
 
 // The same for bytes already in memory.

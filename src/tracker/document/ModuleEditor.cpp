@@ -226,7 +226,9 @@ void ModuleEditor::takeLoadedSong(const char* name, bool isMOD)
     buildInstrumentTable();
     for (int i = 0; i < module->header.patnum; i++)
         getPattern(i, false);
-    moduleFileName = KwString(name).stripExtension();
+    // Saved back by this name whatever the browsing does to the working
+    // directory later.
+    moduleFileName = System::makeAbsolutePath(KwString(name)).stripExtension();
     saveType = isMOD ? ModSaveTypeMOD : ModSaveTypeXM;
     adjustExtension(false);
 }
@@ -256,7 +258,7 @@ bool ModuleEditor::saveSong(const char* fileName, ModSaveTypes type)
     if (!AtomicSave::save(fileName, writeSong, &job))
         return false;
     saveType = type;
-    moduleFileName = fileName;
+    moduleFileName = System::makeAbsolutePath(KwString(fileName));
     adjustExtension(true);
     changed = false;
     return true;

@@ -2,6 +2,7 @@
 // recording, the pattern length and the pattern and track files.
 #include "pattern/PatternEditor.h"
 
+#include "document/AtomicSave.h"
 #include "module/Effects.h"
 #include "module/XModule.h"
 #include "pattern/PatternTools.h"
@@ -481,18 +482,38 @@ void PatternEditor::clearPattern()
 // ---------------------------------------------------------------------------
 // Files
 
+namespace {
+
+struct PatternFileJob
+{
+    const TXMPattern* pattern;
+    int channel;   // the track's channel; -1 for the whole pattern
+};
+
+bool writePatternFile(const char* path, void* context)
+{
+    const PatternFileJob* job = static_cast<const PatternFileJob*>(context);
+    if (job->channel < 0)
+        return job->pattern->saveExtendedPattern(path);
+    return job->pattern->saveExtendedTrack(path, static_cast<unsigned>(job->channel));
+}
+
+} // namespace
+
 bool PatternEditor::saveExtendedPattern(const KwString& fileName)
 {
     if (!hasCells())
         return false;
-    return pattern->saveExtendedPattern(fileName.getStrBuffer());
+    PatternFileJob job = {pattern, -1};
+    return AtomicSave::save(fileName.getStrBuffer(), writePatternFile, &job);
 }
 
 bool PatternEditor::saveExtendedTrack(const KwString& fileName)
 {
     if (!hasCells() || cursor.channel < 0)
         return false;
-    return pattern->saveExtendedTrack(fileName.getStrBuffer(), (unsigned)cursor.channel);
+    PatternFileJob job = {pattern, cursor.channel};
+    return AtomicSave::save(fileName.getStrBuffer(), writePatternFile, &job);
 }
 
 bool PatternEditor::loadExtendedPattern(const KwString& fileName)

@@ -20,6 +20,7 @@
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
+#include "system/System.h"
 
 #include <cstdio>
 #include <memory>
@@ -152,8 +153,11 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
     loadTempFileMade = false;
     loadOpenedTab = false;
     loadCancelled = false;
-    loadFileName = path;
-    preferredFileName = path;
+    // What the load remembers names the file whatever the browsing does to
+    // the working directory later.
+    const KwString absolute = System::makeAbsolutePath(path);
+    loadFileName = absolute;
+    preferredFileName = absolute;
     loadSuspendsPlayer = suspendPlayer;
     loadRepaints = repaint;
     loadSucceeded = true;
@@ -181,7 +185,7 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
     if (loadSuspendsPlayer)
         playerController->suspendPlayer(true, true);
 
-    if (FileIdentificator(path).getFileType() == FileIdentificator::FileTypeCompressed) {
+    if (FileIdentificator(absolute).getFileType() == FileIdentificator::FileTypeCompressed) {
         // The temporary file exists from here on, so finishLoading removes
         // it on every path, a failed unpacking included.
         const KwString temporary = ModuleEditor::getTempFilename();
@@ -191,7 +195,7 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
         }
         const bool unpacked =
             loadTempFileMade &&
-            Decompressor(path).decompress(temporary, static_cast<DecompressorBase::Hints>(fileTypeToHint(type)));
+            Decompressor(absolute).decompress(temporary, static_cast<DecompressorBase::Hints>(fileTypeToHint(type)));
         if (!unpacked) {
             errorText = errorUnpacking;
             loadSucceeded = false;

@@ -189,12 +189,12 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
     const char* description = nullptr;
     switch (type) {
     case FileTypeSongMOD:
-        name = moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeMOD);
+        name = moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeMOD);
         extension = FileExtProvider::getModuleExtension(FileExtProvider::ModuleExtensionMOD);
         description = FileExtProvider::getModuleDescription(FileExtProvider::ModuleExtensionMOD);
         break;
     case FileTypeSongXM:
-        name = moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeXM);
+        name = moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeXM);
         extension = FileExtProvider::getModuleExtension(FileExtProvider::ModuleExtensionXM);
         description = FileExtProvider::getModuleDescription(FileExtProvider::ModuleExtensionXM);
         break;

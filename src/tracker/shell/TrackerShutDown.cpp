@@ -62,7 +62,8 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
     // stops whatever was about to replace or drop them.
     KwString name;
     {
-        KwSavePanel panel(screen, "Save Extended Module", document->getModuleFileName(ModuleEditor::ModSaveTypeXM));
+        KwSavePanel panel(screen, "Save Extended Module",
+                          document->getModuleFileNameFull(ModuleEditor::ModSaveTypeXM));
         panel.addExtension("xm", "Fasttracker 2 Module");
         if (panel.runModal() != ModalResultOkay)
             return false;

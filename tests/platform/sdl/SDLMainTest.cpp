@@ -144,7 +144,8 @@ public:
         lifeLog().push_back(std::string("constructed, caption ") + (title ? title : "") + " / " + (icon ? icon : ""));
         onStartUp = []() {
             lifeLog().push_back("screen " + std::to_string(KwPlatform::state().screen != nullptr));
-            // Start-up may move elsewhere; the file is still found.
+            // Start-up may move elsewhere; the file is still named by
+            // where the program was started.
             if (chdir("/") != 0)
                 lifeLog().push_back("chdir failed");
         };
@@ -214,7 +215,7 @@ TEST(ProgramLife, StartRunAndEndInOrder)
     const std::vector<std::string> want = {
         "constructed, caption Loading ZarvoTracker... / ZarvoTracker",
         "screen 1",
-        "file song.xm in " + dir,
+        "file " + dir + "/song.xm in /",
         "key 13 in /",
         "quit requested",
         "getFullScreenFlagFromDatabase",

@@ -37,13 +37,51 @@ TEST(System, ConfigFileName)
     HomeGuard guard;
     setenv("HOME", "/home/tracker", 1);
     EXPECT_STREQ(System::getConfigFileName(), "/home/tracker/.zarvotracker_config");
+
+    // Without HOME the file is in the directory the program started in, even
+    // once the browsing has moved the working directory elsewhere.
+    char started[4096];
+    ASSERT_NE(getcwd(started, sizeof started), nullptr);
+    const std::string expected = std::string(started) + (started[1] ? "/" : "") + "zarvotracker_config";
     unsetenv("HOME");
-    EXPECT_STREQ(System::getConfigFileName(), "zarvotracker_config");
+    EXPECT_EQ(std::string(System::getConfigFileName()), expected);
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(std::string(System::getConfigFileName()), expected);
+    setenv("HOME", "relative/home", 1);
+    EXPECT_EQ(std::string(System::getConfigFileName()),
+              std::string(started) + (started[1] ? "/" : "") + "relative/home/.zarvotracker_config");
+    ASSERT_EQ(chdir(started), 0);
 
     // However long HOME is, the path holds all of it.
     const std::string longHome = "/" + std::string(10000, 'h');
     setenv("HOME", longHome.c_str(), 1);
     EXPECT_EQ(std::string(System::getConfigFileName()), longHome + "/.zarvotracker_config");
+}
+
+TEST(System, RelativePathsBecomeAbsoluteAgainstTheWorkingDirectory)
+{
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir("/tmp"), 0);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string dir = std::string(here) + "/";
+    const struct
+    {
+        const char* path;
+        std::string expected;
+    } cases[] = {
+        {"song.xm", dir + "song.xm"},
+        {"./song.xm", dir + "song.xm"},
+        {".//./a/song.xm", dir + "a/song.xm"},
+        {"../song.xm", dir + "../song.xm"},
+        {".hidden.xm", dir + ".hidden.xm"},
+        {"/abs/song.xm", "/abs/song.xm"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(System::makeAbsolutePath(KwString(c.path)).getStrBuffer()), c.expected) << c.path;
+    ASSERT_EQ(chdir(before), 0);
 }
 
 TEST(System, SleepAndTicks)

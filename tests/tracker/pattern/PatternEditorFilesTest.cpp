@@ -5,11 +5,14 @@
 
 #include "PatternEditCase.h"
 #include "PatternNotationSupport.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <ftw.h>
 #include <string>
 #include <unistd.h>
@@ -222,6 +225,44 @@ TEST_F(PatternFiles, DamagedFilesChangeNothing)
     EXPECT_FALSE(target.editor->loadExtendedPattern(KwString(path("missing.xp").c_str())));
     EXPECT_FALSE(target.editor->canUndo());
     EXPECT_FALSE(target.editor->saveExtendedPattern(KwString(path("no/such/dir.xp").c_str())));
+}
+
+// A disk that fills up while a pattern or track file is written: the old
+// file of that name stays as it was, and nothing is left beside it.
+TEST_F(PatternFiles, ASaveThatFailsPartWayKeepsTheOldFile)
+{
+    Rig source(256, 32);
+    allocate(source.pattern(), 256, 32);
+    typeCells(*source.editor);
+    source.editor->setCursor({3, 0, 0});
+    std::vector<unsigned char> old(3000);
+    for (size_t i = 0; i < old.size(); i++)
+        old[i] = static_cast<unsigned char>(i * 7);
+    write(path("old.xp"), old);
+    write(path("old.xt"), old);
+
+    {
+        zt_test::FileSizeLimit fullDisk(1024);
+        EXPECT_FALSE(source.editor->saveExtendedPattern(KwString(path("old.xp").c_str())));
+        EXPECT_FALSE(source.editor->saveExtendedTrack(KwString(path("old.xt").c_str())));
+    }
+    EXPECT_EQ(read(path("old.xp")), old);
+    EXPECT_EQ(read(path("old.xt")), old);
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old.xp", "old.xt"}));
+
+    // With room on the disk both are replaced.
+    ASSERT_TRUE(source.editor->saveExtendedPattern(KwString(path("old.xp").c_str())));
+    ASSERT_TRUE(source.editor->saveExtendedTrack(KwString(path("old.xt").c_str())));
+    EXPECT_EQ(read(path("old.xp")).size(), 4u + 256 * 32 * 5);
+    EXPECT_EQ(read(path("old.xt")).size(), 4u + 256 * 32 * 5);
 }
 
 } // namespace

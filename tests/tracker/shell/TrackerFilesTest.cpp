@@ -18,6 +18,7 @@
 #include "shell/TabManager.h"
 #include "dialogs/DialogFileSelector.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/PanelScript.h"
 #include "support/TempDirectoryTree.h"
 #include "support/TrackerRig.h"
@@ -25,10 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
+#include <sys/sysmacros.h>
 
 using namespace zt_test;
 
@@ -389,6 +389,93 @@ TEST_F(TrackerFiles, AFailedSaveInTheQuestionKeepsTheSong)
 
 // --- Saving -----------------------------------------------------------------------
 
+std::string head(const std::vector<unsigned char>& bytes, size_t from, size_t count);
+
+// Two songs of one name in two folders; the one opened by a relative name is
+// edited while the browsing moves the working directory to the other.
+TEST_F(TrackerFiles, ASongSavesBackToItsOwnFileWhereverTheWorkingDirectoryMoved)
+{
+    makeDir("A");
+    makeDir("B");
+    writeSong(path("A/song.xm"), ModuleEditor::ModSaveTypeXM, "Song A");
+    writeSong(path("B/song.xm"), ModuleEditor::ModSaveTypeXM, "Song B");
+    const std::vector<unsigned char> songB = fileBytes(path("B/song.xm"));
+
+    ASSERT_EQ(chdir(path("A").c_str()), 0);
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, "song.xm"));
+    // A panel walked into B and was cancelled.
+    ASSERT_EQ(chdir(path("B").c_str()), 0);
+    doc().setTitle("Saved with Ctrl+S", 20);
+    t().setChanged();
+    t().save();
+    EXPECT_EQ(boxText(), "");
+    EXPECT_EQ(head(fileBytes(path("A/song.xm")), 17, 17), "Saved with Ctrl+S");
+    EXPECT_TRUE(fileBytes(path("B/song.xm")) == songB) << "B's song is untouched";
+    EXPECT_EQ(title(), "ZarvoTracker - song.xm");
+
+    // Save As and the save-changes question propose the song's own file in
+    // its own folder, whatever folder is current.
+    PanelScript panels;
+    doc().setTitle("Saved as", 20);
+    t().setChanged();
+    panels.accept();
+    EXPECT_TRUE(t().saveTypeWithDialog(FileTypeSongXM, nullptr));
+    writeSong(path("B/next.xm"), ModuleEditor::ModSaveTypeXM, "Next song");
+    doc().setTitle("Saved on the question", 20);
+    t().setChanged();
+    panels.press(KwDialogBase::ButtonOkay).accept();
+    EXPECT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("B/next.xm").c_str()));
+    ASSERT_EQ(panels.seen.size(), 3u);
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ(panels.seen[i].folder, dirText("A")) << i;
+        EXPECT_EQ(panels.seen[i].proposedName, "song.xm") << i;
+    }
+    EXPECT_EQ(head(fileBytes(path("A/song.xm")), 17, 20), "Saved on the questio");
+    EXPECT_TRUE(fileBytes(path("B/song.xm")) == songB) << "B's song is untouched";
+    EXPECT_EQ(songTitle(), "Next song");
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+// What is not a regular file (a device node here, or a FIFO where none may
+// be made) is never replaced, through the panel or by the stored name.
+TEST_F(TrackerFiles, ASaveOntoADeviceIsRefusedAndTheDeviceStays)
+{
+    writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "Song");
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("song.xm").c_str()));
+    doc().setTitle("Edited", 20);
+    t().setChanged();
+    struct stat before;
+    for (const char* name : {"fake.xm", "song.xm"}) {
+        unlink(path(name).c_str());
+        if (mknod(path(name).c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            ASSERT_EQ(mkfifo(path(name).c_str(), 0666), 0);
+        }
+    }
+    ASSERT_EQ(lstat(path("fake.xm").c_str(), &before), 0);
+
+    PanelScript panels;
+    panels.choose(root, "fake.xm");
+    EXPECT_FALSE(t().saveTypeWithDialog(FileTypeSongXM, nullptr));
+    EXPECT_EQ(boxText(), "Error while saving");
+    closeBox();
+    t().save();
+    EXPECT_EQ(boxText(), "Error while saving.\nFile might be write protected.");
+    closeBox();
+
+    for (const char* name : {"fake.xm", "song.xm"}) {
+        struct stat after;
+        ASSERT_EQ(lstat(path(name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << name;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << name;
+    }
+    EXPECT_EQ(title(), "ZarvoTracker - song.xm (modified)");
+    EXPECT_TRUE(doc().hasChanged());
+    std::vector<std::string> names = namesIn(root);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fake.xm", "song.xm"})) << "nothing left beside them";
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
 std::string head(const std::vector<unsigned char>& bytes, size_t from, size_t count)
 {
     if (bytes.size() < from + count)
@@ -612,29 +699,7 @@ TEST_F(TrackerFiles, TheSavedEventFollowsOnlyAWrite)
     EXPECT_TRUE(pathExists(path("kept.xm")));
 }
 
-// While it lives, files may not grow past `bytes`; writing more fails as a
-// full disk does (the signal that would end the program is ignored).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit saved;
-    void (*previous)(int);
-};
+using zt_test::FileSizeLimit;
 
 TEST_F(TrackerFiles, AFailedSaveKeepsTheOldFileAndTheChanges)
 {

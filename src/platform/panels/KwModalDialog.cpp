@@ -80,37 +80,6 @@ bool dispatchNextEvent()
     return true;
 }
 
-// A message box whose keys answer it: Return is the first button, Escape
-// the safe one (Cancel when there is one, else the first).
-class KeyedDialog : public KwDialogBase
-{
-public:
-    KeyedDialog(KwScreen* s, const KwString& caption, const KwString& message)
-        : KwDialogBase(s, nullptr, panelDialogId, caption, message), escapeButton(ButtonOkay)
-    {
-    }
-    KeyedDialog(KwScreen* s, const KwString& message, MessageBoxTypes type)
-        : KwDialogBase(s, nullptr, panelDialogId, message, type),
-          escapeButton(type == BoxYesNoCancel ? ButtonCancel : (type == BoxYesNo ? ButtonNo : ButtonOkay))
-    {
-    }
-
-    kw_int32 handleEvent(KwObject* sender, KwEvent* event) override
-    {
-        if (event->getID() == evKeyPress && sender == screen) {
-            const kw_uint16 key = event->getKey().keyCode;
-            if (key == VK_RETURN || key == VK_ESCAPE) {
-                event->cancel();
-                return pressButton(key == VK_RETURN ? static_cast<kw_int32>(ButtonOkay) : escapeButton);
-            }
-        }
-        return KwDialogBase::handleEvent(sender, event);
-    }
-
-private:
-    kw_int32 escapeButton;
-};
-
 } // namespace
 
 void KwSetModalLoopStep(KwModalLoopStep step, void* context)
@@ -227,7 +196,9 @@ KwQuitSaveAlert::KwQuitSaveAlert(KwScreen* s) : screen(s) {}
 
 KwModalResult KwQuitSaveAlert::runModal()
 {
-    KeyedDialog* dialog = new KeyedDialog(screen, "Save current changes?", KwDialogBase::BoxYesNoCancel);
+    KwDialogBase* dialog = new KwDialogBase(screen, nullptr, panelDialogId, "Save current changes?",
+                                            KwDialogBase::BoxYesNoCancel);
+    dialog->setAnswersKeys(true);
     const KwModalResult result = SDL_runModalLoop(screen, dialog);
     delete dialog;
     return result;
@@ -242,7 +213,8 @@ KwMessageBox::~KwMessageBox() {}
 
 KwModalResult KwMessageBox::runModal()
 {
-    KeyedDialog* dialog = new KeyedDialog(screen, caption, text);
+    KwDialogBase* dialog = new KwDialogBase(screen, nullptr, panelDialogId, caption, text);
+    dialog->setAnswersKeys(true);
     const KwModalResult result = SDL_runModalLoop(screen, dialog);
     delete dialog;
     return result;

@@ -762,6 +762,11 @@ void KwListBox::handleKey(KwEvent* event)
         if (!editing && (key == VK_BACK || key == VK_DELETE))
             return;
         break;
+    case VK_HOME:
+    case VK_END:
+        if (!editing)
+            return;
+        break;
     case VK_RETURN:
     case VK_ESCAPE:
         if (!editable)
@@ -795,6 +800,8 @@ void KwListBox::handleKey(KwEvent* event)
             if (editCursor < static_cast<kw_int32>(item->length()))
                 editCursor++;
             break;
+        case VK_HOME: editCursor = 0; break;
+        case VK_END: editCursor = static_cast<kw_int32>(item->length()); break;
         case VK_RETURN: commitChanges(); break;
         case VK_ESCAPE: discardChanges(); break;
         default:

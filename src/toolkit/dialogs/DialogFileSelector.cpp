@@ -32,6 +32,8 @@ DialogFileSelector::DialogFileSelector(KwScreen* s, DialogResponder* r, kw_int32
       fullPath(new KwString()),
       overwriteQuestion(nullptr),
       overwriteResponder(nullptr),
+      refusedFolderMessage(nullptr),
+      refusedFolderResponder(nullptr),
       overwritePrompt(askBeforeOverwrite),
       selectDirectories(choosesDirectories),
       editableName(isEditableName),
@@ -98,8 +100,13 @@ DialogFileSelector::DialogFileSelector(KwScreen* s, DialogResponder* r, kw_int32
         b->setLocation(KwPoint(b->getLocation().x + 5, b->getLocation().y));
     }
 
+    // Both answer Return and Escape as the program's other questions do.
     overwriteResponder = new OverwritePromptResponder(*this);
     overwriteQuestion = new KwDialogBase(s, overwriteResponder, id, "Overwrite existing file?", BoxYesNo);
+    overwriteQuestion->setAnswersKeys(true);
+    refusedFolderResponder = new RefusedFolderResponder(*this);
+    refusedFolderMessage = new KwDialogBase(s, refusedFolderResponder, id, "Couldn't change directory.", BoxOkay);
+    refusedFolderMessage->setAnswersKeys(true);
 }
 
 DialogFileSelector::~DialogFileSelector()
@@ -107,6 +114,8 @@ DialogFileSelector::~DialogFileSelector()
     delete fullPath;
     delete overwriteQuestion;
     delete overwriteResponder;
+    delete refusedFolderMessage;
+    delete refusedFolderResponder;
 }
 
 KwButton* DialogFileSelector::button(kw_int32 id) const
@@ -271,8 +280,7 @@ void DialogFileSelector::confirmEntry(const KwPathEntry& chosen)
     // A copy: stepping into the entry re-reads the list that holds it.
     const KwPathEntry entry(chosen.getName(), chosen.getType(), chosen.getSize());
     if (!selectDirectories && entry.isDirectory()) {
-        if (fileList->stepInto(entry))
-            navigated();
+        enter(entry);
         return;
     }
     if (overwritePrompt && entry.isFile()) {
@@ -308,6 +316,16 @@ void DialogFileSelector::gotoPath(const KwString& path)
 {
     if (fileList->gotoPath(path, true))
         navigated();
+}
+
+bool DialogFileSelector::enter(const KwPathEntry& entry)
+{
+    if (fileList->stepInto(entry)) {
+        navigated();
+        return true;
+    }
+    refusedFolderMessage->show(true);
+    return false;
 }
 
 bool DialogFileSelector::stepInto(const KwPathEntry& entry)
@@ -400,6 +418,14 @@ kw_int32 DialogFileSelector::OverwritePromptResponder::ActionCancel(KwObject*)
 {
     // Back to a fresh listing; a nonzero answer keeps the question's own
     // handler from clearing the modal control the file dialog has taken.
+    dialog.show(true);
+    return 1;
+}
+
+kw_int32 DialogFileSelector::RefusedFolderResponder::ActionOkay(KwObject*)
+{
+    // As the overwrite question's No: the file dialog takes the modal
+    // control back, which the message's own handler must then leave alone.
     dialog.show(true);
     return 1;
 }

@@ -1,7 +1,8 @@
 // The program's own dialog for choosing a file to open or a name to save
 // under: a directory list, a name field, history and navigation buttons, a
 // sort control and a type filter. In save mode it asks before accepting the
-// name of an existing file.
+// name of an existing file. A folder that cannot be read is refused with a
+// message, and the dialog stays where it was.
 #pragma once
 
 #include "dialogs/KwDialogBase.h"
@@ -50,6 +51,7 @@ public:
     KwListBoxFileBrowser* getFileList() const { return fileList; }
     KwListBox* getNameField() const { return nameField; }
     KwDialogBase* getOverwriteQuestion() const { return overwriteQuestion; }
+    KwDialogBase* getRefusedFolderMessage() const { return refusedFolderMessage; }
 
     // Members no caller uses, kept with the class.
     void refreshExtensions();
@@ -70,6 +72,18 @@ private:
         DialogFileSelector& dialog;
     };
 
+    // The message that a folder cannot be entered: its Okay goes back to the
+    // file dialog where it was.
+    class RefusedFolderResponder : public DialogResponder
+    {
+    public:
+        explicit RefusedFolderResponder(DialogFileSelector& d) : dialog(d) {}
+        kw_int32 ActionOkay(KwObject* sender) override;
+
+    private:
+        DialogFileSelector& dialog;
+    };
+
     struct Filter
     {
         KwString extension;
@@ -81,6 +95,8 @@ private:
     void setFullPath(const KwString& name);
     void confirm();
     void confirmEntry(const KwPathEntry& entry);
+    // Into a directory of the list; a folder that cannot be read is said so.
+    bool enter(const KwPathEntry& entry);
     void navigated();
     void selectionChanged(kw_int32 index, bool repaint);
     void refreshNameField(bool repaint);
@@ -95,6 +111,8 @@ private:
     KwString* fullPath;
     KwDialogBase* overwriteQuestion;
     OverwritePromptResponder* overwriteResponder;
+    KwDialogBase* refusedFolderMessage;
+    RefusedFolderResponder* refusedFolderResponder;
     bool overwritePrompt;
     bool selectDirectories;
     bool editableName;

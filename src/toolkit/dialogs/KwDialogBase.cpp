@@ -1,6 +1,7 @@
 #include "dialogs/KwDialogBase.h"
 
 #include "controls/KwButton.h"
+#include "controls/KwListBox.h"
 #include "fonts/KwFont.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "core/KwScreen.h"
@@ -17,7 +18,10 @@ const kw_uint16 keypadCharacters[13] = {'1', '2', '3', '4', '5', '6', '7', '8', 
 
 } // namespace
 
-KwDialogBase::KwDialogBase() : responder(nullptr), keyToSwallow(-1), screen(nullptr), messageBoxContainer(nullptr) {}
+KwDialogBase::KwDialogBase()
+    : responder(nullptr), keyToSwallow(-1), answersKeys(false), screen(nullptr), messageBoxContainer(nullptr)
+{
+}
 
 KwDialogBase::KwDialogBase(KwScreen* s, DialogResponder* r, kw_int32 id, const KwString& caption,
                            const KwString& message)
@@ -132,6 +136,8 @@ kw_int32 KwDialogBase::handleEvent(KwObject* sender, KwEvent* event)
     case evKeyPress:
         if (keyToSwallow > 0 && event->getKey().keyCode == static_cast<kw_uint16>(keyToSwallow))
             event->cancel();
+        else if (answersKeys && sender == screen)
+            answerKey(event);
         return 0;
     case evCharacter:
         if (keyToSwallow > 0)
@@ -185,6 +191,26 @@ kw_int32 KwDialogBase::handleEvent(KwObject* sender, KwEvent* event)
     if (keepOpen == 0 || responder == nullptr)
         show(false);
     return 0;
+}
+
+bool KwDialogBase::answerKey(KwEvent* event)
+{
+    const kw_uint16 key = event->getKey().keyCode;
+    if ((key != VK_RETURN && key != VK_ESCAPE) || messageBoxContainer == nullptr)
+        return false;
+    const KwSimpleVector<KwControl>& controls = messageBoxContainer->getControls();
+    for (kw_int32 i = 0; i < controls.size(); i++) {
+        KwControl* c = controls.get(i);
+        if (c->isListBox() && static_cast<KwListBox*>(c)->isEditing())
+            return false;
+    }
+    kw_int32 buttonId = ButtonOkay;
+    if (key == VK_ESCAPE && messageBoxContainer->getControlByID(ButtonCancel) != nullptr)
+        buttonId = ButtonCancel;
+    event->cancel();
+    // The answer may hide or replace this dialog: nothing of it is used after.
+    pressButton(buttonId);
+    return true;
 }
 
 void KwDialogBase::addButton(kw_int32 id, kw_int32 x, kw_int32 y, const KwString& text)

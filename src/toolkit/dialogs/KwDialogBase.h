@@ -63,6 +63,11 @@ public:
     // release are swallowed (-1 none).
     void setKeyToSwallow(kw_int16 keyCode) { keyToSwallow = keyCode; }
     kw_int16 getKeyToSwallow() const { return keyToSwallow; }
+    // With it, Return answers with the first button and Escape with the safe
+    // one (Cancel, which is the No of a Yes/No box; Okay where it stands
+    // alone), unless a field of the box is being edited. Off by default: the
+    // application answers the keys of its own boxes.
+    void setAnswersKeys(bool on) { answersKeys = on; }
 
 protected:
     KwDialogBase();
@@ -85,9 +90,11 @@ protected:
 
     DialogResponder* responder;
     kw_int16 keyToSwallow;
+    bool answersKeys;
     KwScreen* screen;
     KwMessageBoxContainer* messageBoxContainer;
 
 private:
     void addButton(kw_int32 id, kw_int32 x, kw_int32 y, const KwString& text);
+    bool answerKey(KwEvent* event);
 };

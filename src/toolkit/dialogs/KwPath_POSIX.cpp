@@ -87,16 +87,31 @@ void KwPath_POSIX::storeResolved()
         current = resolved;
 }
 
+bool KwPath_POSIX::enter(const KwString& old)
+{
+    if (updatePath()) {
+        // A directory that may be entered but not read would show as empty,
+        // which it need not be: it is refused like one that cannot be
+        // entered.
+        DIR* probe = opendir(".");
+        if (probe != nullptr) {
+            closedir(probe);
+            return true;
+        }
+    }
+    current = old;
+    updatePath();
+    return false;
+}
+
 bool KwPath_POSIX::change(const KwString& path)
 {
     const KwString old(current);
     current = path;
     if (!current.isEmpty() && !endsWithSeparator(current))
         current.append('/');
-    if (!updatePath()) {
-        current = old;
+    if (!enter(old))
         return false;
-    }
     if (current.getStrBuffer()[0] != '/')
         storeResolved();
     return true;
@@ -107,10 +122,8 @@ bool KwPath_POSIX::stepInto(const KwString& directory)
     const KwString old(current);
     current.append(directory);
     current.append('/');
-    if (!updatePath()) {
-        current = old;
+    if (!enter(old))
         return false;
-    }
     storeResolved();
     return true;
 }

@@ -49,6 +49,9 @@ public:
     const KwString& getStoredPath() const { return current; }
 
 private:
+    // Makes the stored path the working directory when it can be listed;
+    // otherwise puts back `old` (and its working directory) and says false.
+    bool enter(const KwString& old);
     void closeListing();
     // After a move, keep the directory as the system resolved it, so that
     // neither ".." steps nor relative names pile up in the stored text.

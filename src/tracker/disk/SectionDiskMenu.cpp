@@ -851,7 +851,11 @@ KwString SectionDiskMenu::currentFilePath() const
 
 void SectionDiskMenu::stepIntoSelection()
 {
-    listBoxFiles->stepIntoCurrentSelection();
+    const KwPathEntry* entry = listBoxFiles->getPathEntry(listBoxFiles->getSelectedIndex());
+    const bool directory = entry != nullptr && entry->isDirectory();
+    // A folder that cannot be entered or read is said so; the list stays.
+    if (!listBoxFiles->stepIntoCurrentSelection() && directory)
+        tracker.showMessageBox(MessageBoxError, "Couldn't change directory.", Tracker::MessageBoxOkay);
     updateButtonStates(true);
     repaintBrowser();
 }

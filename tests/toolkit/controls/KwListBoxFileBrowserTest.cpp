@@ -2,6 +2,7 @@
 #include "dialogs/KwPath.h"
 #include "controls/KwScrollbar.h"
 #include "support/ControlsTestSupport.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDirectoryTree.h"
 
 #include <gtest/gtest.h>
@@ -243,20 +244,27 @@ TEST_F(KwListBoxFileBrowserTest, VanishedDirectoryListsNothingAndBackStillWorks)
     EXPECT_EQ(names(), (Names{".."}));
 }
 
+// A folder that may be entered but not read would list as empty: it is
+// refused like one that may not be entered, and the list stays as it was.
 TEST_F(KwListBoxFileBrowserTest, UnreadableDirectoryAsAnOrdinaryUser)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not stop root; the vanished directory test covers it";
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
     makeDir("locked");
     makeFile("locked/inside", 1);
-    ASSERT_EQ(chmod(path("locked").c_str(), 0300), 0);
-    ASSERT_TRUE(browser->stepInto(KwPathEntry("locked", KwPathEntry::Directory, 0)));
-    EXPECT_EQ(browser->getNumItems(), 0);
     makeDir("shut");
+    ASSERT_EQ(chmod(path("locked").c_str(), 0311), 0);
     ASSERT_EQ(chmod(path("shut").c_str(), 0), 0);
-    browser->prev();
-    EXPECT_FALSE(browser->stepInto(KwPathEntry("shut", KwPathEntry::Directory, 0)));
-    EXPECT_EQ(current(), dirText());
+    browser->refreshFiles();
+    const Names listed = names();
+    ASSERT_EQ(listed, (Names{"..", "locked", "shut"}));
+    EXPECT_EQ(askAsOrdinaryUser([&] {
+                  for (const char* name : {"locked", "shut"})
+                      if (browser->stepInto(KwPathEntry(name, KwPathEntry::Directory, 0)) || current() != dirText() ||
+                          names() != listed || browser->canPrev())
+                          return false;
+                  return true;
+              }),
+              ChildAnswer::Yes);
 }
 
 TEST_F(KwListBoxFileBrowserTest, LongNamesScrollSideways)

@@ -310,6 +310,25 @@ TEST(KwListBox, SingleClickEditAndFocusLossCommit)
     EXPECT_EQ(rig.listener.count(evContentUpdated), 1u);
 }
 
+// While editing, Home and End take the caret to the ends of the text.
+TEST(KwListBox, HomeAndEndMoveTheCaretToTheEndsOfTheText)
+{
+    FieldRig rig("my-song.xm");
+    doubleClick(rig.input, rig.screen, 20 + 2 + 3 * 8 + 3, 25);
+    ASSERT_EQ(rig.field->getEditCursor(), 3);
+    pressKey(rig.input, VK_END);
+    EXPECT_EQ(rig.field->getEditCursor(), 10);
+    EXPECT_GT(rig.caretPixels(10), 30);
+    typeText(rig.input, "!");
+    EXPECT_EQ(rig.text(), "my-song.xm!");
+    pressKey(rig.input, VK_HOME);
+    EXPECT_EQ(rig.field->getEditCursor(), 0);
+    EXPECT_GT(rig.caretPixels(0), 30);
+    typeText(rig.input, ">");
+    EXPECT_EQ(rig.text(), ">my-song.xm!");
+    EXPECT_TRUE(rig.field->isEditing());
+}
+
 TEST(KwListBox, PageKeysLeaveTheEditedRowAlone)
 {
     ListRig rig(20, KwSize(120, 81), true, true);

@@ -6,6 +6,7 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "controls/KwStaticText.h"
 #include "support/ControlsTestSupport.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDirectoryTree.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,51 @@ TEST_F(DialogFileSelectorTest, SaveModeAsksBeforeOverwriting)
     EXPECT_EQ(rig->screen.getModalControl(), nullptr);
 }
 
+TEST_F(DialogFileSelectorTest, TheOverwriteQuestionTakesReturnAndEscape)
+{
+    open(true);
+    typeName("a.xm");
+    raiseKey(VK_RETURN); // ends the edit
+    raiseKey(VK_RETURN); // asks
+    KwDialogBase* question = dialog->getOverwriteQuestion();
+    ASSERT_TRUE(question->isShown());
+
+    // Escape is No: back to the file dialog, the name kept.
+    EXPECT_EQ(raiseKey(VK_ESCAPE), evNone);
+    EXPECT_FALSE(question->isShown());
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(responder.result, -1);
+    EXPECT_EQ(nameText(), "a.xm");
+
+    // Return is Yes, the default button.
+    raiseKey(VK_RETURN);
+    ASSERT_TRUE(question->isShown());
+    EXPECT_EQ(raiseKey(VK_RETURN), evNone);
+    EXPECT_EQ(responder.result, 0);
+    EXPECT_EQ(chosen(), dirText() + "a.xm");
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+}
+
+// Clicking into the proposed name, End, as many Backspaces as it has
+// characters and a new name: the new name alone.
+TEST_F(DialogFileSelectorTest, TheNameFieldTakesHomeAndEnd)
+{
+    open(true);
+    dialog->setCurrentEditFileName("proposed-song-name-long.xm");
+    click(*input, 20 + 8 * 5, 193);
+    ASSERT_TRUE(dialog->getNameField()->isEditing());
+    raiseKey(VK_END);
+    for (int i = 0; i < 26; i++)
+        raiseKey(VK_BACK);
+    typeText(*input, "my-edit.xm");
+    EXPECT_EQ(nameText(), "my-edit.xm");
+    raiseKey(VK_HOME);
+    typeText(*input, "0-");
+    EXPECT_EQ(nameText(), "0-my-edit.xm");
+    raiseKey(VK_RETURN);
+    EXPECT_EQ(chosen(), dirText() + "0-my-edit.xm");
+}
+
 TEST_F(DialogFileSelectorTest, SaveModeEntersANamedDirectory)
 {
     open(true);
@@ -345,6 +391,58 @@ TEST_F(DialogFileSelectorTest, DirectoryThatCannotBeReadListsNothing)
     EXPECT_EQ(responder.result, 0);
     const std::string full = chosen();
     EXPECT_EQ(full.substr(full.size() - 4), "x.xm");
+}
+
+// A folder that cannot be entered or read is said so; Okay (or Return) goes
+// back to the dialog, which stays where it was.
+TEST_F(DialogFileSelectorTest, AFolderThatCannotBeReadIsRefusedWithAMessage)
+{
+    makeDir("vanishing");
+    open(false);
+    const Items listed = items();
+    ASSERT_EQ(listed[3], "vanishing/");
+    // Removed by another program after the listing.
+    ASSERT_EQ(rmdir(path("vanishing").c_str()), 0);
+    doubleClickRow(3);
+    KwDialogBase* message = dialog->getRefusedFolderMessage();
+    ASSERT_TRUE(message->isShown());
+    EXPECT_EQ(std::string(static_cast<KwStaticText*>(message->getMessageBoxContainer()->getControlByID(1))
+                              ->getText()
+                              .getStrBuffer()),
+              "Couldn't change directory.");
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(raiseKey(VK_RETURN), evNone);
+    EXPECT_FALSE(message->isShown());
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(current(), dirText());
+    EXPECT_EQ(cwd(), root);
+    EXPECT_EQ(responder.result, -1);
+
+    // As an ordinary user: a folder that may be entered but not read, and
+    // one that may not even be entered (the tests may run as root).
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    makeDir("locked");
+    makeDir("shut");
+    ASSERT_EQ(chmod(path("locked").c_str(), 0311), 0);
+    ASSERT_EQ(chmod(path("shut").c_str(), 0), 0);
+    dialog->show(true);
+    const Items now = items();
+    ASSERT_EQ(now[1], "locked/");
+    ASSERT_EQ(now[3], "shut/");
+    EXPECT_EQ(askAsOrdinaryUser([&] {
+                  for (int row : {1, 3}) {
+                      doubleClickRow(row);
+                      if (!message->isShown() || dialog->isShown())
+                          return false;
+                      KwControl* okay = message->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay);
+                      click(*input, okay->getLocation().x + 5, okay->getLocation().y + 5);
+                      if (message->isShown() || !dialog->isShown() || current() != dirText() || items() != now)
+                          return false;
+                  }
+                  return responder.result == -1;
+              }),
+              ChildAnswer::Yes);
+    rig->screen.paint();
 }
 
 TEST_F(DialogFileSelectorTest, PresetNameAndExtensionsFromTheCaller)

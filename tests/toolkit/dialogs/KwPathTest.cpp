@@ -1,5 +1,6 @@
 #include "dialogs/KwPath.h"
 #include "dialogs/KwPath_POSIX.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDirectoryTree.h"
 
 #include <dirent.h>
@@ -206,10 +207,23 @@ TEST_F(KwPathTest, UnreadableDirectoriesListNothing)
     EXPECT_EQ(walker.getNextEntry(), nullptr);
     EXPECT_TRUE(walker.change(path().c_str()));
 
-    if (runningAsRoot())
-        return; // permissions do not stop root; the vanished directory covered it
+    // A folder that may be entered but not read, and one that may not even
+    // be entered, as an ordinary user meets them: both are refused, and the
+    // walker and the working directory stay where they were.
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
     makeDir("locked");
-    ASSERT_EQ(chmod(path("locked").c_str(), 0300), 0); // enterable, not readable
-    EXPECT_TRUE(walker.stepInto("locked"));
-    EXPECT_EQ(walker.getFirstEntry(), nullptr);
+    makeDir("shut");
+    ASSERT_EQ(chmod(path("locked").c_str(), 0311), 0);
+    ASSERT_EQ(chmod(path("shut").c_str(), 0), 0);
+    const std::string here = dirText();
+    EXPECT_EQ(askAsOrdinaryUser([&] {
+                  for (const char* name : {"locked", "shut"}) {
+                      if (walker.stepInto(name) || walker.change(dirText(name).c_str()))
+                          return false;
+                      if (str(walker.getCurrent()) != here || walker.getFirstEntry() == nullptr)
+                          return false;
+                  }
+                  return true;
+              }),
+              ChildAnswer::Yes);
 }

@@ -85,6 +85,21 @@ protected:
         FAIL() << name << " is not listed";
     }
 
+    // Double-clicks the entry of that name; the platform turns the second
+    // press into a double click.
+    void doubleClick(const std::string& name)
+    {
+        select(name);
+        KwControl* list = browser();
+        const kw_int32 h = browser()->getItemHeight();
+        const kw_int32 y =
+            list->getLocation().y + 2 + h * (browser()->getSelectedIndex() - browser()->getFirstVisibleRow()) + h / 2;
+        rig->input.leftDown(list->getLocation().x + 20, y);
+        KwEvent twice = pointEvent(evLeftDoubleClick, list->getLocation().x + 20, y);
+        rig->screen.raiseEvent(&twice);
+        rig->input.leftUp(list->getLocation().x + 20, y);
+    }
+
     std::vector<std::string> listed()
     {
         std::vector<std::string> names;
@@ -323,6 +338,33 @@ TEST_F(DiskMenu, SelectSaveTypePresetsTheNextShow)
     EXPECT_EQ(rig->tracker->getCurrentSelectedSampleSaveType(), FileTypeSampleIFF);
 }
 
+// The file-name field takes Home and End while it is edited, in both edit
+// modes (the pattern grid does not get them then).
+TEST_F(DiskMenu, TheFileNameFieldTakesHomeAndEnd)
+{
+    openClassic(root);
+    for (bool fastTracker : {false, true}) {
+        SCOPED_TRACE(fastTracker);
+        if (fastTracker)
+            rig->tracker->switchEditMode(EditModeFastTracker);
+        KwListBox* field = menu->getFileNameField();
+        const KwPoint at = field->getLocation();
+        rig->input.leftDown(at.x + 4 + 8 * 3, at.y + 4);
+        rig->input.leftUp(at.x + 4 + 8 * 3, at.y + 4);
+        ASSERT_TRUE(field->isEditing());
+        rig->input.key(VK_END, 79, 0);
+        for (int i = 0; i < 11; i++)
+            rig->input.key(VK_BACK, 14, 0);
+        for (char c : std::string("MINE"))
+            rig->input.key(static_cast<kw_uint16>(c), 0, static_cast<kw_uint16>(c + 32));
+        rig->input.key(VK_HOME, 71, 0);
+        rig->input.key('A', 0, 'a');
+        EXPECT_EQ(fieldText(), "amine");
+        rig->input.key(VK_RETURN, 28, 0);
+        EXPECT_EQ(fieldText(), "amine.xm");
+    }
+}
+
 TEST_F(DiskMenu, TheFileNameFollowsTheFormat)
 {
     openClassic(root);
@@ -455,18 +497,6 @@ TEST_F(DiskMenu, DoubleClicksStepIntoFoldersAndLoadFiles)
     makeDir("songs");
     writeSong(path("songs/picked.xm"), ModuleEditor::ModSaveTypeXM, "Double-clicked");
     openClassic(root);
-    // The platform turns the second press into a double click.
-    auto doubleClick = [&](const std::string& name) {
-        select(name);
-        KwControl* list = browser();
-        const kw_int32 h = browser()->getItemHeight();
-        const kw_int32 y =
-            list->getLocation().y + 2 + h * (browser()->getSelectedIndex() - browser()->getFirstVisibleRow()) + h / 2;
-        rig->input.leftDown(list->getLocation().x + 20, y);
-        KwEvent twice = pointEvent(evLeftDoubleClick, list->getLocation().x + 20, y);
-        rig->screen.raiseEvent(&twice);
-        rig->input.leftUp(list->getLocation().x + 20, y);
-    };
     doubleClick("songs");
     EXPECT_EQ(std::string(menu->getCurrentPath().getStrBuffer()), root + "/songs/");
     EXPECT_TRUE(button(Menu::ButtonPrevious)->isEnabled());
@@ -476,6 +506,21 @@ TEST_F(DiskMenu, DoubleClicksStepIntoFoldersAndLoadFiles)
     EXPECT_STREQ(title, "Double-clicked");
     click(Menu::ButtonPrevious);
     EXPECT_EQ(std::string(menu->getCurrentPath().getStrBuffer()), root + "/");
+}
+
+// A folder gone since the listing (or one the user may not read) is said so,
+// and the browser stays where it was.
+TEST_F(DiskMenu, AFolderThatCannotBeEnteredIsSaidSo)
+{
+    makeDir("vanishing");
+    openClassic(root);
+    const std::vector<std::string> before = listed();
+    ASSERT_EQ(rmdir(path("vanishing").c_str()), 0);
+    doubleClick("vanishing");
+    EXPECT_EQ(boxText(), "Couldn't change directory.");
+    answer(KwDialogBase::ButtonOkay);
+    EXPECT_EQ(std::string(menu->getCurrentPath().getStrBuffer()), root + "/");
+    EXPECT_EQ(listed(), before);
 }
 
 TEST_F(DiskMenu, TheFolderButtonsRememberAFolderPerClass)

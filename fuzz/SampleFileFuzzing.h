@@ -18,10 +18,8 @@ class InputFile
 public:
     InputFile()
     {
-        // In memory where the machine allows: the file is rewritten for every input.
+        // Rewritten for every input; TMPDIR may put it in memory.
         const char* dir = std::getenv("TMPDIR");
-        if (access("/dev/shm", W_OK | X_OK) == 0)
-            dir = "/dev/shm";
         path_ = std::string(dir && *dir ? dir : "/tmp") + "/zt_fuzz_XXXXXX";
         fd_ = mkstemp(&path_[0]);
         if (fd_ < 0)

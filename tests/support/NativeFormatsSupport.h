@@ -141,13 +141,6 @@ inline std::string run(const std::string& cmd)
     return out;
 }
 
-// Tests that write thousands of small files keep them in memory where the
-// machine has a memory file system: on a disk each one costs milliseconds.
-inline void preferMemoryTempDir()
-{
-    if (access("/dev/shm", W_OK | X_OK) == 0)
-        setenv("TMPDIR", "/dev/shm", 1);
-}
 
 // Corpus sweeps are split into shards that ctest runs side by side; shard k
 // takes the files whose index is k modulo the shard count.

@@ -1,6 +1,7 @@
 #include "module/XModule.h"
 
 #include "support/NativeFormatsSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 using namespace zt_formats;
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -58,7 +60,9 @@ TEST(MODWriter, ChannelTagsAndRefusedCounts)
     }
     auto m = makeSong(4);
     EXPECT_EQ(m->saveProtrackerModule("/nonexistent/dir/x.mod"), -1);
-    EXPECT_EQ(m->saveProtrackerModule("/dev/full"), -1);
+    TempFile full(".mod");
+    FileSizeLimit fullDisk(0);
+    EXPECT_EQ(m->saveProtrackerModule(full.path()), -1);
 }
 
 TEST(MODWriter, SampleHeaders)

@@ -1,6 +1,7 @@
 #include "module/XModule.h"
 
 #include "support/NativeFormatsSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 using namespace zt_formats;
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -211,9 +213,7 @@ TEST(XMWriter, ReportsFailures)
     auto m = makeSong(4);
     EXPECT_EQ(m->saveExtendedModule("/nonexistent/dir/x.xm"), -1);
     // A full disk: the open succeeds, the writes do not.
-    FILE* full = fopen("/dev/full", "wb");
-    if (!full)
-        GTEST_SKIP() << "no /dev/full";
-    fclose(full);
-    EXPECT_EQ(m->saveExtendedModule("/dev/full"), -1);
+    TempFile full(".xm");
+    FileSizeLimit fullDisk(0);
+    EXPECT_EQ(m->saveExtendedModule(full.path()), -1);
 }

@@ -1,6 +1,7 @@
 #include "module/XModule.h"
 
 #include "support/NativeFormatsSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 using namespace zt_formats;
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -59,9 +61,11 @@ TEST(PatternFile, WritesUnpackedXMCells)
     EXPECT_EQ(0, memcmp(q.patdata, p.patdata, p.getDataSize()));
 
     // A write that does not reach the disk is a failed save.
-    EXPECT_FALSE(p.saveExtendedPattern("/dev/full"));
-    EXPECT_FALSE(p.saveExtendedTrack("/dev/full", 0));
     EXPECT_FALSE(p.saveExtendedPattern("/nonexistent/x.xp"));
+    TempFile full(".xp");
+    FileSizeLimit fullDisk(0);
+    EXPECT_FALSE(p.saveExtendedPattern(full.path()));
+    EXPECT_FALSE(p.saveExtendedTrack(full.path(), 0));
 }
 
 TEST(PatternFile, ReaderReplacesRowCountAndRefusesBadHeaders)

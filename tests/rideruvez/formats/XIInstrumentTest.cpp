@@ -2,6 +2,7 @@
 
 #include "support/NativeFormatsSupport.h"
 #include "support/Corpus.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 using namespace zt_formats;
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -184,7 +186,9 @@ TEST(XIInstrumentFile, TrimsUnusedSamplesAndReportsFailures)
     EXPECT_EQ(ins.numsamples, 12);
     EXPECT_EQ(le16(f.read(), 296), 12u);
     EXPECT_EQ(ins.save("/nonexistent/x.xi"), -1);
-    EXPECT_EQ(ins.save("/dev/full"), -1);
+    TempFile full(".xi");
+    FileSizeLimit fullDisk(0);
+    EXPECT_EQ(ins.save(full.path()), -1);
 }
 
 TEST(XIInstrumentFile, ReaderChecks)
@@ -335,7 +339,6 @@ TEST(XIInstrumentFile, CorpusInstrumentsRoundTrip)
     const std::vector<std::string> files = zt_test::corpusFiles("xm");
     if (files.empty())
         GTEST_SKIP() << "the real-module corpus cannot be fetched";
-    preferMemoryTempDir();
     int written = 0;
     for (const std::string& path : files) {
         auto m = std::make_unique<XModule>();

@@ -1,6 +1,7 @@
 #include "module/XMFile.h"
 
 #include "support/MemoryFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -166,10 +168,11 @@ TEST(XMFile, BlockWritesAndReadsCrossChunkEdges)
 // or passing silently.
 TEST(XMFile, WriteFailuresSetAStickyError)
 {
-    if (!XMFile::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    TempFile target(".bin");
+    const char* full = target.path();
+    FileSizeLimit fullDisk(0);
     {
-        XMFile f("/dev/full", true);
+        XMFile f(full, true);
         ASSERT_TRUE(f.isOpen());
         f.writeDword(1);             // buffered: no error yet
         EXPECT_FALSE(f.hasError());
@@ -179,25 +182,25 @@ TEST(XMFile, WriteFailuresSetAStickyError)
         EXPECT_TRUE(f.hasError());
     }
     {
-        XMFile f("/dev/full", true);
+        XMFile f(full, true);
         std::vector<unsigned char> big(20000, 1);
         EXPECT_LT(f.write(big.data(), 1, (int)big.size()), 20000);
         EXPECT_TRUE(f.hasError());
     }
     {
-        XMFile f("/dev/full", true);
+        XMFile f(full, true);
         std::vector<unsigned char> block(16384, 1);
         f.write(block.data(), 1, 16384);   // fills the buffer, written out at once
         EXPECT_TRUE(f.hasError());
     }
     {
-        XMFile f("/dev/full", true);
+        XMFile f(full, true);
         f.writeString("abc");
         f.seek(0);                         // its flush fails
         EXPECT_TRUE(f.hasError());
     }
     {
-        XMFile f("/dev/full", true);
+        XMFile f(full, true);
         std::vector<zp_uword> block(20000, 1);
         f.writeWords(block.data(), (int)block.size()); // more than the buffer holds
         EXPECT_TRUE(f.hasError());

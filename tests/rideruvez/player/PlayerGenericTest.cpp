@@ -10,6 +10,7 @@
 
 #include "player/PlayerGeneric.h"
 #include "support/PlayerTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 using namespace zt_test;
@@ -180,23 +181,26 @@ TEST(PlayerGeneric, UnwritableFileGivesMinusOne)
 // and leaves no file, and modtool render says so with its exit code.
 TEST(PlayerGeneric, WriteErrorsFailTheRender)
 {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
     NoteSong mod(8, 64);
     std::unique_ptr<PlayerGeneric> g(makeRenderer());
     TempFile song(".xm"), dir("");
     ASSERT_EQ(mod.m.saveExtendedModule(song.path()), 0);
-    const std::string link = std::string(dir.path()) + "_full.wav";
-    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-    EXPECT_EQ(g->exportToWAV(link.c_str(), &mod.m), -1);
-    EXPECT_NE(access(link.c_str(), F_OK), 0);
+    const std::string out = std::string(dir.path()) + "_full.wav";
+    {
+        FileSizeLimit fullDisk(0);
+        EXPECT_EQ(g->exportToWAV(out.c_str(), &mod.m), -1);
+    }
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
 
-    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
     const char* env = std::getenv("ZT_BIN");
     const std::string bin = env ? env : ZT_BINARY_DIR "/bin";
-    const std::string cmd = "'" + bin + "/modtool' render '" + song.path() + "' '" + link + "' >/dev/null 2>&1";
+    // The same full disk for the tool: no file may grow, and the signal
+    // that would end it is ignored, as FileSizeLimit does.
+    const std::string cmd = "trap '' XFSZ; ulimit -f 0; exec '" + bin + "/modtool' render '" + song.path() + "' '" +
+                            out + "' >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
-    unlink(link.c_str());
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+    unlink(out.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }

@@ -33,7 +33,6 @@ template <typename Try>
 void damage(const std::vector<std::string>& files, Try tryLoad)
 {
     ASSERT_FALSE(files.empty());
-    preferMemoryTempDir();
     for (const std::string& path : files) {
         const Bytes original = TempFile::readFile(path);
         ASSERT_FALSE(original.empty()) << path;

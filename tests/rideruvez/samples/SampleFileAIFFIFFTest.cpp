@@ -3,6 +3,7 @@
 #include "samples/SampleLoaderIFF.h"
 
 #include "support/NativeFormatsSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 using namespace zt_formats;
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -289,7 +291,9 @@ TEST(SampleFileIFF, NamesAndWriter)
     EXPECT_EQ(be32(c, 74), 2000u);
     EXPECT_EQ(be16(c, 62), 65535u);
     EXPECT_EQ(Bytes(c.begin() + 78, c.begin() + 80), (Bytes{0xD4, 0xFE}));
-    EXPECT_EQ(w.saveSample("/dev/full", 3), -1);
+    TempFile full(".iff");
+    FileSizeLimit fullDisk(0);
+    EXPECT_EQ(w.saveSample(full.path(), 3), -1);
 }
 
 TEST(SampleFileAll, FailedLoadsKeepTheOldSample)

@@ -2,6 +2,7 @@
 #include "samples/SampleLoaderWAV.h"
 
 #include "support/NativeFormatsSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 using namespace zt_formats;
+using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
 namespace {
@@ -273,7 +275,9 @@ TEST(SampleFileWAV, WriterLayoutAndRoundTrip)
     EXPECT_EQ(odd.size(), 44u + 4);
     EXPECT_EQ(le32(odd, 4), 40u);
     EXPECT_EQ(w.saveSample("/nonexistent/x.wav", 6), -1);
-    EXPECT_EQ(w.saveSample("/dev/full", 6), -1);
+    TempFile full(".wav");
+    FileSizeLimit fullDisk(0);
+    EXPECT_EQ(w.saveSample(full.path(), 6), -1);
 }
 
 TEST(SampleFileGeneric, PicksTheReaderAndTheWriter)

@@ -5,6 +5,7 @@
 
 #include "DocumentTestSupport.h"
 #include "support/Corpus.h"
+#include "support/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
@@ -285,12 +286,17 @@ TEST(ModuleEditorSave, ASaveIntoAnUnwritableOrMissingDirectoryFails)
     ASSERT_TRUE(doc_test::writeFile(target, oldBytes));
     expectFailedSaveKeepsEverything(doc, target, dir.path(), oldBytes,
                                     doc.saveSong(dir.file("no/such/dir.xm").c_str(), ModuleEditor::ModSaveTypeXM));
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
-    ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-    const bool result = doc.saveSong(target.c_str(), ModuleEditor::ModSaveTypeXM);
+    // A folder the user may not write to, as an ordinary user (root writes
+    // into read-only folders).
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_EQ(zt_test::askAsOrdinaryUser([&] {
+                  return !doc.saveSong(target.c_str(), ModuleEditor::ModSaveTypeXM) && doc.hasChanged() &&
+                         std::strcmp(doc.getModuleFileName().getStrBuffer(), "Untitled.xm") == 0;
+              }),
+              zt_test::ChildAnswer::Yes);
     chmod(dir.path().c_str(), 0700);
-    expectFailedSaveKeepsEverything(doc, target, dir.path(), oldBytes, result);
+    EXPECT_EQ(doc_test::readFile(target), oldBytes);
+    EXPECT_EQ(doc_test::listDir(dir.path()).size(), 1u);
 }
 
 TEST(ModuleEditorSave, InstrumentAndSampleSavesGoThroughTheSameDoor)

@@ -19,6 +19,7 @@
 #include "playback/PlayerController.h"
 #include "playback/SongLengthEstimator.h"
 #include "support/Corpus.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlayerTestSupport.h"
 #include "support/TempFile.h"
 
@@ -359,13 +360,13 @@ TEST(ModuleServices, FailedWritesReportFailureAndLeaveNoPartialFile)
     multi.multiTrack = true;
     EXPECT_EQ(services.exportToWAV(KwString("/nonexistent-dir/x.wav"), multi), -1);
 
-    // A full disk: the link's target takes nothing.
-    if (access("/dev/full", W_OK) == 0) {
-        const std::string link = dir.path + "/full.wav";
-        ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-        EXPECT_EQ(services.exportToWAV(KwString(link.c_str()), p), -1);
+    // A full disk: the first write fails, and no file stays.
+    {
+        const std::string full = dir.path + "/full.wav";
+        zt_test::FileSizeLimit fullDisk(0);
+        EXPECT_EQ(services.exportToWAV(KwString(full.c_str()), p), -1);
         struct stat st;
-        EXPECT_NE(lstat(link.c_str(), &st), 0);
+        EXPECT_NE(lstat(full.c_str(), &st), 0);
     }
 
     // A file size limit the render runs into.

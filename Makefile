@@ -6,7 +6,7 @@ gen = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 FUZZ_TIME ?= 60
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: all deps build build-strict run test test-plain test-asan test-tsan build-check bench fuzz clean
+.PHONY: all deps build build-strict run test test-plain test-asan test-tsan build-check check-dev-null bench fuzz clean
 
 all: build
 
@@ -41,10 +41,17 @@ test: build-strict
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory build-check
+	$(MAKE) --no-print-directory check-dev-null
 
 test-plain: build-strict
 	cd $(BUILD) && ctest $(CTEST_FLAGS) -LE e2e
 	cd $(BUILD) && ctest $(CTEST_FLAGS) -L e2e $(E2E_RETRY)
+	$(MAKE) --no-print-directory check-dev-null
+
+# Nothing the suite runs may replace a device: CI runs it as root, where a
+# save onto /dev/null would replace it for the whole machine.
+check-dev-null:
+	@test -c /dev/null || { echo "make test: /dev/null is no longer a character device"; exit 1; }
 
 test-asan: deps
 	cmake -S . -B build-asan $(call gen,build-asan) -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_BENCH=OFF -DZT_WERROR=ON \

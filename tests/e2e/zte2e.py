@@ -8,8 +8,10 @@ scenario keeps its screenshots and logs.
 
 import contextlib
 import ctypes
+import hashlib
 import math
 import os
+import pwd
 import shutil
 import signal
 import struct
@@ -184,6 +186,24 @@ def write_small_xm(path, title="e2e song", rows=32, instruments=1):
     return path
 
 
+def tree_hashes(*folders):
+    """{path: sha256 of its bytes} of every file under the folders, hidden
+    ones included; a folder maps to "dir", anything else to its kind."""
+    hashes = {}
+    for folder in folders:
+        for top, dirs, files in os.walk(folder):
+            for d in dirs:
+                hashes[os.path.join(top, d)] = "dir"
+            for f in files:
+                path = os.path.join(top, f)
+                if os.path.islink(path) or not os.path.isfile(path):
+                    hashes[path] = "special %o" % os.lstat(path).st_mode
+                    continue
+                with open(path, "rb") as stream:
+                    hashes[path] = hashlib.sha256(stream.read()).hexdigest()
+    return hashes
+
+
 class _XClient:
     """Just enough Xlib, through ctypes, to ask a window to close as a
     window manager would (WM_DELETE_WINDOW); xdotool only destroys."""
@@ -248,6 +268,7 @@ class Session:
         self.orientation = "NORMAL"
         self.stdout_path = os.path.join(self.dir, "program.out")
         self.stderr_path = os.path.join(self.dir, "program.err")
+        self.user = None  # (uid, gid) the program runs as, None: the scenarios' own
 
     # -- the X server ------------------------------------------------------
 
@@ -289,13 +310,42 @@ class Session:
 
     # -- the program -------------------------------------------------------
 
+    def use_ordinary_user(self):
+        """From now on the program runs as an ordinary user, for what only
+        holds for one (permissions do not stop root): as "nobody" when the
+        scenarios run as root, which then owns the session's folder and its
+        HOME; otherwise as the scenarios' own user."""
+        if os.geteuid() != 0:
+            return
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            raise Skip("no unprivileged user to run the program as")
+        self.user = (nobody.pw_uid, nobody.pw_gid)
+        self.give_to_user(self.dir)
+
+    def give_to_user(self, path):
+        """Makes path and everything under it the program's user's."""
+        if self.user is None:
+            return
+        uid, gid = self.user
+        os.chown(path, uid, gid)
+        for top, dirs, files in os.walk(path):
+            for name in dirs + files:
+                os.lchown(os.path.join(top, name), uid, gid)
+
+    def _as_user(self):
+        if self.user is None:
+            return {}
+        return {"user": self.user[0], "group": self.user[1], "extra_groups": []}
+
     def run(self, *args, timeout=20, cwd=None, need_x=True):
         """Runs the program to its end: (exit code, stdout, stderr)."""
         if need_x:
             self.start_x()
         env = self.x_env() if need_x else dict(os.environ, HOME=self.home)
         r = subprocess.run([self.program] + list(args), env=env, cwd=cwd or self.dir, capture_output=True,
-                           text=True, timeout=timeout)
+                           text=True, timeout=timeout, **self._as_user())
         return r.returncode, r.stdout, r.stderr
 
     def start(self, *args, cwd=None, nosplash=True, scale=1, orientation="NORMAL", timeout=20):
@@ -306,7 +356,7 @@ class Session:
         env = self.x_env()
         env["ZT_STANDIN_SCALE"] = str(scale)
         self.proc = subprocess.Popen(argv, env=env, cwd=cwd or self.dir, stdout=open(self.stdout_path, "w"),
-                                     stderr=open(self.stderr_path, "w"))
+                                     stderr=open(self.stderr_path, "w"), **self._as_user())
         self.window = wait_for(self._find_window, timeout, "the program's window")
         self.wait_title(lambda t: not t.startswith("Loading"), timeout, "start-up to end")
         return self.window

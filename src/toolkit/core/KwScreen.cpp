@@ -226,6 +226,10 @@ void KwScreen::setModalControl(KwControl* control, bool repaint)
 {
     setContextMenuControl(nullptr, false);
     if (modalControl != nullptr) {
+        // A press the switch cut short ends here: its release goes to the new
+        // modal control, and a container still holding it would give no focus
+        // when it is shown again.
+        releaseCaughtControlsFrom(modalControl);
         KwEvent out(evFocusOutQuiet);
         modalControl->dispatchEvent(&out);
         modalControl->show(false);
@@ -313,7 +317,11 @@ bool KwScreen::removeTimerEventControl(KwControl* control)
 
 void KwScreen::releaseCaughtControls()
 {
-    KwControl* c = rootContainer;
+    releaseCaughtControlsFrom(rootContainer);
+}
+
+void KwScreen::releaseCaughtControlsFrom(KwControl* c)
+{
     while (c != nullptr && c->isContainer()) {
         KwContainer* container = static_cast<KwContainer*>(c);
         KwControl* caught = container->getCaughtControl();

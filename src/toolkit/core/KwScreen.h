@@ -90,6 +90,8 @@ public:
     void shutDown();
 
 private:
+    // Ends the captures of c and of what it caught, down the chain.
+    void releaseCaughtControlsFrom(KwControl* c);
     void dispatch(KwEvent* event);
     bool modalCoversScreen() const;
     static bool touches(const KwControl* a, const KwControl* b);

@@ -417,6 +417,11 @@ TEST_F(DialogFileSelectorTest, AFolderThatCannotBeReadIsRefusedWithAMessage)
     EXPECT_EQ(current(), dirText());
     EXPECT_EQ(cwd(), root);
     EXPECT_EQ(responder.result, -1);
+    // The list has the keys again, though the double click that brought the
+    // message was cut short by it.
+    EXPECT_EQ(dialog->getMessageBoxContainer()->getFocusedControl(), dialog->getFileList());
+    raiseKey(VK_DOWN);
+    EXPECT_EQ(dialog->getFileList()->getSelectedIndex(), 1);
 
     // As an ordinary user: a folder that may be entered but not read, and
     // one that may not even be entered (the tests may run as root).

@@ -1,4 +1,5 @@
-// Renders the file dialog, a message box and the application's screens over
+// Renders the file dialog (with its message for a folder that cannot be
+// entered), a message box and the application's screens over
 // the memory display and writes them as PNG pictures for the documentation:
 //     uishot docs [song]
 // The file dialog browses a small directory tree made for the picture in
@@ -92,6 +93,23 @@ bool fileDialog(const std::string& out)
         dialog.getFileList()->setSelectedIndex(5, false, true);
         screen.paint();
         ok = save(device, out + "/file-dialog.png");
+
+        dialog.show(false);
+
+        // In the Load panel, "demos/" chosen with Return after another
+        // program removed it.
+        DialogFileSelector load(&screen, nullptr, 305419896, "Load module");
+        load.addExtension("xm", "Extended modules");
+        load.show(true);
+        rmdir((root + "/demos").c_str());
+        for (kw_uint16 code : {static_cast<kw_uint16>(VK_DOWN), static_cast<kw_uint16>(VK_RETURN)}) {
+            KwKeyData key = {code, 0, 0};
+            KwEvent press(evKeyPress, &key, sizeof key);
+            screen.raiseEvent(&press);
+        }
+        screen.paint();
+        ok = ok && load.getRefusedFolderMessage()->isShown() && save(device, out + "/file-dialog-refused.png");
+        load.getRefusedFolderMessage()->show(false);
     }
     if (haveCwd && chdir(cwd) != 0)
         std::perror(cwd);

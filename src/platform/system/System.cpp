@@ -95,7 +95,9 @@ static KwString makeTempFileIn(const char* directory)
         return KwString();
     fchmod(fd, S_IRUSR | S_IWUSR);
     close(fd);
-    return KwString(name.data());
+    // A relative TMPDIR must not follow the working directory elsewhere
+    // before the file is removed.
+    return System::makeAbsolutePath(KwString(name.data()));
 }
 
 KwString System::getTempFileName()

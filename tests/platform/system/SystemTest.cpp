@@ -153,6 +153,17 @@ TEST(System, TempFilesAreNewPrivateFilesInTheTemporaryDirectory)
         EXPECT_EQ(st.st_size, 0);
         EXPECT_EQ(unlink(name.c_str()), 0);
     }
+
+    // A relative TMPDIR gives an absolute name, which stays right when the
+    // working directory moves on.
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir("/tmp"), 0);
+    setenv("TMPDIR", dir.substr(5).c_str(), 1);
+    const std::string relative = System::getTempFileName().getStrBuffer();
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_EQ(directoryOf(relative), dir);
+    EXPECT_EQ(unlink(relative.c_str()), 0);
     rmdir(dir.c_str());
 }
 

@@ -17,16 +17,17 @@
 #include "mixer/MasterMixer.h"
 #include "playback/PlayerMaster.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/PanelScript.h"
 #include "support/TempDirectoryTree.h"
 #include "support/TrackerRig.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace zt_test;
 
@@ -198,30 +199,6 @@ TEST_F(TrackerShutDown, TheStateOfThePanelsAndThePlayerGoesIntoTheFile)
     EXPECT_EQ(value("VERSION"), "36997");
 }
 
-// Files may not grow past `bytes` while it lives; the signal that would end
-// the program is ignored, so writes fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit saved;
-    void (*previous)(int);
-};
-
 TEST_F(TrackerShutDown, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryOne)
 {
     const std::vector<unsigned char> old = {1, 0, 0, 0, 1, 0, 0, 0, 'A', 1, 0, 0, 0, '1'};
@@ -236,6 +213,28 @@ TEST_F(TrackerShutDown, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryOne)
     EXPECT_EQ(fileBytes(configFile()), old);
     std::vector<std::string> names = namesIn(rig->home.path);
     EXPECT_EQ(names, std::vector<std::string>{".zarvotracker_config"});
+}
+
+// Where the settings file's name is a device node (a FIFO where none may be
+// made), the settings are not written and the node stays.
+TEST_F(TrackerShutDown, TheSettingsNeverReplaceADevice)
+{
+    const std::string config = configFile();
+    if (mknod(config.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_EQ(mkfifo(config.c_str(), 0666), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(config.c_str(), &before), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(t().shutDown()) << "the program still ends";
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("Cannot write the settings to " + config), std::string::npos) << message;
+    struct stat after;
+    ASSERT_EQ(lstat(config.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(namesIn(rig->home.path), std::vector<std::string>{".zarvotracker_config"});
 }
 
 } // namespace

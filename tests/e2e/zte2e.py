@@ -186,6 +186,37 @@ def write_small_xm(path, title="e2e song", rows=32, instruments=1):
     return path
 
 
+# The file panels: a 310 x 230 frame at (5, 5) whose list starts at y 76, rows
+# of 8 pixels 2 pixels in; "Cancel" is centred at (200, 214). The questions
+# ("Quit ZarvoTracker?", "Overwrite existing file?") are centred 290 x 74
+# boxes.
+FILE_PANEL = (5, 5, 310, 230)
+FILE_PANEL_CANCEL = (200, 214)
+QUESTION_BOX = (15, 83, 290, 74)
+
+
+def file_panel_row(n):
+    """The logical point of row n (0: "../") of a file panel's list."""
+    return 60, 76 + 2 + 8 * n + 4
+
+
+def song_info(s, path):
+    """What modtool info reads of a song: {field: text}."""
+    r = subprocess.run([os.path.join(s.bin_dir, "modtool"), "info", path], capture_output=True, text=True,
+                       timeout=30)
+    return dict(line.split(": ", 1) for line in r.stdout.splitlines() if ": " in line)
+
+
+def quit_with_ctrl_q(s, shown):
+    """Ctrl+Q, Return on "Quit ZarvoTracker?" (over the screen `shown`),
+    and the program ends with 0."""
+    s.key("ctrl+q")
+    wait_for(lambda: s.screenshot("quit").region(*QUESTION_BOX) != shown.region(*QUESTION_BOX), 10,
+             "the quit question")
+    s.key("Return")
+    check(s.wait_exit() == 0, "the program did not end with 0: %s" % s.stderr()[-500:])
+
+
 def tree_hashes(*folders):
     """{path: sha256 of its bytes} of every file under the folders, hidden
     ones included; a folder maps to "dir", anything else to its kind."""
@@ -440,6 +471,18 @@ class Session:
             return pic if agree else None
 
         return wait_for(same, timeout, "the window to stop changing", interval=0.1)
+
+    def wait_changed(self, label, before, region, what, timeout=10):
+        """Waits until the region (x, y, w, h) of the window differs from
+        that of the picture `before`; the settled shot."""
+        wait_for(lambda: self.screenshot(label).region(*region) != before.region(*region), timeout, what)
+        return self.settled_screenshot(label)
+
+    def wait_like(self, label, like, region, what, timeout=10):
+        """Waits until the region of the window is that of the picture
+        `like`; the settled shot."""
+        wait_for(lambda: self.screenshot(label).region(*region) == like.region(*region), timeout, what)
+        return self.settled_screenshot(label)
 
     # -- input ---------------------------------------------------------------
 

@@ -8,9 +8,9 @@
 # flags and note map the section showed; openmpt123 loads the file and its
 # render's loudness follows modtool's.
 import array
-import glob
 import math
 import os
+import shutil
 import subprocess
 import wave
 
@@ -133,7 +133,10 @@ def run(s):
     volume = before["volume"]
     check(volume["num"] == 3 and volume["type"] == 3, "instrument 2's volume envelope: %r" % volume)
 
-    s.start(song)
+    # The session's own copy: Save As proposes the song's own file.
+    own = os.path.join(s.dir, SONG)
+    shutil.copyfile(song, own)
+    s.start(own)
     s.wait_title("ZarvoTracker - " + SONG, 20)
     s.key("Escape")  # stops the song the Return after the named file plays
     main = s.settled_screenshot("instruments-start")
@@ -193,16 +196,18 @@ def run(s):
     wait_for(lambda: s.screenshot("redone").region(*VIEW) != undone.region(*VIEW), 10, "the redo")
     redone = s.settled_screenshot("redone")
 
-    # Save as, through the save panel with its preset name.
-    before_files = set(glob.glob(os.path.join(s.dir, "*.xm")))
+    # Save as, through the save panel with its preset name: the song's own
+    # file, replaced once "Overwrite existing file?" is answered Yes.
     s.key("ctrl+shift+s")
     wait_for(lambda: s.screenshot("save-panel").region(*VIEW) != redone.region(*VIEW), 20, "the save panel")
-    s.settled_screenshot("save-panel")
+    panel = s.settled_screenshot("save-panel")
     s.key("Return")
-    wait_for(lambda: set(glob.glob(os.path.join(s.dir, "*.xm"))) - before_files, 20, "the saved song")
-    saved = sorted(set(glob.glob(os.path.join(s.dir, "*.xm"))) - before_files)[0]
+    wait_for(lambda: s.screenshot("overwrite").region(*VIEW) != panel.region(*VIEW), 20, "the overwrite question")
+    s.settled_screenshot("overwrite")
+    s.key("Return")
     wait_for(lambda: "(modified)" not in s.title(), 10, "the title to lose (modified)")
     s.settled_screenshot("saved")
+    saved = own
 
     after = instruments(s, saved)[1]
     expected = [volume["points"][0], moved, added, last]

@@ -7,14 +7,12 @@
 # the new BPM and the title loses " (modified)".
 import hashlib
 import os
-import subprocess
 
-from zte2e import check, wait_for, write_small_xm
+from zte2e import FILE_PANEL, QUESTION_BOX, check, song_info, write_small_xm
 
 BUTTON_BPM_PLUS = 210
-PANEL = (5, 5, 310, 230)
-# The question: a centred 290 x 74 box.
-QUESTION = (15, 83, 290, 74)
+# Above the question the panel's frame or the main screen show.
+TOP = (0, 0, 320, 40)
 
 
 def digest(path):
@@ -38,21 +36,17 @@ def run(s):
     main = s.settled_screenshot("changed")
 
     s.key("ctrl+shift+s")
-    wait_for(lambda: s.screenshot("panel").region(*PANEL) != main.region(*PANEL), 10, "the save panel")
-    panel = s.settled_screenshot("panel")
+    panel = s.wait_changed("panel", main, FILE_PANEL, "the save panel")
 
     def ask(label):
         s.key("Return")
         # The panel goes and the question stands over the main screen.
-        wait_for(lambda: s.screenshot(label).region(0, 0, 320, 40) == main.region(0, 0, 320, 40), 10,
-                 "Overwrite existing file? (%s)" % label)
-        question = s.settled_screenshot(label)
-        check(question.region(*QUESTION) != main.region(*QUESTION), "no question is drawn (%s)" % label)
+        question = s.wait_like(label, main, TOP, "Overwrite existing file? (%s)" % label)
+        check(question.region(*QUESTION_BOX) != main.region(*QUESTION_BOX), "no question is drawn (%s)" % label)
 
     ask("question")
     s.key("Escape")
-    wait_for(lambda: s.screenshot("escaped").region(*PANEL) == panel.region(*PANEL), 10,
-             "Escape to answer No and bring the panel back")
+    s.wait_like("escaped", panel, FILE_PANEL, "Escape to answer No and bring the panel back")
     s.check_running()
     check(digest(song) == before, "No wrote the song")
     check(s.title() == "ZarvoTracker - song.xm (modified)", "the title is %r" % s.title())
@@ -61,9 +55,7 @@ def run(s):
     s.key("Return")
     s.wait_title("ZarvoTracker - song.xm", 10)
     saved = s.settled_screenshot("saved")
-    check(saved.region(*QUESTION) != panel.region(*QUESTION), "the panel stays after Yes")
-    r = subprocess.run([os.path.join(s.bin_dir, "modtool"), "info", song], capture_output=True, text=True,
-                       timeout=30)
-    info = dict(line.split(": ", 1) for line in r.stdout.splitlines() if ": " in line)
-    check(info.get("bpm") == "126", "song.xm after Yes: %s" % r.stdout)
+    check(saved.region(*QUESTION_BOX) != panel.region(*QUESTION_BOX), "the panel is still up after Yes")
+    info = song_info(s, song)
+    check(info.get("bpm") == "126", "song.xm after Yes: %s" % info)
     check(sorted(os.listdir(work)) == ["song.xm"], "beside the song: %s" % os.listdir(work))

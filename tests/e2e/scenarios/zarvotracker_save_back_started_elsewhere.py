@@ -7,32 +7,11 @@
 # BPM and nothing else in either folder changed (content hashes of every
 # file).
 import os
-import subprocess
 
-from zte2e import check, tree_hashes, wait_for, write_small_xm
+from zte2e import (FILE_PANEL, FILE_PANEL_CANCEL, check, file_panel_row, quit_with_ctrl_q, song_info, tree_hashes,
+                   write_small_xm)
 
 BUTTON_BPM_PLUS = 210
-PANEL = (5, 5, 310, 230)
-CANCEL = (200, 214)
-QUESTION = (15, 83, 290, 74)
-
-
-def row(n):
-    """A row of the panel's file list (8 pixels each from y 78)."""
-    return 60, 76 + 2 + 8 * n + 4
-
-
-def info(s, path):
-    r = subprocess.run([os.path.join(s.bin_dir, "modtool"), "info", path], capture_output=True, text=True,
-                       timeout=30)
-    return dict(line.split(": ", 1) for line in r.stdout.splitlines() if ": " in line)
-
-
-def quit(s, main):
-    s.key("ctrl+q")
-    wait_for(lambda: s.screenshot("quit").region(*QUESTION) != main.region(*QUESTION), 10, "the quit question")
-    s.key("Return")
-    check(s.wait_exit() == 0, "the program did not end with 0: %s" % s.stderr()[-500:])
 
 
 def run(s):
@@ -50,14 +29,12 @@ def run(s):
     s.start(cwd=work)
     main = s.settled_screenshot("first-main")
     s.key("ctrl+o")
-    wait_for(lambda: s.screenshot("first-panel").region(*PANEL) != main.region(*PANEL), 10, "the Load panel")
-    panel = s.settled_screenshot("first-panel")
-    s.double_click(*row(1))  # "../", "A/", "B/"
-    wait_for(lambda: s.screenshot("first-in-a").region(*PANEL) != panel.region(*PANEL), 10, "the panel in A")
-    s.settled_screenshot("first-in-a")
-    s.click(*CANCEL)
-    wait_for(lambda: s.screenshot("first-cancelled").region(*PANEL) == main.region(*PANEL), 10, "the panel to go")
-    quit(s, main)
+    panel = s.wait_changed("first-panel", main, FILE_PANEL, "the Load panel")
+    s.double_click(*file_panel_row(1))  # "../", "A/", "B/"
+    s.wait_changed("first-in-a", panel, FILE_PANEL, "the panel in A")
+    s.click(*FILE_PANEL_CANCEL)
+    s.wait_like("first-cancelled", main, FILE_PANEL, "the panel to go")
+    quit_with_ctrl_q(s, main)
 
     before = tree_hashes(a, b)
     s.start("song.xm", cwd=b)
@@ -69,10 +46,10 @@ def run(s):
     s.key("ctrl+s")
     s.wait_title("ZarvoTracker - song.xm", 10)
     main = s.settled_screenshot("saved")
-    quit(s, main)
+    quit_with_ctrl_q(s, main)
 
     after = tree_hashes(a, b)
     changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
     check(changed == [os.path.join(b, "song.xm")], "changed by the save: %s" % changed)
-    saved = info(s, os.path.join(b, "song.xm"))
+    saved = song_info(s, os.path.join(b, "song.xm"))
     check(saved.get("title") == "song of B" and saved.get("bpm") == "126", "B's song: %s" % saved)

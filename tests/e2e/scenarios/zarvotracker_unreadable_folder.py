@@ -7,18 +7,12 @@
 # still opens.
 import os
 
-from zte2e import check, wait_for
+from zte2e import FILE_PANEL, FILE_PANEL_CANCEL, check, file_panel_row, quit_with_ctrl_q
 
-# The file dialog is a 310 x 230 frame at (5, 5); its list starts at y 76
-# with rows of 8 pixels, 2 pixels in; "Cancel" is centred at (200, 214).
-PANEL = (5, 5, 310, 230)
-CANCEL = (200, 214)
-# The message is an Okay box centred on the screen.
+# The message is an Okay box centred on the screen; above it the panel's
+# frame or the main screen show.
 MESSAGE = (15, 88, 290, 64)
-
-
-def row(n):
-    return 60, 76 + 2 + 8 * n + 4
+TOP = (0, 0, 320, 40)
 
 
 def run(s):
@@ -33,32 +27,24 @@ def run(s):
     s.start(cwd=work)
     main = s.settled_screenshot("main")
     s.key("ctrl+o")
-    wait_for(lambda: s.screenshot("panel").region(*PANEL) != main.region(*PANEL), 10, "the Load panel")
-    panel = s.settled_screenshot("panel")
+    panel = s.wait_changed("panel", main, FILE_PANEL, "the Load panel")
 
     # The list: "../", "open/", "shut/".
-    s.double_click(*row(2))
+    s.double_click(*file_panel_row(2))
     # The panel makes way for the message, which stands over the main screen.
-    wait_for(lambda: s.screenshot("refused").region(0, 0, 320, 40) == main.region(0, 0, 320, 40), 10,
-             "the message in place of the panel")
-    refused = s.settled_screenshot("refused")
+    refused = s.wait_like("refused", main, TOP, "the message in place of the panel")
     check(refused.region(*MESSAGE) != main.region(*MESSAGE), "no message is drawn")
 
     s.key("Return")
-    wait_for(lambda: s.screenshot("back").region(*PANEL) == panel.region(*PANEL), 10,
-             "the panel back as it was, in the same folder")
+    s.wait_like("back", panel, FILE_PANEL, "the panel back as it was, in the same folder")
     s.check_running()
 
     # The panel still works: the readable folder opens.
-    s.double_click(*row(1))
-    wait_for(lambda: s.screenshot("inside").region(*PANEL) != panel.region(*PANEL), 10, "the folder beside it to open")
-    s.settled_screenshot("inside")
-    s.click(*CANCEL)
-    wait_for(lambda: s.screenshot("cancelled").region(*PANEL) == main.region(*PANEL), 10, "the panel to close")
-    s.key("ctrl+q")
-    wait_for(lambda: s.screenshot("quit").region(*MESSAGE) != main.region(*MESSAGE), 10, "the quit question")
-    s.key("Return")
-    check(s.wait_exit() == 0, "the program did not end with 0: %s" % s.stderr()[-500:])
+    s.double_click(*file_panel_row(1))
+    s.wait_changed("inside", panel, FILE_PANEL, "the folder beside it to open")
+    s.click(*FILE_PANEL_CANCEL)
+    s.wait_like("cancelled", main, FILE_PANEL, "the panel to close")
+    quit_with_ctrl_q(s, main)
     # It ran as the ordinary user: its settings file is that user's.
     config = os.stat(os.path.join(s.home, ".zarvotracker_config"))
     check(config.st_uid == (s.user[0] if s.user else os.geteuid()), "the settings file's owner is %d" % config.st_uid)

@@ -17,16 +17,15 @@
 #include "playback/PlayerController.h"
 #include "shell/SectionSwitcher.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/PanelScript.h"
 #include "support/TempDirectoryTree.h"
 #include "support/TrackerRig.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
 using namespace zt_test;
 
@@ -157,30 +156,6 @@ TEST_F(HDRecorder, RecordRendersTheSongToTheNamedFile)
     EXPECT_EQ(wav[34], 16) << "16 bits";
     EXPECT_EQ(namesIn(root), (std::vector<std::string>{"out.wav", "song.xm"})) << "no temporary file stays";
 }
-
-// Files may not grow past `bytes` while it lives; the write fails as on a
-// full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-
-private:
-    rlimit saved;
-    void (*previous)(int);
-};
 
 TEST_F(HDRecorder, AFailedRenderKeepsTheOlderFile)
 {

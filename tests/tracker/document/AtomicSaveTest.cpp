@@ -267,6 +267,17 @@ TEST_F(AtomicSaveTest, AWritableFileIsReplacedWholeAndANewOneMade)
     EXPECT_EQ(saveAsOrdinaryUser(path("new.xm"), newBytes), ChildAnswer::Yes);
     EXPECT_EQ(readFile(path("new.xm")), newBytes);
     EXPECT_EQ(names(), (std::set<std::string>{"old.xm", "new.xm"}));
+
+    // Root replacing a user's file leaves it that user's.
+    if (geteuid() == 0) {
+        struct stat owned;
+        ASSERT_EQ(stat(path("new.xm").c_str(), &owned), 0);
+        ASSERT_NE(owned.st_uid, 0u);
+        EXPECT_TRUE(AtomicSave::saveBytes(path("new.xm").c_str(), oldBytes.data(), oldBytes.size()));
+        ASSERT_EQ(stat(path("new.xm").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, owned.st_uid);
+        EXPECT_EQ(st.st_gid, owned.st_gid);
+    }
 }
 
 TEST_F(AtomicSaveTest, ANameAsLongAsTheFileSystemAllowsSaves)

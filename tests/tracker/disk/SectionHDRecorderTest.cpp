@@ -26,6 +26,8 @@
 
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace zt_test;
 
@@ -170,6 +172,28 @@ TEST_F(HDRecorder, AFailedRenderKeepsTheOlderFile)
     }
     EXPECT_EQ(boxText(), "Recording failed.");
     EXPECT_EQ(fileBytes(path("out.wav")), old);
+    EXPECT_EQ(namesIn(root).size(), 2u) << "no temporary file stays";
+}
+
+// A recording onto a device node (the null device's numbers in our own
+// folder, or a FIFO where none may be made) fails and leaves the node.
+TEST_F(HDRecorder, ARecordingNeverReplacesADevice)
+{
+    loadSong(2);
+    const std::string target = path("null.wav");
+    if (mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_EQ(mkfifo(target.c_str(), 0666), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    open();
+    recorder->setCurrentFileName(target.c_str());
+    click(Recorder::ButtonRecord);
+    EXPECT_EQ(boxText(), "Recording failed.");
+    struct stat after;
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
     EXPECT_EQ(namesIn(root).size(), 2u) << "no temporary file stays";
 }
 

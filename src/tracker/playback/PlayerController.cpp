@@ -260,14 +260,15 @@ void PlayerController::restartPlaying()
 
 void PlayerController::suspendPlayer(bool resetMainVolumeToo, bool stopPlaying)
 {
-    if (!player)
+    // Suspended already, the song was stopped by the first suspend: a second
+    // stop would find it idle and forget where it was to continue.
+    if (!player || suspended)
         return;
-    if (!suspended && isDeviceAttached()) {
+    if (isDeviceAttached()) {
         mixer->pauseDeviceAtOnce(player);
         suspended = true;
     }
-    // The player is changed only while the audio thread cannot reach it.
-    if (stopPlaying && (suspended || !isDeviceAttached())) {
+    if (stopPlaying) {
         silencePreview();
         stop(resetMainVolumeToo);
     }

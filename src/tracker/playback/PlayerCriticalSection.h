@@ -8,6 +8,9 @@
 // the leave that closes the outermost one resumes (continuing when asked),
 // and a leave without an enter does nothing. Anything that resumes the
 // paused device on its own (a play verb, a live note) ends the section.
+// Entered while the controller is suspended already (a load suspends it
+// around the document's own sections), the section leaves it suspended:
+// the one that suspended it resumes it.
 #pragma once
 
 #include "core/KwTypes.h"
@@ -33,4 +36,5 @@ private:
 
     PlayerController& owner;
     kw_int32 depth;
+    bool borrowed;
 };

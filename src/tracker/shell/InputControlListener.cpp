@@ -222,6 +222,8 @@ void InputControlListener::sendNote(kw_int32 note, kw_int32 volume)
     const KwKeyData data = {noteKeys[semitone], noteKeyScancodes[semitone], noteKeyAscii[semitone]};
     KwEvent event((note >> 16) != 0 ? evKeyRelease : evKeyPress, &data, sizeof(data));
     tracker.screen->raiseEvent(&event);
+    // The volume was this note's: keys typed later bring none.
+    tracker.recorderLogic->setKeyVolume(-1);
     editor->setCurrentOctave(octave);
 }
 

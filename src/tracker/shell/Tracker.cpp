@@ -100,7 +100,8 @@ Tracker::Tracker()
       loadCancelled(false),
       loadTempFileMade(false),
       loadOpenedTab(false),
-      lastKeyCode(0)
+      lastKeyCode(0),
+      returnAfterDropIgnored(false)
 {
     settingsDatabase = new TrackerSettingsDatabase(-1);
     TrackerDefaults::build(settingsDatabase);

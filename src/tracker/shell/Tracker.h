@@ -267,10 +267,17 @@ public:
     void loadType(FileTypes type);
     bool loadTypeWithDialog(FileTypes type, bool suspendPlayer = true, bool repaint = true);
     bool loadGenericFileType(const KwString& path);
+    // A file named on the command line or dropped: as loadGenericFileType,
+    // and a name that is no readable file says so.
+    bool loadDroppedFile(const KwString& path);
     bool loadTypeFromFile(FileTypes type, const KwString& path, bool suspendPlayer = true, bool repaint = true,
                           bool checkChanges = true);
     bool prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool checkChanges);
     bool finishLoading();
+    // The sections after a sample or instrument load into the selected slot
+    // (loadSucceeded tells whether anything was loaded).
+    void refreshAfterSampleLoad();
+    void refreshAfterInstrumentLoad();
     // A module opens beside the current song only where the program keeps
     // more than one document.
     bool loadsModuleIntoNewTab() const;
@@ -468,6 +475,9 @@ public:
     bool loadTempFileMade;
     bool loadOpenedTab;
     kw_uint16 lastKeyCode;
+    // The next event is the Return the platform sends after a drop, and the
+    // drop loaded nothing or left a box up.
+    bool returnAfterDropIgnored;
 
 private:
     // Control table of command and repeat events.

@@ -22,8 +22,10 @@
 #include "playback/PlayerController.h"
 #include "playback/PlayerLogic.h"
 #include "playback/RecorderLogic.h"
+#include "playback/SamplePlayer.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
+#include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 #include "views/ScopesControl.h"
 
@@ -418,7 +420,7 @@ bool Tracker::isActiveEditing()
     return sectionDiskMenu != nullptr && sectionDiskMenu->isActiveEditing();
 }
 
-kw_int32 Tracker::getInstrumentToPlay(kw_int32, PlayerController*&)
+kw_int32 Tracker::getInstrumentToPlay(kw_int32 note, PlayerController*& controller)
 {
     KwControl* modal = screen->getModalControl();
     const kw_int32 plain = isInstrumentEnabled() ? listBoxInstruments->getSelectedIndex() + 1 : 0;
@@ -427,14 +429,41 @@ kw_int32 Tracker::getInstrumentToPlay(kw_int32, PlayerController*&)
     if (!modal->isContainer())
         return -1;
     KwContainer* box = static_cast<KwContainer*>(modal);
-    KwControl* source = box->getControlByID(ListChooserSourceInstruments);
-    KwControl* target = box->getControlByID(ListChooserTargetInstruments);
+    auto list = [box](kw_int32 id) -> KwListBox* {
+        KwControl* c = box->getControlByID(id);
+        return c != nullptr && c->isListBox() ? static_cast<KwListBox*>(c) : nullptr;
+    };
+    KwListBox* source = list(ListChooserSourceInstruments);
+    KwListBox* target = list(ListChooserTargetInstruments);
     if (source == nullptr || target == nullptr)
         return -1;
     KwControl* focused = box->getFocusedControl();
     if (focused == nullptr)
         return plain;
-    if (focused->isListBox())
-        return static_cast<KwListBox*>(focused)->getSelectedIndex() + 1;
-    return plain;
+
+    // Each side of the chooser plays its own document (with several open).
+    KwListBox* sourceModules = list(ListChooserSourceModules);
+    KwListBox* targetModules = list(ListChooserTargetModules);
+    const bool sourceSide = focused == source || focused == sourceModules || focused == list(ListChooserSourceSamples);
+    const bool targetSide = focused == target || focused == targetModules || focused == list(ListChooserTargetSamples);
+    if (!sourceSide && !targetSide)
+        return focused->isListBox() ? static_cast<KwListBox*>(focused)->getSelectedIndex() + 1 : plain;
+    KwListBox* modules = sourceSide ? sourceModules : targetModules;
+    KwListBox* instruments = sourceSide ? source : target;
+    ModuleEditor* document = moduleEditor;
+    if (modules != nullptr && sourceModules != nullptr && targetModules != nullptr) {
+        document = tabManager->getModuleEditorFromTabIndex(modules->getSelectedIndex());
+        controller = tabManager->getPlayerControllerFromTabIndex(modules->getSelectedIndex());
+    }
+
+    KwListBox* samples = list(sourceSide ? ListChooserSourceSamples : ListChooserTargetSamples);
+    if (focused == samples) {
+        // A sample row previews that sample and records nothing.
+        if (note >= 1 && document != nullptr && controller != nullptr)
+            SamplePlayer(*document, *controller)
+                .playSample(instruments->getSelectedIndex(), samples->getSelectedIndex(),
+                            static_cast<kw_uint32>(note - 1));
+        return -1;
+    }
+    return instruments->getSelectedIndex() + 1;
 }

@@ -4,8 +4,6 @@
 
 #include "shell/Tracker.h"
 
-#include "instrument/SectionInstruments.h"
-
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
 #include "controls/KwStaticText.h"
@@ -17,6 +15,8 @@
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
+#include "playback/SamplePlayer.h"
+#include "sample/SectionSamples.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -47,7 +47,7 @@ enum ChooserButtons
     ButtonFreeTarget = 31015
 };
 
-// The note a preview plays when no sample editor sets one: C-4.
+// The note a preview plays without a samples section: C-4.
 const kw_uint32 previewNote = 48;
 
 // The lists and texts of the box on screen; each may be absent.
@@ -200,12 +200,10 @@ bool Tracker::swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId)
         ModuleEditor* document = buttonId == ButtonPlaySource ? src : dst;
         const kw_int32 instrument = buttonId == ButtonPlaySource ? srcIns : dstIns;
         const kw_int32 slot = buttonId == ButtonPlaySource ? srcSmp : dstSmp;
-        const ModuleEditor::EditorInstrument* info = document->getInstrumentInfo(instrument);
-        if (info != nullptr && slot >= 0 && slot < ModuleEditor::SlotsPerInstrument) {
-            const zp_sint32 sample = info->usedSamples[slot];
-            if (sample >= 0 && sample < XModule::MAXSAMPLES)
-                playerController->playSample(document->getModule()->smp[sample], previewNote, -1, -1);
-        }
+        // At the note the samples section previews with.
+        const kw_uint32 note =
+            sectionSamples != nullptr ? static_cast<kw_uint32>(sectionSamples->getPlayNote()) : previewNote;
+        SamplePlayer(*document, *playerController).playSample(instrument, slot, note);
         return true;
     }
     default: return false;
@@ -219,11 +217,32 @@ bool Tracker::swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId)
     } else if (buttonId == ButtonCopySampleAndStep) {
         handleChooserSelectionChanged(ListChooserTargetSamples);
     }
-    const kw_int32 target = chooser.selection(ListChooserTargetInstruments);
-    if (dst == moduleEditor && listBoxInstruments != nullptr && target == listBoxInstruments->getSelectedIndex()) {
+    // The instrument the main screen shows changed under it (a swap changes
+    // the source too): its envelopes' and samples' undo steps were taken of
+    // what is gone.
+    const kw_int32 selected = listBoxInstruments != nullptr ? listBoxInstruments->getSelectedIndex() : -1;
+    const bool editsChanged = buttonId >= ButtonCopyInstrument && buttonId <= ButtonCopySampleAndStep;
+    if (editsChanged && ((dst == moduleEditor && dstIns == selected) ||
+                         (!copying && src == moduleEditor && srcIns == selected))) {
         updateInstrumentsListBox(false);
         if (sectionInstruments != nullptr)
             sectionInstruments->resetEnvelopeEditor();
+        if (sectionSamples != nullptr)
+            sectionSamples->resetSampleEditor();
+    }
+    if (sectionSamples != nullptr) {
+        sectionSamples->updateAfterLoad();
+    } else {
+        updateInstrumentsListBox(false);
+        updateSamplesListBox(false);
+    }
+    // Freeing the selected (last) instrument moves the main list.
+    if (listBoxInstruments != nullptr && listBoxInstruments->getSelectedIndex() != selected) {
+        if (sectionInstruments != nullptr)
+            sectionInstruments->resetEnvelopeEditor();
+        if (sectionSamples != nullptr)
+            sectionSamples->resetSampleEditor();
+        selectInstrument(listBoxInstruments->getSelectedIndex() + 1);
     }
     if (chooser.box != nullptr)
         if (KwControl* cancel = chooser.box->getControlByID(MessageBoxButtonCancel))

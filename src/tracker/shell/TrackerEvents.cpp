@@ -13,10 +13,12 @@
 #include "core/KwUIConfig.h"
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
+#include "instrument/SectionInstruments.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerLogic.h"
+#include "sample/SectionSamples.h"
 #include "settings/SectionSettings.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -180,6 +182,8 @@ const ControlAction controlActions[] = {
      [](Tracker& t) {
          t.moduleEditor->allocateInstrument();
          t.updateInstrumentsListBox(false);
+         if (t.sectionInstruments != nullptr)
+             t.sectionInstruments->update(false);
          t.screen->update();
      }},
     {ButtonInstrumentRemove, AlsoRepeat,
@@ -189,8 +193,14 @@ const ControlAction controlActions[] = {
          t.updateInstrumentsListBox(false);
          const kw_int32 after = t.listBoxInstruments->getSelectedIndex();
          if (after != before) {
-             t.moduleEditor->currentInstrumentIndex = after;
-             t.updateSampleEditorAndInstrumentSection(false);
+             // The selected instrument is gone: notes typed from now on get
+             // the one the list moved to, and the steps of its samples and
+             // envelopes go with it.
+             if (t.sectionInstruments != nullptr)
+                 t.sectionInstruments->resetEnvelopeEditor();
+             if (t.sectionSamples != nullptr)
+                 t.sectionSamples->resetSampleEditor();
+             t.selectInstrument(after + 1);
          }
          t.screen->update();
      }},
@@ -274,13 +284,24 @@ const ControlAction* findControlAction(kw_int32 id)
 
 kw_int32 Tracker::handleEvent(KwObject* sender, KwEvent* event)
 {
+    if (sender == screen && returnAfterDropIgnored) {
+        returnAfterDropIgnored = false;
+        if (event->getID() == evKeyPress && event->getKey().keyCode == VK_RETURN) {
+            event->cancel();
+            return 0;
+        }
+    }
     switch (event->getID()) {
     case evFileDropped:
         // While a box or dialog is up the drop goes on to it untouched.
         if (screen->getModalControl() == nullptr) {
             const KwString* path = static_cast<const KwString*>(event->getPointer());
-            if (path != nullptr)
-                loadGenericFileType(*path);
+            const bool loaded = path != nullptr && loadDroppedFile(*path);
+            // The platform follows a file named on the command line with
+            // Return, which plays the song. After a failed load it would
+            // close the error box at once or play the empty song, and a box
+            // the load opened waits for the user's own answer.
+            returnAfterDropIgnored = sender == screen && (!loaded || screen->getModalControl() != nullptr);
             event->cancel();
         }
         return 0;

@@ -14,21 +14,28 @@
 #include "document/FileIdentificator.h"
 #include "document/ModuleEditor.h"
 #include "front/Decompressor.h"
+#include "instrument/SectionInstruments.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
+#include "sample/SectionSamples.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TabManager.h"
 #include "shell/TrackerControlIDs.h"
 #include "system/System.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const errorLoading = "Error while loading/unknown format";
 const char* const errorUnpacking = "Unrecognized type/corrupt file";
+const char* const errorNotFound = "File not found";
+const char* const errorUnreadable = "File cannot be read";
 
 bool settingIsSet(TrackerSettingsDatabase* settings, const char* key)
 {
@@ -62,12 +69,19 @@ kw_int32 selectedSample(const Tracker& tracker)
     return index < 0 ? 0 : index;
 }
 
-// The lists show what an instrument or sample load brought; the instrument
-// and sample sections refresh themselves as well once they exist.
-void refreshInstrumentLists(Tracker& tracker)
+// The undo steps of the samples (and envelopes) a load replaced were taken
+// of other data: applied now they would put it back over what was loaded.
+void forgetSampleUndo(Tracker& tracker)
 {
-    tracker.updateInstrumentsListBox(false);
-    tracker.updateSamplesListBox(false);
+    if (tracker.sectionSamples != nullptr)
+        tracker.sectionSamples->resetSampleEditor();
+}
+
+void forgetInstrumentUndo(Tracker& tracker)
+{
+    if (tracker.sectionInstruments != nullptr)
+        tracker.sectionInstruments->resetEnvelopeEditor();
+    forgetSampleUndo(tracker);
 }
 
 } // namespace
@@ -145,6 +159,23 @@ bool Tracker::loadGenericFileType(const KwString& path)
     if (type == 0)
         return false;
     return loadTypeFromFile(static_cast<FileTypes>(type), path, true, true, true);
+}
+
+bool Tracker::loadDroppedFile(const KwString& path)
+{
+    // A mistyped name on the command line must not end in silence; nor is a
+    // directory or a device read as a file.
+    struct stat status;
+    const char* reason = nullptr;
+    if (stat(path.getStrBuffer(), &status) != 0)
+        reason = errno == ENOENT || errno == ENOTDIR ? errorNotFound : errorUnreadable;
+    else if (!S_ISREG(status.st_mode) || access(path.getStrBuffer(), R_OK) != 0)
+        reason = errorUnreadable;
+    if (reason != nullptr) {
+        showMessageBox(MessageBoxError, reason, MessageBoxOkay, true);
+        return false;
+    }
+    return loadGenericFileType(path);
 }
 
 bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint,
@@ -230,7 +261,7 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         break;
     case FileTypeInstrumentAllInstruments:
         loadSucceeded = moduleEditor->loadInstrument(file, selectedInstrument(*this));
-        refreshInstrumentLists(*this);
+        refreshAfterInstrumentLoad();
         break;
     case FileTypeSampleAllSamples: {
         const kw_int32 channels = moduleEditor->getNumSampleChannels(file);
@@ -247,13 +278,37 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         }
         loadSucceeded = moduleEditor->loadSample(file, selectedInstrument(*this), selectedSample(*this),
                                                  channels == 1 ? 0 : -1, preferred);
-        refreshInstrumentLists(*this);
+        refreshAfterSampleLoad();
         break;
     }
     default: break;
     }
 
     return finishLoading();
+}
+
+void Tracker::refreshAfterSampleLoad()
+{
+    if (loadSucceeded)
+        forgetSampleUndo(*this);
+    if (sectionSamples != nullptr) {
+        sectionSamples->updateAfterLoad();
+    } else {
+        updateInstrumentsListBox(false);
+        updateSamplesListBox(false);
+    }
+}
+
+void Tracker::refreshAfterInstrumentLoad()
+{
+    if (loadSucceeded)
+        forgetInstrumentUndo(*this);
+    if (sectionInstruments != nullptr) {
+        sectionInstruments->updateAfterLoad();
+    } else {
+        updateInstrumentsListBox(false);
+        updateSamplesListBox(false);
+    }
 }
 
 bool Tracker::finishLoading()

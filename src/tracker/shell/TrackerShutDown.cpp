@@ -10,6 +10,7 @@
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
 #include "core/KwAssert.h"
+#include "core/KwDictionary.h"
 #include "core/KwScreen.h"
 #include "core/KwTools.h"
 #include "disk/SectionDiskMenu.h"
@@ -20,8 +21,12 @@
 #include "instrument/SectionInstruments.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
 #include "playback/PlayerMaster.h"
+#include "sample/SampleEditorControl.h"
+#include "sample/SectionSamples.h"
 #include "settings/SectionQuickOptions.h"
 #include "settings/SectionSettings.h"
 #include "shell/TabManager.h"
@@ -105,6 +110,11 @@ bool Tracker::shutDown()
         if (!checkForChanges(tabManager->getModuleEditorFromTabIndex(i)))
             return false;
 
+    // Closing the window on the settings screen leaves as Ctrl+Q does: what
+    // was not applied, and colours only previewed, are not kept.
+    if (sectionSettings != nullptr && sectionSettings->isVisible())
+        sectionSettings->cancelSettings();
+
     playerMaster->stop(true);
 
     // The run-time state into the live settings; every key exists from the
@@ -135,6 +145,7 @@ bool Tracker::shutDown()
     s.store("PROSPECTIVE", getProspectiveMode() ? 1u : 0u);
     s.store("WRAPAROUND", getCursorWrapAround() ? 1u : 0u);
     s.store("FOLLOWSONG", getFollowSong() ? 1u : 0u);
+    s.store("LIVESWITCH", playerLogic->getLiveSwitch() ? 1u : 0u);
 
     if (sectionDiskMenu != nullptr && sectionDiskMenu->isInitialised()) {
         s.store("INTERNALDISKBROWSERSETTINGS", sectionDiskMenu->getConfigUInt32());
@@ -147,6 +158,14 @@ bool Tracker::shutDown()
         s.store("HDRECORDER_RAMPING", sectionHDRecorder->getSettingsRamping() ? 1u : 0u);
         s.store("HDRECORDER_INTERPOLATION", sectionHDRecorder->getSettingsResampler());
         s.store("HDRECORDER_ALLOWMUTING", sectionHDRecorder->getSettingsAllowMuting() ? 1u : 0u);
+    }
+    if (sectionSamples != nullptr && sectionSamples->isInitialised()) {
+        s.store("SAMPLEEDITORDECIMALOFFSETS", sectionSamples->getOffsetFormat());
+        if (SampleEditorControl* waveform = sectionSamples->getSampleEditorControl(true)) {
+            KwDictionary* values = waveform->getLastValues().convertToDictionary();
+            s.store("SAMPLEEDITORLASTVALUES", values->serializeToString());
+            delete values;
+        }
     }
     if (sectionOptimize != nullptr && sectionOptimize->isInitialised())
         for (kw_uint32 i = 0; i < SectionOptimize::getNumFlagGroups(); i++)
@@ -165,6 +184,8 @@ bool Tracker::shutDown()
     }
 
     s.store("EXTENDEDORDERLIST", extendedOrderList ? 1u : 0u);
+    if (patternEditorControl != nullptr)
+        s.store("ROWINSERTADD", static_cast<kw_uint32>(patternEditorControl->rowInsertAdd));
     if (sectionSettings != nullptr)
         for (kw_int32 i = 0; i < sectionSettings->getNumPredefinedColorPalettes(); i++)
             s.store(numberedKey("PREDEFCOLORPALETTE_", i), sectionSettings->getEncodedPalette(i));

@@ -651,6 +651,10 @@ void Tracker::updateSongInfo(bool repaint)
         sectionInstruments->updateEnvelopeEditor(false, true);
         sectionInstruments->resetPianoAssignment();
     }
+    // So do its samples' steps: they are filed by address, and the new song's
+    // samples may sit where the old ones did.
+    if (sectionSamples != nullptr)
+        sectionSamples->resetSampleEditor();
     setNumChannels(static_cast<kw_int32>(moduleEditor->getModule()->header.channum), false);
     moduleEditor->reloadCurrentPattern();
     setOrderMark();
@@ -722,15 +726,83 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
             }
         }
         if (wasPlaying) {
-            if (!wasPlayingPattern)
+            if (wasPlayingPattern) {
+                eventKeyDownBinding_Stop();
+                eventKeyDownBinding_PlayPattern();
+            } else {
                 playerController->restartPlaying();
+            }
         }
     }
 
     updateSongInfo(false);
 }
 
-void Tracker::updateAfterTabSwitch() {}
+void Tracker::updateAfterTabSwitch()
+{
+    // The views take the new document's editors.
+    if (patternEditorControl != nullptr)
+        patternEditorControl->attachPatternEditor(getPatternEditor());
+    if (sectionSamples != nullptr && sectionSamples->getSampleEditorControl(false) != nullptr)
+        sectionSamples->getSampleEditorControl(false)->attachSampleEditor(getSampleEditor());
+    if (sectionInstruments != nullptr && sectionInstruments->getEnvelopeEditorControl() != nullptr)
+        sectionInstruments->getEnvelopeEditorControl()->attachEnvelopeEditor(getEnvelopeEditor());
+    if (sectionHDRecorder != nullptr && sectionHDRecorder->isInitialised()) {
+        sectionHDRecorder->resetCurrentFileName();
+        sectionHDRecorder->adjustOrders();
+    }
+
+    updateSongTitle(false);
+    updateSongLength(false);
+    updateSongRepeat(false);
+    updateSpeed(false);
+    updatePatternAddAndOctave(false);
+    updatePatternIndex(false);
+    updatePatternLength(false);
+    updateInstrumentsListBox(false);
+    listBoxInstruments->setSelectedIndex(moduleEditor->currentInstrumentIndex, false, true);
+    updateSamplesListBox(false);
+    listBoxSamples->setSelectedIndex(moduleEditor->currentSampleIndex, false, true);
+
+    if (!playerController->isPlaying()) {
+        listBoxOrders->setSelectedIndex(moduleEditor->currentOrderIndex, false, true);
+        moduleEditor->reloadCurrentPattern();
+        setOrderMark();
+        if (patternEditorControl != nullptr) {
+            patternEditorControl->setChannel(moduleEditor->currentCursorPosition[0],
+                                             moduleEditor->currentCursorPosition[2]);
+            patternEditorControl->setRow(moduleEditor->currentCursorPosition[1], true);
+        }
+    }
+    if (patternEditorControl != nullptr)
+        patternEditorControl->setSize(KwSize(screen->getWidth(), MAXEDITORHEIGHT() - 80));
+
+    for (kw_int32 i = 0; i < sections->size(); i++)
+        sections->get(i)->notifyTabSwitch();
+    setNumChannels(static_cast<kw_int32>(moduleEditor->getModule()->header.channum), false);
+    if (scopesControl != nullptr)
+        scopesControl->attachSource(playerController);
+    updateSampleEditorAndInstrumentSection(false);
+    updateWindowTitle(moduleEditor->getModuleFileName(ModuleEditor::ModSaveTypeDefault));
+
+    // The mute and record flags are the new document's player's.
+    for (kw_int32 i = 0; i < TrackerConfig::numPlayerChannels; i++) {
+        const bool muted = playerController->isChannelMuted(i);
+        muteChannels[i] = muted ? 1 : 0;
+        if (patternEditorControl != nullptr)
+            patternEditorControl->muteChannels[i] = muted ? 1 : 0;
+        if (scopesControl != nullptr) {
+            scopesControl->setMuteFlag(i, muted);
+            scopesControl->setRecordFlag(i, playerController->isChannelRecording(i));
+        }
+    }
+    if (playerController->isPlaying()) {
+        screen->pauseUpdate(true);
+        doFollowSong();
+        screen->pauseUpdate(false);
+    }
+    screen->paint(true, false);
+}
 
 void Tracker::fillInstrumentListBox(KwListBox* list, ModuleEditor* document)
 {

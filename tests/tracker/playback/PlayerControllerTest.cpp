@@ -129,6 +129,53 @@ TEST(PlayerController, StopForgetsARowOnlyPlay)
     EXPECT_FALSE(rig.controller.isPlaying());
 }
 
+TEST(PlayerController, ASuspendedSongResumesWhereItWasWhateverIsSuspendedInside)
+{
+    // What a load or the clean-up does while the song plays: suspend and
+    // stop, then the document's own sections (or a second suspend), then
+    // resume and continue.
+    const struct
+    {
+        const char* what;
+        int inside; // 0 a second suspend, 1 a section, 2 two nested sections
+    } cases[] = {{"second suspend", 0}, {"section inside", 1}, {"nested sections inside", 2}};
+    for (const auto& k : cases) {
+        ControllerSong song(16, 4);
+        ControllerRig rig(song.m);
+        PlayerController& c = rig.controller;
+        const kw_uint8 mute[32] = {};
+        c.playSong(1, 0, mute);
+        rig.advance(12);
+        const Position before = audible(c);
+
+        c.suspendPlayer(true, true);
+        EXPECT_TRUE(c.isSuspended()) << k.what;
+        EXPECT_FALSE(c.isPlaying()) << k.what;
+        PlayerCriticalSection& section = *c.getCriticalSection();
+        if (k.inside == 0) {
+            c.suspendPlayer(true, true);
+        } else {
+            section.enter(true);
+            if (k.inside == 2) {
+                section.enter(true);
+                section.leave(true);
+            }
+            section.leave(true);
+        }
+        EXPECT_TRUE(c.isSuspended()) << k.what << ": still the outer suspension's";
+        EXPECT_TRUE(rig.mixer.isDevicePaused(&rig.player())) << k.what;
+        EXPECT_FALSE(c.isPlaying()) << k.what;
+
+        c.resumePlayer(true);
+        EXPECT_FALSE(c.isSuspended()) << k.what;
+        EXPECT_TRUE(c.isPlaying()) << k.what;
+        rig.advance(1);
+        const Position after = audible(c);
+        EXPECT_EQ(after.order, before.order) << k.what;
+        EXPECT_NEAR(after.row, before.row, 1) << k.what;
+    }
+}
+
 TEST(PlayerController, QueuedOrderAndPatternAtPatternEnds)
 {
     ControllerSong song(8, 4);

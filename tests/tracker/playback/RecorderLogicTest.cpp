@@ -320,18 +320,26 @@ TEST(RecorderLogic, TheRecButtonAndSpaceSwitchRecordModeInTheFastTrackerLayout)
     EXPECT_TRUE(rig.recorder().getRecordMode());
 }
 
-TEST(RecorderLogic, TheOnScreenKeyboardSetsTheKeyVolumeInTheColumnsSteps)
+TEST(RecorderLogic, TheOnScreenKeyboardRecordsItsVolumeInTheColumnsStepsForItsNoteOnly)
 {
-    TrackerPlaybackRig rig;
     const struct
     {
         int given, kept;
     } cases[] = {{-1, -1}, {40, 40}, {130, 128}, {255, 255}, {300, 255}};
     for (const auto& k : cases) {
-        rig.tracker->sendNoteDown(12, k.given);
-        EXPECT_EQ(rig.recorder().getKeyVolume(), k.kept) << k.given;
-        rig.tracker->sendNoteUp(12);
-        EXPECT_EQ(rig.recorder().getKeyVolume(), -1) << "a release sends none";
+        TrackerPlaybackRig rig;
+        startRecording(rig);
+        ASSERT_TRUE(rig.advanceTo(2, 0));
+        // The platform's note with its volume, then a key typed after it.
+        rig.tracker->sendNoteDown(60, k.given);
+        const Cell recorded = rig.cell(0, 1, 2);
+        EXPECT_EQ(recorded, k.kept < 0 ? cellOf(61, 1) : cellOf(61, 1, 12, k.kept)) << k.given;
+        rig.tracker->sendNoteUp(60);
+        EXPECT_EQ(rig.recorder().getKeyVolume(), -1) << "the volume was that note's";
+        ASSERT_TRUE(rig.advanceTo(5, 0));
+        EXPECT_TRUE(press(rig, 50));
+        EXPECT_EQ(rig.cell(0, 1, 5), cellOf(50, 1)) << k.given;
+        release(rig, 50);
     }
 }
 

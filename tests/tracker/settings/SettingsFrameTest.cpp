@@ -458,6 +458,38 @@ TEST(SettingsProtocol, QuittingWhileTheScreenIsOpenActsAsCancel)
     EXPECT_EQ(rig.tracker->playerMaster->getCurrentSettings().mixerVolume, 256);
 }
 
+TEST(SettingsProtocol, ClosingTheWindowOnTheScreenKeepsOnlyWhatWasApplied)
+{
+    for (const Edit& e : edits()) {
+        for (const bool applied : {false, true}) {
+            const std::string what = std::string(e.name) + (applied ? ", applied" : "");
+            SettingsRig rig;
+            const std::string colorsAtStart =
+                ColorPaletteContainer::encodePalette(colorsInUse()).getStrBuffer();
+            rig.open();
+            const TrackerSettingsDatabase opened(*rig.tracker->settingsDatabaseCopy);
+            e.act(rig);
+            if (applied)
+                rig.clickControl(S::ButtonApply);
+            const std::string changed = e.key != nullptr ? rig.value(e.key) : "";
+            const std::string colorsChanged =
+                ColorPaletteContainer::encodePalette(colorsInUse()).getStrBuffer();
+
+            // What the platform runs when the window's close box is clicked.
+            ASSERT_TRUE(rig.tracker->shutDown()) << what;
+            TrackerSettingsDatabase file(-1);
+            ASSERT_TRUE(file.readFile(rig.home.configFile().c_str())) << what;
+            if (e.key != nullptr) {
+                const std::string kept = applied ? changed : opened.restore(e.key)->getStringValue().getStrBuffer();
+                EXPECT_EQ(file.restore(e.key)->getStringValue().getStrBuffer(), kept) << what;
+            }
+            EXPECT_EQ(file.restore("ACTIVECOLORS")->getStringValue().getStrBuffer(),
+                      applied ? colorsChanged : colorsAtStart)
+                << what;
+        }
+    }
+}
+
 TEST(SettingsProtocol, CancelWithoutASnapshotOnlyRestoresColoursAndMixer)
 {
     SettingsRig rig;

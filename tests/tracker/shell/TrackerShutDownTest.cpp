@@ -12,7 +12,12 @@
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
+#include "playback/PlayerLogic.h"
+#include "sample/SampleEditorControl.h"
+#include "sample/SectionSamples.h"
+#include "shell/TrackerControlIDs.h"
 #include "settings/SectionQuickOptions.h"
 #include "mixer/MasterMixer.h"
 #include "playback/PlayerMaster.h"
@@ -197,6 +202,41 @@ TEST_F(TrackerShutDown, TheStateOfThePanelsAndThePlayerGoesIntoTheFile)
     EXPECT_EQ(value("EXTENDEDORDERLIST"), "1");
     EXPECT_EQ(value("EFFECTMACRO_5"), "2592");
     EXPECT_EQ(value("VERSION"), "36997");
+}
+
+TEST_F(TrackerShutDown, TheEditingStateComesBackAfterAQuit)
+{
+    // Live switch on, the row step up from 1 to 4, offsets in decimal, and a
+    // value a sample tool remembers.
+    auto press = [this](kw_int32 container, kw_int32 id) {
+        KwControl* c = rig->control(container, id);
+        ASSERT_TRUE(c != nullptr && c->isVisible()) << id;
+        rig->click(c);
+    };
+    rig->click(rig->control(ButtonPageSong));
+    press(ContainerTitleLine, ButtonLiveSwitch);
+    for (int i = 0; i < 3; i++)
+        press(ContainerSpeed, ButtonAddPlus);
+    ASSERT_EQ(t().patternEditorControl->rowInsertAdd, 4);
+    t().eventKeyDownBinding_InvokeSectionSamples();
+    rig->click(t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::ButtonOffsetFormat));
+    ASSERT_EQ(t().sectionSamples->getOffsetFormat(), 1u);
+    t().sectionSamples->getSampleEditorControl(false)->getLastValues().newSampleSize = 1234;
+
+    ASSERT_TRUE(t().shutDown());
+    EXPECT_EQ(value("LIVESWITCH"), "1");
+    EXPECT_EQ(value("ROWINSERTADD"), "4");
+    EXPECT_EQ(value("SAMPLEEDITORDECIMALOFFSETS"), "1");
+    EXPECT_NE(value("SAMPLEEDITORLASTVALUES").find("1234"), std::string::npos) << value("SAMPLEEDITORLASTVALUES");
+
+    // The next start reads them back.
+    TrackerRig next(320, 240, 32, false);
+    ASSERT_TRUE(putFile(next.home.configFile(), fileBytes(configFile())));
+    next.startUp();
+    EXPECT_TRUE(next.tracker->playerLogic->getLiveSwitch());
+    EXPECT_EQ(next.tracker->patternEditorControl->rowInsertAdd, 4);
+    EXPECT_EQ(next.tracker->sectionSamples->getOffsetFormat(), 1u);
+    EXPECT_EQ(next.tracker->sectionSamples->getSampleEditorControl(false)->getLastValues().newSampleSize, 1234);
 }
 
 TEST_F(TrackerShutDown, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryOne)

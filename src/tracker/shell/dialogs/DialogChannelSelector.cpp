@@ -36,9 +36,7 @@ kw_int32 SampleLoadChannelSelectionHandler::loadChannel(kw_int32 channel)
     const char* name = preferredFileName.isEmpty() ? nullptr : preferredFileName.getStrBuffer();
     tracker.loadSucceeded =
         tracker.moduleEditor->loadSample(currentFileName.getStrBuffer(), instrument, sample, channel, name);
-    // The samples section refreshes itself here once it exists; until then
-    // the main screen's lists show the loaded sample.
-    tracker.updateSamplesListBox(false);
+    tracker.refreshAfterSampleLoad();
     return tracker.finishLoading() ? 0 : 1;
 }
 

@@ -1,0 +1,137 @@
+// A song that plays while the user loads a sample, an instrument, a pattern
+// or a track, or optimises the song, goes on where it was; a song loaded
+// over a playing pattern plays its own first pattern from the top.
+#include "TrackerPlaybackRig.h"
+
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "disk/SectionOptimize.h"
+#include "support/FileFixtures.h"
+
+using namespace zt_test;
+
+namespace {
+
+void dropFile(TrackerPlaybackRig& rig, const std::string& file)
+{
+    KwString path(file.c_str());
+    KwString* pointer = &path;
+    KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
+    rig.screen.raiseEvent(&drop);
+}
+
+// The loads and the clean-up a user may start while the song plays.
+enum Flow
+{
+    DropSample,
+    SampleFromTheChooser,
+    LoadInstrument,
+    LoadPattern,
+    LoadTrack,
+    Optimize
+};
+
+const char* nameOf(Flow flow)
+{
+    switch (flow) {
+    case DropSample: return "sample";
+    case SampleFromTheChooser: return "stereo sample, channel chosen";
+    case LoadInstrument: return "instrument";
+    case LoadPattern: return "pattern";
+    case LoadTrack: return "track";
+    case Optimize: return "optimize";
+    }
+    return "";
+}
+
+void run(TrackerPlaybackRig& rig, Flow flow)
+{
+    Tracker& t = *rig.tracker;
+    switch (flow) {
+    case DropSample: {
+        TempFile wav(".wav");
+        ASSERT_TRUE(wav.write(wavBytes(1, 300)));
+        dropFile(rig, wav.path());
+        break;
+    }
+    case SampleFromTheChooser: {
+        TempFile wav(".wav");
+        ASSERT_TRUE(wav.write(wavBytes(2, 300)));
+        ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path()));
+        ASSERT_NE(rig.screen.getModalControl(), nullptr) << "the chooser asks";
+        EXPECT_FALSE(rig.controller().isPlaying()) << "the load waits for the answer";
+        rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+        break;
+    }
+    case LoadInstrument: {
+        TempFile xi(".xi");
+        ASSERT_TRUE(t.moduleEditor->saveInstrument(xi.path(), 0));
+        ASSERT_TRUE(t.loadTypeFromFile(FileTypeInstrumentAllInstruments, xi.path()));
+        break;
+    }
+    case LoadPattern:
+    case LoadTrack: {
+        TempFile file(flow == LoadPattern ? ".xp" : ".xt");
+        PatternEditor& editor = rig.patternEditor();
+        ASSERT_TRUE(flow == LoadPattern ? editor.saveExtendedPattern(file.path())
+                                        : editor.saveExtendedTrack(file.path()));
+        ASSERT_TRUE(t.loadTypeFromFile(flow == LoadPattern ? FileTypePatternXP : FileTypeTrackXT, file.path()));
+        break;
+    }
+    case Optimize:
+        t.eventKeyDownBinding_InvokeSectionOptimize();
+        rig.click(SectionOptimize::ContainerOptimize, SectionOptimize::ButtonOptimize);
+        ASSERT_NE(rig.screen.getModalControl(), nullptr) << "the result log";
+        break;
+    }
+}
+
+TEST(PlaybackAcrossLoads, TheSongGoesOnWhereItWas)
+{
+    for (const bool patternMode : {false, true}) {
+        for (Flow flow : {DropSample, SampleFromTheChooser, LoadInstrument, LoadPattern, LoadTrack, Optimize}) {
+            const std::string what = std::string(nameOf(flow)) + (patternMode ? ", pattern playing" : ", song playing");
+            TrackerPlaybackRig rig;
+            rig.selectOrder(1);
+            if (patternMode)
+                rig.playerLogic().playPattern();
+            else
+                rig.playerLogic().playSong(0);
+            ASSERT_TRUE(rig.advanceTo(6, 0)) << what;
+            const Audible before = rig.audible();
+
+            run(rig, flow);
+
+            EXPECT_TRUE(rig.controller().isPlaying()) << what;
+            EXPECT_EQ(rig.controller().isPlayingPattern(), patternMode) << what;
+            EXPECT_FALSE(rig.controller().isSuspended()) << what;
+            rig.advance(3);
+            const Audible after = rig.audible();
+            EXPECT_EQ(after.order, before.order) << what;
+            EXPECT_NEAR(after.row, before.row, 1) << what;
+            // And it keeps playing.
+            ASSERT_TRUE(rig.advanceTo(10, 0)) << what;
+            EXPECT_EQ(rig.audible().order, before.order) << what;
+        }
+    }
+}
+
+TEST(PlaybackAcrossLoads, ASongLoadedOverAPlayingPatternPlaysItsFirstPattern)
+{
+    TrackerPlaybackRig rig;
+    rig.selectOrder(2);
+    rig.playerLogic().playPattern();
+    ASSERT_TRUE(rig.advanceTo(6, 0));
+    ASSERT_EQ(rig.controller().getLastPatternIndex(), 2);
+
+    // The same song again, as the user would reload it.
+    ASSERT_TRUE(rig.tracker->loadTypeFromFile(FileTypeSongAllModules, rig.file.path()));
+    EXPECT_TRUE(rig.controller().isPlaying());
+    EXPECT_TRUE(rig.controller().isPlayingPattern());
+    EXPECT_EQ(rig.controller().getLastPatternIndex(), 0) << "the pattern at the first order position";
+    rig.advance(3);
+    EXPECT_LE(rig.audible().row, 1) << "from its top";
+    EXPECT_EQ(rig.document().currentPatternIndex, 0);
+}
+
+} // namespace

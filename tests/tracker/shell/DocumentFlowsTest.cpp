@@ -1,0 +1,454 @@
+// The flows that change the document, as the user meets them: what the
+// samples and instruments sections, the lists and the pattern editor show
+// afterwards, which undo steps are left, and a song named on the command
+// line that cannot be loaded.
+
+#include "controls/KwButton.h"
+#include "controls/KwCheckBox.h"
+#include "controls/KwListBox.h"
+#include "controls/KwRadioGroup.h"
+#include "controls/KwStaticText.h"
+#include "core/KwContainer.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "document/ModuleEditor.h"
+#include "instrument/EnvelopeEditor.h"
+#include "instrument/SectionInstruments.h"
+#include "module/XModule.h"
+#include "pattern/PatternEditor.h"
+#include "pattern/PatternEditorControl.h"
+#include "playback/PlayerController.h"
+#include "sample/SampleEditor.h"
+#include "sample/SampleEditorControl.h"
+#include "sample/SectionSamples.h"
+#include "shell/TrackerControlIDs.h"
+#include "views/ScopesControl.h"
+#include "shell/dialogs/DialogChannelSelector.h"
+#include "shell/dialogs/DialogZap.h"
+#include "support/FileFixtures.h"
+#include "support/PanelScript.h"
+#include "support/TempDirectoryTree.h"
+#include "support/TrackerRig.h"
+#include "support/XMBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zt_test;
+
+namespace {
+
+typedef SectionSamples SS;
+typedef SectionInstruments SI;
+
+class DocumentFlows : public TempDirectoryTree
+{
+protected:
+    void SetUp() override
+    {
+        TempDirectoryTree::SetUp();
+        rig.reset(new TrackerRig());
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        TempDirectoryTree::TearDown();
+    }
+
+    Tracker& t() { return *rig->tracker; }
+    ModuleEditor& doc() { return *rig->tracker->moduleEditor; }
+
+    TXMSample& sampleOf(kw_int32 instrument, kw_int32 slot)
+    {
+        return doc().getModule()->smp[doc().getInstrumentInfo(instrument)->usedSamples[slot]];
+    }
+
+    // The first instrument's first sample: 4000 frames of 8-bit data with a
+    // forward loop.
+    void giveFirstSampleA8BitLoop()
+    {
+        XModule& module = *doc().getModule();
+        TXMSample& s = sampleOf(0, 0);
+        s.sample = module.allocSampleMem(4000);
+        s.samplen = 4000;
+        for (zp_uint32 i = 0; i < s.samplen; i++)
+            s.setSampleValue(i, static_cast<zp_sint32>((i % 50) * 4 - 100));
+        s.type = 1;
+        s.loopstart = 1000;
+        s.looplen = 2000;
+        module.postProcessSamples(false);
+        t().updateSampleEditorAndInstrumentSection(false);
+    }
+
+    // The page's own button (the main menu or the lower page shown).
+    void openSamples() { rig->click(rig->control(ButtonSampleEditor)); }
+    void openInstruments() { rig->click(rig->control(ButtonInstrumentEditor)); }
+
+    KwControl* inSamples(kw_int32 id) { return t().sectionSamples->getSectionContainer()->getControlByID(id); }
+    KwControl* inInstruments(kw_int32 id) { return t().sectionInstruments->getSectionContainer()->getControlByID(id); }
+    std::string samplesText(kw_int32 id) { return static_cast<KwStaticText*>(inSamples(id))->getText().getStrBuffer(); }
+    std::string instrumentsText(kw_int32 id)
+    {
+        return static_cast<KwStaticText*>(inInstruments(id))->getText().getStrBuffer();
+    }
+    kw_int32 choice(kw_int32 id) { return static_cast<KwRadioGroup*>(inSamples(id))->getChoice(); }
+    bool clickable(kw_int32 id) { return static_cast<KwButton*>(inSamples(id))->isClickable(); }
+
+    // A click on a row of a list, scrolled into view first as the user would.
+    void clickRow(KwListBox* list, kw_int32 row)
+    {
+        ASSERT_TRUE(list->isVisible());
+        list->setSelectedIndex(row, false, true);
+        list->setSelectedIndex(row == 0 ? 1 : row - 1, false, false);
+        const kw_int32 shown = row - list->getFirstVisibleRow();
+        const kw_int32 h = list->getItemHeight();
+        const KwPoint at = list->getLocation();
+        rig->input.leftDown(at.x + 20, at.y + 2 + shown * h + h / 2);
+        rig->input.leftUp(at.x + 20, at.y + 2 + shown * h + h / 2);
+        ASSERT_EQ(list->getSelectedIndex(), row);
+    }
+
+    void drop(const std::string& file)
+    {
+        KwString path(file.c_str());
+        KwString* pointer = &path;
+        KwEvent event(evFileDropped, &pointer, sizeof(pointer));
+        rig->screen.raiseEvent(&event);
+    }
+
+    // The Return the platform sends after the file named on the command line.
+    void platformReturn()
+    {
+        KwEvent key = keyEvent(evKeyPress, VK_RETURN, 0, 0);
+        rig->screen.raiseEvent(&key);
+    }
+
+    // The first line of the modal box, empty when none is up.
+    std::string boxLine()
+    {
+        KwControl* modal = rig->screen.getModalControl();
+        if (modal == nullptr || !modal->isContainer())
+            return "";
+        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
+        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
+    }
+
+    KwControl* dialogButton(kw_int32 id) { return t().dialog->getMessageBoxContainer()->getControlByID(id); }
+
+    std::vector<KwColor> pixels(const KwControl* c)
+    {
+        std::vector<KwColor> colors;
+        for (kw_int32 y = c->getLocation().y; y < c->getLocation().y + c->getSize().height; y++)
+            for (kw_int32 x = c->getLocation().x; x < c->getLocation().x + c->getSize().width; x++)
+                colors.push_back(rig->device.getPixel(x, y));
+        return colors;
+    }
+
+    std::unique_ptr<TrackerRig> rig;
+};
+
+bool sameColors(const std::vector<KwColor>& a, const std::vector<KwColor>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b)
+            return false;
+    return true;
+}
+
+// --- A loaded sample or instrument is shown at once ---------------------------------
+
+TEST_F(DocumentFlows, TheSamplesSectionShowsALoadedSampleAtOnce)
+{
+    enum Route
+    {
+        LoadButton,
+        ChannelChooser,
+        Drop
+    };
+    const struct
+    {
+        const char* what;
+        Route route;
+        kw_int32 slot;
+    } cases[] = {{"Load, over the looped 8-bit sample", LoadButton, 0},
+                 {"Load, into an empty slot", LoadButton, 3},
+                 {"stereo file, second channel chosen", ChannelChooser, 0},
+                 {"stereo file into an empty slot, mixed", ChannelChooser, 5},
+                 {"dropped on the window", Drop, 0}};
+    writeWav(path("mono.wav"), 1, 300);
+    writeWav(path("stereo.wav"), 2, 300);
+    for (const auto& c : cases) {
+        rig.reset(new TrackerRig());
+        giveFirstSampleA8BitLoop();
+        openSamples();
+        clickRow(t().listBoxSamples, c.slot);
+        const bool empty = c.slot != 0;
+        ASSERT_EQ(samplesText(SS::TextLength), empty ? "00000000" : "00000FA0") << c.what;
+        ASSERT_EQ(choice(SS::RadioBitDepth), 0) << c.what;
+        ASSERT_EQ(clickable(SS::ButtonPlayWave), !empty) << c.what;
+        const std::vector<KwColor> before = pixels(t().sectionSamples->getSampleEditorControl(false));
+
+        PanelScript panels;
+        switch (c.route) {
+        case LoadButton:
+            panels.choose(root, "mono.wav");
+            rig->click(inSamples(SS::ButtonLoad));
+            break;
+        case ChannelChooser:
+            panels.choose(root, "stereo.wav");
+            rig->click(inSamples(SS::ButtonLoad));
+            ASSERT_NE(t().dialog, nullptr) << c.what;
+            if (empty) {
+                rig->click(dialogButton(DialogChannelSelector::ButtonMix));
+            } else {
+                clickRow(static_cast<DialogChannelSelector*>(t().dialog)->getListBox(), 1);
+                rig->click(dialogButton(KwDialogBase::ButtonOkay));
+            }
+            break;
+        case Drop: drop(path("mono.wav")); break;
+        }
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr) << c.what;
+        EXPECT_EQ(panels.unexpected, 0) << c.what;
+
+        EXPECT_EQ(sampleOf(0, c.slot).samplen, 300u) << c.what;
+        EXPECT_EQ(samplesText(SS::TextLength), "0000012C") << c.what << ": the length";
+        EXPECT_EQ(choice(SS::RadioBitDepth), 1) << c.what << ": 16-bit";
+        EXPECT_EQ(choice(SS::RadioLoopType), 0) << c.what << ": no loop";
+        EXPECT_EQ(samplesText(SS::TextRepeat), "00000000") << c.what;
+        for (kw_int32 id : {SS::ButtonPlayWave, SS::ButtonShowAll, SS::ButtonVolume, SS::ButtonSave})
+            EXPECT_TRUE(clickable(id)) << c.what << ": tool " << id;
+        EXPECT_FALSE(clickable(SS::ButtonUndo)) << c.what;
+        EXPECT_FALSE(sameColors(before, pixels(t().sectionSamples->getSampleEditorControl(false))))
+            << c.what << ": the waveform is drawn anew";
+    }
+    dumpFrame(rig->device, "DocumentFlows.SampleLoaded");
+}
+
+// An XI of one instrument whose volume envelope is on, its sample at volume
+// 0x30, with fade-out 0x200.
+void writeEnvelopedInstrument(const std::string& file, const std::string& scratch)
+{
+    XMSong s;
+    s.patterns.push_back({});
+    s.patterns[0].rows = 4;
+    s.patterns[0].packed = Bytes(4 * 4, 0x80);
+    XMInstrumentDesc ins;
+    ins.name = "Enveloped";
+    const uint16_t volume[] = {0, 64, 16, 32, 32, 0};
+    std::memcpy(ins.volEnv, volume, sizeof volume);
+    ins.volPoints = 3;
+    ins.volType = 1;
+    ins.fadeout = 0x200;
+    XMSampleDesc smp;
+    smp.length = 64;
+    smp.volume = 0x30;
+    smp.data = Bytes(64, 5);
+    smp.name = "Enveloped smp";
+    ins.samples.push_back(smp);
+    s.instruments.push_back(ins);
+    ASSERT_TRUE(putFile(scratch, buildXM(s)));
+    ModuleEditor song;
+    ASSERT_TRUE(song.openSong(scratch.c_str()));
+    ASSERT_TRUE(song.saveInstrument(file.c_str(), 0));
+}
+
+TEST_F(DocumentFlows, TheInstrumentsSectionShowsALoadedInstrumentAtOnce)
+{
+    writeEnvelopedInstrument(path("enveloped.xi"), path("scratch.xm"));
+    for (const bool dropped : {false, true}) {
+        rig.reset(new TrackerRig());
+        openInstruments();
+        KwCheckBox* on = static_cast<KwCheckBox*>(inInstruments(SI::CheckBoxEnvelope));
+        ASSERT_FALSE(on->isChecked());
+        ASSERT_EQ(instrumentsText(SI::TextVolume), "40");
+        ASSERT_NE(instrumentsText(SI::TextFadeout), "200");
+
+        PanelScript panels;
+        if (dropped) {
+            drop(path("enveloped.xi"));
+        } else {
+            panels.choose(root, "enveloped.xi");
+            rig->click(inInstruments(SI::ButtonLoad));
+        }
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+        EXPECT_TRUE(on->isChecked()) << (dropped ? "dropped" : "Load");
+        EXPECT_EQ(instrumentsText(SI::TextVolume), "30");
+        EXPECT_EQ(instrumentsText(SI::TextFadeout), "200");
+        ASSERT_NE(t().getEnvelopeEditor()->getEnvelope(), nullptr);
+        EXPECT_EQ(t().getEnvelopeEditor()->getEnvelope()->num, 3);
+        EXPECT_STREQ(t().listBoxInstruments->getItem(0)->getStrBuffer(), "Enveloped");
+        EXPECT_STREQ(t().listBoxSamples->getItem(0)->getStrBuffer(), "Enveloped smp");
+    }
+    dumpFrame(rig->device, "DocumentFlows.InstrumentLoaded");
+}
+
+// --- The instrument list's "+" and "-" ------------------------------------------------
+
+TEST_F(DocumentFlows, RemovingTheSelectedInstrumentMovesEveryViewToTheNewLast)
+{
+    KwListBox* list = t().listBoxInstruments;
+    const kw_int32 count = doc().getModule()->header.insnum;
+    rig->click(rig->control(ButtonPageInstruments));
+    clickRow(list, count - 1);
+    ASSERT_EQ(t().getPatternEditor()->getCurrentInstrument(), count);
+
+    rig->click(ContainerInstrumentLists, ButtonInstrumentRemove);
+    EXPECT_EQ(doc().getModule()->header.insnum, count - 1);
+    EXPECT_EQ(list->getSelectedIndex(), count - 2);
+    EXPECT_EQ(doc().currentInstrumentIndex, count - 2);
+    EXPECT_EQ(t().getPatternEditor()->getCurrentInstrument(), count - 1) << "notes get an instrument that exists";
+
+    // Space to edit, then a note key.
+    rig->input.key(VK_SPACE, 57, ' ');
+    ASSERT_EQ(rig->screen.getFocusedControl(), t().patternEditorControl);
+    rig->input.key('Q', 16, 'q');
+    const TXMPattern& pattern = doc().getModule()->phead[doc().currentPatternIndex];
+    ASSERT_NE(pattern.patdata, nullptr);
+    EXPECT_NE(pattern.patdata[0], 0) << "a note was written";
+    EXPECT_EQ(pattern.patdata[1], count - 1) << "with the instrument the list shows";
+
+    // "+" brings it back into the list and the section.
+    openInstruments();
+    rig->click(ContainerInstrumentLists, ButtonInstrumentAdd);
+    EXPECT_EQ(doc().getModule()->header.insnum, count);
+    EXPECT_EQ(list->getNumItems(), count);
+    EXPECT_EQ(list->getSelectedIndex(), count - 2);
+    EXPECT_EQ(instrumentsText(SI::TextVolume), "40");
+}
+
+// --- A tab switch -------------------------------------------------------------------
+
+TEST_F(DocumentFlows, AfterATabSwitchEveryViewShowsTheDocumentsOwnState)
+{
+    // The document as its tab left it: three positions, the last playing
+    // pattern 2, six channels, instrument 5 and sample 2 chosen, the cursor
+    // on channel 3, row 5, and channel 2 muted in its player.
+    doc().increaseSongLength();
+    doc().increaseSongLength();
+    doc().increaseOrderPosition(2);
+    doc().increaseOrderPosition(2);
+    doc().setNumChannels(6);
+    doc().currentOrderIndex = 2;
+    doc().currentPatternIndex = doc().getOrderPosition(2);
+    doc().currentInstrumentIndex = 4;
+    doc().currentSampleIndex = 2;
+    doc().currentCursorPosition[0] = 3;
+    doc().currentCursorPosition[1] = 5;
+    doc().currentCursorPosition[2] = 0;
+    t().playerController->muteChannel(2, true);
+
+    t().updateAfterTabSwitch();
+    EXPECT_EQ(t().listBoxOrders->getNumItems(), 3);
+    EXPECT_EQ(t().getOrderListBoxIndex(), 2);
+    EXPECT_EQ(t().getPatternEditor()->getPattern(), &doc().getModule()->phead[2]);
+    EXPECT_EQ(t().listBoxInstruments->getSelectedIndex(), 4);
+    EXPECT_EQ(t().listBoxSamples->getSelectedIndex(), 2);
+    EXPECT_EQ(t().getPatternEditor()->getCursor().channel, 3);
+    EXPECT_EQ(t().getPatternEditor()->getCursor().row, 5);
+    EXPECT_EQ(t().scopesControl->getNumChannels(), 6);
+    EXPECT_EQ(t().muteChannels[2], 1);
+    EXPECT_EQ(t().patternEditorControl->muteChannels[2], 1);
+    EXPECT_EQ(t().muteChannels[1], 0);
+    EXPECT_EQ(static_cast<KwStaticText*>(rig->control(ContainerOrderList, TextSongLength))->getText(), "03");
+}
+
+// --- Undo does not reach into another song ------------------------------------------
+
+void writeSongWithSample(const std::string& file, const std::string& wav, int frames)
+{
+    writeWav(wav, 1, frames);
+    ModuleEditor song;
+    song.createNewSong(4);
+    song.getPattern(0, false);
+    ASSERT_TRUE(song.loadSample(wav.c_str(), 0, 0, 0));
+    ASSERT_TRUE(song.saveSong(file.c_str(), ModuleEditor::ModSaveTypeXM));
+}
+
+TEST_F(DocumentFlows, TheSampleUndoStepsOfASongGoWithIt)
+{
+    writeSongWithSample(path("a.xm"), path("a.wav"), 800);
+    writeSongWithSample(path("b.xm"), path("b.wav"), 500);
+    for (const char* flow : {"load b.xm, No", "Zap All, No"}) {
+        rig.reset(new TrackerRig());
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("a.xm").c_str()));
+        openSamples();
+        rig->click(inSamples(SS::ButtonClear));
+        ASSERT_EQ(sampleOf(0, 0).samplen, 0u) << flow;
+        ASSERT_TRUE(clickable(SS::ButtonUndo)) << flow;
+
+        PanelScript panels;
+        panels.press(KwDialogBase::ButtonNo);
+        if (std::string(flow) == "load b.xm, No") {
+            ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("b.xm").c_str()));
+            ASSERT_EQ(sampleOf(0, 0).samplen, 500u);
+        } else {
+            rig->click(inSamples(SS::ButtonExit));
+            rig->click(ContainerMainOptions, ButtonZap);
+            ASSERT_NE(t().dialog, nullptr);
+            rig->click(dialogButton(DialogZap::ButtonAll));
+            ASSERT_EQ(sampleOf(0, 0).samplen, 0u);
+            openSamples();
+        }
+        EXPECT_EQ(panels.seen.size(), 1u) << flow << ": the change question";
+        const zp_uint32 length = sampleOf(0, 0).samplen;
+
+        EXPECT_FALSE(clickable(SS::ButtonUndo)) << flow;
+        EXPECT_FALSE(t().getSampleEditor()->canUndo()) << flow;
+        // Ctrl+Z on the waveform, whatever the button shows.
+        rig->screen.setFocus(t().sectionSamples->getSampleEditorControl(false), false);
+        {
+            setKeyModifier(ModCtrl);
+            rig->input.key('Z', 44, 0);
+            clearKeyModifier(ModCtrl);
+        }
+        rig->click(inSamples(SS::ButtonUndo));
+        EXPECT_EQ(sampleOf(0, 0).samplen, length) << flow << ": a's sample stays out of the new song";
+    }
+}
+
+// --- A song named on the command line that does not load ----------------------------
+
+TEST_F(DocumentFlows, ABadFileOnTheCommandLineSaysWhyAndTheReturnAfterItWaits)
+{
+    std::vector<unsigned char> damaged(400, 0xFF);
+    const char signature[] = "Extended Module: ";
+    std::copy(signature, signature + 17, damaged.begin());
+    ASSERT_TRUE(putFile(path("damaged.xm"), damaged));
+    makeDir("folder.xm");
+    const struct
+    {
+        const char* name;
+        const char* line;
+    } cases[] = {{"damaged.xm", "Error while loading/unknown format"},
+                 {"mistyped.xm", "File not found"},
+                 {"folder.xm", "File cannot be read"}};
+    for (const auto& c : cases) {
+        rig.reset(new TrackerRig());
+        drop(path(c.name));
+        platformReturn();
+        EXPECT_EQ(boxLine(), c.line) << c.name << ": the box stays up";
+        EXPECT_FALSE(t().playerController->isPlaying()) << c.name << ": the empty song does not start";
+        // The user's own Return answers the box.
+        rig->input.key(VK_RETURN, 28, 13);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr) << c.name;
+        EXPECT_FALSE(t().playerController->isPlaying()) << c.name;
+    }
+    dumpFrame(rig->device, "DocumentFlows.BadCommandLineFile");
+
+    // A song that loads plays at that Return, as before.
+    writeSong(path("good.xm"), ModuleEditor::ModSaveTypeXM, "Good", 4, 2);
+    rig.reset(new TrackerRig());
+    drop(path("good.xm"));
+    platformReturn();
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_TRUE(t().playerController->isPlaying());
+    t().playerController->stop(true);
+}
+
+} // namespace

@@ -330,16 +330,20 @@ TEST(RecorderLogic, TheOnScreenKeyboardRecordsItsVolumeInTheColumnsStepsForItsNo
         TrackerPlaybackRig rig;
         startRecording(rig);
         ASSERT_TRUE(rig.advanceTo(2, 0));
-        // The platform's note with its volume, then a key typed after it.
+        // The platform's note with its volume, and a key typed while it is
+        // held.
         rig.tracker->sendNoteDown(60, k.given);
-        const Cell recorded = rig.cell(0, 1, 2);
-        EXPECT_EQ(recorded, k.kept < 0 ? cellOf(61, 1) : cellOf(61, 1, 12, k.kept)) << k.given;
-        rig.tracker->sendNoteUp(60);
+        EXPECT_EQ(rig.cell(0, 1, 2), k.kept < 0 ? cellOf(61, 1) : cellOf(61, 1, 12, k.kept)) << k.given;
         EXPECT_EQ(rig.recorder().getKeyVolume(), -1) << "the volume was that note's";
         ASSERT_TRUE(rig.advanceTo(5, 0));
         EXPECT_TRUE(press(rig, 50));
-        EXPECT_EQ(rig.cell(0, 1, 5), cellOf(50, 1)) << k.given;
+        Cell typed;
+        for (int c = 0; c < 4 && typed.empty(); c++)
+            if (rig.cell(0, c, 5)[0] != 0)
+                typed = rig.cell(0, c, 5);
+        EXPECT_EQ(typed, cellOf(50, 1)) << k.given << ": no volume of its own";
         release(rig, 50);
+        rig.tracker->sendNoteUp(60);
     }
 }
 

@@ -2,8 +2,8 @@
 # The settings screen by its keys: "48000 Hz" on the mixer page and the
 # splash-screen box on the third "Misc." page, then Ok, and quitting
 # (Ctrl+Q, Yes) writes both into the configuration file; started again, the
-# screen shows them. The same changes ended with Cancel leave the file as it
-# was.
+# screen shows them. The same changes ended with Cancel, or left open when
+# the window is closed, leave the file as it was.
 import os
 import struct
 
@@ -102,3 +102,19 @@ def run(s):
     pairs = read_settings(config)
     check(pairs.get("MIXERFREQ") == "48000", "MIXERFREQ %r after Cancel" % pairs.get("MIXERFREQ"))
     check(pairs.get("SHOWSPLASH") == "0", "SHOWSPLASH %r after Cancel" % pairs.get("SHOWSPLASH"))
+
+    # The window closed with the changes still open on the screen: they were
+    # never applied, so the file keeps what it held.
+    s.start()
+    opened = open_settings(s, "close")
+    chosen = click_and_settle(s, HZ_44100, "close-44100")
+    check(chosen.region(*MIX_GROUP) != opened.region(*MIX_GROUP), "44100 Hz was not chosen before closing")
+    s.click(*MISC)
+    misc = click_and_settle(s, NEXT_PAGE, "close-misc")
+    ticked = click_and_settle(s, SPLASH_BOX, "close-splash")
+    check(ticked.region(*SPLASH_AREA) != misc.region(*SPLASH_AREA), "the splash box did not change before closing")
+    s.close_window()
+    check(s.wait_exit() == 0, "the program did not end with 0 when its window was closed")
+    pairs = read_settings(config)
+    check(pairs.get("MIXERFREQ") == "48000", "MIXERFREQ %r after closing the window" % pairs.get("MIXERFREQ"))
+    check(pairs.get("SHOWSPLASH") == "0", "SHOWSPLASH %r after closing the window" % pairs.get("SHOWSPLASH"))

@@ -1,5 +1,6 @@
 #include "document/Zapper.h"
 
+#include "controls/KwListBox.h"
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
@@ -12,12 +13,32 @@ int Zapper::newSongChannels() const
     return tracker.playerController->getPlayMode() == PlayerController::PlayModeFastTracker2 ? 8 : 4;
 }
 
+namespace {
+
+// A song that had more instruments than the empty one's leaves the list on
+// its new last instrument: notes typed from then on get that one.
+void followInstrumentList(Tracker& tracker, kw_int32 selectedBefore)
+{
+    KwListBox* list = tracker.listBoxInstruments;
+    if (list != nullptr && list->getSelectedIndex() != selectedBefore)
+        tracker.selectInstrument(list->getSelectedIndex() + 1);
+}
+
+kw_int32 selectedInstrument(const Tracker& tracker)
+{
+    return tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex() : -1;
+}
+
+} // namespace
+
 void Zapper::zapInstruments()
 {
     tracker.signalWaitState(true);
     tracker.playerController->resetPlayTimeCounter();
+    const kw_int32 selected = selectedInstrument(tracker);
     tracker.moduleEditor->createEmptySong(false, true, 8);
     tracker.updateSongInfo(false);
+    followInstrumentList(tracker, selected);
     tracker.signalWaitState(false);
 }
 
@@ -34,14 +55,18 @@ void Zapper::clearSong(bool clearInstruments)
 {
     tracker.signalWaitState(true);
     tracker.playerController->resetPlayTimeCounter();
+    // Stopped first: the document's own suspension would otherwise let the
+    // song go on for a moment at its old position in the cleared one.
+    tracker.ensureSongStopped(true, false);
+    const kw_int32 selected = selectedInstrument(tracker);
     ModuleEditor* document = tracker.moduleEditor;
     document->createEmptySong(true, clearInstruments, newSongChannels());
     document->getModuleServices()->resetEstimatedSongLength();
     document->reloadCurrentPattern();
     if (tracker.sectionHDRecorder != nullptr)
         tracker.sectionHDRecorder->adjustOrders();
-    tracker.ensureSongStopped(true, false);
     tracker.updateSongInfo(false);
+    followInstrumentList(tracker, selected);
     tracker.signalWaitState(false);
 }
 

@@ -274,10 +274,11 @@ public:
                           bool checkChanges = true);
     bool prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool checkChanges);
     bool finishLoading();
-    // The sections after a sample or instrument load into the selected slot
-    // (loadSucceeded tells whether anything was loaded).
-    void refreshAfterSampleLoad();
-    void refreshAfterInstrumentLoad();
+    // The views after a sample or instrument load into the selected slot, or
+    // anything else that replaced its data; `replaced` drops the undo steps
+    // taken of the old data.
+    void refreshAfterSampleLoad(bool replaced);
+    void refreshAfterInstrumentLoad(bool replaced);
     // A module opens beside the current song only where the program keeps
     // more than one document.
     bool loadsModuleIntoNewTab() const;

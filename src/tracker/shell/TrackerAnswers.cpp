@@ -222,26 +222,14 @@ bool Tracker::swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId)
     // what is gone.
     const kw_int32 selected = listBoxInstruments != nullptr ? listBoxInstruments->getSelectedIndex() : -1;
     const bool editsChanged = buttonId >= ButtonCopyInstrument && buttonId <= ButtonCopySampleAndStep;
-    if (editsChanged && ((dst == moduleEditor && dstIns == selected) ||
-                         (!copying && src == moduleEditor && srcIns == selected))) {
-        updateInstrumentsListBox(false);
-        if (sectionInstruments != nullptr)
-            sectionInstruments->resetEnvelopeEditor();
-        if (sectionSamples != nullptr)
-            sectionSamples->resetSampleEditor();
-    }
-    if (sectionSamples != nullptr) {
-        sectionSamples->updateAfterLoad();
-    } else {
-        updateInstrumentsListBox(false);
-        updateSamplesListBox(false);
-    }
+    const bool replaced = editsChanged && ((dst == moduleEditor && dstIns == selected) ||
+                                           (!copying && src == moduleEditor && srcIns == selected));
+    if (replaced && sectionInstruments != nullptr)
+        sectionInstruments->resetEnvelopeEditor();
+    refreshAfterSampleLoad(replaced);
     // Freeing the selected (last) instrument moves the main list.
     if (listBoxInstruments != nullptr && listBoxInstruments->getSelectedIndex() != selected) {
-        if (sectionInstruments != nullptr)
-            sectionInstruments->resetEnvelopeEditor();
-        if (sectionSamples != nullptr)
-            sectionSamples->resetSampleEditor();
+        refreshAfterInstrumentLoad(true);
         selectInstrument(listBoxInstruments->getSelectedIndex() + 1);
     }
     if (chooser.box != nullptr)

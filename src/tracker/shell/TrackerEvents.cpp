@@ -18,7 +18,6 @@
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerLogic.h"
-#include "sample/SectionSamples.h"
 #include "settings/SectionSettings.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -196,10 +195,7 @@ const ControlAction controlActions[] = {
              // The selected instrument is gone: notes typed from now on get
              // the one the list moved to, and the steps of its samples and
              // envelopes go with it.
-             if (t.sectionInstruments != nullptr)
-                 t.sectionInstruments->resetEnvelopeEditor();
-             if (t.sectionSamples != nullptr)
-                 t.sectionSamples->resetSampleEditor();
+             t.refreshAfterInstrumentLoad(true);
              t.selectInstrument(after + 1);
          }
          t.screen->update();

@@ -261,7 +261,7 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         break;
     case FileTypeInstrumentAllInstruments:
         loadSucceeded = moduleEditor->loadInstrument(file, selectedInstrument(*this));
-        refreshAfterInstrumentLoad();
+        refreshAfterInstrumentLoad(loadSucceeded);
         break;
     case FileTypeSampleAllSamples: {
         const kw_int32 channels = moduleEditor->getNumSampleChannels(file);
@@ -278,7 +278,7 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         }
         loadSucceeded = moduleEditor->loadSample(file, selectedInstrument(*this), selectedSample(*this),
                                                  channels == 1 ? 0 : -1, preferred);
-        refreshAfterSampleLoad();
+        refreshAfterSampleLoad(loadSucceeded);
         break;
     }
     default: break;
@@ -287,9 +287,9 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
     return finishLoading();
 }
 
-void Tracker::refreshAfterSampleLoad()
+void Tracker::refreshAfterSampleLoad(bool replaced)
 {
-    if (loadSucceeded)
+    if (replaced)
         forgetSampleUndo(*this);
     if (sectionSamples != nullptr) {
         sectionSamples->updateAfterLoad();
@@ -299,9 +299,9 @@ void Tracker::refreshAfterSampleLoad()
     }
 }
 
-void Tracker::refreshAfterInstrumentLoad()
+void Tracker::refreshAfterInstrumentLoad(bool replaced)
 {
-    if (loadSucceeded)
+    if (replaced)
         forgetInstrumentUndo(*this);
     if (sectionInstruments != nullptr) {
         sectionInstruments->updateAfterLoad();

@@ -290,35 +290,92 @@ TEST_F(DocumentFlows, TheInstrumentsSectionShowsALoadedInstrumentAtOnce)
 
 // --- The instrument list's "+" and "-" ------------------------------------------------
 
-TEST_F(DocumentFlows, RemovingTheSelectedInstrumentMovesEveryViewToTheNewLast)
+// A song whose instruments all carry a name, so that the writer keeps them.
+void writeSongOfNamedInstruments(const std::string& file, int instruments)
 {
-    KwListBox* list = t().listBoxInstruments;
+    ModuleEditor song;
+    song.createNewSong(4);
+    song.getPattern(0, false);
+    for (int i = song.getModule()->header.insnum; i < instruments; i++)
+        song.allocateInstrument();
+    for (int i = 0; i < instruments; i++)
+        song.setInstrumentName(i, ("Ins " + std::to_string(i + 1)).c_str(), 22);
+    ASSERT_TRUE(song.saveSong(file.c_str(), ModuleEditor::ModSaveTypeXM));
+}
+
+TEST_F(DocumentFlows, WhenTheSelectedInstrumentGoesNotesGetTheOneTheListMovesTo)
+{
+    enum Flow
+    {
+        MinusButton,
+        ChooserMinus,
+        ZapInstruments,
+        ZapAll
+    };
+    const struct
+    {
+        const char* what;
+        Flow flow;
+        int instruments, left;
+    } cases[] = {{"the list's -", MinusButton, 128, 127},
+                 {"the copy chooser's source -", ChooserMinus, 128, 127},
+                 {"Zap Instr. of a song of 130", ZapInstruments, 130, 128},
+                 {"Zap All of a song of 130", ZapAll, 130, 128}};
+    for (const auto& c : cases) {
+        const std::string song = path(std::string("song") + std::to_string(c.instruments) + ".xm");
+        writeSongOfNamedInstruments(song, c.instruments);
+        rig.reset(new TrackerRig());
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, song.c_str())) << c.what;
+        KwListBox* list = t().listBoxInstruments;
+        rig->click(rig->control(ButtonPageInstruments));
+        clickRow(list, c.instruments - 1);
+        ASSERT_EQ(t().getPatternEditor()->getCurrentInstrument(), c.instruments) << c.what;
+
+        switch (c.flow) {
+        case MinusButton: rig->click(ContainerInstrumentLists, ButtonInstrumentRemove); break;
+        case ChooserMinus:
+            openInstruments();
+            rig->click(inInstruments(SI::ButtonCopy));
+            ASSERT_NE(rig->screen.getModalControl(), nullptr) << c.what;
+            rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(ButtonChooserSourceRemove));
+            rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(KwDialogBase::ButtonCancel));
+            rig->click(inInstruments(SI::ButtonExit));
+            break;
+        case ZapInstruments:
+        case ZapAll:
+            rig->click(rig->control(ButtonPageMain));
+            rig->click(ContainerMainOptions, ButtonZap);
+            ASSERT_NE(t().dialog, nullptr) << c.what;
+            rig->click(dialogButton(c.flow == ZapAll ? DialogZap::ButtonAll : DialogZap::ButtonInstruments));
+            break;
+        }
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr) << c.what;
+        EXPECT_EQ(doc().getModule()->header.insnum, c.left) << c.what;
+        EXPECT_EQ(list->getSelectedIndex(), c.left - 1) << c.what;
+        EXPECT_EQ(doc().currentInstrumentIndex, c.left - 1) << c.what;
+        EXPECT_EQ(t().getPatternEditor()->getCurrentInstrument(), c.left) << c.what << ": an instrument that exists";
+
+        // Space to edit, then a note key.
+        rig->input.key(VK_SPACE, 57, ' ');
+        ASSERT_EQ(rig->screen.getFocusedControl(), t().patternEditorControl) << c.what;
+        rig->input.key('Q', 16, 'q');
+        const TXMPattern& pattern = doc().getModule()->phead[doc().currentPatternIndex];
+        ASSERT_NE(pattern.patdata, nullptr) << c.what;
+        EXPECT_NE(pattern.patdata[0], 0) << c.what << ": a note was written";
+        EXPECT_EQ(pattern.patdata[1], c.left) << c.what << ": with the instrument the list shows";
+    }
+}
+
+TEST_F(DocumentFlows, ANewInstrumentIsListedAndTheSectionKeepsShowingTheSelectedOne)
+{
     const kw_int32 count = doc().getModule()->header.insnum;
-    rig->click(rig->control(ButtonPageInstruments));
-    clickRow(list, count - 1);
-    ASSERT_EQ(t().getPatternEditor()->getCurrentInstrument(), count);
-
-    rig->click(ContainerInstrumentLists, ButtonInstrumentRemove);
-    EXPECT_EQ(doc().getModule()->header.insnum, count - 1);
-    EXPECT_EQ(list->getSelectedIndex(), count - 2);
-    EXPECT_EQ(doc().currentInstrumentIndex, count - 2);
-    EXPECT_EQ(t().getPatternEditor()->getCurrentInstrument(), count - 1) << "notes get an instrument that exists";
-
-    // Space to edit, then a note key.
-    rig->input.key(VK_SPACE, 57, ' ');
-    ASSERT_EQ(rig->screen.getFocusedControl(), t().patternEditorControl);
-    rig->input.key('Q', 16, 'q');
-    const TXMPattern& pattern = doc().getModule()->phead[doc().currentPatternIndex];
-    ASSERT_NE(pattern.patdata, nullptr);
-    EXPECT_NE(pattern.patdata[0], 0) << "a note was written";
-    EXPECT_EQ(pattern.patdata[1], count - 1) << "with the instrument the list shows";
-
-    // "+" brings it back into the list and the section.
     openInstruments();
+    clickRow(t().listBoxInstruments, 2);
     rig->click(ContainerInstrumentLists, ButtonInstrumentAdd);
-    EXPECT_EQ(doc().getModule()->header.insnum, count);
-    EXPECT_EQ(list->getNumItems(), count);
-    EXPECT_EQ(list->getSelectedIndex(), count - 2);
+    EXPECT_EQ(doc().getModule()->header.insnum, count + 1);
+    EXPECT_EQ(t().listBoxInstruments->getNumItems(), count + 1);
+    EXPECT_EQ(t().listBoxInstruments->getSelectedIndex(), 2);
+    EXPECT_EQ(t().getPatternEditor()->getCurrentInstrument(), 3);
     EXPECT_EQ(instrumentsText(SI::TextVolume), "40");
 }
 

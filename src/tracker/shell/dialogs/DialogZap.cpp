@@ -86,10 +86,6 @@ kw_int32 ZapInstrumentHandler::ActionOkay(KwObject*)
     const kw_int32 instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex()
                                                                       : tracker.moduleEditor->currentInstrumentIndex;
     tracker.moduleEditor->zapInstrument(instrument);
-    // The envelope and sample editors are reset and the instrument views
-    // refreshed by their sections, once those exist; until then the main
-    // screen's lists show the cleared instrument.
-    tracker.updateInstrumentsListBox(false);
-    tracker.updateSamplesListBox(false);
+    tracker.refreshAfterInstrumentLoad(true);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "DialogTestSupport.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "sample/SampleEditor.h"
 #include "shell/TrackerControlIDs.h"
 #include "support/Corpus.h"
 #include "support/PanelScript.h"
@@ -255,8 +256,15 @@ TEST(ZapInstrumentHandler, ClearsTheCurrentInstrument)
     const SongState before(z.doc());
     ASSERT_GE(before.instrumentNames.size(), 3u);
     z.rig.tracker->listBoxInstruments->setSelectedIndex(1, false, true);
+    z.rig.tracker->selectInstrument(2);
     const zp_sint32 sample = z.doc().getInstrumentInfo(1)->usedSamples[0];
     ASSERT_NE(z.doc().getModule()->smp[sample].sample, nullptr);
+    // An undo step of the instrument's sample, which the zap makes stale.
+    SampleEditor* editor = z.rig.tracker->getSampleEditor();
+    ASSERT_EQ(editor->getSample(), &z.doc().getModule()->smp[sample]);
+    editor->selectAll();
+    editor->cut();
+    ASSERT_TRUE(editor->canUndo());
     ZapInstrumentHandler handler(*z.rig.tracker);
     EXPECT_EQ(handler.ActionOkay(nullptr), 0);
     const SongState after(z.doc());
@@ -266,6 +274,7 @@ TEST(ZapInstrumentHandler, ClearsTheCurrentInstrument)
     EXPECT_EQ(after.instrumentNames[2], before.instrumentNames[2]);
     EXPECT_EQ(after.patterns, before.patterns);
     EXPECT_STREQ(z.rig.tracker->listBoxInstruments->getItem(1)->getStrBuffer(), "") << "the list follows";
+    EXPECT_FALSE(editor->canUndo()) << "no step puts the old sample back";
 }
 
 } // namespace

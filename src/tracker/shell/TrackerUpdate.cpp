@@ -28,6 +28,7 @@
 #include "playback/ModuleServices.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/SectionTranspose.h"
 #include "sample/SampleEditor.h"
 #include "playback/PlayerController.h"
 #include "settings/SectionQuickOptions.h"
@@ -689,6 +690,14 @@ void Tracker::updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPatte
     if (grid != nullptr)
         grid->setChannel(0, 0);
     getPatternEditor()->setCurrentInstrument(1);
+    // The sections that keep their own instrument or sample (the transpose
+    // range, the recorder's target slot) follow the lists back to the first.
+    if (sectionTranspose != nullptr)
+        sectionTranspose->setCurrentInstrument(1, false);
+    for (kw_int32 i = 0; i < sections->size(); i++) {
+        sections->get(i)->notifyInstrumentSelect(1);
+        sections->get(i)->notifySampleSelect(0);
+    }
 
     if (grid != nullptr) {
         const bool follow = shouldFollowSong();

@@ -17,6 +17,8 @@
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/SectionTranspose.h"
+#include "disk/SectionHDRecorder.h"
 #include "playback/PlayerController.h"
 #include "sample/SampleEditor.h"
 #include "sample/SampleEditorControl.h"
@@ -377,6 +379,26 @@ TEST_F(DocumentFlows, ANewInstrumentIsListedAndTheSectionKeepsShowingTheSelected
     EXPECT_EQ(t().listBoxInstruments->getSelectedIndex(), 2);
     EXPECT_EQ(t().getPatternEditor()->getCurrentInstrument(), 3);
     EXPECT_EQ(instrumentsText(SI::TextVolume), "40");
+}
+
+TEST_F(DocumentFlows, ALoadedSongBringsEverySectionBackToItsFirstInstrument)
+{
+    writeSongOfNamedInstruments(path("named.xm"), 8);
+    rig->click(rig->control(ButtonPageInstruments));
+    clickRow(t().listBoxInstruments, 5);
+    // The page shows one list at a time.
+    rig->click(ContainerInstrumentLists, ButtonListsFlip);
+    clickRow(t().listBoxSamples, 3);
+    ASSERT_EQ(t().sectionTranspose->getSingleInstrument(), 5);
+    ASSERT_EQ(t().sectionHDRecorder->getInsIndex(), 5);
+
+    drop(path("named.xm"));
+    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(t().listBoxInstruments->getSelectedIndex(), 0);
+    EXPECT_EQ(t().listBoxSamples->getSelectedIndex(), 0);
+    EXPECT_EQ(t().getPatternEditor()->getCurrentInstrument(), 1);
+    EXPECT_EQ(t().sectionTranspose->getSingleInstrument(), 0) << "the transpose section's instrument";
+    EXPECT_EQ(t().sectionHDRecorder->getInsIndex(), 0) << "the slot the recorder renders into";
 }
 
 // --- A tab switch -------------------------------------------------------------------

@@ -144,6 +144,16 @@ struct TrackerRig
         input.leftUp(p.x, p.y);
     }
 
+    // A file named for opening, as the platform hands over the one named on
+    // the command line.
+    void drop(const std::string& file)
+    {
+        KwString path(file.c_str());
+        KwString* pointer = &path;
+        KwEvent event(evFileDropped, &pointer, sizeof(pointer));
+        screen.raiseEvent(&event);
+    }
+
     bool shown(kw_int32 id) const
     {
         KwControl* c = control(id);

@@ -249,6 +249,8 @@ public:
     void updateTabTitle();
     void updateWindowTitle();
     void updateWindowTitle(const KwString& path);
+    // Title, order list, speed and pattern values.
+    void updateSongPanels(bool repaint);
     void updateSongInfo(bool repaint);
     void updateAfterLoad(bool loaded, bool wasPlaying, bool wasPlayingPattern);
     void updateAfterTabSwitch();

@@ -84,6 +84,12 @@ void forgetInstrumentUndo(Tracker& tracker)
     forgetSampleUndo(tracker);
 }
 
+void refreshInstrumentLists(Tracker& tracker)
+{
+    tracker.updateInstrumentsListBox(false);
+    tracker.updateSamplesListBox(false);
+}
+
 } // namespace
 
 bool Tracker::loadsModuleIntoNewTab() const
@@ -291,24 +297,20 @@ void Tracker::refreshAfterSampleLoad(bool replaced)
 {
     if (replaced)
         forgetSampleUndo(*this);
-    if (sectionSamples != nullptr) {
+    if (sectionSamples != nullptr)
         sectionSamples->updateAfterLoad();
-    } else {
-        updateInstrumentsListBox(false);
-        updateSamplesListBox(false);
-    }
+    else
+        refreshInstrumentLists(*this);
 }
 
 void Tracker::refreshAfterInstrumentLoad(bool replaced)
 {
     if (replaced)
         forgetInstrumentUndo(*this);
-    if (sectionInstruments != nullptr) {
+    if (sectionInstruments != nullptr)
         sectionInstruments->updateAfterLoad();
-    } else {
-        updateInstrumentsListBox(false);
-        updateSamplesListBox(false);
-    }
+    else
+        refreshInstrumentLists(*this);
 }
 
 bool Tracker::finishLoading()

@@ -631,7 +631,7 @@ void Tracker::updateWindowTitle(const KwString& path)
     updateWindowTitle();
 }
 
-void Tracker::updateSongInfo(bool repaint)
+void Tracker::updateSongPanels(bool repaint)
 {
     updateSongTitle(repaint);
     updateSongLength(repaint);
@@ -640,6 +640,11 @@ void Tracker::updateSongInfo(bool repaint)
     updatePatternAddAndOctave(repaint);
     updatePatternIndex(repaint);
     updatePatternLength(repaint);
+}
+
+void Tracker::updateSongInfo(bool repaint)
+{
+    updateSongPanels(repaint);
     updateInstrumentsListBox(repaint);
     updateSamplesListBox(repaint);
     if (patternEditorControl != nullptr) {
@@ -761,13 +766,7 @@ void Tracker::updateAfterTabSwitch()
         sectionHDRecorder->adjustOrders();
     }
 
-    updateSongTitle(false);
-    updateSongLength(false);
-    updateSongRepeat(false);
-    updateSpeed(false);
-    updatePatternAddAndOctave(false);
-    updatePatternIndex(false);
-    updatePatternLength(false);
+    updateSongPanels(false);
     updateInstrumentsListBox(false);
     listBoxInstruments->setSelectedIndex(moduleEditor->currentInstrumentIndex, false, true);
     updateSamplesListBox(false);

@@ -12,14 +12,6 @@ using namespace zt_test;
 
 namespace {
 
-void dropFile(TrackerPlaybackRig& rig, const std::string& file)
-{
-    KwString path(file.c_str());
-    KwString* pointer = &path;
-    KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
-    rig.screen.raiseEvent(&drop);
-}
-
 // The loads and the clean-up a user may start while the song plays.
 enum Flow
 {
@@ -51,7 +43,7 @@ void run(TrackerPlaybackRig& rig, Flow flow)
     case DropSample: {
         TempFile wav(".wav");
         ASSERT_TRUE(wav.write(wavBytes(1, 300)));
-        dropFile(rig, wav.path());
+        rig.drop(wav.path());
         break;
     }
     case SampleFromTheChooser: {

@@ -29,8 +29,7 @@
 #include "shell/dialogs/DialogZap.h"
 #include "support/FileFixtures.h"
 #include "support/PanelScript.h"
-#include "support/TempDirectoryTree.h"
-#include "support/TrackerRig.h"
+#include "support/TrackerInTree.h"
 #include "support/XMBuilder.h"
 
 #include <gtest/gtest.h>
@@ -47,22 +46,9 @@ namespace {
 typedef SectionSamples SS;
 typedef SectionInstruments SI;
 
-class DocumentFlows : public TempDirectoryTree
+class DocumentFlows : public TrackerInTree
 {
 protected:
-    void SetUp() override
-    {
-        TempDirectoryTree::SetUp();
-        rig.reset(new TrackerRig());
-    }
-    void TearDown() override
-    {
-        rig.reset();
-        TempDirectoryTree::TearDown();
-    }
-
-    Tracker& t() { return *rig->tracker; }
-    ModuleEditor& doc() { return *rig->tracker->moduleEditor; }
 
     TXMSample& sampleOf(kw_int32 instrument, kw_int32 slot)
     {
@@ -114,13 +100,7 @@ protected:
         ASSERT_EQ(list->getSelectedIndex(), row);
     }
 
-    void drop(const std::string& file)
-    {
-        KwString path(file.c_str());
-        KwString* pointer = &path;
-        KwEvent event(evFileDropped, &pointer, sizeof(pointer));
-        rig->screen.raiseEvent(&event);
-    }
+    void drop(const std::string& file) { rig->drop(file); }
 
     // The Return the platform sends after the file named on the command line.
     void platformReturn()
@@ -150,7 +130,6 @@ protected:
         return colors;
     }
 
-    std::unique_ptr<TrackerRig> rig;
 };
 
 bool sameColors(const std::vector<KwColor>& a, const std::vector<KwColor>& b)

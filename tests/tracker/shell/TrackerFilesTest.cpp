@@ -20,8 +20,7 @@
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/PanelScript.h"
-#include "support/TempDirectoryTree.h"
-#include "support/TrackerRig.h"
+#include "support/TrackerInTree.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +33,9 @@ using namespace zt_test;
 
 namespace {
 
-class TrackerFiles : public TempDirectoryTree
+class TrackerFiles : public TrackerInTree
 {
 protected:
-    void SetUp() override
-    {
-        TempDirectoryTree::SetUp();
-        rig.reset(new TrackerRig());
-    }
-    void TearDown() override
-    {
-        rig.reset();
-        TempDirectoryTree::TearDown();
-    }
-
-    Tracker& t() { return *rig->tracker; }
-    ModuleEditor& doc() { return *rig->tracker->moduleEditor; }
-
     // The lines of the application's open message box, joined by "\n";
     // empty when none is up.
     std::string boxText()
@@ -69,13 +54,7 @@ protected:
 
     void closeBox() { rig->screen.setModalControl(nullptr, false); }
 
-    void drop(const std::string& file)
-    {
-        KwString path(file.c_str());
-        KwString* pointer = &path;
-        KwEvent event(evFileDropped, &pointer, sizeof(pointer));
-        rig->screen.raiseEvent(&event);
-    }
+    void drop(const std::string& file) { rig->drop(file); }
 
     std::string title() const { return rig->device.lastTitle.getStrBuffer(); }
 
@@ -85,8 +64,6 @@ protected:
         doc().getTitle(text, 20);
         return text;
     }
-
-    std::unique_ptr<TrackerRig> rig;
 };
 
 const char* const loadError = "Error while loading/unknown format";

@@ -24,8 +24,7 @@
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/PanelScript.h"
-#include "support/TempDirectoryTree.h"
-#include "support/TrackerRig.h"
+#include "support/TrackerInTree.h"
 
 #include <gtest/gtest.h>
 
@@ -38,21 +37,9 @@ using namespace zt_test;
 
 namespace {
 
-class TrackerShutDown : public TempDirectoryTree
+class TrackerShutDown : public TrackerInTree
 {
 protected:
-    void SetUp() override
-    {
-        TempDirectoryTree::SetUp();
-        rig.reset(new TrackerRig());
-    }
-    void TearDown() override
-    {
-        rig.reset();
-        TempDirectoryTree::TearDown();
-    }
-
-    Tracker& t() { return *rig->tracker; }
     std::string configFile() const { return rig->home.configFile(); }
 
     // The written file read over an empty store: its pairs in file order.
@@ -69,8 +56,6 @@ protected:
         const KwDictionaryKey* pair = db->restore(key);
         return pair != nullptr ? pair->getStringValue().getStrBuffer() : "<missing>";
     }
-
-    std::unique_ptr<TrackerRig> rig;
 };
 
 TEST_F(TrackerShutDown, AnUnchangedSongQuitsWithoutAQuestion)

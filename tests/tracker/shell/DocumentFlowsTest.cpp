@@ -418,46 +418,89 @@ TEST_F(DocumentFlows, AfterATabSwitchEveryViewShowsTheDocumentsOwnState)
 
 // --- Undo does not reach into another song ------------------------------------------
 
+// A song whose first instrument holds a sample of `frames` frames and whose
+// second one a sample of 600.
 void writeSongWithSample(const std::string& file, const std::string& wav, int frames)
 {
-    writeWav(wav, 1, frames);
     ModuleEditor song;
     song.createNewSong(4);
     song.getPattern(0, false);
+    writeWav(wav, 1, frames);
     ASSERT_TRUE(song.loadSample(wav.c_str(), 0, 0, 0));
+    writeWav(wav, 1, 600);
+    ASSERT_TRUE(song.loadSample(wav.c_str(), 1, 0, 0));
     ASSERT_TRUE(song.saveSong(file.c_str(), ModuleEditor::ModSaveTypeXM));
 }
 
-TEST_F(DocumentFlows, TheSampleUndoStepsOfASongGoWithIt)
+TEST_F(DocumentFlows, UndoNeverPutsBackASampleThatWasReplaced)
 {
     writeSongWithSample(path("a.xm"), path("a.wav"), 800);
     writeSongWithSample(path("b.xm"), path("b.wav"), 500);
-    for (const char* flow : {"load b.xm, No", "Zap All, No"}) {
+    writeWav(path("c.wav"), 1, 300);
+    enum Flow
+    {
+        LoadSong,
+        ZapAll,
+        LoadSample,
+        CopyInstrument
+    };
+    const struct
+    {
+        const char* what;
+        Flow flow;
+        zp_uint32 length; // of the first sample afterwards
+    } cases[] = {{"b.xm loaded, No to saving", LoadSong, 500},
+                 {"Zap All, No to saving", ZapAll, 0},
+                 {"a WAV loaded over it", LoadSample, 300},
+                 {"instrument 2 copied over it", CopyInstrument, 600}};
+    for (const auto& c : cases) {
         rig.reset(new TrackerRig());
         ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("a.xm").c_str()));
         openSamples();
         rig->click(inSamples(SS::ButtonClear));
-        ASSERT_EQ(sampleOf(0, 0).samplen, 0u) << flow;
-        ASSERT_TRUE(clickable(SS::ButtonUndo)) << flow;
+        ASSERT_EQ(sampleOf(0, 0).samplen, 0u) << c.what;
+        ASSERT_TRUE(clickable(SS::ButtonUndo)) << c.what;
 
         PanelScript panels;
-        panels.press(KwDialogBase::ButtonNo);
-        if (std::string(flow) == "load b.xm, No") {
+        switch (c.flow) {
+        case LoadSong:
+            panels.press(KwDialogBase::ButtonNo);
             ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("b.xm").c_str()));
-            ASSERT_EQ(sampleOf(0, 0).samplen, 500u);
-        } else {
+            break;
+        case ZapAll:
+            panels.press(KwDialogBase::ButtonNo);
             rig->click(inSamples(SS::ButtonExit));
             rig->click(ContainerMainOptions, ButtonZap);
             ASSERT_NE(t().dialog, nullptr);
             rig->click(dialogButton(DialogZap::ButtonAll));
-            ASSERT_EQ(sampleOf(0, 0).samplen, 0u);
             openSamples();
+            break;
+        case LoadSample:
+            panels.choose(root, "c.wav");
+            rig->click(inSamples(SS::ButtonLoad));
+            break;
+        case CopyInstrument: {
+            rig->click(inSamples(SS::ButtonExit));
+            openInstruments();
+            rig->click(inInstruments(SI::ButtonCopy));
+            KwContainer* chooser = static_cast<KwContainer*>(rig->screen.getModalControl());
+            ASSERT_NE(chooser, nullptr);
+            clickRow(static_cast<KwListBox*>(chooser->getControlByID(ListChooserSourceInstruments)), 1);
+            rig->click(chooser->getControlByID(ButtonChooserInstrument));
+            rig->click(chooser->getControlByID(KwDialogBase::ButtonCancel));
+            rig->click(inInstruments(SI::ButtonExit));
+            openSamples();
+            break;
         }
-        EXPECT_EQ(panels.seen.size(), 1u) << flow << ": the change question";
-        const zp_uint32 length = sampleOf(0, 0).samplen;
+        }
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr) << c.what;
+        EXPECT_EQ(panels.unexpected, 0) << c.what;
+        EXPECT_EQ(panels.pending(), 0u) << c.what;
+        ASSERT_EQ(sampleOf(0, 0).samplen, c.length) << c.what;
+        EXPECT_EQ(samplesText(SS::TextLength), t().sectionSamples->offsetText(c.length).getStrBuffer()) << c.what;
 
-        EXPECT_FALSE(clickable(SS::ButtonUndo)) << flow;
-        EXPECT_FALSE(t().getSampleEditor()->canUndo()) << flow;
+        EXPECT_FALSE(clickable(SS::ButtonUndo)) << c.what;
+        EXPECT_FALSE(t().getSampleEditor()->canUndo()) << c.what;
         // Ctrl+Z on the waveform, whatever the button shows.
         rig->screen.setFocus(t().sectionSamples->getSampleEditorControl(false), false);
         {
@@ -466,7 +509,7 @@ TEST_F(DocumentFlows, TheSampleUndoStepsOfASongGoWithIt)
             clearKeyModifier(ModCtrl);
         }
         rig->click(inSamples(SS::ButtonUndo));
-        EXPECT_EQ(sampleOf(0, 0).samplen, length) << flow << ": a's sample stays out of the new song";
+        EXPECT_EQ(sampleOf(0, 0).samplen, c.length) << c.what << ": the old sample stays out";
     }
 }
 

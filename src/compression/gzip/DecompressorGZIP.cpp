@@ -14,8 +14,12 @@ const int BufferSize = 65536;
 bool DecompressorGZIP::identify(XMFile& f)
 {
     f.seek(0);
-    // 1F 8B: gzip; 08: deflate; 08: only the file name is stored.
-    return f.readDword() == 0x08088B1F;
+    zp_ubyte head[4];
+    if (f.read(head, 1, 4) != 4)
+        return false;
+    // 1F 8B: gzip; 08: deflate; then any flags but the reserved three: with
+    // or without a stored name, comment, extra field or header CRC.
+    return head[0] == 0x1F && head[1] == 0x8B && head[2] == 0x08 && (head[3] & 0xE0) == 0;
 }
 
 bool DecompressorGZIP::doesServeHint(Hints) const

@@ -1,5 +1,6 @@
-// gzip files of any content whose header stores the packed file's name
-// (flag byte 08), unpacked whole through zlib's gzip stream functions.
+// gzip files of any content, whatever their header stores besides the
+// deflate method (a name or none, as `gzip -n` and pipes write), unpacked
+// whole through zlib's gzip stream functions, which check the CRC-32.
 #pragma once
 
 #include "front/DecompressorBase.h"

@@ -8,7 +8,7 @@ class DecompressorLHA : public DecompressorBase
 public:
     explicit DecompressorLHA(const KwString& fileName) : DecompressorBase(fileName) {}
 
-    // Any file whose first member header is valid; the method is not looked at.
+    // A file whose first member header passes CLhaArchive::IsArchive.
     bool identify(XMFile& f) override;
     using DecompressorBase::identify;
     bool doesServeHint(Hints hint) const override;

@@ -47,6 +47,31 @@ int findMethod(const char* id)
     return -1;
 }
 
+// The CRC-16 of LHA headers: polynomial 0x8005 taken bit-reversed, starting
+// at 0.
+struct Crc16Table
+{
+    zp_uword entries[256];
+    Crc16Table()
+    {
+        for (unsigned n = 0; n < 256; n++) {
+            unsigned c = n;
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? 0xA001 ^ (c >> 1) : c >> 1;
+            entries[n] = (zp_uword)c;
+        }
+    }
+};
+
+zp_uword crc16(const zp_ubyte* data, zp_uint32 length)
+{
+    static const Crc16Table table;
+    unsigned crc = 0;
+    for (zp_uint32 i = 0; i < length; i++)
+        crc = table.entries[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return (zp_uword)crc;
+}
+
 } // namespace
 
 const char* const CLhaArchive::methods[] = {"-lh0-", "-lh1-", "-lh2-", "-lh3-", "-lh4-",
@@ -935,8 +960,16 @@ zp_uint32 CLhaArchive::lharead(void* destination, zp_uint32 size, zp_uint32 coun
 bool CLhaArchive::IsArchive()
 {
     zp_uint32 at = 0;
-    LzHeader header;
-    return get_header(at, header);
+    LzHeader h;
+    if (!get_header(at, h))
+        return false;
+    // The walk takes a header on little evidence; a file is called an
+    // archive only on all of it, or the first bytes of many an ordinary
+    // file would pass.
+    const bool methodId = h.method[0] == '-' && h.method[1] == 'l' && h.method[4] == '-';
+    const bool levelValid = h.level <= 2;
+    const bool fits = (uint64_t)at + h.packedSize <= archiveLength;
+    return methodId && levelValid && (h.level == 2 || h.checksumMatches) && fits;
 }
 
 bool CLhaArchive::readExtendedHeaders(zp_ubyte* buf, zp_uint32 L, zp_uint32 tailEnd, zp_uint32& pos,
@@ -1013,8 +1046,8 @@ bool CLhaArchive::get_header(zp_uint32& pos, LzHeader& h)
         zp_uint32 sum = 0;
         for (zp_uint32 i = 2; i < L + 2; i++)
             sum += buf[i];
-        if ((sum & 0xFF) != buf[1] &&
-            (h.level >= 4 || (zp_sint32)h.unpackedSize < (zp_sint32)h.packedSize))
+        h.checksumMatches = (sum & 0xFF) == buf[1];
+        if (!h.checksumMatches && (h.level >= 4 || (zp_sint32)h.unpackedSize < (zp_sint32)h.packedSize))
             return false;
         N = buf[21];
         if (N > L)
@@ -1106,9 +1139,13 @@ bool CLhaArchive::ExtractFile()
             memberBuffer.reset(new (std::nothrow) zp_ubyte[h.unpackedSize ? h.unpackedSize : 1]);
             if (memberBuffer) {
                 memberLength = h.unpackedSize;
-                if (!decodeMember(memberStart, h, method)) {
+                if (!decodeMember(memberStart, h, method) ||
+                    (h.hasCrc && crc16(memberBuffer.get(), memberLength) != h.crc)) {
+                    // A damaged member ends the walk: what it held is
+                    // unknown, so no later member may stand in for it.
                     memberBuffer.reset();
                     memberLength = 0;
+                    break;
                 }
             }
             if (notifier && memberBuffer && memberLength != 0 &&

@@ -4,9 +4,10 @@
 // and -lh2-, the static-Huffman methods -lh3- to -lh5- and the LZSS methods
 // -lzs- and -lz5- are decoded; other methods are skipped.
 //
-// A member is offered only when it decoded whole: one whose packed data ends
-// before its unpacked size, or whose code tables are not valid prefix codes,
-// is dropped and the walk goes on with the next member.
+// A member is offered only when it decoded whole and its data match the
+// header's CRC-16. A damaged member (packed data that end before its unpacked
+// size, code tables that are not valid prefix codes, a CRC mismatch) ends the
+// walk with nothing offered.
 #pragma once
 
 #include "front/UnpackOutput.h"
@@ -49,6 +50,7 @@ public:
         char name[256];
         zp_uword crc;
         bool hasCrc;
+        bool checksumMatches;   // levels 0 and 1: the header's own checksum
         zp_ubyte systemId;
         zp_ubyte extensionVersion;
         zp_sint32 unixTimeStamp;
@@ -75,7 +77,9 @@ public:
     CLhaArchive(const CLhaArchive&) = delete;
     CLhaArchive& operator=(const CLhaArchive&) = delete;
 
-    // A valid header at offset 0.
+    // A valid header at offset 0 with an "-l??-" method id, level 0 to 2, a
+    // matching header checksum (levels 0 and 1) and packed data within the
+    // archive.
     bool IsArchive();
     // Walks the members from the current position; true when a member was
     // accepted (or, without a notifier, when the last member decoded whole).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <zlib.h>
 
 namespace {
 
@@ -30,22 +31,20 @@ const int AlignedCapacity = 128;
 const int PretreeCapacity = 96;
 const int MainCapacity = 5120;
 
-zp_uint32 crc_table[256];
-const bool crcTableBuilt = [] {
-    for (zp_uint32 n = 0; n < 256; n++) {
-        zp_uint32 c = n;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[n] = c;
-    }
-    return true;
-}();
-
+// One member of the group being gathered: its unpacked length and the
+// CRC-32 its header gives for the unpacked data. Raw streams carry no CRC.
 struct Pending
 {
     zp_uint32 length;
+    zp_uint32 crc;
+    bool hasCrc;
     Pending* next;
 };
+
+zp_uint32 crc32Of(zp_uint32 crc, const zp_ubyte* data, zp_uint32 length)
+{
+    return (zp_uint32)::crc32(crc, data, length);
+}
 
 } // namespace
 
@@ -166,15 +165,6 @@ inline zp_uint32 reverseBits(zp_uint32 v, int count)
 }
 
 } // namespace
-
-zp_uint32 Unlzx::crc32(zp_uint32 crc, const zp_ubyte* data, zp_uint32 length)
-{
-    (void)crcTableBuilt;
-    crc = ~crc;
-    for (zp_uint32 i = 0; i < length; i++)
-        crc = crc_table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 int Unlzx::make_decode_table(int symbols, int tableBits, const zp_ubyte* lengths, zp_uword* table, int capacity)
 {
@@ -343,6 +333,12 @@ bool cutShort(const Unlzx::UnLZX* s)
     return used > s->group_bytes_read * 8;
 }
 
+// The member's data came out as its header's CRC-32 says.
+bool intact(const Unlzx::UnLZX* s, const Pending& p)
+{
+    return !p.hasCrc || s->running_crc == p.crc;
+}
+
 void freePending(Unlzx::UnLZX* s)
 {
     Pending* p = s->pending_first;
@@ -476,22 +472,24 @@ int Unlzx::extract_archive(XMFileBase& archive, UnLZX* s, MemberSink& sink, bool
             break;
         s->expected_crc = LittleEndian::GET_DWORD(s->entry_header + 26);
         std::memset(s->entry_header + 26, 0, 4);
-        zp_uint32 crc = crc32(0, s->entry_header, 31);
+        zp_uint32 crc = crc32Of(0, s->entry_header, 31);
 
         const int nameLength = s->entry_header[30];
         const int commentLength = s->entry_header[14];
         if (archive.read(s->entry_name, 1, nameLength) != nameLength || archive.isEOF())
             break;
         s->entry_name[nameLength] = 0;
-        crc = crc32(crc, s->entry_name, (zp_uint32)nameLength);
+        crc = crc32Of(crc, s->entry_name, (zp_uint32)nameLength);
         if (archive.read(s->entry_comment, 1, commentLength) != commentLength || archive.isEOF())
             break;
         s->entry_comment[commentLength] = 0;
-        crc = crc32(crc, s->entry_comment, (zp_uint32)commentLength);
+        crc = crc32Of(crc, s->entry_comment, (zp_uint32)commentLength);
         if (crc != s->expected_crc)
             break;
 
-        Pending* p = new (std::nothrow) Pending{LittleEndian::GET_DWORD(s->entry_header + 2), nullptr};
+        Pending* p = new (std::nothrow)
+            Pending{LittleEndian::GET_DWORD(s->entry_header + 2), LittleEndian::GET_DWORD(s->entry_header + 22), true,
+                    nullptr};
         if (!p)
             break;
         if (s->pending_last)
@@ -537,6 +535,7 @@ int Unlzx::extract_store(XMFileBase& archive, UnLZX* s, MemberSink& sink, bool& 
         if (!complete)
             left = s->group_packed_left;
         bool readError = false;
+        s->running_crc = 0;
         while (left > 0) {
             const zp_uint32 piece = left < InBufferSize ? left : InBufferSize;
             const int got = archive.read(s->in_buffer, 1, (int)piece);
@@ -546,11 +545,14 @@ int Unlzx::extract_store(XMFileBase& archive, UnLZX* s, MemberSink& sink, bool& 
             }
             s->group_packed_left -= piece;
             left -= piece;
+            s->running_crc = crc32Of(s->running_crc, s->in_buffer, piece);
             if (!sink.write(s->in_buffer, piece)) {
                 readError = true;
                 break;
             }
         }
+        if (!intact(s, *p))
+            complete = false;
         found = sink.end(complete && !readError);
         if (found)
             return 0;
@@ -581,6 +583,7 @@ int Unlzx::extract_normal(XMFileBase& archive, UnLZX* s, MemberSink& sink, bool&
             return 1;
         sink.begin(p->length);
         s->entry_left = p->length;
+        s->running_crc = 0;
         bool failed = false;
         while (s->entry_left > 0 && !failed) {
             if (take == s->out_pos) {
@@ -633,12 +636,13 @@ int Unlzx::extract_normal(XMFileBase& archive, UnLZX* s, MemberSink& sink, bool&
             zp_uint32 n = s->out_pos - take;
             if (n > s->entry_left)
                 n = s->entry_left;
+            s->running_crc = crc32Of(s->running_crc, s->window + take, n);
             if (!sink.write(s->window + take, n))
                 failed = true;
             s->entry_left -= n;
             take += n;
         }
-        if (cutShort(s))
+        if (cutShort(s) || !intact(s, *p))
             failed = true;
         found = sink.end(!failed);
         if (found)
@@ -685,7 +689,7 @@ bool Unlzx::decodeGroup(const zp_ubyte* packed, zp_uint32 packedLength, const zp
         return false;
     UnLZX* s = reader.state;
     for (int i = 0; i < count; i++) {
-        Pending* p = new (std::nothrow) Pending{lengths[i], nullptr};
+        Pending* p = new (std::nothrow) Pending{lengths[i], 0, false, nullptr};
         if (!p)
             return false;
         if (s->pending_last)

@@ -7,7 +7,9 @@
 // positions are coded with canonical Huffman codes that change block by block.
 // A group of merged members shares one decoder state, so a damaged block ends
 // the walk: a later member of the group could not be decoded anyway, and no
-// member is ever offered cut short.
+// member is ever offered cut short. Each member's data is checked against the
+// CRC-32 of its header; a mismatch, like any other damage, ends the walk with
+// an error, so a damaged archive never yields a member, not even a later one.
 #pragma once
 
 #include "core/KwString.h"
@@ -60,9 +62,6 @@ public:
     // True when every member came out whole.
     static bool decodeGroup(const zp_ubyte* packed, zp_uint32 packedLength, const zp_uint32* lengths, int count,
                             zp_ubyte* out);
-
-    // The CRC-32 of zlib and PKZIP, continued from `crc`.
-    static zp_uint32 crc32(zp_uint32 crc, const zp_ubyte* data, zp_uint32 length);
 
     // Block decoding, on the state of one extraction.
     static int make_decode_table(int symbols, int tableBits, const zp_ubyte* lengths, zp_uword* table,

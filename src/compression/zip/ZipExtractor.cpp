@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <zlib.h>
 #include <zzip/lib.h>
 #include <zzip/zzip.h>
 
@@ -32,10 +33,28 @@ zzip_ssize_t readFully(ZZIP_FILE* member, unsigned char* buffer, zzip_ssize_t le
     return got;
 }
 
+// The CRC-32 the central directory gives for the entry zzip_dir_read returns
+// next. The library checks no CRC and its public entry record carries none;
+// its directory record, which lib.h declares for code built on the library,
+// does.
+bool nextEntry(ZZIP_DIR* dir, ZZIP_DIRENT& entry, zp_uint32& crc)
+{
+    const zzip_dir_hdr* header = dir->hdr;
+    if (!header || !zzip_dir_read(dir, &entry))
+        return false;
+    crc = header->d_crc32;
+    return true;
+}
+
+zp_uint32 crc32Of(zp_uint32 crc, const unsigned char* data, zzip_ssize_t length)
+{
+    return (zp_uint32)crc32(crc, data, (uInt)length);
+}
+
 } // namespace
 
 bool ZipExtractor::copyMember(void* memberHandle, unsigned char* buffer, int headBytes, unsigned int directorySize,
-                              DecodeBudget& budget, const KwString& outFileName)
+                              zp_uint32 directoryCrc, DecodeBudget& budget, const KwString& outFileName)
 {
     ZZIP_FILE* member = static_cast<ZZIP_FILE*>(memberHandle);
     // The directory's size for the member is the most it may produce; it must
@@ -45,6 +64,7 @@ bool ZipExtractor::copyMember(void* memberHandle, unsigned char* buffer, int hea
     UnpackOutput out(outFileName, directorySize);
     if (!out.write(buffer, (zp_uint32)headBytes))
         return false;
+    zp_uint32 crc = crc32Of(0, buffer, headBytes);
     for (;;) {
         const zzip_ssize_t n = zzip_file_read(member, buffer, BufferSize);
         if (n < 0)
@@ -53,8 +73,9 @@ bool ZipExtractor::copyMember(void* memberHandle, unsigned char* buffer, int hea
             break;
         if (!budget.take((uint64_t)n) || !out.write(buffer, (zp_uint32)n))
             return false;
+        crc = crc32Of(crc, buffer, n);
     }
-    return out.close() && out.written() == directorySize;
+    return out.close() && out.written() == directorySize && crc == directoryCrc;
 }
 
 bool ZipExtractor::parseZip(int& code, bool extract, const KwString& outFileName)
@@ -72,7 +93,8 @@ bool ZipExtractor::parseZip(int& code, bool extract, const KwString& outFileName
         return false;
     }
     ZZIP_DIRENT entry;
-    if (!zzip_dir_read(dir, &entry)) {
+    zp_uint32 entryCrc = 0;
+    if (!nextEntry(dir, entry, entryCrc)) {
         code = NoEntries;
         zzip_dir_close(dir);
         return false;
@@ -96,13 +118,23 @@ bool ZipExtractor::parseZip(int& code, bool extract, const KwString& outFileName
             return false;
         }
         const zzip_ssize_t headBytes = readFully(member, buffer.get(), BufferSize);
-        // A member whose data cannot even be read is no module; the ones
-        // after it may be.
-        const bool isModule = headBytes >= 0 && budget.take((uint64_t)headBytes) &&
-                              XModule::identifyModule(buffer.get()) != nullptr;
+        // A damaged member ends the search: it may have been the module, and
+        // a later member must not stand in for it. A member that came out
+        // whole within the head is checked here; the module member is checked
+        // as it is copied; a longer member that is no module is skipped
+        // unread.
+        const bool whole = headBytes >= 0 && headBytes < BufferSize;
+        if (headBytes < 0 || (whole && ((unsigned int)headBytes != (unsigned int)entry.st_size ||
+                                        crc32Of(0, buffer.get(), headBytes) != entryCrc))) {
+            code = ReadError;
+            zzip_file_close(member);
+            zzip_dir_close(dir);
+            return false;
+        }
+        const bool isModule = budget.take((uint64_t)headBytes) && XModule::identifyModule(buffer.get()) != nullptr;
         if (isModule) {
-            if (extract && !copyMember(member, buffer.get(), (int)headBytes, (unsigned int)entry.st_size, budget,
-                                       outFileName)) {
+            if (extract && !copyMember(member, buffer.get(), (int)headBytes, (unsigned int)entry.st_size, entryCrc,
+                                       budget, outFileName)) {
                 code = ReadError;
                 zzip_file_close(member);
                 zzip_dir_close(dir);
@@ -116,7 +148,7 @@ bool ZipExtractor::parseZip(int& code, bool extract, const KwString& outFileName
         zzip_file_close(member);
         if (budget.remaining() == 0)
             break;
-    } while (zzip_dir_read(dir, &entry));
+    } while (nextEntry(dir, entry, entryCrc));
 
     zzip_dir_close(dir);
     code = NoModule;

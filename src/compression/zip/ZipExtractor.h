@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/KwString.h"
+#include "module/BasicTypes.h"
 
 class DecodeBudget;
 
@@ -16,7 +17,7 @@ public:
         CannotOpenArchive = 1,
         NotAnArchive = 2,
         NoEntries = 3,
-        ReadError = 4,
+        ReadError = 4,   // also damaged data: a CRC or size the directory denies
         NoModule = 5,
         OutOfMemory = 6,
         CannotOpenMember = 7
@@ -30,7 +31,7 @@ public:
 
 private:
     bool copyMember(void* member, unsigned char* buffer, int headBytes, unsigned int directorySize,
-                    DecodeBudget& budget, const KwString& outFileName);
+                    zp_uint32 directoryCrc, DecodeBudget& budget, const KwString& outFileName);
 
     KwString archiveName;
 };

@@ -126,14 +126,19 @@ TEST_F(LhaKind, HeaderChecks)
 {
     const Bytes module = makeModule(9000);
     Bytes out;
-    // A wrong checksum is tolerated when the member does not shrink.
+    // A wrong checksum: the first header must be right for the file to be an
+    // archive at all; a later one is tolerated when its member does not
+    // shrink.
+    const LhaMember text = zt_pack::lhaPacked("read.me", textBytes(3000), "-lh5-");
     LhaMember tolerated = zt_pack::lhaPacked("mod.a", module, "-lh5-");
     tolerated.badChecksum = true;
-    EXPECT_TRUE(unpack(input("c1.lha", zt_pack::writeLha({tolerated})), out));
+    EXPECT_FALSE(unpack(input("c0.lha", zt_pack::writeLha({tolerated})), out));
+    EXPECT_TRUE(unpack(input("c1.lha", zt_pack::writeLha({text, tolerated})), out));
+    EXPECT_TRUE(out == module);
     LhaMember shrinking = zt_pack::lhaPacked("mod.a", module, "-lh0-");
     shrinking.badChecksum = true;
     shrinking.claimUnpacked = 100;
-    EXPECT_FALSE(unpack(input("c2.lha", zt_pack::writeLha({shrinking})), out));
+    EXPECT_FALSE(unpack(input("c2.lha", zt_pack::writeLha({text, shrinking})), out));
 
     // The 64 MiB bound of the header: exactly 64 MiB is a valid header, one
     // byte more is not.
@@ -209,4 +214,93 @@ TEST(LhaDecoders, CutAndDamagedStreams)
     Bytes out(60000);
     for (int method : {1, 2})
         CLhaArchive::decodeRaw(method, noise.data(), (zp_uint32)noise.size(), out.data(), (zp_uint32)out.size());
+}
+
+// Damaged member data, stored or compressed, is a failed unpacking with no
+// output, also when an intact module follows: the damaged member may have
+// been the module.
+TEST_F(LhaKind, DamagedMembersFail)
+{
+    const Bytes module = makeModule(9000), other = makeModule(7000, 4);
+    // Byte 5000 of the data lies in the sample data, past what identifies
+    // the module.
+    const auto flipped = [](Bytes bytes) {
+        bytes[5000] ^= 0x10;
+        return bytes;
+    };
+    for (int level = 0; level <= 2; level++) {
+        for (const char* method : {"-lh0-", "-lh5-"}) {
+            // The header's CRC is that of the data; the stored data differ.
+            LhaMember damaged = zt_pack::lhaPacked("mod.a", module, method, level);
+            damaged.data = flipped(module);
+            Bytes out;
+            EXPECT_FALSE(unpack(input("d.lha", zt_pack::writeLha({damaged})), out)) << method << " level " << level;
+            EXPECT_FALSE(unpack(input("d2.lha", zt_pack::writeLha({damaged, zt_pack::lhaPacked("mod.b", other, "-lh0-")})),
+                                out))
+                << method << " level " << level;
+        }
+    }
+    // A damaged text member before the module ends the walk too.
+    LhaMember text = zt_pack::lhaPacked("read.me", textBytes(8000), "-lh0-");
+    text.data = flipped(text.data);
+    Bytes out;
+    EXPECT_FALSE(unpack(input("t.lha", zt_pack::writeLha({text, zt_pack::lhaPacked("mod.a", module, "-lh5-")})), out));
+    // Intact, the same archive unpacks.
+    ASSERT_TRUE(unpack(input("ok.lha", zt_pack::writeLha({zt_pack::lhaPacked("read.me", textBytes(8000), "-lh0-"),
+                                                           zt_pack::lhaPacked("mod.a", module, "-lh5-")})),
+                       out));
+    EXPECT_TRUE(out == module);
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+// Ordinary files whose first bytes pass the member walk's lenient header
+// reading (a length byte, zero sizes, a mismatched checksum it tolerates)
+// are not archives: identification asks for the whole header.
+TEST_F(LhaKind, IdentificationTakesTheWholeHeader)
+{
+    // A MOD titled like a real corpus song, its first sample unnamed: the
+    // title's first byte reads as a header length, the zeros as sizes.
+    ModFile mod("M.K.", 4, 1, {AmigaSample{4000}});
+    mod.text(0, "front 1");
+    for (size_t i = 20; i < 42; i++)
+        mod.bytes[i] = 0;
+    // An IT head: "IMPM" then zeros.
+    Bytes it(400, 0);
+    std::copy_n("IMPM", 4, it.begin());
+    const LhaMember member = zt_pack::lhaPacked("mod.a", makeModule(3000), "-lh5-");
+    const Bytes archive = zt_pack::writeLha({member});
+    // The same archive with one part of the header at a time made wrong.
+    const auto withChecksum = [](Bytes b) {
+        unsigned sum = 0;
+        for (unsigned i = 2; i < b[0] + 2u; i++)
+            sum += b[i];
+        b[1] = (unsigned char)sum;
+        return b;
+    };
+    Bytes method = archive, level = archive, checksum = archive, size = archive;
+    method[3] = 'x';
+    method = withChecksum(method);
+    level[20] = 3;
+    level = withChecksum(level);
+    checksum[1] ^= 0x55;
+    size[7] = 0xF0;   // packed size past the file's end
+    size = withChecksum(size);
+    const Bytes cut(archive.begin(), archive.end() - 100);
+
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        bool lha;
+    } cases[] = {{"archive", archive, true},  {"front_1.mod", mod.bytes, false}, {"it", it, false},
+                 {"method", method, false},   {"level", level, false},        {"checksum", checksum, false},
+                 {"size", size, false},       {"cut", cut, false}};
+    for (const auto& c : cases) {
+        const std::string path = input(c.name, c.bytes);
+        DecompressorLHA kind{KwString(path.c_str())};
+        EXPECT_EQ(kind.identify(), c.lha) << c.name;
+        Decompressor front{KwString(path.c_str())};
+        EXPECT_EQ(front.identify(), c.lha) << c.name;
+    }
+    EXPECT_TRUE(isModule(mod.bytes));
 }

@@ -115,6 +115,67 @@ TEST_F(LzxKind, BadHeaderCrcEndsTheWalk)
     ASSERT_TRUE(unpack(input("ok.lzx", zt_pack::writeLzx({good})), out));
 }
 
+// Damaged member data that still decode (a stored member, a compressed one
+// whose CRC-32 the header denies) are a failed unpacking with no output, also
+// when an intact module follows the damaged member.
+TEST_F(LzxKind, DamagedMembersFail)
+{
+    const Bytes module = makeModule(20000), other = makeModule(9000, 3);
+    // The member headers in order: offset of each within the archive.
+    const auto headers = [](const Bytes& archive) {
+        std::vector<size_t> at;
+        size_t h = 10;
+        while (h + 31 <= archive.size()) {
+            at.push_back(h);
+            const uint32_t packed = archive[h + 6] | archive[h + 7] << 8 | archive[h + 8] << 16 |
+                                    (uint32_t)archive[h + 9] << 24;
+            h += 31 + archive[h + 30] + archive[h + 14] + packed;
+        }
+        return at;
+    };
+    // Changes the data CRC-32 of the member whose header is at h; the header's
+    // own CRC is made to match again.
+    const auto denyDataCrc = [](Bytes archive, size_t h) {
+        archive[h + 22] ^= 0x01;
+        const size_t length = 31 + archive[h + 30] + archive[h + 14];
+        Bytes entry(length);
+        std::copy_n(archive.begin() + (long)h, length, entry.begin());
+        entry.at(26) = entry.at(27) = entry.at(28) = entry.at(29) = 0;
+        const uint32_t crc = zt_pack::crc32Of(entry);
+        for (int b = 0; b < 4; b++)
+            archive[h + 26 + b] = (unsigned char)(crc >> (8 * b));
+        return archive;
+    };
+
+    LzxGroup compressed, stored, next, merged;
+    compressed.members = {{"mod.one", module}};
+    stored.packMode = 0;
+    stored.members = {{"mod.one", module}};
+    next.members = {{"mod.two", other}};
+    merged.members = {{"readme", textBytes(3000)}, {"mod.one", module}};
+    const Bytes packed = zt_pack::writeLzx({compressed, next});
+    const Bytes plain = zt_pack::writeLzx({stored, next});
+    const Bytes group = zt_pack::writeLzx({merged});
+    Bytes out;
+    for (const Bytes& intact : {packed, plain, group})
+        ASSERT_TRUE(unpack(input("intact.lzx", intact), out));
+
+    Bytes plainData = plain;
+    const size_t first = headers(plain)[0];
+    plainData[first + 31 + 7 + 5000] ^= 0x10;   // sample data, past the module's head
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {{"compressed", denyDataCrc(packed, headers(packed)[0])},
+                 {"stored", plainData},
+                 {"merged text", denyDataCrc(group, headers(group)[0])},
+                 {"merged module", denyDataCrc(group, headers(group)[1])}};
+    for (const auto& c : cases)
+        EXPECT_FALSE(unpack(input("damaged.lzx", c.bytes), out)) << c.name;
+    EXPECT_TRUE(tempFiles().empty());
+}
+
 // Members that claim more than their data holds fail quickly, without a
 // cut-off module.
 TEST_F(LzxKind, ClaimsBeyondTheData)
@@ -181,7 +242,6 @@ TEST(LzxTables, DecodeTables)
     for (int i = 0; i < 9; i++)
         exact[255 + i] = chain[i];
     EXPECT_EQ(Unlzx::make_decode_table(768, 12, exact.data(), table, 5120), 0);
-    EXPECT_EQ(Unlzx::crc32(0, (const zp_ubyte*)"123456789", 9), 0xCBF43926u);
 }
 
 // Damaged groups: any result, never a fault or a hang.

@@ -136,6 +136,76 @@ TEST_F(ZipKind, BombStopsAtTheBound)
     }
 }
 
+namespace {
+
+uint32_t le32(const Bytes& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+
+// Where member `index`'s data start, by the local headers (zip writes no
+// data descriptors for files it reads).
+size_t memberData(const Bytes& zip, int index)
+{
+    size_t at = 0;
+    for (int i = 0;; i++) {
+        const size_t data = at + 30 + (zip[at + 26] | zip[at + 27] << 8) + (zip[at + 28] | zip[at + 29] << 8);
+        if (i == index)
+            return data;
+        at = data + le32(zip, at + 18);
+    }
+}
+
+// The offset of member `index`'s entry in the central directory.
+size_t directoryEntry(const Bytes& zip, int index)
+{
+    size_t at = 0;
+    for (int seen = -1; at + 4 <= zip.size(); at++)
+        if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2 && ++seen == index)
+            return at;
+    return 0;
+}
+
+} // namespace
+
+// Damaged member data the library reads without complaint (a stored member,
+// a deflated one whose CRC-32 the directory denies) is a failed unpacking
+// with no output. So is a damaged member before the module: it may have
+// been the module, and the one after it must not stand in for it.
+TEST_F(ZipKind, DamagedMembersFail)
+{
+    const Bytes module = makeModule(20000), small = makeModule(12000, 2), other = makeModule(9000, 3);
+    input("a.mod", module);
+    input("s.mod", small);
+    input("o.mod", other);
+    input("r.txt", textBytes(5000));
+    const Bytes stored = readBytes(zipOf("stored.zip", {"a.mod"}, "-0"));
+    const Bytes deflated = readBytes(zipOf("deflated.zip", {"a.mod"}, "-9"));
+    const Bytes textFirst = readBytes(zipOf("text.zip", {"r.txt", "o.mod"}, "-0"));
+    const Bytes moduleFirst = readBytes(zipOf("two.zip", {"s.mod", "o.mod"}, "-0"));
+    Bytes out;
+    for (const Bytes& intact : {stored, deflated, textFirst, moduleFirst})
+        ASSERT_TRUE(unpack(input("intact.zip", intact), out));
+
+    Bytes storedData = stored, deflatedCrc = deflated, textData = textFirst, moduleTag = moduleFirst;
+    storedData[memberData(stored, 0) + 5000] ^= 0x10;   // sample data, past the module's head
+    deflatedCrc[directoryEntry(deflated, 0) + 16] ^= 0x01;
+    textData[memberData(textFirst, 0) + 100] ^= 0x20;
+    moduleTag[memberData(moduleFirst, 0) + 1081] ^= 0x01;   // "M.K." no more: no module, and damaged
+    const struct
+    {
+        const char* name;
+        const Bytes& bytes;
+    } cases[] = {{"stored", storedData}, {"deflated", deflatedCrc}, {"text", textData}, {"tag", moduleTag}};
+    for (const auto& c : cases) {
+        const std::string path = input(std::string(c.name) + ".zip", c.bytes);
+        EXPECT_FALSE(unpack(path, out)) << c.name;
+        EXPECT_EQ(parse(path, true, temp + "/out"), ZipExtractor::ReadError) << c.name;
+        ::remove((temp + "/out").c_str());
+    }
+    EXPECT_TRUE(tempFiles().empty());
+}
+
 TEST(ZipIO, DescriptorsNameOpenFiles)
 {
     EXPECT_EQ(Myclose(-1), -1);

@@ -48,27 +48,37 @@ int findMethod(const char* id)
 }
 
 // The CRC-16 of LHA headers: polynomial 0x8005 taken bit-reversed, starting
-// at 0.
-struct Crc16Table
+// at 0. Eight bytes a step through eight tables: byte by byte it would cost
+// more than decoding a stored member.
+struct Crc16Tables
 {
-    zp_uword entries[256];
-    Crc16Table()
+    zp_uword t[8][256];
+    Crc16Tables()
     {
         for (unsigned n = 0; n < 256; n++) {
             unsigned c = n;
             for (int k = 0; k < 8; k++)
                 c = (c & 1) ? 0xA001 ^ (c >> 1) : c >> 1;
-            entries[n] = (zp_uword)c;
+            t[0][n] = (zp_uword)c;
         }
+        for (int k = 1; k < 8; k++)
+            for (unsigned n = 0; n < 256; n++)
+                t[k][n] = (zp_uword)((t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF]);
     }
 };
 
-zp_uword crc16(const zp_ubyte* data, zp_uint32 length)
+zp_uword crc16(const zp_ubyte* d, zp_uint32 length)
 {
-    static const Crc16Table table;
-    unsigned crc = 0;
-    for (zp_uint32 i = 0; i < length; i++)
-        crc = table.entries[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    static const Crc16Tables tables;
+    const auto& t = tables.t;
+    zp_uint32 crc = 0;
+    for (; length >= 8; d += 8, length -= 8) {
+        const zp_uint32 lo = crc ^ (d[0] | d[1] << 8);
+        crc = t[7][lo & 0xFF] ^ t[6][lo >> 8] ^ t[5][d[2]] ^ t[4][d[3]] ^ t[3][d[4]] ^ t[2][d[5]] ^ t[1][d[6]] ^
+              t[0][d[7]];
+    }
+    for (; length > 0; d++, length--)
+        crc = t[0][(crc ^ *d) & 0xFF] ^ (crc >> 8);
     return (zp_uword)crc;
 }
 

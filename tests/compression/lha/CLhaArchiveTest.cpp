@@ -241,12 +241,12 @@ TEST_F(LhaKind, DamagedMembersFail)
         }
     }
     // A damaged text member before the module ends the walk too.
-    LhaMember text = zt_pack::lhaPacked("read.me", textBytes(8000), "-lh0-");
+    LhaMember text = zt_pack::lhaPacked("read.me", textBytes(8003), "-lh0-");
     text.data = flipped(text.data);
     Bytes out;
     EXPECT_FALSE(unpack(input("t.lha", zt_pack::writeLha({text, zt_pack::lhaPacked("mod.a", module, "-lh5-")})), out));
     // Intact, the same archive unpacks.
-    ASSERT_TRUE(unpack(input("ok.lha", zt_pack::writeLha({zt_pack::lhaPacked("read.me", textBytes(8000), "-lh0-"),
+    ASSERT_TRUE(unpack(input("ok.lha", zt_pack::writeLha({zt_pack::lhaPacked("read.me", textBytes(8003), "-lh0-"),
                                                            zt_pack::lhaPacked("mod.a", module, "-lh5-")})),
                        out));
     EXPECT_TRUE(out == module);

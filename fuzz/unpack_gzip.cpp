@@ -1,4 +1,5 @@
 // links: compression rideruvez toolkit platform
+// testdata: archives
 #include "UnpackFuzz.h"
 
 #include "gzip/DecompressorGZIP.h"

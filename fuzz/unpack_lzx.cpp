@@ -1,4 +1,5 @@
 // links: compression rideruvez toolkit platform
+// testdata: archives
 #include "lzx/unlzx.h"
 #include "module/XModule.h"
 

@@ -118,20 +118,23 @@ bool ZipExtractor::parseZip(int& code, bool extract, const KwString& outFileName
             return false;
         }
         const zzip_ssize_t headBytes = readFully(member, buffer.get(), BufferSize);
-        // A damaged member ends the search: it may have been the module, and
-        // a later member must not stand in for it. A member that came out
-        // whole within the head is checked here; the module member is checked
-        // as it is copied; a longer member that is no module is skipped
-        // unread.
+        // Extracting, a damaged member ends the search: it may have been the
+        // module, and a later member must not stand in for it. A member that
+        // came out whole within the head is checked here; the module member
+        // is checked as it is copied; a longer member that is no module is
+        // skipped unread. Identification looks at the heads alone, so that a
+        // damaged archive is still known as one and its unpacking then fails.
         const bool whole = headBytes >= 0 && headBytes < BufferSize;
-        if (headBytes < 0 || (whole && ((unsigned int)headBytes != (unsigned int)entry.st_size ||
-                                        crc32Of(0, buffer.get(), headBytes) != entryCrc))) {
+        if (extract && (headBytes < 0 || (whole && ((unsigned int)headBytes != (unsigned int)entry.st_size ||
+                                                    crc32Of(0, buffer.get(), headBytes) != entryCrc)))) {
             code = ReadError;
             zzip_file_close(member);
             zzip_dir_close(dir);
             return false;
         }
-        const bool isModule = budget.take((uint64_t)headBytes) && XModule::identifyModule(buffer.get()) != nullptr;
+        // A member whose data cannot even be read is no module.
+        const bool isModule = headBytes >= 0 && budget.take((uint64_t)headBytes) &&
+                              XModule::identifyModule(buffer.get()) != nullptr;
         if (isModule) {
             if (extract && !copyMember(member, buffer.get(), (int)headBytes, (unsigned int)entry.st_size, entryCrc,
                                        budget, outFileName)) {

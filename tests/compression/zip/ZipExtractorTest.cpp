@@ -202,6 +202,10 @@ TEST_F(ZipKind, DamagedMembersFail)
         EXPECT_FALSE(unpack(path, out)) << c.name;
         EXPECT_EQ(parse(path, true, temp + "/out"), ZipExtractor::ReadError) << c.name;
         ::remove((temp + "/out").c_str());
+        // Identification reads the heads only: the file is still a ZIP with a
+        // module, so loading it says it is corrupt.
+        Decompressor front{KwString(path.c_str())};
+        EXPECT_TRUE(front.identify()) << c.name;
     }
     EXPECT_TRUE(tempFiles().empty());
 }

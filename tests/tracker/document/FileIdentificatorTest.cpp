@@ -103,14 +103,9 @@ TEST(FileIdentificator, TestdataModulesFollowTheReaders)
             std::vector<unsigned char> head = doc_test::readFile(path);
             head.resize(XModule::IdentifyBufferSize, 0);
             const bool readable = XModule::identifyModule(head.data()) != nullptr;
-            const int kind = kindOf(path);
-            // The LHA kind takes these three for archives (its header check
-            // accepts them), although it cannot unpack them.
-            const bool claimedByLHA = name == "small.gdm" || name == "format_dsmi_pan.amf" || name == "Test6.amf";
-            if (!readable && claimedByLHA)
-                EXPECT_TRUE(kind == 6 || kind == 3) << path;
-            else
-                EXPECT_EQ(kind, readable ? 1 : 3) << path;
+            // No module is taken for an archive (small.gdm, format_dsmi_pan.amf
+            // and Test6.amf once passed the LHA kind's header test).
+            EXPECT_EQ(kindOf(path), readable ? 1 : 3) << path;
         }
     }
 }
@@ -119,14 +114,19 @@ TEST(FileIdentificator, ArchivesAndPackedSongsAreCompressed)
 {
     ScratchDir dir;
     std::vector<Row> rows;
-    // The corpus's own .gz files store no file name, and the gzip kind takes
-    // only members with a name (flag byte 8), as gzip writes them.
+    // gzip files with a stored name and without one (gzip -n, and the
+    // corpus's own .gz files).
     const std::string xm = zt_test::corpusFiles("xm").empty() ? "" : zt_test::corpusFiles("xm")[0];
     if (!xm.empty() && doc_test::haveTool("gzip")) {
         ASSERT_TRUE(doc_test::copyFile(xm, dir.file("song.xm")));
         ASSERT_EQ(std::system(("gzip -k '" + dir.file("song.xm") + "'").c_str()), 0);
         rows.push_back({dir.file("song.xm.gz"), 6});
+        ASSERT_EQ(std::system(("gzip -n -c '" + dir.file("song.xm") + "' > '" + dir.file("unnamed.gz") + "'").c_str()),
+                  0);
+        rows.push_back({dir.file("unnamed.gz"), 6});
     }
+    for (const std::string& gz : zt_test::corpusFiles("gz"))
+        rows.push_back({gz, 6});
     const std::string archives = doc_test::sharedDir() + "/testdata/archives";
     // A ZIP counts once a member is a module some reader takes: these hold
     // DIGI and MDL songs (no reader yet) and a ZIP64 directory.

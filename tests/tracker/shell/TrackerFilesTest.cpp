@@ -300,6 +300,45 @@ TEST_F(TrackerFiles, PackedFilesLeaveNoTemporaryFileBehind)
     }
 }
 
+// A gzip file without a stored name opens like any other; a ZIP whose member
+// data are damaged is reported corrupt and leaves nothing behind, instead of
+// opening as a damaged song.
+TEST_F(TrackerFiles, NamelessAndDamagedPackedFiles)
+{
+    if (!haveTool("gzip") || !haveTool("zip"))
+        GTEST_SKIP() << "gzip or zip missing";
+    writeSong(path("inner.xm"), ModuleEditor::ModSaveTypeXM, "Packed song");
+    ASSERT_EQ(std::system(("cd '" + root + "' && gzip -n -c inner.xm > nameless.gz && zip -q -0 stored.zip inner.xm")
+                              .c_str()),
+              0);
+    // The last byte of the stored member's data, far from what identifies
+    // the song.
+    std::vector<unsigned char> zip = fileBytes(path("stored.zip"));
+    ASSERT_GT(zip.size(), 30u);
+    const size_t data = 30 + (zip[26] | zip[27] << 8) + (zip[28] | zip[29] << 8);
+    const size_t length = zip[18] | zip[19] << 8 | zip[20] << 16 | (size_t)zip[21] << 24;
+    zip[data + length - 1] ^= 0x01;
+    ASSERT_TRUE(putFile(path("damaged.zip"), zip));
+    PrivateTempDir temp(path("tmp"));
+
+    drop(path("nameless.gz"));
+    EXPECT_EQ(songTitle(), "Packed song");
+    EXPECT_TRUE(temp.leftovers().empty());
+
+    doc().setTitle("Before", 20);
+    doc().setChanged(false);
+    for (bool dropped : {true, false}) {
+        if (dropped)
+            drop(path("damaged.zip"));
+        else
+            EXPECT_FALSE(t().loadTypeFromFile(FileTypeSongAllModules, path("damaged.zip").c_str()));
+        EXPECT_EQ(boxText(), "Unrecognized type/corrupt file") << dropped;
+        EXPECT_EQ(songTitle(), "Before") << dropped;
+        EXPECT_TRUE(temp.leftovers().empty()) << dropped;
+        closeBox();
+    }
+}
+
 TEST_F(TrackerFiles, ChangesAreAskedForBeforeAModuleReplacesThem)
 {
     writeSong(path("next.xm"), ModuleEditor::ModSaveTypeXM, "Next song");

@@ -2,11 +2,15 @@
 # Packed songs named on the command line: a gzip file without a stored name
 # (gzip -n, as the corpus's own .gz songs are) opens its song; a ZIP whose
 # member has one damaged byte opens nothing (it used to open the damaged
-# song). A song named on the command line starts playing; Escape stops it.
+# song) and says so in a box. A song named on the command line starts
+# playing; Escape stops it.
 import os
 import subprocess
 
-from zte2e import Skip, check, write_small_xm
+from zte2e import Skip, check, wait_for, write_small_xm
+
+# The middle of the screen, where the error box sits.
+MIDDLE = (40, 90, 240, 60)
 
 
 def run(s):
@@ -36,16 +40,19 @@ def run(s):
     with open(os.path.join(s.dir, "damaged.zip"), "wb") as f:
         f.write(z)
 
-    # The platform follows a named file with Return, which here closes the
-    # error box at once: what stays is the untitled song and its screen.
     s.start()
-    plain = s.settled_screenshot("untitled")
+    quiet = s.settled_screenshot("untitled").region(*MIDDLE)
     s.close_window()
     check(s.wait_exit() == 0, "exit code")
 
+    # The box says the file is corrupt and stays until the user answers it.
     s.start("damaged.zip")
-    shot = s.settled_screenshot("damaged-zip")
+    box = s.settled_screenshot("damaged-zip").region(*MIDDLE)
+    check(box != quiet, "nothing says the archive is corrupt")
     check(s.title() == "ZarvoTracker - Untitled.xm", "title %r" % s.title())
-    check(not shot.differences(plain), "the screen differs from an untitled start")
+    s.key("Return")
+    wait_for(lambda: s.screenshot("damaged-zip-answered").region(*MIDDLE) == quiet, 10, "the box to close")
+    s.settled_screenshot("damaged-zip-answered")
+    check(s.title() == "ZarvoTracker - Untitled.xm", "title %r" % s.title())
     s.close_window()
     check(s.wait_exit() == 0, "exit code")

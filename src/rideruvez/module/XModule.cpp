@@ -17,7 +17,10 @@ const zp_uint32 XModule::numValidXMEffects = 24;
 
 XModule::XModule()
     : type(ModuleTypeUnknown), moduleLoaded(false), samplePoolCount(0), messageCursor(nullptr), numSubSongs(0),
-      instr(nullptr), smp(nullptr), phead(nullptr), messageSize(0), message(nullptr), venvs(nullptr),
+      // Readers answer Results::OutOfMemory when a table is missing, so a failed allocation
+      // leaves a module that refuses to load rather than one that crashes.
+      instr(new (std::nothrow) TXMInstrument[MAXINSTRUMENTS]), smp(new (std::nothrow) TXMSample[MAXSAMPLES]),
+      phead(new (std::nothrow) TXMPattern[MAXPATTERNS]), messageSize(0), message(nullptr), venvs(nullptr),
       numVEnvsAllocated(0), numVEnvs(0), penvs(nullptr), numPEnvsAllocated(0), numPEnvs(0), fenvs(nullptr),
       numFEnvsAllocated(0), numFEnvs(0), vibenvs(nullptr), numVibEnvsAllocated(0), numVibEnvs(0), pfenvs(nullptr),
       numPFEnvsAllocated(0), numPFEnvs(0)
@@ -26,11 +29,6 @@ XModule::XModule()
     std::memset(subSongPositions, 0, sizeof(subSongPositions));
     std::memset(&header, 0, sizeof(header));
 
-    // Readers answer Results::OutOfMemory when a table is missing, so a failed allocation here
-    // leaves a module that refuses to load rather than one that crashes.
-    instr = new (std::nothrow) TXMInstrument[MAXINSTRUMENTS];
-    smp = new (std::nothrow) TXMSample[MAXSAMPLES];
-    phead = new (std::nothrow) TXMPattern[MAXPATTERNS];
     if (instr)
         std::memset(instr, 0, sizeof(TXMInstrument) * MAXINSTRUMENTS);
     if (smp)
@@ -251,6 +249,37 @@ bool XModule::addEnvelope(TEnvelope*& envs, const TEnvelope& envelope, zp_uint32
     }
     envs[numEnvs++] = envelope;
     return true;
+}
+
+const TEnvelope* XModule::getEnvelope(zp_sint32 list, zp_uint32 index) const
+{
+    const TEnvelope* envs = nullptr;
+    switch (list) {
+    case EnvelopeListVolume: envs = venvs; break;
+    case EnvelopeListPanning: envs = penvs; break;
+    case EnvelopeListFrequency: envs = fenvs; break;
+    case EnvelopeListVibrato: envs = vibenvs; break;
+    case EnvelopeListPitchFilter: envs = pfenvs; break;
+    default: return nullptr;
+    }
+    return envs != nullptr && index < getNumEnvelopes(list) ? &envs[index] : nullptr;
+}
+
+TEnvelope* XModule::getEnvelope(zp_sint32 list, zp_uint32 index)
+{
+    return const_cast<TEnvelope*>(static_cast<const XModule*>(this)->getEnvelope(list, index));
+}
+
+zp_uint32 XModule::getNumEnvelopes(zp_sint32 list) const
+{
+    switch (list) {
+    case EnvelopeListVolume: return numVEnvs;
+    case EnvelopeListPanning: return numPEnvs;
+    case EnvelopeListFrequency: return numFEnvs;
+    case EnvelopeListVibrato: return numVibEnvs;
+    case EnvelopeListPitchFilter: return numPFEnvs;
+    default: return 0;
+    }
 }
 
 char* XModule::allocateSongMessage(unsigned int size)

@@ -245,6 +245,17 @@ public:
         ModuleTypeXM = 29
     };
 
+    // The envelope lists, in the order of the samples' envelope numbers.
+    enum EnvelopeLists
+    {
+        EnvelopeListVolume = 0,        // venvs
+        EnvelopeListPanning = 1,       // penvs
+        EnvelopeListFrequency = 2,     // fenvs
+        EnvelopeListVibrato = 3,       // vibenvs
+        EnvelopeListPitchFilter = 4,   // pfenvs
+        NumEnvelopeLists = 5
+    };
+
     // Format flags of loadSample; several may be combined.
     enum
     {
@@ -330,13 +341,18 @@ public:
     zp_sint32 numSubSongs;
 
     TXMHeader header;
-    TXMInstrument* instr;
-    TXMSample* smp;
-    TXMPattern* phead;
+    // Allocated once with the module and never moved: a record's address
+    // stays valid while the module lives. What a record points to (sample
+    // data, pattern cells) and the envelope lists below do move.
+    TXMInstrument* const instr;
+    TXMSample* const smp;
+    TXMPattern* const phead;
 
     zp_uint32 messageSize;
     char* message;
 
+    // The envelope lists grow by reallocation (addEnvelope): whoever keeps an
+    // envelope keeps its list and index and asks getEnvelope when it reads.
     TEnvelope* venvs;
     zp_uint32 numVEnvsAllocated;
     zp_uint32 numVEnvs;
@@ -368,6 +384,11 @@ public:
     void removeSamplePtr(zp_ubyte* data);
     static bool addEnvelope(TEnvelope*& envs, const TEnvelope& envelope, zp_uint32& numEnvsAllocated,
                             zp_uint32& numEnvs);
+    // Entry index (0-based) of a list, or null past its end or for a list
+    // that does not exist.
+    TEnvelope* getEnvelope(zp_sint32 list, zp_uint32 index);
+    const TEnvelope* getEnvelope(zp_sint32 list, zp_uint32 index) const;
+    zp_uint32 getNumEnvelopes(zp_sint32 list) const;
     char* allocateSongMessage(unsigned int size);
     void addSongMessageLine(const char* line);
     static void convertStr(char* dst, const char* src, int len, bool filter);

@@ -128,16 +128,10 @@ const TEnvelope* PlayerIT::envelopeFrom(zp_sint32 list, zp_uint32 number) const
 {
     if (number == 0)
         return nullptr;
-    const TEnvelope* envs = nullptr;
-    zp_uint32 count = 0;
-    switch (list) {
-    case 0: envs = module->venvs; count = module->numVEnvs; break;
-    case 1: envs = module->penvs; count = module->numPEnvs; break;
-    case 2: envs = module->fenvs; count = module->numFEnvs; break;
-    case 3: envs = module->vibenvs; count = module->numVibEnvs; break;
-    default: envs = module->pfenvs; count = module->numPFEnvs; break;
-    }
-    return (envs && number <= count) ? &envs[number - 1] : nullptr;
+    // Every other list number names the pitch/filter list.
+    if (list < XModule::EnvelopeListVolume || list > XModule::EnvelopeListVibrato)
+        list = XModule::EnvelopeListPitchFilter;
+    return module->getEnvelope(list, number - 1);
 }
 
 void PlayerIT::triggerEnvelope(TPrEnv& env, const TEnvelope* e)

@@ -119,6 +119,7 @@ public:
         zp_ubyte avibswcnt;
     };
 
+    // The module's first four envelope lists (XModule::EnvelopeLists).
     enum EnvelopeKinds
     {
         EnvelopeVolume = 0,

@@ -239,31 +239,16 @@ void PlayerSTD::prenvelope(zp_sint32 /*channel*/, TPrEnv* env, bool keyon)
     }
 }
 
+static_assert((int)PlayerSTD::EnvelopeVolume == (int)XModule::EnvelopeListVolume &&
+                  (int)PlayerSTD::EnvelopePanning == (int)XModule::EnvelopeListPanning &&
+                  (int)PlayerSTD::EnvelopeFrequency == (int)XModule::EnvelopeListFrequency &&
+                  (int)PlayerSTD::EnvelopePitch == (int)XModule::EnvelopeListVibrato,
+              "the kinds name the module's lists");
+
 const TEnvelope* PlayerSTD::sampleEnvelope(zp_uint32 number, EnvelopeKinds kind) const
 {
-    if (number == 0)
-        return nullptr;
-    const TEnvelope* list = nullptr;
-    zp_uint32 count = 0;
-    switch (kind) {
-    case EnvelopeVolume:
-        list = module->venvs;
-        count = module->numVEnvs;
-        break;
-    case EnvelopePanning:
-        list = module->penvs;
-        count = module->numPEnvs;
-        break;
-    case EnvelopeFrequency:
-        list = module->fenvs;
-        count = module->numFEnvs;
-        break;
-    case EnvelopePitch:
-        list = module->vibenvs;
-        count = module->numVibEnvs;
-        break;
-    }
-    return (list && number <= count) ? &list[number - 1] : nullptr;
+    // Numbers count from 1.
+    return number != 0 ? module->getEnvelope(kind, number - 1) : nullptr;
 }
 
 void PlayerSTD::triggerEnvelope(TPrEnv& env, const TEnvelope* envelope)

@@ -89,7 +89,7 @@ ModuleEditor::ModuleEditor()
 
     envelopeEditor = new EnvelopeEditor();
     envelopeEditor->addNotificationListener(changesListener);
-    envelopeEditor->attachEnvelope(nullptr, module);
+    envelopeEditor->detachEnvelope();
 
     moduleServices = new ModuleServices(*module);
 }

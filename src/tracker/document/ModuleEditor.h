@@ -141,8 +141,10 @@ public:
     zp_ubyte* getSampleTable(zp_sint32 i);
     bool updateSampleTable(zp_sint32 i, const zp_ubyte* noteToSlot);
     bool updateInstrumentData(zp_sint32 i);
+    // kind 0 the volume, 1 the panning envelope of the slot's sample; the
+    // index in the module's list (XModule::getEnvelope), -1 none.
     void reloadEnvelope(zp_sint32 i, zp_sint32 slot, zp_sint32 kind);
-    TEnvelope* getEnvelope(zp_sint32 i, zp_sint32 slot, zp_sint32 kind);
+    zp_sint32 getEnvelopeIndex(zp_sint32 i, zp_sint32 slot, zp_sint32 kind);
     void reloadSample(zp_sint32 i, zp_sint32 slot);
     zp_sint32 allocateInstrument();
     bool freeInstrument();

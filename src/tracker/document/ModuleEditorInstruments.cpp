@@ -177,26 +177,26 @@ bool ModuleEditor::updateInstrumentData(zp_sint32 i)
     return true;
 }
 
-TEnvelope* ModuleEditor::getEnvelope(zp_sint32 i, zp_sint32 slot, zp_sint32 kind)
+zp_sint32 ModuleEditor::getEnvelopeIndex(zp_sint32 i, zp_sint32 slot, zp_sint32 kind)
 {
     EditorInstrument* rec = getInstrumentInfo(i);
     if (!rec || slot < 0 || slot >= rec->numUsedSamples)
-        return nullptr;
+        return -1;
     TXMSample& s = module->smp[rec->usedSamples[slot]];
     if (s.venvnum == 0 && rec->volumeEnvelope >= 0)
         s.venvnum = (zp_uword)(rec->volumeEnvelope + 1);
     if (s.penvnum == 0 && rec->panningEnvelope >= 0)
         s.penvnum = (zp_uword)(rec->panningEnvelope + 1);
-    if (kind == 0 && s.venvnum >= 1 && s.venvnum <= module->numVEnvs)
-        return &module->venvs[s.venvnum - 1];
-    if (kind == 1 && s.penvnum >= 1 && s.penvnum <= module->numPEnvs)
-        return &module->penvs[s.penvnum - 1];
-    return nullptr;
+    const zp_uword number = kind == 0 ? s.venvnum : kind == 1 ? s.penvnum : 0;
+    if (number == 0 || number > module->getNumEnvelopes(kind))
+        return -1;
+    return number - 1;
 }
 
 void ModuleEditor::reloadEnvelope(zp_sint32 i, zp_sint32 slot, zp_sint32 kind)
 {
-    envelopeEditor->attachEnvelope(getEnvelope(i, slot, kind), module);
+    // By index: the list may move when an instrument is added.
+    envelopeEditor->attachEnvelope(module, kind, getEnvelopeIndex(i, slot, kind));
 }
 
 void ModuleEditor::reloadSample(zp_sint32 i, zp_sint32 slot)

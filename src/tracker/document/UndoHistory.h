@@ -1,6 +1,7 @@
 // The undo stacks of the last few objects an editor left, so that switching
-// back to a pattern, sample or envelope brings its steps back. Keys are only
-// compared, never dereferenced.
+// back to a pattern, sample or envelope brings its steps back. A key names
+// the object (a record's address, or an envelope's list and index) and is
+// only compared; Key() is the key of no object.
 #pragma once
 
 #include "core/KwAssert.h"
@@ -12,7 +13,7 @@ class UndoHistory
 public:
     struct Entry
     {
-        Key* key;
+        Key key;
         KwUndoStack<Type>* undoStack;
     };
 
@@ -21,7 +22,7 @@ public:
           size(historySize > 0 ? historySize : 1)
     {
         for (kw_int32 i = 0; i < size; i++)
-            patternHistory[i] = Entry{nullptr, nullptr};
+            patternHistory[i] = Entry{Key(), nullptr};
     }
 
     ~UndoHistory()
@@ -37,11 +38,11 @@ public:
     // Files oldStack under oldKey (when given), then hands out the stack filed
     // for newKey, or null. The caller owns what it gets. When the history is
     // full, filing drops the oldest stack first, even if it is newKey's.
-    KwUndoStack<Type>* getUndoStack(Key* newKey, Key* oldKey, KwUndoStack<Type>* oldStack)
+    KwUndoStack<Type>* getUndoStack(const Key& newKey, const Key& oldKey, KwUndoStack<Type>* oldStack)
     {
         if (oldStack) {
             if (patternHistoryNumEntries < size) {
-                KW_ASSERT(patternHistory[patternHistoryNumEntries].key == nullptr);
+                KW_ASSERT(patternHistory[patternHistoryNumEntries].key == Key());
                 KW_ASSERT(patternHistory[patternHistoryNumEntries].undoStack == nullptr);
                 patternHistory[patternHistoryNumEntries++] = Entry{oldKey, oldStack};
             } else {
@@ -54,13 +55,13 @@ public:
         }
 
         for (kw_int32 i = 0; i < patternHistoryNumEntries; i++) {
-            if (patternHistory[i].key != newKey)
+            if (!(patternHistory[i].key == newKey))
                 continue;
             KwUndoStack<Type>* found = patternHistory[i].undoStack;
             for (kw_int32 j = i; j < patternHistoryNumEntries - 1; j++)
                 patternHistory[j] = patternHistory[j + 1];
             patternHistoryNumEntries--;
-            patternHistory[patternHistoryNumEntries] = Entry{nullptr, nullptr};
+            patternHistory[patternHistoryNumEntries] = Entry{Key(), nullptr};
             return found;
         }
         return nullptr;

@@ -293,31 +293,63 @@ bool SampleUndoStackEntry::operator==(const SampleUndoStackEntry& other) const
 
 EnvelopeUndoStackEntry::EnvelopeUndoStackEntry(const TEnvelope& envelope, const UserData* data)
     : UndoStackEntry(data),
-      num(envelope.num > MaxPoints ? (zp_ubyte)MaxPoints : envelope.num),
+      points(nullptr),
+      numSlots(envelope.num > MinSlots ? envelope.num : MinSlots),
+      num(envelope.num),
       sustain(envelope.sustain),
       loops(envelope.loops),
       loope(envelope.loope),
       type(envelope.type)
 {
-    std::memcpy(points, envelope.env, sizeof(points));
+    points = new zp_uword[2 * numSlots];
+    std::memcpy(points, envelope.env, sizeof(zp_uword) * 2 * numSlots);
 }
 
-EnvelopeUndoStackEntry::~EnvelopeUndoStackEntry() {}
+EnvelopeUndoStackEntry::EnvelopeUndoStackEntry(const EnvelopeUndoStackEntry& other)
+    : UndoStackEntry(other), points(nullptr), numSlots(0)
+{
+    copyPoints(other);
+}
+
+EnvelopeUndoStackEntry& EnvelopeUndoStackEntry::operator=(const EnvelopeUndoStackEntry& other)
+{
+    if (this != &other) {
+        UndoStackEntry::operator=(other);
+        copyPoints(other);
+    }
+    return *this;
+}
+
+void EnvelopeUndoStackEntry::copyPoints(const EnvelopeUndoStackEntry& other)
+{
+    zp_uword* copy = new zp_uword[2 * other.numSlots];
+    std::memcpy(copy, other.points, sizeof(zp_uword) * 2 * other.numSlots);
+    delete[] points;
+    points = copy;
+    numSlots = other.numSlots;
+    num = other.num;
+    sustain = other.sustain;
+    loops = other.loops;
+    loope = other.loope;
+    type = other.type;
+}
+
+EnvelopeUndoStackEntry::~EnvelopeUndoStackEntry()
+{
+    delete[] points;
+}
 
 bool EnvelopeUndoStackEntry::operator==(const EnvelopeUndoStackEntry& other) const
 {
     if (num != other.num || sustain != other.sustain || loops != other.loops || loope != other.loope ||
         type != other.type)
         return false;
-    for (int i = 0; i < num; i++)
-        if (points[i][0] != other.points[i][0] || points[i][1] != other.points[i][1])
-            return false;
-    return true;
+    return std::memcmp(points, other.points, sizeof(zp_uword) * 2 * num) == 0;
 }
 
 void EnvelopeUndoStackEntry::GetEnvelope(TEnvelope& envelope) const
 {
-    std::memcpy(envelope.env, points, sizeof(points));
+    std::memcpy(envelope.env, points, sizeof(zp_uword) * 2 * numSlots);
     envelope.num = num;
     envelope.sustain = sustain;
     envelope.loops = loops;

@@ -124,29 +124,34 @@ private:
     zp_uint32 checkSum;
 };
 
-// The first 12 points of an envelope and its shape values. Envelopes of songs
-// hold at most 12 points; a longer one is cut to 12 in the snapshot.
+// The points of an envelope and its shape values: always the first 12 point
+// slots, and every point in use beyond them (readers keep up to 25).
 class EnvelopeUndoStackEntry : public UndoStackEntry
 {
 public:
-    static constexpr int MaxPoints = 12;
+    static constexpr int MinSlots = 12;
 
     EnvelopeUndoStackEntry(const TEnvelope& envelope, const UserData* userData);
-    EnvelopeUndoStackEntry(const EnvelopeUndoStackEntry& other) = default;
-    EnvelopeUndoStackEntry& operator=(const EnvelopeUndoStackEntry& other) = default;
+    EnvelopeUndoStackEntry(const EnvelopeUndoStackEntry& other);
+    EnvelopeUndoStackEntry& operator=(const EnvelopeUndoStackEntry& other);
     ~EnvelopeUndoStackEntry() override;
 
     bool operator==(const EnvelopeUndoStackEntry& other) const;
     bool operator!=(const EnvelopeUndoStackEntry& other) const { return !(*this == other); }
 
-    // Writes the 12 points and the shape values back; the byte after the type
-    // becomes 0, every other byte of the envelope stays.
+    // Writes the held point slots and the shape values back; the byte after
+    // the type becomes 0, every other byte of the envelope stays.
     void GetEnvelope(TEnvelope& envelope) const;
 
     zp_ubyte getNumPoints() const { return num; }
+    kw_int32 getNumSlots() const { return numSlots; }
 
 private:
-    zp_uword points[MaxPoints][2];
+    void copyPoints(const EnvelopeUndoStackEntry& other);
+
+    // numSlots pairs (x, y).
+    zp_uword* points;
+    kw_int32 numSlots;
     zp_ubyte num;
     zp_ubyte sustain;
     zp_ubyte loops;

@@ -71,13 +71,13 @@ EnvelopeEditor::ClipBoard* EnvelopeEditor::getClipBoard()
 // Life cycle
 
 EnvelopeEditor::EnvelopeEditor()
-    : envelope(nullptr),
+    : attached(),
       envelopeType(EnvelopeTypeVolume),
       selectionDragging(false),
       selectionIndex(-1),
       beforeSnapshot(nullptr),
       undoStack(nullptr),
-      undoHistory(new UndoHistory<TEnvelope, EnvelopeUndoStackEntry>(UndoHistorySize))
+      undoHistory(new UndoHistory<EnvelopeRef, EnvelopeUndoStackEntry>(UndoHistorySize))
 {
 }
 
@@ -88,12 +88,18 @@ EnvelopeEditor::~EnvelopeEditor()
     delete beforeSnapshot;
 }
 
-void EnvelopeEditor::attachEnvelope(TEnvelope* newEnvelope, XModule* newModule)
+void EnvelopeEditor::attachEnvelope(XModule* newModule, kw_int32 list, kw_int32 index)
 {
-    if (newEnvelope != envelope)
+    EnvelopeRef next;
+    if (newModule != nullptr && index >= 0) {
+        next.module = newModule;
+        next.list = list;
+        next.index = index;
+    }
+    if (!(next == attached))
         selectionIndex = -1;
 
-    if (newEnvelope != nullptr) {
+    if (!next.isNone()) {
         if (undoStack == nullptr) {
             undoStack = new KwUndoStack<EnvelopeUndoStackEntry>(UndoStackSize);
         } else {
@@ -103,21 +109,28 @@ void EnvelopeEditor::attachEnvelope(TEnvelope* newEnvelope, XModule* newModule)
                 delete old;
                 old = nullptr;
             }
-            undoStack = undoHistory->getUndoStack(newEnvelope, envelope, old);
+            undoStack = undoHistory->getUndoStack(next, attached, old);
             if (undoStack == nullptr)
                 undoStack = new KwUndoStack<EnvelopeUndoStackEntry>(UndoStackSize);
         }
     }
 
-    envelope = newEnvelope;
+    attached = next;
     module = newModule;
     notifyListener(NotifyObjectAttached);
+}
+
+TEnvelope* EnvelopeEditor::getEnvelope() const
+{
+    if (attached.isNone())
+        return nullptr;
+    return attached.module->getEnvelope(attached.list, static_cast<zp_uint32>(attached.index));
 }
 
 void EnvelopeEditor::reset()
 {
     delete undoHistory;
-    undoHistory = new UndoHistory<TEnvelope, EnvelopeUndoStackEntry>(UndoHistorySize);
+    undoHistory = new UndoHistory<EnvelopeRef, EnvelopeUndoStackEntry>(UndoHistorySize);
     if (undoStack != nullptr) {
         delete undoStack;
         undoStack = new KwUndoStack<EnvelopeUndoStackEntry>(UndoStackSize);
@@ -129,16 +142,19 @@ void EnvelopeEditor::reset()
 
 bool EnvelopeEditor::isEmptyEnvelope() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope == nullptr || envelope->num == 0;
 }
 
 bool EnvelopeEditor::canCopy() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr && envelope->num > 1;
 }
 
 kw_int32 EnvelopeEditor::getHorizontalExtent() const
 {
+    const TEnvelope* envelope = getEnvelope();
     if (envelope == nullptr || envelope->num == 0)
         return -1;
     kw_int32 extent = 0;
@@ -150,41 +166,49 @@ kw_int32 EnvelopeEditor::getHorizontalExtent() const
 
 bool EnvelopeEditor::isEnvelopeEnabled() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr && (envelope->type & TypeEnabled) != 0;
 }
 
 bool EnvelopeEditor::isSustainEnabled() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr && (envelope->type & TypeSustain) != 0;
 }
 
 bool EnvelopeEditor::isLoopEnabled() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr && (envelope->type & TypeLoop) != 0;
 }
 
 kw_int32 EnvelopeEditor::getSustainPtIndex() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr ? envelope->sustain : 0;
 }
 
 kw_int32 EnvelopeEditor::getLoopStartPtIndex() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr ? envelope->loops : 0;
 }
 
 kw_int32 EnvelopeEditor::getLoopEndPtIndex() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr ? envelope->loope : 0;
 }
 
 bool EnvelopeEditor::canUndo() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr && undoStack != nullptr && undoStack->curIndex != -1;
 }
 
 bool EnvelopeEditor::canRedo() const
 {
+    const TEnvelope* envelope = getEnvelope();
     return envelope != nullptr && undoStack != nullptr && undoStack->topIndex != undoStack->curIndex + 1;
 }
 
@@ -193,6 +217,7 @@ bool EnvelopeEditor::canRedo() const
 
 void EnvelopeEditor::prepareUndo()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     delete beforeSnapshot;
@@ -201,6 +226,7 @@ void EnvelopeEditor::prepareUndo()
 
 void EnvelopeEditor::finishUndo()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr || beforeSnapshot == nullptr)
         return;
     const EnvelopeUndoStackEntry after(*envelope, nullptr);
@@ -219,13 +245,14 @@ void EnvelopeEditor::finishUndo()
 
 void EnvelopeEditor::revoke(const EnvelopeUndoStackEntry* entry)
 {
-    entry->GetEnvelope(*envelope);
+    entry->GetEnvelope(*getEnvelope());
     notifyListener(NotifyEnvelopeRestored);
     notifyListener(NotifyContentChanged);
 }
 
 void EnvelopeEditor::undo()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr || undoStack == nullptr)
         return;
     const EnvelopeUndoStackEntry* entry = undoStack->Pop();
@@ -235,6 +262,7 @@ void EnvelopeEditor::undo()
 
 void EnvelopeEditor::redo()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr || undoStack == nullptr)
         return;
     const EnvelopeUndoStackEntry* entry = undoStack->Advance();
@@ -247,6 +275,7 @@ void EnvelopeEditor::redo()
 
 void EnvelopeEditor::addPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr || envelope->num >= MaxPoints)
         return;
     prepareUndo();
@@ -285,6 +314,7 @@ void EnvelopeEditor::addPoint()
 
 void EnvelopeEditor::deletePoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     // A stale selection (beyond the points) deletes nothing.
     if (envelope == nullptr || envelope->num < 3 || selectionIndex < 0 || selectionIndex >= envelope->num)
         return;
@@ -309,16 +339,23 @@ void EnvelopeEditor::deletePoint()
 
 void EnvelopeEditor::setEnvelopePoint(kw_int32 index, kw_int32 x, kw_int32 y)
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr || envelope->num == 0 || index < 0 || index >= envelope->num)
         return;
     TEnvelope& e = *envelope;
     if (index == 0) {
         x = 0;
     } else {
-        if (x <= pointX(e, index - 1))
-            x = pointX(e, index - 1) + 1;
+        const kw_int32 previous = pointX(e, index - 1);
+        if (x <= previous)
+            x = previous + 1;
         if (index < e.num - 1 && x >= pointX(e, index + 1))
             x = pointX(e, index + 1) - 1;
+        // Neighbours without room between them (a scale below 100 % leaves
+        // points on one x) keep the point on the previous x: an x running
+        // backwards makes the player read the envelope past its end.
+        if (x < previous)
+            x = previous;
     }
     pointX(e, index) = static_cast<zp_uword>(clampInt(x, 0, MaxX));
     pointY(e, index) = static_cast<zp_uword>(clampInt(y, 0, MaxY));
@@ -346,6 +383,7 @@ void EnvelopeEditor::endSelectionDragging()
 
 void EnvelopeEditor::selectPreviousSustainPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -356,6 +394,7 @@ void EnvelopeEditor::selectPreviousSustainPoint()
 
 void EnvelopeEditor::selectNextSustainPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -366,6 +405,7 @@ void EnvelopeEditor::selectNextSustainPoint()
 
 void EnvelopeEditor::selectPreviousLoopStartPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -378,6 +418,7 @@ void EnvelopeEditor::selectPreviousLoopStartPoint()
 
 void EnvelopeEditor::selectNextLoopStartPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -390,6 +431,7 @@ void EnvelopeEditor::selectNextLoopStartPoint()
 
 void EnvelopeEditor::selectPreviousLoopEndPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -402,6 +444,7 @@ void EnvelopeEditor::selectPreviousLoopEndPoint()
 
 void EnvelopeEditor::selectNextLoopEndPoint()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -414,6 +457,7 @@ void EnvelopeEditor::selectNextLoopEndPoint()
 
 void EnvelopeEditor::switchTypeBit(kw_uint8 bit, bool enable)
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();
@@ -443,6 +487,7 @@ void EnvelopeEditor::enableLoop(bool enable)
 
 void EnvelopeEditor::tool_xScaleEnvelope(const FilterParameters* parameters)
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     const float factor = parameters != nullptr ? parameters->getFloat(0) : 0.0f;
@@ -457,6 +502,7 @@ void EnvelopeEditor::tool_xScaleEnvelope(const FilterParameters* parameters)
 
 void EnvelopeEditor::tool_yScaleEnvelope(const FilterParameters* parameters)
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     const float factor = parameters != nullptr ? parameters->getFloat(0) : 0.0f;
@@ -480,18 +526,21 @@ void EnvelopeEditor::tool_yScaleEnvelope(const FilterParameters* parameters)
 
 void EnvelopeEditor::makeCopy()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (canCopy())
         getClipBoard()->makeCopy(*envelope);
 }
 
 void EnvelopeEditor::dropStaleSelection()
 {
+    const TEnvelope* envelope = getEnvelope();
     if (envelope != nullptr && selectionIndex >= envelope->num)
         selectionIndex = -1;
 }
 
 void EnvelopeEditor::pasteCopy()
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     ClipBoard* clipBoard = getClipBoard();
@@ -505,6 +554,7 @@ void EnvelopeEditor::pasteCopy()
 
 void EnvelopeEditor::pasteOther(const TEnvelope& source)
 {
+    TEnvelope* const envelope = getEnvelope();
     if (envelope == nullptr)
         return;
     prepareUndo();

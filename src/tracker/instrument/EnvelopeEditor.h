@@ -8,6 +8,11 @@
 // envelope: the stacks of the last few envelopes left are kept in a history
 // and come back when the envelope is attached again.
 //
+// The editor keeps the envelope as a list and an index of the module and
+// looks it up whenever it reads or writes: the module's envelope lists move
+// when they grow (a new instrument may add an envelope), so an address kept
+// across an event would point into freed memory.
+//
 // The player reads the envelope while it is edited; edits write single
 // fields in place and never need the player paused.
 #pragma once
@@ -18,6 +23,7 @@
 #include "document/UndoStackEntry.h"
 
 class FilterParameters;
+class XModule;
 struct TEnvelope;
 
 class EnvelopeEditor : public EditorBase
@@ -66,15 +72,34 @@ public:
 
     static ClipBoard* getClipBoard();
 
+    // Which envelope: a list of the module (XModule::EnvelopeLists) and the
+    // position in it. It names the envelope's undo steps in the history too.
+    struct EnvelopeRef
+    {
+        XModule* module = nullptr;
+        kw_int32 list = -1;
+        kw_int32 index = -1;
+
+        bool operator==(const EnvelopeRef& o) const
+        {
+            return module == o.module && list == o.list && index == o.index;
+        }
+        bool isNone() const { return module == nullptr || index < 0; }
+    };
+
     EnvelopeEditor();
     ~EnvelopeEditor() override;
 
-    // Makes the envelope (or none) and module current, switching the undo
-    // stack through the history. Detaching keeps the stack; the next attach
-    // files it under "none", so an envelope detached and attached again
-    // starts with no steps.
-    void attachEnvelope(TEnvelope* envelope, XModule* module);
-    TEnvelope* getEnvelope() const { return envelope; }
+    // Makes envelope `index` of a list of the module (or none: no module or
+    // index -1) current, switching the undo stack through the history.
+    // Detaching keeps the stack; the next attach files it under "none", so an
+    // envelope detached and attached again starts with no steps.
+    void attachEnvelope(XModule* module, kw_int32 list, kw_int32 index);
+    void detachEnvelope() { attachEnvelope(nullptr, -1, -1); }
+    // The attached envelope as the module holds it now; null without one, or
+    // when its list no longer reaches the index. Not to be kept.
+    TEnvelope* getEnvelope() const;
+    const EnvelopeRef& getEnvelopeRef() const { return attached; }
 
     void setEnvelopeType(kw_int32 type) { envelopeType = type; }
     kw_int32 getEnvelopeType() const { return envelopeType; }
@@ -142,11 +167,11 @@ private:
     // A selection the envelope no longer has is dropped.
     void dropStaleSelection();
 
-    TEnvelope* envelope;
+    EnvelopeRef attached;
     kw_int32 envelopeType;
     bool selectionDragging;
     kw_int32 selectionIndex;
     EnvelopeUndoStackEntry* beforeSnapshot;
     KwUndoStack<EnvelopeUndoStackEntry>* undoStack;
-    UndoHistory<TEnvelope, EnvelopeUndoStackEntry>* undoHistory;
+    UndoHistory<EnvelopeRef, EnvelopeUndoStackEntry>* undoHistory;
 };

@@ -64,7 +64,6 @@ EnvelopeEditorControl::EnvelopeEditorControl(kw_int32 id, KwScreen* parentScreen
       contextMenu(nullptr),
       subMenu(nullptr),
       editor(nullptr),
-      envelope(nullptr),
       xMax(96),
       yMax(256),
       currentX(-1),
@@ -124,7 +123,6 @@ void EnvelopeEditorControl::attachEnvelopeEditor(EnvelopeEditor* newEditor)
     if (editor != nullptr)
         editor->removeNotificationListener(this);
     editor = newEditor;
-    envelope = editor != nullptr ? editor->getEnvelope() : nullptr;
     if (editor != nullptr)
         editor->addNotificationListener(this);
     adjustScrollbars();
@@ -223,8 +221,14 @@ void EnvelopeEditorControl::setBarFromStartPos()
     scrollbar->setBarPosition(range > 0 ? truncBar(static_cast<float>(startPos) * 65536.0f / range) : 0, false);
 }
 
+const TEnvelope* EnvelopeEditorControl::currentEnvelope() const
+{
+    return editor != nullptr ? editor->getEnvelope() : nullptr;
+}
+
 kw_int32 EnvelopeEditorControl::selectEnvelopePoint(kw_int32 x, kw_int32 y) const
 {
+    const TEnvelope* envelope = currentEnvelope();
     if (editor == nullptr || envelope == nullptr || envelope->num == 0)
         return -1;
     const float fx = calcXScale();
@@ -471,21 +475,21 @@ void EnvelopeEditorControl::editorNotification(EditorBase* sender, EditorBase::E
     switch (code) {
     case EditorBase::NotifyEditorDestroyed:
         editor = nullptr;
-        envelope = nullptr;
         break;
     case EditorBase::NotifyObjectAttached:
         startPos = 0;
         clearShowMarks();
-        envelope = editor->getEnvelope();
         adjustScrollbars();
         break;
-    case EditorBase::NotifyEnvelopeRestored:
+    case EditorBase::NotifyEnvelopeRestored: {
         adjustScrollbars();
+        const TEnvelope* envelope = currentEnvelope();
         if (envelope != nullptr && editor->getSelectionIndex() >= envelope->num)
             editor->setSelectionIndex(envelope->num - 1);
         notifyUpdate();
         notifyChanges();
         break;
+    }
     case EditorBase::NotifyContentChanged:
         notifyUpdate();
         notifyChanges();
@@ -575,7 +579,7 @@ void EnvelopeEditorControl::invokeToolParameterDialog(EnvelopeToolTypes type)
 
 void EnvelopeEditorControl::invokeTool(EnvelopeToolTypes type)
 {
-    if (editor == nullptr || envelope == nullptr || toolDialog == nullptr)
+    if (currentEnvelope() == nullptr || toolDialog == nullptr)
         return;
     if (type != EnvelopeToolTypeScaleX && type != EnvelopeToolTypeScaleY)
         return;

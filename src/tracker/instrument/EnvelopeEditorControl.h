@@ -130,6 +130,7 @@ public:
     DialogWithValues* getToolDialog() const { return toolDialog; }
 
 private:
+    const TEnvelope* currentEnvelope() const;
     void adjustScrollbars();
     void setBarFromStartPos();
     void updateCurrentPosition(const KwPoint& p);
@@ -150,8 +151,9 @@ private:
     bool controlCaughtByRMouseButton;
     KwContextMenu* contextMenu;
     KwContextMenu* subMenu;
+    // The view holds the editor, never the envelope: it asks for that each
+    // time, as the module's lists may have moved since.
     EnvelopeEditor* editor;
-    TEnvelope* envelope;
     kw_int32 xMax;
     kw_int32 yMax;
     kw_int32 currentX;

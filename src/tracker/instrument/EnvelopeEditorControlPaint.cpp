@@ -81,6 +81,7 @@ void EnvelopeEditorControl::paint(KwGraphicsAbstract* g)
 {
     if (!isVisible())
         return;
+    const TEnvelope* envelope = currentEnvelope();
 
     const kw_int32 x = location.x;
     const kw_int32 y = location.y;

@@ -384,7 +384,7 @@ void SectionInstruments::updateEnvelopeEditor(bool repaint, bool reAttach)
     if (!initialised || !visible) {
         // The stack of what was shown is kept; it is filed at the next attach.
         if (editor != nullptr)
-            editor->attachEnvelope(nullptr, nullptr);
+            editor->detachEnvelope();
         return;
     }
 

@@ -46,7 +46,7 @@ PatternEditor::PatternEditor()
       currentOctave(5),
       before(nullptr),
       undoStack(nullptr),
-      undoHistory(new UndoHistory<TXMPattern, PatternUndoStackEntry>(UndoHistorySize)),
+      undoHistory(new UndoHistory<TXMPattern*, PatternUndoStackEntry>(UndoHistorySize)),
       lastChange(LastChangeNone),
       lastOperationDidChangeRows(false),
       lastOperationDidChangeCursor(false)
@@ -88,7 +88,7 @@ void PatternEditor::reset()
     selection.reset();
     delete undoHistory;
     delete undoStack;
-    undoHistory = new UndoHistory<TXMPattern, PatternUndoStackEntry>(UndoHistorySize);
+    undoHistory = new UndoHistory<TXMPattern*, PatternUndoStackEntry>(UndoHistorySize);
     undoStack = new KwUndoStack<PatternUndoStackEntry>(UndoStackSize);
     lastChange = LastChangeNone;
     delete before;

@@ -358,7 +358,7 @@ private:
     UndoStackEntry::UserData undoUserData;
     PatternUndoStackEntry* before;
     KwUndoStack<PatternUndoStackEntry>* undoStack;
-    UndoHistory<TXMPattern, PatternUndoStackEntry>* undoHistory;
+    UndoHistory<TXMPattern*, PatternUndoStackEntry>* undoHistory;
     LastChanges lastChange;
     bool lastOperationDidChangeRows;
     bool lastOperationDidChangeCursor;

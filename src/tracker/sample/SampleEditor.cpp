@@ -50,7 +50,7 @@ SampleEditor::SampleEditor()
       beforeSnapshot(nullptr),
       undoStack(nullptr),
       undoStackOwner(nullptr),
-      undoHistory(new UndoHistory<TXMSample, SampleUndoStackEntry>(UndoHistorySize)),
+      undoHistory(new UndoHistory<TXMSample*, SampleUndoStackEntry>(UndoHistorySize)),
       lastOperationDidChangeSize(false),
       lastOperation(LastOperationRegular),
       drawing(false),
@@ -125,7 +125,7 @@ void SampleEditor::reset()
             undoStack = new KwUndoStack<SampleUndoStackEntry>(UndoStackSize);
             undoStackOwner = sample;
         }
-        undoHistory = new UndoHistory<TXMSample, SampleUndoStackEntry>(UndoHistorySize);
+        undoHistory = new UndoHistory<TXMSample*, SampleUndoStackEntry>(UndoHistorySize);
     } else {
         delete undoStack;
         undoStack = nullptr;

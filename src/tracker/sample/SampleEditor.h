@@ -184,7 +184,7 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     const KwUndoStack<SampleUndoStackEntry>* getUndoStack() const { return undoStack; }
-    const UndoHistory<TXMSample, SampleUndoStackEntry>* getUndoHistory() const { return undoHistory; }
+    const UndoHistory<TXMSample*, SampleUndoStackEntry>* getUndoHistory() const { return undoHistory; }
     // The listeners' view state, filled on notification 5 and handed back
     // on notification 6.
     const UndoStackEntry::UserData& getUndoUserData() const { return undoUserData; }
@@ -333,7 +333,7 @@ private:
     // The sample the current stack belongs to: a pass with undo not
     // activated attaches other samples without moving the stack.
     TXMSample* undoStackOwner;
-    UndoHistory<TXMSample, SampleUndoStackEntry>* undoHistory;
+    UndoHistory<TXMSample*, SampleUndoStackEntry>* undoHistory;
     bool lastOperationDidChangeSize;
     kw_int32 lastOperation;
     bool drawing;

@@ -138,14 +138,13 @@ TEST(ModuleEditor, EnvelopesOfASampleWithoutNumbersComeFromItsInstrument)
     XModule* m = doc.getModule();
     m->smp[16 * 3 + 2].venvnum = 0;
     m->smp[16 * 3 + 2].penvnum = 0;
-    TEnvelope* v = doc.getEnvelope(3, 2, 0);
-    EXPECT_EQ(v, &m->venvs[3]);
+    EXPECT_EQ(doc.getEnvelopeIndex(3, 2, 0), 3);
     EXPECT_EQ(m->smp[16 * 3 + 2].venvnum, 4);
     EXPECT_EQ(m->smp[16 * 3 + 2].penvnum, 4);
-    EXPECT_EQ(doc.getEnvelope(3, 2, 1), &m->penvs[3]);
-    EXPECT_EQ(doc.getEnvelope(3, 2, 2), nullptr);
-    EXPECT_EQ(doc.getEnvelope(3, 16, 0), nullptr);
-    EXPECT_EQ(doc.getEnvelope(200, 0, 0), nullptr);
+    EXPECT_EQ(doc.getEnvelopeIndex(3, 2, 1), 3);
+    EXPECT_EQ(doc.getEnvelopeIndex(3, 2, 2), -1);
+    EXPECT_EQ(doc.getEnvelopeIndex(3, 16, 0), -1);
+    EXPECT_EQ(doc.getEnvelopeIndex(200, 0, 0), -1);
 }
 
 TEST(ModuleEditor, AllocateAndFreeInstrumentsAtTheirLimits)
@@ -623,11 +622,11 @@ TEST(ModuleEditor, AMissingEnvelopeIndexIsSkippedEverywhere)
     EXPECT_EQ(out->venv.num, 0);
     delete out;
     m->smp[33].venvnum = 0;
-    EXPECT_EQ(doc.getEnvelope(2, 1, 0), nullptr);
+    EXPECT_EQ(doc.getEnvelopeIndex(2, 1, 0), -1);
     EXPECT_EQ(m->smp[33].venvnum, 0);
     // A sample number beyond the list names no envelope.
     m->smp[34].venvnum = 999;
-    EXPECT_EQ(doc.getEnvelope(2, 2, 0), nullptr);
+    EXPECT_EQ(doc.getEnvelopeIndex(2, 2, 0), -1);
 }
 
 TEST(ModuleEditor, TheEditedOrderPositionIsThePatternEditorsPattern)

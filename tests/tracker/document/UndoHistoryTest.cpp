@@ -16,7 +16,7 @@ struct Counted
 int Counted::alive = 0;
 
 using Stack = KwUndoStack<Counted>;
-using History = UndoHistory<int, Counted>;
+using History = UndoHistory<int*, Counted>;
 
 Stack* stackWith(int value)
 {

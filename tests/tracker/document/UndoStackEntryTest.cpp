@@ -331,16 +331,37 @@ TEST(EnvelopeUndoStackEntry, GetEnvelopeWritesTwelvePointsAndClearsTheByteAfterT
     EXPECT_EQ(target.sustainEnd, 0xEE);
 }
 
-TEST(EnvelopeUndoStackEntry, ALongerEnvelopeIsCutToTwelvePoints)
+// Readers keep longer envelopes (the IT reader up to 25 points): a snapshot
+// holds every point in use, so an edit and its undo keep them all.
+TEST(EnvelopeUndoStackEntry, ALongerEnvelopeKeepsEveryPoint)
 {
-    const TEnvelope source = makeEnvelope(40);
-    const EnvelopeUndoStackEntry e(source, nullptr);
-    EXPECT_EQ(e.getNumPoints(), 12);
-    TEnvelope target = makeEnvelope(0);
-    e.GetEnvelope(target);
-    EXPECT_EQ(target.num, 12);
-    TEnvelope twelve = makeEnvelope(12);
-    EXPECT_TRUE(EnvelopeUndoStackEntry(twelve, nullptr) == e);
+    for (int points : {13, 25, 255}) {
+        const TEnvelope source = makeEnvelope(points);
+        const EnvelopeUndoStackEntry e(source, nullptr);
+        EXPECT_EQ(e.getNumPoints(), points);
+        TEnvelope target = makeEnvelope(0);
+        for (int i = 0; i < 256; i++)
+            target.env[i][0] = target.env[i][1] = 0xEEEE;
+        e.GetEnvelope(target);
+        EXPECT_EQ(target.num, points);
+        for (int i = 0; i < points; i++) {
+            ASSERT_EQ(target.env[i][0], source.env[i][0]) << points << " " << i;
+            ASSERT_EQ(target.env[i][1], source.env[i][1]) << points << " " << i;
+        }
+        if (points < 256) {
+            EXPECT_EQ(target.env[points][0], 0xEEEE) << "the slots behind stay";
+        }
+
+        // The last point takes part in the comparison; copies are whole.
+        TEnvelope moved = source;
+        moved.env[points - 1][1] ^= 1;
+        EXPECT_TRUE(EnvelopeUndoStackEntry(moved, nullptr) != e) << points;
+        EnvelopeUndoStackEntry copy(EnvelopeUndoStackEntry(moved, nullptr));
+        copy = e;
+        EXPECT_TRUE(copy == e);
+        const EnvelopeUndoStackEntry copied(copy);
+        EXPECT_TRUE(copied == e);
+    }
 }
 
 } // namespace

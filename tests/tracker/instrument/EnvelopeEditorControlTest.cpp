@@ -12,6 +12,7 @@
 #include "instrument/EnvelopeEditor.h"
 #include "module/XModule.h"
 #include "shell/dialogs/DialogWithValues.h"
+#include "support/EnvelopeModule.h"
 #include "support/KwTestSupport.h"
 
 #include <cstring>
@@ -46,7 +47,7 @@ struct ViewRig : zt_test::ScreenRig
         view = new EnvelopeEditorControl(60, &screen, &owner, KwPoint(x0, y0), KwSize(224, 59), true);
         screen.addControl(view);
         view->attachEnvelopeEditor(&editor);
-        editor.attachEnvelope(&envelope, nullptr);
+        envelopes.attach(editor, envelope);
         owner.events.clear();
     }
 
@@ -101,7 +102,8 @@ struct ViewRig : zt_test::ScreenRig
     static constexpr int x0 = 40, y0 = 120;
     zt_test::PlatformInput input;
     zt_test::RecordingListener owner;
-    TEnvelope envelope;
+    zt_test::EnvelopeModule envelopes;
+    TEnvelope& envelope = envelopes[0];
     EnvelopeEditor editor;
     EnvelopeEditorControl* view;
     EEventDescriptor lastWheelId = evNone;
@@ -350,7 +352,7 @@ const KwRect inner(ViewRig::x0 + 1, ViewRig::y0 + 1, ViewRig::x0 + 223, ViewRig:
 TEST(EnvelopeViewPaint, WithoutAnEnvelopeOnlyNoneSelected)
 {
     ViewRig rig;
-    rig.editor.attachEnvelope(nullptr, nullptr);
+    rig.editor.detachEnvelope();
     rig.screen.paint();
     EXPECT_GT(countColour(rig.device, inner, KwColor(255, 255, 255)), 20) << "the text";
     const KwColor& t = TrackerConfig::colorThemeMain;

@@ -5,11 +5,13 @@
 
 #include "module/XModule.h"
 #include "sample/FilterParameters.h"
+#include "support/EnvelopeModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,11 +87,17 @@ struct EnvelopeEditorTest : ::testing::Test
 {
     EnvelopeEditorTest()
     {
-        std::memset(&module, 0, sizeof module);
         envelope = makeEnvelope({{0, 64}, {10, 128}, {20, 192}, {30, 32}}, 1, 1, 2, 7);
         editor.addNotificationListener(&log);
-        editor.attachEnvelope(&envelope, nullptr);
+        envelopes.attach(editor, envelope);
         log.codes.clear();
+    }
+
+    // An envelope of the module beside the fixture's own.
+    TEnvelope& other(int i, const TEnvelope& content)
+    {
+        envelopes[1 + i] = content;
+        return envelopes[1 + i];
     }
 
     int steps() const
@@ -100,8 +108,8 @@ struct EnvelopeEditorTest : ::testing::Test
 
     // The log outlives the editor, which tells it of its end.
     NotificationLog log;
-    char module;
-    TEnvelope envelope;
+    zt_test::EnvelopeModule envelopes;
+    TEnvelope& envelope = envelopes[0];
     EnvelopeEditor editor;
 };
 
@@ -346,19 +354,19 @@ TEST_F(EnvelopeEditorTest, TheClipboardIsSharedByEveryEditorAndCarriesTheWholeRe
     editor.makeCopy();
 
     EnvelopeEditor other;
-    TEnvelope target = makeEnvelope({{0, 1}, {2, 3}});
-    other.attachEnvelope(&target, nullptr);
+    TEnvelope& target = this->other(0, makeEnvelope({{0, 1}, {2, 3}}));
+    envelopes.attach(other, target);
     other.pasteCopy();
     EXPECT_EQ(std::memcmp(&target, &envelope, sizeof target), 0);
     EXPECT_FALSE(EnvelopeEditor::getClipBoard()->isEmpty());
 
     // One point is nothing to copy; the clipboard keeps what it had.
-    TEnvelope single = makeEnvelope({{0, 5}});
-    other.attachEnvelope(&single, nullptr);
+    TEnvelope& single = this->other(1, makeEnvelope({{0, 5}}));
+    envelopes.attach(other, single);
     EXPECT_FALSE(other.canCopy());
     other.makeCopy();
-    TEnvelope again = makeEnvelope({});
-    other.attachEnvelope(&again, nullptr);
+    TEnvelope& again = this->other(2, makeEnvelope({}));
+    envelopes.attach(other, again);
     other.pasteCopy();
     EXPECT_EQ(pointsOf(again), pointsOf(envelope));
 }
@@ -391,15 +399,15 @@ TEST_F(EnvelopeEditorTest, PastingDropsASelectionBeyondTheNewPoints)
 
 TEST_F(EnvelopeEditorTest, NotificationsOfAttachEditUndoAndRedo)
 {
-    TEnvelope other = makeEnvelope({{0, 1}, {1, 1}});
+    TEnvelope& second = other(0, makeEnvelope({{0, 1}, {1, 1}}));
     editor.setSelectionIndex(1);
-    editor.attachEnvelope(&other, nullptr);
+    envelopes.attach(editor, second);
     EXPECT_EQ(editor.getSelectionIndex(), -1);
-    editor.attachEnvelope(nullptr, nullptr);
+    editor.detachEnvelope();
     EXPECT_EQ(log.codes, (std::vector<int>{1, 1}));
     log.codes.clear();
 
-    editor.attachEnvelope(&envelope, nullptr);
+    envelopes.attach(editor, envelope);
     editor.addPoint();
     editor.enableEnvelope(true);   // already on: no change, no notification
     editor.undo();
@@ -489,13 +497,14 @@ TEST_F(EnvelopeEditorTest, EveryOperationUndoesAndRedoesByteForByte)
     };
     for (const Case& c : cases) {
         EnvelopeEditor fresh;
-        TEnvelope e = makeEnvelope({{0, 64}, {10, 128}, {20, 192}, {30, 32}}, 1, 1, 2, 7);
+        TEnvelope& e = envelopes[1];
+        e = makeEnvelope({{0, 64}, {10, 128}, {20, 192}, {30, 32}}, 1, 1, 2, 7);
         // Slots behind the points and the speed byte hold values of their own.
         for (int i = 4; i < 256; i++)
             e.env[i][0] = e.env[i][1] = static_cast<zp_uword>(0xA000 + i);
         e.speed = 5;
         e.sustainEnd = 0x33;
-        fresh.attachEnvelope(&e, nullptr);
+        envelopes.attach(fresh, e);
         const std::string before = undoFields(e);
         const TEnvelope original = e;
 
@@ -560,62 +569,189 @@ TEST_F(EnvelopeEditorTest, AnEditAfterUndoDropsTheRedoBranch)
 
 TEST_F(EnvelopeEditorTest, EachEnvelopeKeepsItsStepsThroughTheHistory)
 {
-    TEnvelope b = makeEnvelope({{0, 1}, {5, 2}});
+    TEnvelope& b = other(0, makeEnvelope({{0, 1}, {5, 2}}));
     editor.addPoint();
     editor.addPoint();
-    editor.attachEnvelope(&b, nullptr);
+    envelopes.attach(editor, b);
     EXPECT_FALSE(editor.canUndo());
     editor.enableLoop(true);
-    editor.attachEnvelope(&envelope, nullptr);
+    envelopes.attach(editor, envelope);
     ASSERT_TRUE(editor.canUndo());
     editor.undo();
     editor.undo();
     EXPECT_EQ(envelope.num, 4);
-    editor.attachEnvelope(&b, nullptr);
+    envelopes.attach(editor, b);
     editor.undo();
     EXPECT_EQ(b.type, 0);
 
     // Eight other envelopes later A's steps are gone.
-    TEnvelope others[8];
-    editor.attachEnvelope(&envelope, nullptr);
+    TEnvelope* others[8];
+    envelopes.attach(editor, envelope);
     editor.redo();
     EXPECT_EQ(envelope.num, 5);
-    for (TEnvelope& o : others) {
-        o = makeEnvelope({{0, 1}, {5, 2}});
-        editor.attachEnvelope(&o, nullptr);
+    for (int i = 0; i < 8; i++) {
+        others[i] = &other(1 + i, makeEnvelope({{0, 1}, {5, 2}}));
+        envelopes.attach(editor, *others[i]);
         editor.addPoint();
     }
-    editor.attachEnvelope(&envelope, nullptr);
+    envelopes.attach(editor, envelope);
     EXPECT_FALSE(editor.canUndo());
     EXPECT_FALSE(editor.canRedo());
     // The others still have theirs.
-    editor.attachEnvelope(&others[7], nullptr);
+    envelopes.attach(editor, *others[7]);
     EXPECT_TRUE(editor.canUndo());
 }
 
 TEST_F(EnvelopeEditorTest, ADetachGivesTheEnvelopeAFreshStack)
 {
     editor.addPoint();
-    editor.attachEnvelope(nullptr, nullptr);
+    editor.detachEnvelope();
     EXPECT_FALSE(editor.canUndo());
-    editor.attachEnvelope(&envelope, nullptr);
+    envelopes.attach(editor, envelope);
     EXPECT_FALSE(editor.canUndo());
     EXPECT_FALSE(editor.canRedo());
 }
 
 TEST_F(EnvelopeEditorTest, ResetForgetsEveryStep)
 {
-    TEnvelope b = makeEnvelope({{0, 1}, {5, 2}});
+    TEnvelope& b = other(0, makeEnvelope({{0, 1}, {5, 2}}));
     editor.addPoint();
-    editor.attachEnvelope(&b, nullptr);
+    envelopes.attach(editor, b);
     editor.addPoint();
     editor.setSelectionIndex(1);
     editor.reset();
     EXPECT_FALSE(editor.canUndo());
     EXPECT_EQ(editor.getEnvelope(), &b);
     EXPECT_EQ(editor.getSelectionIndex(), 1);
-    editor.attachEnvelope(&envelope, nullptr);
+    envelopes.attach(editor, envelope);
     EXPECT_FALSE(editor.canUndo());
+}
+
+// Dragging the middle one of points that share an x (a scale below 100 %
+// leaves them so) keeps it on that x: an x below the previous point's makes
+// the player read the envelope past its end.
+TEST_F(EnvelopeEditorTest, DraggingAmongPointsOfOneXKeepsXFromRunningBackwards)
+{
+    const FilterParameters half = factor(0.5f);
+    envelope = makeEnvelope({{0, 64}, {10, 128}, {10, 192}, {11, 32}, {40, 0}});
+    editor.tool_xScaleEnvelope(&half);
+    const TEnvelope scaled = envelope;
+    ASSERT_EQ(pointsOf(scaled), (Points{{0, 64}, {5, 128}, {5, 192}, {5, 32}, {20, 0}}));
+    struct Case
+    {
+        int index, x;
+        int expected;
+    } cases[] = {{2, 0, 5}, {2, 100, 5}, {2, 5, 5}, {1, 3, 3}, {1, 9, 4}, {3, 5, 6}, {3, 30, 19}};
+    for (const Case& c : cases) {
+        envelope = scaled;
+        editor.startSelectionDragging(c.index);
+        editor.setEnvelopePoint(c.index, c.x, 100);
+        editor.endSelectionDragging();
+        EXPECT_EQ(envelope.env[c.index][0], c.expected) << c.index << " to " << c.x;
+        for (int i = 1; i < envelope.num; i++)
+            EXPECT_LE(envelope.env[i - 1][0], envelope.env[i][0]) << c.index << " to " << c.x;
+    }
+}
+
+// An envelope of more points than the editor makes (the IT reader keeps up
+// to 25): an edit and its undo keep every point.
+TEST_F(EnvelopeEditorTest, UndoKeepsEveryPointOfALongEnvelope)
+{
+    Points many;
+    for (int i = 0; i < 25; i++)
+        many.push_back({i * 4, (i * 37) % 257});
+    envelope = makeEnvelope(many, 3, 5, 20, 7);
+    const std::string before = undoFields(envelope) + std::string(reinterpret_cast<const char*>(envelope.env), 25 * 4);
+    editor.setSelectionIndex(7);
+    editor.deletePoint();
+    ASSERT_EQ(envelope.num, 24);
+    editor.undo();
+    EXPECT_EQ(pointsOf(envelope), many);
+    EXPECT_EQ(undoFields(envelope) + std::string(reinterpret_cast<const char*>(envelope.env), 25 * 4), before);
+    editor.redo();
+    EXPECT_EQ(envelope.num, 24);
+    EXPECT_EQ(envelope.env[23][0], 24 * 4);
+}
+
+// Random chains of every edit, undo and redo over envelopes of the module,
+// short and long: x never runs backwards, and undo and redo give back the
+// points in use and the shape values exactly.
+TEST_F(EnvelopeEditorTest, RandomEditsKeepXInOrderAndUndoExactly)
+{
+    std::mt19937 rng(37);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto randomEnvelope = [&]() {
+        Points p;
+        int x = 0;
+        const int n = pick(3) == 0 ? 13 + pick(13) : 2 + pick(11);
+        for (int i = 0; i < n; i++) {
+            p.push_back({x, pick(257)});
+            x += pick(3) == 0 ? 0 : 1 + pick(30);
+        }
+        return makeEnvelope(p, pick(n), pick(n), pick(n), pick(8));
+    };
+    // What an undo step holds: the shape values and every point in use.
+    auto state = [](const TEnvelope& e) {
+        std::string s(reinterpret_cast<const char*>(e.env), static_cast<size_t>(e.num) * 4);
+        for (zp_ubyte b : {e.num, e.sustain, e.loops, e.loope, e.type})
+            s += static_cast<char>(b);
+        return s;
+    };
+    for (int run = 0; run < 300; run++) {
+        for (int i = 0; i < 3; i++)
+            envelopes[i] = randomEnvelope();
+        envelopes.attach(editor, envelopes[pick(3)]);
+        std::string trail;
+        for (int step = 0; step < 20; step++) {
+            TEnvelope& e = *editor.getEnvelope();
+            const std::string before = state(e);
+            const int what = pick(16);
+            const FilterParameters scale = factor(0.1f + pick(30) / 10.0f);
+            switch (what) {
+            case 0: editor.setSelectionIndex(pick(e.num + 1) - 1); editor.addPoint(); trail += "add, "; break;
+            case 1: editor.setSelectionIndex(pick(e.num + 1) - 1); editor.deletePoint(); trail += "delete, "; break;
+            case 2:
+            case 3: {
+                const int index = pick(e.num);
+                editor.startSelectionDragging(index);
+                for (int k = 0; k < 3; k++)
+                    editor.setEnvelopePoint(index, e.env[index][0] + pick(61) - 30, pick(300) - 20);
+                editor.endSelectionDragging();
+                trail += "drag " + std::to_string(index) + ", ";
+                break;
+            }
+            case 4: {
+                void (EnvelopeEditor::*const steps[])() = {
+                    &EnvelopeEditor::selectNextSustainPoint,      &EnvelopeEditor::selectPreviousSustainPoint,
+                    &EnvelopeEditor::selectNextLoopStartPoint,    &EnvelopeEditor::selectPreviousLoopStartPoint,
+                    &EnvelopeEditor::selectNextLoopEndPoint,      &EnvelopeEditor::selectPreviousLoopEndPoint};
+                (editor.*steps[pick(6)])();
+                trail += "sustain or loop step, ";
+                break;
+            }
+            case 5: editor.enableLoop(pick(2) == 0); trail += "loop switch, "; break;
+            case 6: editor.enableSustain(pick(2) == 0); trail += "sustain switch, "; break;
+            case 7: editor.tool_xScaleEnvelope(&scale); trail += "x scale, "; break;
+            case 8: editor.setEnvelopeType(pick(2)); editor.tool_yScaleEnvelope(&scale); trail += "y scale, "; break;
+            case 9: editor.makeCopy(); editor.pasteCopy(); trail += "copy and paste, "; break;
+            case 10: editor.pasteOther(envelopes[pick(3)]); trail += "paste other, "; break;
+            case 11: editor.enableEnvelope(pick(2) == 0); trail += "on switch, "; break;
+            case 12: editor.undo(); trail += "undo, "; break;
+            case 13: editor.redo(); trail += "redo, "; break;
+            default: envelopes.attach(editor, envelopes[pick(3)]); trail += "switch, "; break;
+            }
+            const TEnvelope& now = *editor.getEnvelope();
+            for (int i = 1; i < now.num; i++)
+                ASSERT_LE(now.env[i - 1][0], now.env[i][0]) << "run " << run << ": " << trail;
+            if (what < 12 && state(now) != before) {
+                const std::string after = state(now);
+                editor.undo();
+                ASSERT_EQ(state(*editor.getEnvelope()), before) << "run " << run << ": " << trail << "undone";
+                editor.redo();
+                ASSERT_EQ(state(*editor.getEnvelope()), after) << "run " << run << ": " << trail << "redone";
+            }
+        }
+    }
 }
 
 TEST(EnvelopeEditorLifetime, TheBaseTellsListenersItGoes)

@@ -304,7 +304,7 @@ TEST(SectionInstruments, WithoutAnEnvelopeTheBoxesAreOffAndDisabled)
 {
     SectionRig rig;
     // What a song without envelope records gives: no envelope attached.
-    rig.tracker->getEnvelopeEditor()->attachEnvelope(nullptr, nullptr);
+    rig.tracker->getEnvelopeEditor()->detachEnvelope();
     rig.section->updateEnvelopeEditor(true, false);
     ASSERT_EQ(rig.envelope(), nullptr);
     for (kw_int32 id : {S::CheckBoxEnvelope, S::CheckBoxSustain, S::CheckBoxLoop}) {
@@ -378,6 +378,65 @@ TEST(SectionInstruments, TheCopyAndSwapBoxesNameTheCurrentSelection)
     EXPECT_EQ(box->getID(), S::BoxCopyChooser);
     EXPECT_EQ(line(TextChooserInstrumentLine), "Copy ins. 3 to 1");
     EXPECT_EQ(line(TextChooserSampleLine), "Copy smp. 0 to 0");
+}
+
+// A new song's envelope lists are full: the first new instrument grows them
+// and they move. The shown envelope is still edited, through the main
+// screen's "+" and through the "+" buttons of the copy and swap boxes.
+TEST(SectionInstruments, EditsReachTheEnvelopeAfterANewInstrumentMovedItsList)
+{
+    // A click on a button of the box that is open.
+    auto inBox = [](zt_test::TrackerRig& r, kw_int32 id) {
+        KwControl* box = r.screen.getModalControl();
+        ASSERT_NE(box, nullptr);
+        KwControl* button = static_cast<KwContainer*>(box)->getControlByID(id);
+        ASSERT_NE(button, nullptr) << id;
+        r.click(button);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(zt_test::TrackerRig&)> addInstrument;
+    } cases[] = {
+        {"Instruments +", [](zt_test::TrackerRig& r) { r.click(r.control(ButtonInstrumentAdd)); }},
+        {"copy box, From +",
+         [&](zt_test::TrackerRig& r) {
+             r.click(r.tracker->sectionInstruments->getSectionContainer()->getControlByID(S::ButtonCopy));
+             inBox(r, ButtonChooserSourceAdd);
+             inBox(r, MessageBoxButtonCancel);
+         }},
+        {"swap box, To +",
+         [&](zt_test::TrackerRig& r) {
+             r.click(r.tracker->sectionInstruments->getSectionContainer()->getControlByID(S::ButtonSwap));
+             inBox(r, ButtonChooserTargetAdd);
+             inBox(r, MessageBoxButtonCancel);
+         }},
+    };
+    for (const Case& c : cases) {
+        zt_test::TrackerRig rig;
+        XModule* module = rig.tracker->moduleEditor->getModule();
+        rig.click(ContainerMainOptions, ButtonInstrumentEditor);
+        S* section = rig.tracker->sectionInstruments;
+        EnvelopeEditor* editor = rig.tracker->getEnvelopeEditor();
+        ASSERT_NE(editor->getEnvelope(), nullptr) << c.name;
+        const kw_int32 index = editor->getEnvelopeRef().index;
+        ASSERT_EQ(module->numVEnvs, module->numVEnvsAllocated) << "the list is full";
+        const TEnvelope* before = module->venvs;
+
+        c.addInstrument(rig);
+        ASSERT_EQ(rig.screen.getModalControl(), nullptr) << c.name;
+        EXPECT_EQ(module->header.insnum, 129) << c.name;
+        EXPECT_NE(module->venvs, before) << c.name << ": the list moved";
+
+        for (int i = 0; i < 3; i++)
+            rig.click(section->getSectionContainer()->getControlByID(S::ButtonEnvelopeAdd));
+        EXPECT_EQ(module->venvs[index].num, 5) << c.name << ": every Add reaches the module";
+        EXPECT_EQ(editor->getEnvelope(), &module->venvs[index]) << c.name;
+        rig.click(section->getSectionContainer()->getControlByID(S::ButtonEnvelopeUndo));
+        EXPECT_EQ(module->venvs[index].num, 4) << c.name;
+        // The view draws the envelope from the module's list as it is now.
+        rig.screen.paint();
+    }
 }
 
 TEST(SectionInstruments, PredefinedEnvelopesInTheirTextForm)

@@ -164,10 +164,12 @@ void TXMSample::postProcessSamples()
     if (!sample)
         return;
 
+    // The guards are built afresh every time: they copy the loop start and
+    // the values around both ends, which change without the loop end or type
+    // changing (a moved loop start, a tool over the first frames).
     zp_ubyte* h = head(sample);
     const zp_uint32 loopEnd = loopstart + looplen;
-    if (h[HeadState] == 2 ||
-        (h[HeadState] == 1 && (get32(h + HeadLoopEnd) != loopEnd || h[HeadType] != (type & 0x13))))
+    if (h[HeadState] != 0)
         restoreLoopArea();
 
     const bool is16 = is16Bit();
@@ -183,7 +185,7 @@ void TXMSample::postProcessSamples()
             x.set(n + k, x.get(n - 1 - k));
         return;
     }
-    if (loop == 3 || h[HeadState] == 1)
+    if (loop == 3)
         return;
 
     if (loop == 1) {

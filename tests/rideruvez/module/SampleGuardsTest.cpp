@@ -117,6 +117,42 @@ TEST(SampleGuards, ChangedLoopRestoresBeforeMakingTheNewGuard)
     EXPECT_EQ(raw(s, 9, 2), (std::vector<int>{90, 80}));
 }
 
+// The guards follow what they copy even where the loop end and type stay:
+// a moved loop start (the "Repeat" buttons, the start marker, one shot)
+// and the first frames of a ping-pong loop, which the guard before the data
+// mirrors.
+TEST(SampleGuards, ARebuildFollowsTheLoopStartAndTheFirstFrames)
+{
+    for (bool is16 : {false, true}) {
+        Fixture f;
+        TXMSample& s = f.make({10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, is16, 1, 2, 6);   // loop 2..8
+        s.postProcessSamples();
+        EXPECT_EQ(raw(s, 8, 4), (std::vector<int>{30, 40, 50, 60}));
+        s.loopstart = 4;
+        s.looplen = 4;     // the same end
+        s.postProcessSamples();
+        EXPECT_EQ(raw(s, 8, 4), (std::vector<int>{50, 60, 70, 80})) << is16;
+        EXPECT_EQ(s.getSampleValue(8), 90) << "the sample's own value is kept";
+
+        // One shot: the MOD marker, the loop from 0 to the same end.
+        s.type = (zp_ubyte)(s.type | 0x20);
+        s.looplen += s.loopstart;
+        s.loopstart = 0;
+        s.postProcessSamples();
+        EXPECT_EQ(raw(s, 8, 4), (std::vector<int>{10, 20, 30, 40})) << is16;
+
+        Fixture g;
+        TXMSample& p = g.make({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, is16, 2, 5, 5);   // ping-pong 5..10
+        p.postProcessSamples();
+        EXPECT_EQ(raw(p, -4, 4), (std::vector<int>{4, 3, 2, 1}));
+        for (unsigned i = 0; i < 4; i++)
+            p.setSampleValue(i, -(int)(i + 1) * 7);
+        p.postProcessSamples();
+        EXPECT_EQ(raw(p, -4, 4), (std::vector<int>{-28, -21, -14, -7})) << is16;
+        EXPECT_EQ(raw(p, 10, 4), (std::vector<int>{10, 9, 8, 7}));
+    }
+}
+
 TEST(SampleGuards, EditsThroughTheAccessorsSeeTheSamplesOwnData)
 {
     Fixture f;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace sample_test;
 
@@ -139,6 +140,91 @@ TEST(SampleUndo, EveryOperationUndoesAndRedoesByteForByte)
                                                            << after.describe();
                 EXPECT_FALSE(rig.editor.canRedo());
             }
+        }
+    }
+}
+
+// The guards as a fresh preparation builds them from the sample's own
+// values: a stale one makes the mixer play values the sample no longer has.
+::testing::AssertionResult guardsAreFresh(const TXMSample& s)
+{
+    if (s.sample == nullptr || s.samplen < 8)
+        return ::testing::AssertionSuccess();
+    auto raw = [&](long i) -> int {
+        return s.is16Bit() ? reinterpret_cast<const zp_sword*>(s.sample)[i]
+                           : reinterpret_cast<const zp_sbyte*>(s.sample)[i];
+    };
+    auto own = [&](long i) { return s.getSampleValue(static_cast<unsigned>(i)); };
+    const long n = s.samplen, start = s.loopstart, end = start + (long)s.looplen;
+    for (long k = 0; k < 4; k++) {
+        long before = -1, after = -1, place = -1;
+        switch (s.type & 3) {
+        case 0: before = k; after = n - 1 - k; place = n + k; break;
+        case 1: before = end >= 4 ? end - 1 - k : -1; after = start + k; place = end + k; break;
+        case 2: before = k; after = end >= 4 ? end - 1 - k : -1; place = end + k; break;
+        default: return ::testing::AssertionSuccess();
+        }
+        if (before >= 0 && raw(-1 - k) != own(before))
+            return ::testing::AssertionFailure() << "position " << -1 - k << " holds " << raw(-1 - k) << ", not "
+                                                 << own(before);
+        if (after >= 0 && raw(place) != own(after))
+            return ::testing::AssertionFailure() << "position " << place << " holds " << raw(place) << ", not "
+                                                 << own(after) << " (loop " << start << ".." << end << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Random chains of tools, loop changes, undo and redo on random samples: the
+// guards stay fresh after every step, and every undo and redo gives back the
+// sample to the byte.
+TEST(SampleUndo, RandomEditsKeepFreshGuardsAndUndoToTheByte)
+{
+    const std::vector<Operation> ops = operations();
+    std::mt19937 rng(37);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int run = 0; run < 200; run++) {
+        SampleRig rig;
+        const bool sixteen = pick(2) == 0;
+        Values v(static_cast<size_t>(600 + pick(400)));
+        for (int& x : v)
+            x = pick(sixteen ? 40000 : 200) - (sixteen ? 20000 : 100);
+        const zp_uint32 start = static_cast<zp_uint32>(pick(300));
+        TXMSample& s = rig.load(v, sixteen, start, static_cast<zp_uint32>(8 + pick(250)),
+                                static_cast<zp_ubyte>(pick(3)));
+        std::string trail;
+        for (int step = 0; step < 14; step++) {
+            const int what = pick(10);
+            if (what < 5) {
+                const Operation& op = ops[static_cast<size_t>(pick(static_cast<int>(ops.size())))];
+                trail += std::string(op.name) + ", ";
+                const SamplePicture before = SamplePicture::of(s);
+                const bool ran = op.run(rig.editor);
+                const SamplePicture after = SamplePicture::of(s);
+                if (ran && !(after == before) && rig.editor.canUndo()) {
+                    ASSERT_TRUE(rig.editor.undo());
+                    ASSERT_TRUE(SamplePicture::of(s) == before) << trail << "undo: " << SamplePicture::of(s).describe()
+                                                                << " / " << before.describe();
+                    ASSERT_TRUE(rig.editor.redo());
+                    ASSERT_TRUE(SamplePicture::of(s) == after) << trail << "redo";
+                }
+            } else if (what == 5) {
+                trail += "repeat start, ";
+                rig.editor.setRepeatStart(static_cast<zp_uint32>(pick(static_cast<int>(s.samplen) + 1)));
+            } else if (what == 6) {
+                trail += "repeat length, ";
+                rig.editor.setRepeatLength(static_cast<zp_uint32>(pick(static_cast<int>(s.samplen) + 1)));
+            } else if (what == 7) {
+                const int type = pick(4);
+                trail += "loop type " + std::to_string(type) + ", ";
+                rig.editor.setLoopType(static_cast<kw_uint8>(type));
+            } else if (what == 8) {
+                trail += "undo, ";
+                rig.editor.undo();
+            } else {
+                trail += "redo, ";
+                rig.editor.redo();
+            }
+            ASSERT_TRUE(guardsAreFresh(s)) << "run " << run << ": " << trail;
         }
     }
 }

@@ -11,7 +11,8 @@ KwScreen::KwScreen(KwDisplayDeviceBase* device, EventListenerInterface* applicat
       showDragHilite(false),
       rootContainer(nullptr),
       raiseDepth(0),
-      pendingDeletions(16, false)
+      pendingDeletions(16, false),
+      closing(false)
 {
     const KwSize size =
         device != nullptr ? device->getSize() : KwSize(getDefaultWidth(), getDefaultHeight());
@@ -20,6 +21,10 @@ KwScreen::KwScreen(KwDisplayDeviceBase* device, EventListenerInterface* applicat
 
 KwScreen::~KwScreen()
 {
+    close();
+    // Nothing reaches the tree's controls through these lists while they go.
+    modalControl = nullptr;
+    contextMenuControls.removeAll();
     // What waits for deletion may still refer to the tree.
     while (!pendingDeletions.isEmpty()) {
         KwObject* object = pendingDeletions.get(pendingDeletions.size() - 1);
@@ -29,6 +34,12 @@ KwScreen::~KwScreen()
     // The root owns the whole tree; its controls unregister from our lists
     // while they go.
     delete rootContainer;
+}
+
+void KwScreen::close()
+{
+    closing = true;
+    showDragHilite = false;
 }
 
 void KwScreen::deleteLater(KwObject* object)
@@ -70,6 +81,8 @@ void KwScreen::adjustEventMouseCoordinates(KwEvent* event)
 
 void KwScreen::raiseEvent(KwEvent* event)
 {
+    if (closing)
+        return;
     // Events raised from inside a handler (keypad keys, on-screen keys)
     // nest; deletions wait for the outermost one.
     raiseDepth++;
@@ -350,7 +363,7 @@ bool KwScreen::touches(const KwControl* a, const KwControl* b)
 
 void KwScreen::paint(bool updateDisplay, bool clearFirst)
 {
-    if (displayDevice == nullptr)
+    if (closing || displayDevice == nullptr)
         return;
     KwGraphicsAbstract* g = displayDevice->open();
     if (g == nullptr)
@@ -377,7 +390,7 @@ void KwScreen::paint(bool updateDisplay, bool clearFirst)
 
 void KwScreen::paintControl(KwControl* control, bool updateDisplay)
 {
-    if (displayDevice == nullptr || control == nullptr || !control->isVisible())
+    if (closing || displayDevice == nullptr || control == nullptr || !control->isVisible())
         return;
     KwGraphicsAbstract* g = displayDevice->open();
     if (g == nullptr)
@@ -412,7 +425,7 @@ void KwScreen::paintControl(KwControl* control, bool updateDisplay)
 
 void KwScreen::paintContextMenuControl(KwControl* control, bool updateDisplay)
 {
-    if (displayDevice == nullptr || control == nullptr || !control->isVisible())
+    if (closing || displayDevice == nullptr || control == nullptr || !control->isVisible())
         return;
     KwGraphicsAbstract* g = displayDevice->open();
     if (g == nullptr)
@@ -428,7 +441,7 @@ void KwScreen::paintContextMenuControl(KwControl* control, bool updateDisplay)
 
 void KwScreen::updateControl(KwControl* control)
 {
-    if (displayDevice == nullptr)
+    if (closing || displayDevice == nullptr)
         return;
     const KwPoint& p = control->getLocation();
     const KwSize& s = control->getSize();
@@ -441,7 +454,7 @@ void KwScreen::updateControl(KwControl* control)
 
 void KwScreen::update()
 {
-    if (displayDevice == nullptr)
+    if (closing || displayDevice == nullptr)
         return;
     if (showDragHilite) {
         KwGraphicsAbstract* g = displayDevice->open();
@@ -455,7 +468,7 @@ void KwScreen::update()
 
 void KwScreen::clear()
 {
-    if (displayDevice == nullptr)
+    if (closing || displayDevice == nullptr)
         return;
     KwGraphicsAbstract* g = displayDevice->open();
     if (g == nullptr)
@@ -471,7 +484,7 @@ void KwScreen::clear()
 void KwScreen::paintSplash(const unsigned char* data, kw_int32 width, kw_int32 height, kw_int32 pitch,
                            kw_int32 bytesPerPixel, kw_int32 intensity)
 {
-    if (displayDevice == nullptr)
+    if (closing || displayDevice == nullptr)
         return;
     KwGraphicsAbstract* g = displayDevice->open();
     if (g == nullptr)

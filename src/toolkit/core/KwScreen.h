@@ -48,6 +48,13 @@ public:
     bool removeTimerEventControl(KwControl* control);
     void releaseCaughtControls();
 
+    // The application is going, and with it what owns dialogs, menus and
+    // the data controls draw: from here on the screen paints nothing and
+    // raises no event, so no destructor paints. The application's destructor
+    // calls it first; the screen's own does too.
+    void close();
+    bool isClosing() const { return closing; }
+
     // Deletes the object once the event now being raised has been
     // dispatched (at once when none is): for dialogs replaced from inside
     // their own handlers, whose controls are still on the call stack.
@@ -105,4 +112,5 @@ private:
     KwTransparentContainer* rootContainer;
     kw_int32 raiseDepth;
     KwSimpleVector<KwObject> pendingDeletions;
+    bool closing;
 };

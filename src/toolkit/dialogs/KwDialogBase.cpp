@@ -43,8 +43,9 @@ KwDialogBase::KwDialogBase(KwScreen* s, DialogResponder* r, kw_int32 id, const K
 
 KwDialogBase::~KwDialogBase()
 {
+    // No destructor paints: what the repaint would reach may be going too.
     if (isShown())
-        screen->setModalControl(nullptr, true);
+        screen->setModalControl(nullptr, false);
     delete messageBoxContainer;
 }
 

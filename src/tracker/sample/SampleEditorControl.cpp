@@ -74,10 +74,8 @@ SampleEditorControl::~SampleEditorControl()
 {
     if (sampleEditor != nullptr)
         sampleEditor->removeNotificationListener(this);
-    if (toolDialog != nullptr) {
-        toolDialog->show(false);
-        delete toolDialog;
-    }
+    // The dialog leaves the screen as it goes, without a repaint.
+    delete toolDialog;
     delete toolHandlerResponder;
     delete[] showMarks;
     delete hScrollbar;

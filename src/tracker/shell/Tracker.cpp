@@ -143,6 +143,10 @@ Tracker::Tracker()
 
 Tracker::~Tracker()
 {
+    // What goes now owns the dialogs and the data the screen's controls
+    // draw: nothing paints from here on.
+    if (screen != nullptr)
+        screen->close();
     delete ownKeyBindings;
     delete fasttrackerKeyBindings;
     delete inputControlListener;

@@ -530,3 +530,71 @@ TEST(KwScreen, LastContextMenuControlIsTheTopmost)
     EXPECT_EQ(d.screen.getLastContextMenuControl(), &menu);
     d.screen.setContextMenuControl(nullptr, false);
 }
+
+namespace {
+
+// A control that repaints the screen as it goes, as a careless destructor
+// would.
+class RepaintsWhenGone : public RecordingControl
+{
+public:
+    RepaintsWhenGone(KwScreen* s, const KwPoint& at) : RecordingControl(0, s, at, KwSize(20, 20), nullptr, "gone") {}
+    ~RepaintsWhenGone() override
+    {
+        screen->paint(true, true);
+        screen->paintControl(this, true);
+        screen->setModalControl(nullptr, true);
+        screen->update();
+    }
+};
+
+} // namespace
+
+TEST(KwScreen, AClosedScreenPaintsNothingAndRaisesNothing)
+{
+    Desk d;
+    MenuControl menu(&d.screen, KwPoint(150, 150), &d.log, "menu", nullptr);
+    d.screen.setContextMenuControl(&menu, false);
+    d.screen.close();
+    EXPECT_TRUE(d.screen.isClosing());
+    const kw_int32 opened = d.device.openCount, updates = d.device.fullUpdates;
+    const kw_int32 rects = d.device.updatedRects.size();
+    d.screen.paint(true, true);
+    d.screen.paintControl(d.list, true);
+    d.screen.paintContextMenuControl(&menu, true);
+    d.screen.updateControl(d.list);
+    d.screen.update();
+    d.screen.clear();
+    d.screen.setShowDragHilite(true);
+    d.log.clear();
+    d.input.key(VK_RETURN, 0x1C, 13);
+    d.input.leftDown(20, 20);
+    EXPECT_EQ(d.device.openCount, opened);
+    EXPECT_EQ(d.device.fullUpdates, updates);
+    EXPECT_EQ(d.device.updatedRects.size(), rects);
+    EXPECT_TRUE(d.log.empty()) << "no event reaches a control";
+    d.screen.setContextMenuControl(nullptr, false);
+}
+
+// The screen's own destructor closes it first: controls that paint as the
+// tree goes, with a modal control and a menu of the tree still registered,
+// reach neither the display nor each other.
+TEST(KwScreen, TheTreeGoesWithoutPaintingOrReachingDeletedControls)
+{
+    KwDisplayDeviceMemory device(320, 240, 32);
+    RecordingListener app;
+    KwScreen* screen = new KwScreen(&device, &app);
+    KwContainer* dialog = new KwContainer(7, screen, nullptr, KwPoint(100, 100), KwSize(100, 60));
+    dialog->addControl(new RepaintsWhenGone(screen, KwPoint(110, 110)));
+    screen->addControl(dialog);
+    KwContainer* panel = new KwContainer(8, screen, nullptr, KwPoint(0, 0), KwSize(100, 60));
+    MenuControl* menu = new MenuControl(screen, KwPoint(10, 10), nullptr, "menu", nullptr);
+    panel->addControl(menu);
+    panel->addControl(new RepaintsWhenGone(screen, KwPoint(50, 10)));
+    screen->addControl(panel);
+    screen->setModalControl(dialog, false);
+    screen->setContextMenuControl(menu, false);
+    const kw_int32 opened = device.openCount;
+    delete screen;
+    EXPECT_EQ(device.openCount, opened);
+}

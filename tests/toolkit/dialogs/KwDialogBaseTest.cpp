@@ -322,3 +322,16 @@ TEST(KwDialogBase, HidingADialogThatIsNoLongerShownLeavesTheOtherAlone)
     second.show(false);
     EXPECT_EQ(rig.screen.getModalControl(), nullptr);
 }
+
+// What owns a dialog may be going too: a shown dialog leaves the screen as
+// it is deleted, without a repaint.
+TEST(KwDialogBase, DeletingAShownDialogDoesNotPaint)
+{
+    DialogRig rig;
+    KwDialogBase* box = new KwDialogBase(&rig.screen, nullptr, 1, "Going", KwDialogBase::BoxOkay);
+    box->show(true);
+    const kw_int32 opened = rig.device.openCount;
+    delete box;
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+    EXPECT_EQ(rig.device.openCount, opened);
+}

@@ -20,6 +20,7 @@
 #include "shell/dialogs/DialogChannelSelector.h"
 #include "shell/dialogs/DialogZap.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -119,19 +120,33 @@ public:
                                         static_cast<kw_uint32>(geometry.separator), box->getColor(), true));
     }
 
-    // A line text with its two buttons, centred as one group on the box.
+    // A line text with its two buttons, centred as one group on the box. A
+    // group wider than the inside of the frame (a swap line on a 320-pixel
+    // screen) starts at the frame instead and takes its gaps from the room
+    // left, mostly after the text, whose numbers may grow by a digit each.
     void actionLine(kw_int32 textId, const KwString& lineText, kw_int32 buttonId, kw_int32 stepButtonId,
                     const KwString& caption, kw_int32 y)
     {
         KwString stepCaption(caption);
         stepCaption.append("++");
         const kw_int32 w1 = textWidth(lineText), w2 = textWidth(caption), w3 = textWidth(stepCaption);
-        const kw_int32 left = geometry.x + geometry.half - (w1 + w2 + w3 + 38) / 2;
+        kw_int32 textGap = 20, buttonGap = 10;
+        kw_int32 left = geometry.x + geometry.half - (w1 + w2 + w3 + 38) / 2;
+        const kw_int32 inner = geometry.width - 2 * FrameWidth;
+        if (w1 + w2 + w3 + 38 > inner) {
+            const kw_int32 room = std::max(0, inner - (w1 + w2 + 4 + w3 + 4));
+            buttonGap = std::min(buttonGap, room / 6);
+            textGap = room - buttonGap;
+            left = geometry.x + FrameWidth;
+        }
         text(textId, left, y, lineText);
-        const kw_int32 first = left + w1 + 20;
+        const kw_int32 first = left + w1 + textGap;
         button(buttonId, first, y - 2, w2 + 4, 11, caption);
-        button(stepButtonId, first + w2 + 4 + 10, y - 2, w3 + 4, 11, stepCaption);
+        button(stepButtonId, first + w2 + 4 + buttonGap, y - 2, w3 + 4, 11, stepCaption);
     }
+
+    // The box's frame is three pixels wide on either side.
+    static constexpr kw_int32 FrameWidth = 3;
 
     Tracker& tracker;
     KwMessageBoxContainer* box;

@@ -439,6 +439,56 @@ TEST(SectionInstruments, EditsReachTheEnvelopeAfterANewInstrumentMovedItsList)
     }
 }
 
+// On the 320 x 240 screen the lines of the boxes stay inside the frame,
+// with their buttons beside them, whatever the numbers they show.
+TEST(SectionInstruments, TheCopyAndSwapBoxLinesStayInsideTheFrame)
+{
+    SectionRig rig;
+    for (kw_int32 button : {S::ButtonCopy, S::ButtonSwap}) {
+        for (kw_int32 instrument : {0, 15}) {
+            rig.tracker->listBoxInstruments->setSelectedIndex(instrument);
+            rig.tracker->listBoxSamples->setSelectedIndex(instrument);
+            rig.press(button);
+            KwMessageBoxContainer* box = static_cast<KwMessageBoxContainer*>(rig.screen.getModalControl());
+            ASSERT_NE(box, nullptr);
+            const KwRect inside(box->getLocation().x + 3, box->getLocation().y,
+                                box->getLocation().x + box->getSize().width - 3,
+                                box->getLocation().y + box->getSize().height);
+            const struct
+            {
+                kw_int32 text, button, step;
+            } lines[] = {{TextChooserInstrumentLine, ButtonChooserInstrument, ButtonChooserInstrumentStep},
+                         {TextChooserSampleLine, ButtonChooserSample, ButtonChooserSampleStep}};
+            for (const auto& l : lines) {
+                const KwControl* text = box->getControlByID(l.text);
+                const KwControl* first = box->getControlByID(l.button);
+                const KwControl* step = box->getControlByID(l.step);
+                ASSERT_TRUE(text != nullptr && first != nullptr && step != nullptr);
+                EXPECT_GE(text->getLocation().x, inside.x1) << button << " " << instrument << " " << l.text;
+                EXPECT_LE(step->getLocation().x + step->getSize().width, inside.x2) << button << " " << l.text;
+                EXPECT_LT(text->getLocation().x + text->getSize().width, first->getLocation().x)
+                    << button << " " << instrument << " " << l.text;
+                EXPECT_LT(first->getLocation().x + first->getSize().width, step->getLocation().x);
+            }
+            // The line's text leaves the frame's pixels as they are without it.
+            KwControl* text = box->getControlByID(TextChooserInstrumentLine);
+            auto frameColumns = [&]() {
+                rig.screen.paint();
+                std::vector<kw_uint32> pixels;
+                for (kw_int32 y = text->getLocation().y - 1; y < text->getLocation().y + 10; y++)
+                    for (kw_int32 x = box->getLocation().x; x < inside.x1; x++)
+                        pixels.push_back(rig.device.getRawPixel(x, y));
+                return pixels;
+            };
+            const std::vector<kw_uint32> withText = frameColumns();
+            text->show(false);
+            EXPECT_EQ(withText, frameColumns()) << button << " " << instrument;
+            text->show(true);
+            rig.screen.setModalControl(nullptr, false);
+        }
+    }
+}
+
 TEST(SectionInstruments, PredefinedEnvelopesInTheirTextForm)
 {
     zt_test::TrackerRig rig;

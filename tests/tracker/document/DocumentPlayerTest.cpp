@@ -11,6 +11,7 @@
 #include "player/PlayerSTD.h"
 #include "sample/SampleEditor.h"
 #include "support/Corpus.h"
+#include "tracker/playback/ControllerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,58 @@ TEST(DocumentPlayer, TheCleanUpHoldsThePlayerPausedThroughout)
     EXPECT_FALSE(p.paused()) << "resumed at the end";
     EXPECT_FALSE(p.controller.getCriticalSection()->isEntered());
     EXPECT_EQ(log.size(), 5);
+}
+
+// A live note plays instrument 1 with its volume envelope on when a new
+// instrument grows the full envelope lists and they move. The document's
+// section stops the player first, so no channel keeps an address in the old
+// list (the sanitizers would catch the mix after the move reading it), and
+// the next note plays the envelope from the new list.
+TEST(DocumentPlayer, ANewInstrumentMovesTheEnvelopeListsUnderAStoppedPlayer)
+{
+    ModuleEditor doc;
+    XModule& m = *doc.getModule();
+    TXMSample& s = m.smp[doc.getInstrumentInfo(0)->usedSamples[0]];
+    s.sample = m.allocSampleMem(256);
+    for (int i = 0; i < 256; i++)
+        s.sample[i] = static_cast<zp_ubyte>((i / 16) % 2 ? 80 : -80);
+    s.samplen = 256;
+    s.looplen = 256;
+    s.type = 1;
+    m.postProcessSamples(false);
+    const zp_uint32 index = s.venvnum - 1u;
+    m.venvs[index].type = 1;
+
+    zt_test::ControllerRig rig(m);
+    doc.setPlayerCriticalSection(rig.controller.getCriticalSection());
+    const int live = 30;
+    auto heard = [&]() {
+        std::vector<const TEnvelope*> seen;
+        zp_uword position = 0;
+        const TEnvelope* e = nullptr;
+        for (zp_uint32 beat = 0; beat < 64; beat++)
+            if (rig.player().getEnvelopeHistory(live, PlayerSTD::EnvelopeVolume, beat, position, e))
+                seen.push_back(e);
+        return seen;
+    };
+    rig.controller.playNote(live, 49, 1, -1);
+    rig.advance(3);
+    ASSERT_FALSE(heard().empty());
+    for (const TEnvelope* e : heard())
+        EXPECT_EQ(e, &m.venvs[index]);
+
+    const TEnvelope* oldList = m.venvs;
+    ASSERT_EQ(m.numVEnvs, m.numVEnvsAllocated) << "the list is full";
+    ASSERT_EQ(doc.allocateInstrument(), 0);
+    ASSERT_NE(m.venvs, oldList) << "the list moved";
+    EXPECT_TRUE(heard().empty()) << "the channel forgot the old list";
+    rig.advance(4);
+
+    rig.controller.playNote(live, 49, 1, -1);
+    rig.advance(3);
+    ASSERT_FALSE(heard().empty());
+    for (const TEnvelope* e : heard())
+        EXPECT_EQ(e, &m.venvs[index]);
 }
 
 } // namespace

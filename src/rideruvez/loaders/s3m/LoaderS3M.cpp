@@ -56,6 +56,9 @@ constexpr zp_ubyte ADPCMMark = 0xAD;
 constexpr zp_uint32 Paragraph = 16;
 constexpr zp_uint32 MaxS3MChannels = 32;
 constexpr zp_uint32 Rows = 64;
+// The most 64 rows of 32 cells take when packed: a channel byte and five
+// more per cell, and each row's end.
+constexpr zp_uint32 MaxPackedPattern = Rows * (MaxS3MChannels * 6 + 1);
 
 // The song header's counts the later steps need.
 struct Counts {
@@ -176,8 +179,12 @@ zp_sint32 unpackPattern(ModuleStream& in, zp_uint32 pointer, zp_uint32 channels,
     if (!pointer)
         return Results::Success;
     in.seek(pointer * Paragraph);
+    // Many writers store the packed size short, some by whole cells, so the
+    // rows are read until the 64th ends (within the file), whatever it says.
     const zp_uint32 packedSize = in.readLE16();   // counts itself
     zp_uint32 bodySize = packedSize > 2 ? packedSize - 2 : 0;
+    if (bodySize < MaxPackedPattern)
+        bodySize = MaxPackedPattern;
     Bytes body = in.readBlock(pointer * Paragraph + 2, bodySize);
     if (!body)
         return Results::OutOfMemory;

@@ -258,6 +258,37 @@ TEST(LoaderS3M, UnpackingStopsAtRow64)
     EXPECT_EQ(cellAt(*m, 0, 63, 0)[0], 49);
 }
 
+// Writers that store the packed size short (by the last row ends, or by whole
+// cells) still have every row read, up to the 64th row's end or the file's.
+TEST(LoaderS3M, AShortStoredPatternSizeKeepsTheCellsBehindIt)
+{
+    std::vector<std::vector<PackedCell>> rows(64);
+    rows[0] = {{0, 0x40, 1}};
+    rows[61] = {{0, 0x41, 2, 40}};
+    rows[62] = {{1, -1, -1, -1, 1, 3}};
+    rows[63] = {{0, 0x42, 3}};
+    const std::vector<unsigned char> body = packRows(rows);
+    S3MFile f({0, 1}, {0, 0}, {}, {body, packRows({{{1, 0x50, 4}}})});
+    const size_t at = f.bytes[96 + 2] | f.bytes[96 + 3] << 8;
+    f.le16(at * 16, (unsigned)body.size() + 2 - 13);   // the cells of rows 61 to 63 and the last row ends
+    auto m = load(f.bytes);
+    EXPECT_EQ(cellAt(*m, 0, 61, 0)[0], 50);
+    EXPECT_EQ(cellAt(*m, 0, 61, 0)[3], XModule::vol64to255(40));
+    EXPECT_EQ(cellAt(*m, 0, 62, 1)[4], Effects::SetTicksPerRow);
+    EXPECT_EQ(cellAt(*m, 0, 63, 0)[0], 51);
+    EXPECT_EQ(cellAt(*m, 0, 63, 0)[1], 3);
+    EXPECT_EQ(cellAt(*m, 1, 0, 1)[0], 61) << "the next pattern is where its pointer says";
+
+    // A pattern whose rows the file cuts: what it holds, the rest empty.
+    S3MFile cut({0}, {0}, {}, {packRows({{{0, 0x40, 1}}, {{0, 0x41, 1}}})});
+    cut.bytes.pop_back();
+    cut.le16((cut.bytes[97] | cut.bytes[98] << 8) * 16, 0);
+    auto c = load(cut.bytes);
+    EXPECT_EQ(cellAt(*c, 0, 0, 0)[0], 49);
+    EXPECT_EQ(cellAt(*c, 0, 1, 0)[0], 50);
+    EXPECT_EQ(cellAt(*c, 0, 2, 0)[0], 0);
+}
+
 TEST(LoaderS3M, Samples)
 {
     std::vector<unsigned char> bytes8 = {0x00, 0x80, 0xFF, 0x81};

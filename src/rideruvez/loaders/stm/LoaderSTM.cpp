@@ -24,7 +24,7 @@ constexpr zp_uint32 SampleNameSize = 12;
 constexpr zp_uint32 DataParagraphField = 14;
 constexpr zp_uint32 LengthField = 16;
 constexpr zp_uint32 LoopStartField = 18;
-constexpr zp_uint32 LoopLengthField = 20;
+constexpr zp_uint32 LoopEndField = 20;
 constexpr zp_uint32 VolumeField = 22;
 constexpr zp_uint32 C4RateField = 24;
 
@@ -41,7 +41,7 @@ constexpr zp_uint32 Paragraph = 16;
 constexpr zp_ubyte OrderEnd = 99;
 constexpr zp_ubyte NoNote = 255;
 constexpr zp_uint32 ShortestSample = 32;       // shorter ones are dropped
-constexpr zp_uword NoLoopLength = 0xFFFF;
+constexpr zp_uword NoLoopEnd = 0xFFFF;
 // The tracker's C-4 rate word counts against 8448 Hz where the module counts 8363.
 constexpr zp_uint32 FileC4Rate = 8448;
 constexpr zp_uint32 ModuleC4Rate = 8363;
@@ -110,9 +110,10 @@ zp_uint32 readSample(const ByteView& h, XModule& m, zp_uint32 j, zp_uint32& numS
     s.loopstart = h.le16(at + LoopStartField);
     s.flags = TXMSample::TakesVolume;
     s.pan = 128;
-    const zp_uword loopLength = h.le16(at + LoopLengthField);
-    if (loopLength != 0 && loopLength != NoLoopLength) {
-        s.looplen = loopLength;
+    // The word holds where the loop ends; 0 and 0xFFFF mean none.
+    const zp_uword loopEnd = h.le16(at + LoopEndField);
+    if (loopEnd != 0 && loopEnd != NoLoopEnd && loopEnd > s.loopstart) {
+        s.looplen = loopEnd - s.loopstart;
         s.type = 1;
         clampLoop(s);
     }

@@ -12,7 +12,7 @@ using namespace zt_test;
 namespace {
 
 struct STMSample {
-    unsigned length = 0, loopStart = 0, loopLength = 0xFFFF, volume = 64, c4rate = 8448;
+    unsigned length = 0, loopStart = 0, loopEnd = 0xFFFF, volume = 64, c4rate = 8448;
     std::vector<unsigned char> data;
     bool noDataPointer = false;
 };
@@ -52,7 +52,7 @@ struct STMFile : ModuleBytes {
         for (size_t j = 0; j < samples.size(); j++) {
             const STMSample& s = samples[j];
             const size_t h = 48 + 32 * j;
-            le16(h + 16, s.length).le16(h + 18, s.loopStart).le16(h + 20, s.loopLength);
+            le16(h + 16, s.length).le16(h + 18, s.loopStart).le16(h + 20, s.loopEnd);
             u8(h + 22, s.volume).le16(h + 24, s.c4rate);
             if (s.noDataPointer)
                 continue;
@@ -122,13 +122,13 @@ TEST(LoaderSTM, Header)
 TEST(LoaderSTM, Samples)
 {
     STMSample looped = plainSample(1000);
-    looped.loopStart = 600, looped.loopLength = 800, looped.volume = 32, looped.c4rate = 8448 * 2;
+    looped.loopStart = 600, looped.loopEnd = 1400, looped.volume = 32, looped.c4rate = 8448 * 2;
     STMSample noLoop = plainSample(100);
-    noLoop.loopStart = 10, noLoop.loopLength = 0;
+    noLoop.loopStart = 10, noLoop.loopEnd = 0;
     STMSample inside = plainSample(100);
-    inside.loopStart = 10, inside.loopLength = 20, inside.volume = 80;
+    inside.loopStart = 10, inside.loopEnd = 30, inside.volume = 80;
     STMSample noPointer = plainSample(64);
-    noPointer.loopStart = 0, noPointer.loopLength = 64, noPointer.noDataPointer = true;
+    noPointer.loopStart = 0, noPointer.loopEnd = 64, noPointer.noDataPointer = true;
     auto m = load(STMFile({looped, plainSample(31), plainSample(32), noLoop, inside, noPointer}, {0}, {{}}).bytes);
     const TXMHeader& h = m->header;
     ASSERT_EQ(h.smpnum, 5) << "length 31 is dropped, 32 is kept";
@@ -164,6 +164,36 @@ TEST(LoaderSTM, Samples)
     EXPECT_EQ(np.looplen, 0u);
     EXPECT_EQ(np.type, 0);
     EXPECT_EQ(np.sample, nullptr);
+}
+
+// The loop word is where the loop ends: a real song whose loop ends before
+// the sample does loops there, not past it.
+TEST(LoaderSTM, TheLoopWordIsTheLoopEnd)
+{
+    struct Case {
+        unsigned loopStart, loopEnd;
+        zp_uint32 start, length;
+        zp_ubyte type;
+    } cases[] = {
+        {100, 300, 100, 200, 1},   // ends inside the sample
+        {0, 1000, 0, 1000, 1},     // at its end: both readings agree
+        {400, 1000, 400, 600, 1},
+        {900, 2000, 900, 100, 1},  // past its end: cut to it
+        {300, 300, 300, 0, 0},     // a loop that ends where it starts is none
+        {500, 200, 500, 0, 0},     // and one that ends before
+        {1200, 1500, 0, 0, 0},     // a loop outside the sample is none
+    };
+    for (const Case& c : cases) {
+        STMSample s = plainSample(1000);
+        s.loopStart = c.loopStart, s.loopEnd = c.loopEnd;
+        auto m = load(STMFile({s}, {0}, {{}}).bytes);
+        const TXMSample& x = m->smp[0];
+        EXPECT_EQ(x.looplen, c.length) << c.loopStart << ".." << c.loopEnd;
+        EXPECT_EQ(x.type & 3, c.type) << c.loopStart << ".." << c.loopEnd;
+        if (c.type) {
+            EXPECT_EQ(x.loopstart, c.start) << c.loopStart << ".." << c.loopEnd;
+        }
+    }
 }
 
 TEST(LoaderSTM, Cells)
@@ -238,7 +268,7 @@ TEST(LoaderSTM, RealFilesAgreeWithLibopenmpt)
 TEST(LoaderSTM, FixturesAreGenuineFiles)
 {
     STMSample s = plainSample(200);
-    s.loopStart = 20, s.loopLength = 100;
+    s.loopStart = 20, s.loopEnd = 120;
     expectFixtureAgreesWithPeer(
         STMFile({s, plainSample(40)}, {1, 0, 1},
                 {{{0, 0, {0x20, 0x08, 0x80, 0x00}}, {3, 2, {0x31, 0x10, 0x40, 0x00}}}, {{63, 3, {0x42, 0x08, 0x81, 0x30}}}})
@@ -254,6 +284,6 @@ TEST(LoaderSTM, DamagedRealFilesLoadOrFailCleanly)
 TEST(LoaderSTM, LoadsAloneOrInsideALargerFileAlike)
 {
     STMSample s = plainSample(300);
-    s.loopStart = 100, s.loopLength = 200;
+    s.loopStart = 100, s.loopEnd = 300;
     expectSameWhenEmbedded(STMFile({s}, {0}, {{{1, 1, {0x20, 0x08, 0x84, 0x0F}}}}).bytes, XModule::ModuleTypeSTM);
 }

@@ -38,8 +38,8 @@
 //   module counts instruments; the notes are the same numbers (as for PTM,
 //   both play note 49 at the sample's C-4 rate); an instrument
 //   byte on a cell without a note is dropped there, kept here. Patterns end
-//   at their break row, as 669's do; a pattern that the song plays and the
-//   file does not store is 64 empty rows here and absent there.
+//   at their break row, as 669's do; an order naming a pattern that the file
+//   does not store is dropped here and listed, with no rows, there.
 // - MDL: as IT: notes alike (MDL numbers C-4 as 49 as the module does); the
 //   version-0 layout has samples only, which the peer counts as samples and
 //   the module as one instrument per sample number (the highest number used).
@@ -139,7 +139,7 @@ struct PeerConventions {
     bool rowsAtMost = false;     // the module's patterns may end before the peer's
     int highestNote = 120;       // the peer has no note where the module's is higher
     bool instrumentsNeedNotes = false;   // the peer drops an instrument given without a note
-    bool fillsMissingPatterns = false;   // a pattern the file lacks is empty here, absent there
+    bool skipsMissingPatterns = false;   // an order naming a pattern the file lacks: dropped here, rowless there
     int instrumentCopies = 0;    // the peer's instrument i + this is its copy of instrument i
     // Sample slots: the peer counts every slot as a sample (and no
     // instruments); the module has an instrument per slot and a sample per
@@ -200,7 +200,7 @@ inline PeerConventions peerConventions(PeerFormat format)
         c.noteShift = 0;
         c.rowsAtMost = true;
         c.instrumentsNeedNotes = true;
-        c.fillsMissingPatterns = true;
+        c.skipsMissingPatterns = true;
         break;
     case PeerFormat::OKT:
         c.instrumentCopies = 100;
@@ -233,7 +233,7 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
     const PeerConventions conv = peerConventions(format);
     const TXMHeader& h = m.header;
     std::set<int> patterns = {0, h.ord[0]};
-    for (int p = 0; allPatterns && p < h.patnum; p++)
+    for (int p = 0; (allPatterns || conv.skipsMissingPatterns) && p < h.patnum; p++)
         patterns.insert(p);
     const PeerReport p = askPeer(path, patterns);
     ASSERT_TRUE(p.ok) << "libopenmpt cannot read " << path;
@@ -262,7 +262,10 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
     for (int o : p.order) {
         if (o == 0xFFFF)
             break;
-        if (o != 0xFFFE)
+        const auto rows = p.rows.find(o);
+        const bool missing =
+            conv.skipsMissingPatterns && (o >= p.patterns || (rows != p.rows.end() && rows->second == 0));
+        if (o != 0xFFFE && !missing)
             peerOrders.push_back(o);
     }
     const std::vector<int> ours(h.ord, h.ord + h.ordnum);
@@ -270,12 +273,11 @@ inline void compareWithPeer(const XModule& m, const std::string& path, PeerForma
 
     for (int pat : patterns) {
         const TXMPattern& x = m.phead[pat];
-        ASSERT_NE(x.patdata, nullptr) << path << " pattern " << pat;
-        if (conv.fillsMissingPatterns && p.rows.at(pat) == 0) {
-            const zp_uint32 n = x.getDataSize();
-            EXPECT_EQ((zp_uint32)std::count(x.patdata, x.patdata + n, 0), n) << path << " pattern " << pat;
+        if (conv.skipsMissingPatterns && p.rows.at(pat) == 0) {
+            EXPECT_EQ(x.patdata, nullptr) << path << " pattern " << pat;
             continue;
         }
+        ASSERT_NE(x.patdata, nullptr) << path << " pattern " << pat;
         if (conv.rowsAtMost)
             EXPECT_LE((int)x.rows, p.rows.at(pat)) << path << " pattern " << pat;
         else

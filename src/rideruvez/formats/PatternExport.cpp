@@ -365,7 +365,9 @@ void convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEffect, zp_ub
         return;
     }
     case 0x70:
-        if ((op >> 4) == 0xF)
+        // Tempo 0 leaves the tempo as it is (both peers play it so); it is
+        // never XM's stop command.
+        if ((op >> 4) == 0xF && (op & 0x0F))
             setOut(outEffect, outOperand, 0x0F, op & 0x0F);
         return;
     default:

@@ -118,6 +118,34 @@ void readSampleHeader(const ByteView& b, XModule& m, zp_uint32 slot, zp_uint32 s
     clampLoop(x);
 }
 
+// An order naming a pattern the file does not store plays nothing, so it is
+// passed over; a song of nothing else keeps empty patterns of the usual length.
+zp_sint32 skipUnstoredPatterns(XModule& m, const zp_uint32* sizes, zp_uint32 patterns)
+{
+    TXMHeader& hdr = m.header;
+    auto stored = [&](zp_ubyte p) { return p < patterns && sizes[p] && m.phead[p].patdata; };
+    zp_uint32 kept = 0, restart = hdr.restart;
+    for (zp_uint32 o = 0; o < hdr.ordnum; o++) {
+        if (stored(hdr.ord[o]))
+            hdr.ord[kept++] = hdr.ord[o];
+        else if (o < hdr.restart && restart)
+            restart--;
+    }
+    if (kept) {
+        for (zp_uint32 o = kept; o < hdr.ordnum; o++)
+            hdr.ord[o] = 0;
+        hdr.ordnum = (zp_uword)kept;
+        hdr.restart = (zp_uword)(restart < kept ? restart : 0);
+        return Results::Success;
+    }
+    for (zp_uint32 o = 0; o < hdr.ordnum; o++) {
+        const zp_ubyte p = hdr.ord[o];
+        if (p < patterns && !m.phead[p].patdata && !allocatePattern(m.phead[p], EmptyPatternRows, Channels, 2))
+            return Results::OutOfMemory;
+    }
+    return Results::Success;
+}
+
 } // namespace
 
 void LoaderFAR::convertCell(const zp_ubyte* src, zp_ubyte* dst)
@@ -195,13 +223,8 @@ zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)
             return r;
         at += sizes[p];
     }
-    // A pattern the song plays that the file does not store is an empty one.
-    for (zp_uint32 o = 0; o < hdr.ordnum; o++) {
-        const zp_ubyte p = hdr.ord[o];
-        if (p < patterns && !sizes[p] && !module->phead[p].patdata &&
-            !allocatePattern(module->phead[p], EmptyPatternRows, Channels, 2))
-            return Results::OutOfMemory;
-    }
+    if (const zp_sint32 r = skipUnstoredPatterns(*module, sizes, patterns))
+        return r;
 
     zp_ubyte bitmap[BitmapSize];
     in.seek(in.offsetWithin(at));

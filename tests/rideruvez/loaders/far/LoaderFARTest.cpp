@@ -1,10 +1,14 @@
 #include "loaders/far/LoaderFAR.h"
 
+#include "audio/AudioDriver_NULL.h"
+#include "player/PlayerGeneric.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace zt_test;
@@ -93,6 +97,23 @@ FARSample sample(unsigned slot, uint32_t length, unsigned loopMode = 0, uint32_t
     return s;
 }
 
+// The song as the tracker plays it: converted to XM (saved and read back),
+// measured as the song-length estimate measures, at 48000 Hz.
+double secondsAsXM(XModule& far)
+{
+    TempFile xm(".xm");
+    if (far.saveExtendedModule(xm.path()) != 0)
+        return -1;
+    auto m = std::make_unique<XModule>();
+    if (m->loadModule(xm.path()) != 0)
+        return -1;
+    PlayerGeneric player(48000);
+    player.setBufferSize(1024);
+    player.setDisableMixing(true);
+    AudioDriver_NULL driver;
+    return player.exportToWAV(nullptr, m.get(), 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
+}
+
 } // namespace
 
 TEST(LoaderFAR, Identification)
@@ -174,10 +195,38 @@ TEST(LoaderFAR, Patterns)
     EXPECT_EQ(c[3], XModule::vol64to255(4));
     EXPECT_EQ(m->phead[1].rows, 16) << "break row 30: the 16 rows stored";
     EXPECT_EQ(cellAt(*m, 1, 15, 7)[5], 0xF4);
-    EXPECT_EQ(m->phead[2].rows, 64) << "not stored but played: 64 empty rows";
-    ASSERT_NE(m->phead[2].patdata, nullptr);
-    EXPECT_EQ(cellAt(*m, 2, 63, 15)[0], 0);
+    EXPECT_EQ(m->phead[2].patdata, nullptr) << "not stored";
     EXPECT_EQ(m->phead[3].patdata, nullptr) << "two bytes: no rows";
+    EXPECT_EQ(h.ordnum, 2) << "the orders naming them play nothing";
+    EXPECT_EQ(h.ord[0], 0);
+    EXPECT_EQ(h.ord[1], 1);
+}
+
+// Both peers play nothing of an order whose pattern the file does not store
+// (far_effects.far ends with one), so it is passed over, and the restart
+// position moves with the orders before it.
+TEST(LoaderFAR, OrdersOfPatternsNotStoredArePassedOver)
+{
+    FARPattern a, none;
+    none.stored = false;
+    FARFile f({}, {1, 0, 1, 2, 0, 3}, {a, none, a});
+    const size_t tables = 98;
+    f.u8(tables + 258, 4);
+    auto m = load(f.bytes);
+    const TXMHeader& h = m->header;
+    ASSERT_EQ(h.ordnum, 3);
+    EXPECT_EQ(h.ord[0], 0);
+    EXPECT_EQ(h.ord[1], 2);
+    EXPECT_EQ(h.ord[2], 0);
+    EXPECT_EQ(h.ord[3], 0) << "nothing left behind the list";
+    EXPECT_EQ(h.restart, 2) << "order 4 was the third one kept";
+
+    // A song of nothing else keeps its orders, each an empty pattern of 64 rows.
+    auto empty = load(FARFile({}, {0, 0}, {none, a}).bytes);
+    EXPECT_EQ(empty->header.ordnum, 2);
+    EXPECT_EQ(empty->phead[0].rows, 64);
+    ASSERT_NE(empty->phead[0].patdata, nullptr);
+    EXPECT_EQ(cellAt(*empty, 0, 63, 15)[0], 0);
 }
 
 TEST(LoaderFAR, ABreakRowOf255IsCutAt256Rows)
@@ -233,6 +282,35 @@ TEST(LoaderFAR, CutFiles)
     EXPECT_EQ(m->smp[0].samplen, 548u) << "the bytes left of the first sample";
     EXPECT_EQ(m->smp[1].samplen, 0u);
     EXPECT_EQ(m->header.smpnum, 2);
+}
+
+// Tempo 0 (command F0) leaves the tempo as it is in the XM the tracker plays,
+// where it was XM's stop command and the song ended on its first row.
+TEST(LoaderFAR, TempoZeroDoesNotStopTheXMConversion)
+{
+    FARPattern p;
+    p.rows = 16, p.breakRow = 15;
+    p.cells = {{{0, 0}, {12, 0, 16, 0xF0}}, {{8, 1}, {0, 0, 0, 0xF2}}, {{12, 1}, {0, 0, 0, 0xF0}}};
+    auto m = load(FARFile({sample(0, 300)}, {0}, {p}).bytes);
+    // Eight rows at the saved tempo 4 and eight at tempo 2, 2.5 / 80 s a tick.
+    EXPECT_NEAR(secondsAsXM(*m), (8 * 4 + 8 * 2) * 2.5 / 80, 0.05);
+}
+
+// The named real files as both peers play them (openmpt123 253.25 s and
+// 7.00 s, xmp 253.8 s and 7.6 s).
+TEST(LoaderFAR, RealSongsConvertedToXMPlayAsLongAsThePeers)
+{
+    const struct {
+        const char* name;
+        double seconds;
+    } songs[] = {{"far_effects.far", 253.25}, {"far_effectF.far", 7.0}};
+    for (const auto& song : songs) {
+        const std::string path = testdataDir() + "/modules/far/" + song.name;
+        auto m = std::make_unique<XModule>();
+        if (m->loadModule(path.c_str()) != 0)
+            GTEST_SKIP() << "no " << path;
+        EXPECT_NEAR(secondsAsXM(*m), song.seconds, std::max(1.0, song.seconds / 100)) << song.name;
+    }
 }
 
 TEST(LoaderFAR, RealFilesAgreeWithLibopenmpt)

@@ -29,7 +29,8 @@
 //   module's 25 to 84) and drops the higher ones, which the module keeps.
 // - DIGI: as MOD (31 sample slots, notes 12 above).
 // - OKT: as MOD (36 sample slots, notes 12 above); where a sample's mode word
-//   (which the module does not read) does not suit the voice it plays on,
+//   (which the module reads only for the width of the data) does not suit the
+//   voice it plays on,
 //   libopenmpt plays a copy of instrument i as instrument i + 100.
 // - DBM: instruments count alike, notes 12 above; the module gives every
 //   instrument a sample of its own (a copy of the file sample it names), where

@@ -23,6 +23,7 @@ constexpr zp_uint32 LengthField = 20;
 constexpr zp_uint32 LoopStartField = 24;      // in words
 constexpr zp_uint32 LoopLengthField = 26;     // in words
 constexpr zp_uint32 VolumeField = 28;         // a word; the volume stands in its low byte
+constexpr zp_uint32 ModeField = 30;           // a word: 0 and 2 7-bit data, others 8-bit
 constexpr zp_uint32 ShortestLoop = 2;         // bytes; a loop must be longer
 
 constexpr zp_uint32 CellSize = 4;
@@ -33,6 +34,7 @@ struct State {
     zp_uint32 channels = 0, patterns = 0, samples = 0;
     bool channelModes = false, sampleHeaders = false;
     bool hasData[MaxSamples] = {};
+    bool sevenBit[MaxSamples] = {};
 };
 
 bool is(const zp_ubyte* id, const char* name)
@@ -63,6 +65,8 @@ void readSampleHeaders(const ByteView& chunk, XModule& m, State& st)
         s.vol = XModule::vol64to255(chunk.be16(at + VolumeField));
         s.flags = TXMSample::TakesVolume;
         s.pan = 128;
+        const zp_uword mode = chunk.be16(at + ModeField);
+        st.sevenBit[st.samples] = mode == 0 || mode == 2;
         mapAllNotes(ins, (zp_sint32)st.samples++);
     }
     hdr.smpnum = (zp_uword)st.samples;
@@ -90,9 +94,19 @@ zp_sint32 readPattern(const ByteView& chunk, TXMPattern& pat, zp_uint32 channels
     return Results::Success;
 }
 
+// 7-bit data (for the voices Oktalyzer mixes in pairs) plays at the level of
+// 8-bit data, as libxmp plays it; values outside 7 bits stay at the limits.
+void widenSevenBits(zp_ubyte* data, zp_uint32 count)
+{
+    for (zp_uint32 i = 0; i < count; i++) {
+        const int v = (zp_sbyte)data[i] * 2;
+        data[i] = (zp_ubyte)(zp_sbyte)(v > 127 ? 127 : v < -128 ? -128 : v);
+    }
+}
+
 // The data of sample `s`: the memory is what the chunk holds, the length at
 // most that.
-zp_sint32 readSampleData(ModuleStream& in, XModule& m, zp_uint32 s, zp_uint32 length)
+zp_sint32 readSampleData(ModuleStream& in, XModule& m, zp_uint32 s, zp_uint32 length, bool sevenBit)
 {
     TXMSample& x = m.smp[s];
     const zp_uint32 held = length < in.remaining() ? length : in.remaining();
@@ -103,6 +117,8 @@ zp_sint32 readSampleData(ModuleStream& in, XModule& m, zp_uint32 s, zp_uint32 le
         return Results::OutOfMemory;
     if (!XModule::loadSample(in.file(), data, held, held, 0))
         return Results::Corrupt;
+    if (sevenBit)
+        widenSevenBits(data, held);
     x.sample = data;
     if (x.samplen > held)
         x.samplen = held;
@@ -236,7 +252,7 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
         } else if (is(id, "SBOD")) {
             // Data for a sample the headers did not make is passed over.
             if (sampleData < st.samples) {
-                if (const zp_sint32 r = readSampleData(in, *module, sampleData, length))
+                if (const zp_sint32 r = readSampleData(in, *module, sampleData, length, st.sevenBit[sampleData]))
                     return r;
                 st.hasData[sampleData] = true;
             }

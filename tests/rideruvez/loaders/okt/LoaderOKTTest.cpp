@@ -15,6 +15,7 @@ namespace {
 struct OKTSample {
     uint32_t length = 0;
     unsigned loopStart = 0, loopLength = 0, volume = 64;   // loop in words
+    unsigned mode = 1;                                      // 8-bit data
 };
 
 // A pattern: rows and (row, channel) -> 4 cell bytes.
@@ -57,7 +58,7 @@ struct OKTFile : ModuleBytes {
         for (size_t i = 0; i < list.size(); i++) {
             const size_t at = 32 * i;
             b.text(at, "sample " + std::to_string(i)).be32(at + 20, list[i].length).be16(at + 24, list[i].loopStart);
-            b.be16(at + 26, list[i].loopLength).be16(at + 28, list[i].volume).be16(at + 30, 0);
+            b.be16(at + 26, list[i].loopLength).be16(at + 28, list[i].volume).be16(at + 30, list[i].mode);
         }
         b.reserve(32 * (list.size() > slots ? list.size() : slots));
         return chunk("SAMP", b.bytes);
@@ -229,6 +230,34 @@ TEST(LoaderOKT, SampleDataIsWhatTheChunkHolds)
     cut.modes(0, 0, 0, 0).samples({sample(1000)}).chunk("SBOD", wave(1000));
     cut.bytes.resize(cut.size() - 600);
     EXPECT_EQ(load(cut.bytes)->smp[0].samplen, 400u) << "the bytes the file holds";
+}
+
+// Samples of mode 0 and 2 hold 7-bit data (for the voices Oktalyzer mixes in
+// pairs): they play at the level of 8-bit data, as libxmp plays them, where
+// they played at half of it.
+TEST(LoaderOKT, SevenBitSamplesPlayAtTheLevelOfEightBitOnes)
+{
+    const std::vector<unsigned char> data = {0x20, 0xC0, 0x3F, 0x00, 0x64, 0x9C};   // 32 -64 63 0 100 -100
+    const struct {
+        unsigned mode;
+        std::vector<int> out;
+    } cases[] = {
+        {0, {64, -128, 126, 0, 127, -128}},   // beyond 7 bits: held at the limits
+        {2, {64, -128, 126, 0, 127, -128}},
+        {1, {32, -64, 63, 0, 100, -100}},
+        {3, {32, -64, 63, 0, 100, -100}},
+    };
+    for (const auto& c : cases) {
+        OKTSample s = sample((uint32_t)data.size());
+        s.mode = c.mode;
+        OKTFile f;
+        f.modes(1, 1, 1, 1).samples({s}).chunk("SBOD", data);
+        auto m = load(f.bytes);
+        ASSERT_EQ(m->smp[0].samplen, data.size());
+        const zp_sbyte* d = (const zp_sbyte*)m->smp[0].sample;
+        for (size_t i = 0; i < data.size(); i++)
+            EXPECT_EQ(d[i], c.out[i]) << "mode " << c.mode << " value " << i;
+    }
 }
 
 TEST(LoaderOKT, Cells)

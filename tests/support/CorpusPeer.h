@@ -30,8 +30,8 @@
 // - DIGI: as MOD (31 sample slots, notes 12 above).
 // - OKT: as MOD (36 sample slots, notes 12 above); where a sample's mode word
 //   (which the module reads only for the width of the data) does not suit the
-//   voice it plays on,
-//   libopenmpt plays a copy of instrument i as instrument i + 100.
+//   voice it plays on, libopenmpt plays a copy of instrument i as instrument
+//   i + 100.
 // - DBM: instruments count alike, notes 12 above; the module gives every
 //   instrument a sample of its own (a copy of the file sample it names), where
 //   libopenmpt counts the file's samples.

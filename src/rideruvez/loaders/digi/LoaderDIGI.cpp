@@ -1,6 +1,7 @@
 #include "loaders/digi/LoaderDIGI.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/mod/LoaderMOD.h"
 
 #include <cstring>
 
@@ -133,7 +134,7 @@ void LoaderDIGI::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 {
     const zp_uint32 period = (src[0] & 0x0F) << 8 | src[1];
     dst[0] = period ? (zp_ubyte)XModule::amigaPeriodToNote(period) : 0;
-    dst[1] = (zp_ubyte)((src[0] & 0xF0) | src[2] >> 4);
+    dst[1] = LoaderMOD::cellInstrument(src);
     const zp_ubyte effect = src[2] & 0x0F, op = src[3], x = op >> 4, y = op & 0x0F;
     zp_ubyte& eff = dst[2];
     zp_ubyte& val = dst[3];

@@ -225,7 +225,9 @@ void LoaderDTM_2::convertCell(const zp_ubyte* b, bool periodLayout, zp_ubyte* ce
     if (periodLayout) {
         const zp_uint32 period = (b[0] & 0x0F) << 8 | b[1];
         cell[0] = period ? (zp_ubyte)XModule::amigaPeriodToNote(period) : 0;
-        cell[1] = (zp_ubyte)((b[0] & 0xF0) | b[2] >> 4);
+        // Bits 4 and 5 of the first byte are the instrument's high bits (63
+        // instruments, as in the other layout); writers leave others there.
+        cell[1] = (zp_ubyte)((b[0] & 0x30) | b[2] >> 4);
     } else {
         const zp_uint32 octave = b[0] >> 4, semitone = b[0] & 0x0F;
         const zp_uint32 note = semitone + octave * 12;

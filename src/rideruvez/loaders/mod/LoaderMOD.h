@@ -36,8 +36,10 @@ public:
     // The Amiga's hard pannings: channels 0 and 3 of each four left, 1 and 2 right.
     static void setAmigaPanning(XModule& module);
 
-    // Period, instrument and effect of a 4-byte cell.
+    // Period, instrument and effect of a 4-byte cell. Of the first byte's high
+    // nibble only bit 4 belongs to the instrument (31 at most); writers leave
+    // other bits there.
     static zp_uint32 cellPeriod(const zp_ubyte* c) { return (zp_uint32)(c[0] & 0x0F) << 8 | c[1]; }
-    static zp_ubyte cellInstrument(const zp_ubyte* c) { return (zp_ubyte)((c[0] & 0xF0) | c[2] >> 4); }
+    static zp_ubyte cellInstrument(const zp_ubyte* c) { return (zp_ubyte)((c[0] & 0x10) | c[2] >> 4); }
     static zp_ubyte cellNote(const zp_ubyte* c);
 };

@@ -182,6 +182,8 @@ TEST(LoaderDIGI, Cells)
     } cases[] = {
         {modCell(428, 1), {49, 1, 0, 0}},
         {modCell(0, 0x1F, 0, 0x37), {0, 0x1F, 0x20, 0x37}},
+        {modCell(428, 0x55), {49, 0x15, 0, 0}},   // of the first byte's high nibble only bit 4 is the instrument's
+        {modCell(428, 0xE1), {49, 0x01, 0, 0}},
         {modCell(0, 0, 1, 0), {0, 0, 0, 0}},
         {modCell(0, 0, 1, 5), {0, 0, 0x01, 5}},
         {modCell(0, 0, 2, 0), {0, 0, 0, 0}},
@@ -320,6 +322,7 @@ TEST(LoaderDIGI, FixturesAreGenuineFiles)
     p.cells[{0, 2}] = modCell(214, 2, 0xC, 0x20);
     p.cells[{63, 3}] = modCell(856, 1, 0xE, 0x62);
     q.cells[{10, 1}] = modCell(320, 2, 0xA, 0x0F);
+    q.cells[{11, 1}] = modCell(320, 0x61);
     for (bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed" : "plain");
         expectFixtureAgreesWithPeer(DIGIFile({sample(0, 300, 20, 200), sample(1, 100)}, {0, 1, 0}, 4, {p, q}, packed).bytes,

@@ -103,8 +103,10 @@ DTMFile small(const std::string& version = "2.04")
     f.chunk("S.Q.", orders({0}));
     f.chunk("PATT", patt(2, 1, version));
     f.chunk("INST", inst({Instrument(16)}));
-    // C-4 with instrument 1 in either cell layout.
-    const Bytes cell = version == "2.04" ? Bytes{0x41, 0xFC, 0x10, 0x00} : Bytes{0x01, 0xAC, 0x10, 0x00};
+    // C-4 with instrument 1 in either cell layout; in the period layout, beside
+    // it with bits 6 and 7 of the first byte set, which are not the instrument's.
+    const Bytes cell = version == "2.04" ? Bytes{0x41, 0xFC, 0x10, 0x00}
+                                         : Bytes{0x01, 0xAC, 0x10, 0x00, 0xC1, 0xAC, 0x10, 0x00};
     f.chunk("DAPT", dapt(0, 4, cell));
     f.chunk("DAIT", dait(0, wave(16)));
     return f;
@@ -268,6 +270,8 @@ TEST(LoaderDTM_2, Cells)
         {{0x01, 0xAC, 0x00, 0x00}, true, {49, 0, 0, 0, 0, 0}},
         {{0x00, 0x00, 0x00, 0x00}, true, {0, 0, 0, 0, 0, 0}},
         {{0x11, 0xAC, 0x23, 0x45}, true, {49, 0x12, 0, 0, 0x03, 0x45}},
+        {{0x61, 0xAC, 0x53, 0x45}, true, {49, 0x25, 0, 0, 0x03, 0x45}},   // bits 4 and 5 are the instrument's,
+        {{0xD1, 0xAC, 0x53, 0x45}, true, {49, 0x15, 0, 0, 0x03, 0x45}},   // bits 6 and 7 are not
         {{0x41, 0x85, 0x13, 0x20}, false, {49, 0x11, 0x0C, 131, 0x03, 0x20}},
         {{0x40, 0x04, 0x10, 0x00}, false, {0, 1, 0x0C, 0, 0, 0}},
         {{0x0C, 0xFF, 0x20, 0x00}, false, {0, 0x32, 0x0C, 255, 0, 0}},

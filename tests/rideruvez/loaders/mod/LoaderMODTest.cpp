@@ -283,6 +283,11 @@ TEST(LoaderMOD, Cells)
         {100, 1, 0, 0, 74, 1, 0, 0},
         {6, 1, 0, 0, 0, 1, 0, 0},       // below every note
         {4095, 1, 0, 0, 10, 1, 0, 0},
+        // Only bit 4 of the first byte's high nibble is the instrument's high
+        // bit; the others are not part of it (a real song's 85 and 97 are 21 and 1).
+        {428, 0x55, 0, 0, 49, 0x15, 0, 0},
+        {428, 0x61, 0, 0, 49, 0x01, 0, 0},
+        {428, 0xF3, 0, 0, 49, 0x13, 0, 0},
     };
     ModFile f("M.K.", 4, 1);
     int row = 0;

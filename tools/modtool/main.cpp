@@ -33,8 +33,10 @@ int info(int argc, char** argv)
     auto module = std::make_unique<XModule>();
     const zp_sint32 result = module->loadModule(argv[0]);
     std::printf("result: %d\n", (int)result);
-    if (result != Results::Success)
+    if (result != Results::Success) {
+        std::fprintf(stderr, "modtool: cannot load %s (%s)\n", argv[0], loadFailureReason(argv[0], result));
         return 1;
+    }
     const TXMHeader& h = module->header;
     char title[33];
     XModule::convertStr(title, h.name, 32, true);

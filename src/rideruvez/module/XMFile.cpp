@@ -1,7 +1,9 @@
 #include "module/XMFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 XMFileBase::XMFileBase() : baseOffset(0), errorState(false) {}
 
@@ -313,6 +315,12 @@ bool XMFile::exists(const char* path)
         return false;
     std::fclose(f);
     return true;
+}
+
+bool XMFile::isMissing(const char* path)
+{
+    struct stat info;
+    return path && stat(path, &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool XMFile::remove(const char* path)

@@ -97,6 +97,8 @@ public:
     bool close();
 
     static bool exists(const char* path);
+    // Nothing lies at the path (as against a file that cannot be read).
+    static bool isMissing(const char* path);
     static bool remove(const char* path);
 
 private:

@@ -15,6 +15,7 @@
 #include "document/ModuleEditor.h"
 #include "front/Decompressor.h"
 #include "instrument/SectionInstruments.h"
+#include "module/XMFile.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -202,7 +203,7 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
     if (type == FileTypeSongAllModules && checkChanges && !checkForChangesOpenModule())
         return false;
 
-    errorText = errorLoading;
+    errorText = XMFile::isMissing(path.getStrBuffer()) ? errorNotFound : errorLoading;
     signalWaitState(true);
 
     if (type == FileTypeSongAllModules && loadsModuleIntoNewTab() &&

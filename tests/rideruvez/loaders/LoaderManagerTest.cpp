@@ -1,4 +1,5 @@
 #include "support/XMBuilder.h"
+#include "module/XMFile.h"
 #include "module/XModule.h"
 
 #include "support/Corpus.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -135,6 +137,34 @@ TEST(LoaderManager, PathForm)
     ASSERT_TRUE(tmp.write(buildXM(minimalSong())));
     EXPECT_EQ(m->loadModule(tmp.path()), 0);
     EXPECT_EQ(m->header.patnum, 1);
+}
+
+// The path form answers Unsupported for a file it cannot open; a missing one
+// is told apart, and modtool says it was not found.
+TEST(LoaderManager, AMissingFileIsToldApart)
+{
+    TempFile tmp(".xm");
+    ASSERT_TRUE(tmp.write(std::vector<unsigned char>(100, 0x42)));
+    const std::string missing = std::string(tmp.path()) + ".gone";
+    EXPECT_EQ(std::make_unique<XModule>()->loadModule(missing.c_str()), Results::Unsupported);
+    EXPECT_TRUE(XMFile::isMissing(missing.c_str()));
+    EXPECT_TRUE(XMFile::isMissing((std::string(tmp.path()) + "/inside.xm").c_str())) << "a path through a file";
+    EXPECT_FALSE(XMFile::isMissing(tmp.path()));
+    EXPECT_FALSE(XMFile::isMissing("/")) << "a folder is there";
+
+    const char* bin = std::getenv("ZT_BIN");
+    const std::string modtool = std::string(bin ? bin : ZT_BINARY_DIR "/bin") + "/modtool";
+    TempFile said(".txt");
+    for (const char* command : {"info", "length"}) {
+        const std::string cmd = "'" + modtool + "' " + command + " '" + missing + "' >/dev/null 2>'" + said.path() + "'";
+        EXPECT_NE(std::system(cmd.c_str()), 0) << command;
+        const std::vector<unsigned char> text = said.read();
+        EXPECT_NE(std::string(text.begin(), text.end()).find("file not found"), std::string::npos) << command;
+    }
+    const std::string junk = "'" + modtool + "' length '" + tmp.path() + "' >/dev/null 2>'" + said.path() + "'";
+    EXPECT_NE(std::system(junk.c_str()), 0);
+    const std::vector<unsigned char> text = said.read();
+    EXPECT_EQ(std::string(text.begin(), text.end()).find("file not found"), std::string::npos) << "a file that is there";
 }
 
 // Every module of the test data that the registry takes is taken by the

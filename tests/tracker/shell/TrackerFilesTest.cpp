@@ -119,13 +119,16 @@ TEST_F(TrackerFiles, AFileOfTheWrongKindShowsTheErrorAndResumesThePlayer)
     {
         FileTypes type;
         const char* file;
-    } cases[] = {{FileTypeSongAllModules, "junk.bin"},     {FileTypeInstrumentAllInstruments, "junk.bin"},
-                 {FileTypeSampleAllSamples, "missing.wav"}, {FileTypePatternXP, "sound.wav"},
-                 {FileTypeTrackXT, "sound.wav"}};
+        const char* box;
+    } cases[] = {{FileTypeSongAllModules, "junk.bin", loadError},
+                 {FileTypeInstrumentAllInstruments, "junk.bin", loadError},
+                 {FileTypeSampleAllSamples, "missing.wav", "File not found"},
+                 {FileTypePatternXP, "sound.wav", loadError},
+                 {FileTypeTrackXT, "sound.wav", loadError}};
     for (const auto& c : cases) {
         const FileTypes type = c.type;
         EXPECT_FALSE(t().loadTypeFromFile(type, path(c.file).c_str())) << type;
-        EXPECT_EQ(boxText(), loadError) << type;
+        EXPECT_EQ(boxText(), c.box) << type;
         EXPECT_FALSE(t().playerController->isSuspended()) << type;
         closeBox();
     }
@@ -134,6 +137,25 @@ TEST_F(TrackerFiles, AFileOfTheWrongKindShowsTheErrorAndResumesThePlayer)
     // raw sample data): nothing happens, no box.
     EXPECT_FALSE(t().loadGenericFileType(path("missing").c_str()));
     EXPECT_EQ(boxText(), "");
+}
+
+// A file that is not there (gone since it was listed, mistyped) says so,
+// whatever kind the load expected.
+TEST_F(TrackerFiles, AMissingFileSaysItWasNotFound)
+{
+    writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM);
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("song.xm").c_str()));
+    for (FileTypes type : {FileTypeSongAllModules, FileTypeInstrumentAllInstruments, FileTypeSampleAllSamples,
+                           FileTypePatternXP, FileTypeTrackXT}) {
+        EXPECT_FALSE(t().loadTypeFromFile(type, path("missing.xm").c_str(), true, true, false)) << type;
+        EXPECT_EQ(boxText(), "File not found") << type;
+        EXPECT_FALSE(t().playerController->isSuspended()) << type;
+        closeBox();
+    }
+    EXPECT_FALSE(t().loadTypeFromFile(FileTypeSongAllModules, path("song.xm/inside.xm").c_str(), true, true, false));
+    EXPECT_EQ(boxText(), "File not found") << "a path through a file";
+    closeBox();
+    EXPECT_EQ(title(), "ZarvoTracker - song.xm") << "the song stays";
 }
 
 TEST_F(TrackerFiles, ADroppedFileLoadsByItsContent)
@@ -208,7 +230,7 @@ TEST_F(TrackerFiles, AStereoSampleAsksForItsChannelUnlessMixedDown)
 
     // A later failing load shows its box again.
     EXPECT_FALSE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("missing.wav").c_str()));
-    EXPECT_EQ(boxText(), loadError);
+    EXPECT_EQ(boxText(), "File not found");
 }
 
 TEST_F(TrackerFiles, ALoadWhileARowPlaysDoesNotStartTheSong)

@@ -13,6 +13,7 @@ constexpr zp_uint32 NumSamples = 15;
 constexpr zp_uint32 NumOrders = 100;
 constexpr zp_uint32 OrderOffset = 244;
 constexpr zp_uint32 PatternOffset = 444;
+constexpr zp_uint32 ModTagOffset = 1080;
 
 void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 {
@@ -38,6 +39,9 @@ void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderGMC::identifyModule(const zp_ubyte* buffer)
 {
     const ByteView h(buffer, HeadSize);
+    // A MOD channel tag says the file is a MOD, which is tried after this.
+    if (LoaderMOD::getPTnumchannels(buffer + ModTagOffset))
+        return nullptr;
     for (zp_uint32 i = 0; i < NumSamples; i++)
         if (h.u8(16 * i + 7) > 64)
             return nullptr;

@@ -25,6 +25,19 @@ const ChannelTag channelTags[] = {
 constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 TagOffset = 1080;
 
+// Tags of other trackers' 31-sample modules (Ice Tracker, Digital Tracker)
+// that the table does not hold: a file with one is no 15-sample module.
+const char foreignTags[][4] = {{'M', 'T', 'N', 0}, {'I', 'T', '1', '0'}, {'C', 'D', '6', '1'},
+                               {'F', 'A', '0', '4'}, {'F', 'A', '0', '6'}};
+
+bool hasForeignTag(const zp_ubyte* tag)
+{
+    for (const char* t : foreignTags)
+        if (std::memcmp(tag, t, 4) == 0)
+            return true;
+    return false;
+}
+
 bool plausibleText(zp_ubyte b, zp_ubyte lowest) { return b == 0 || (b >= lowest && b <= 125); }
 
 // The 15-sample layout has no magic: its header must look like one.
@@ -118,7 +131,7 @@ const char* LoaderMOD::identifyModule(const zp_ubyte* buffer)
 {
     if (getPTnumchannels(buffer + TagOffset))
         return "MOD";
-    if (looksLike15Samples(ByteView(buffer, HeadSize)))
+    if (!hasForeignTag(buffer + TagOffset) && looksLike15Samples(ByteView(buffer, HeadSize)))
         return "M15";
     return nullptr;
 }

@@ -12,6 +12,7 @@ namespace {
 constexpr zp_uint32 NameSize = 20;
 constexpr zp_uint32 TagField = 20;
 constexpr zp_uint32 TagSize = 8;
+constexpr zp_uint32 StmikSignatureField = 60;
 constexpr zp_uint32 TempoField = 32;          // speed in the high nibble
 constexpr zp_uint32 PatternCountField = 33;
 constexpr zp_uint32 GlobalVolumeField = 34;
@@ -156,6 +157,9 @@ zp_sint32 readPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index)
 const char* LoaderSTM::identifyModule(const zp_ubyte* buffer)
 {
     const ByteView h(buffer, HeadSize);
+    // Scream Tracker Music Interface Kit files carry the same tag, and "SCRM" at 60.
+    if (h.matches(StmikSignatureField, "SCRM"))
+        return nullptr;
     return h.matches(TagField, "!Scream!") || h.matches(TagField, "BMOD2STM") ? "STM" : nullptr;
 }
 

@@ -42,6 +42,13 @@ TEST(LoaderGMC, Identification)
         f.u8(c.at, c.value);
         EXPECT_EQ(identifyWith<LoaderGMC>(f.bytes) != nullptr, c.accepted) << c.what;
     }
+
+    // A MOD channel tag at 1080 is the MOD reader's, tried after this one.
+    GmcFile tagged = base;
+    tagged.text(1080, "M.K.");
+    EXPECT_EQ(identifyWith<LoaderGMC>(tagged.bytes), nullptr);
+    tagged.text(1080, "M.K!");
+    EXPECT_STREQ(identifyWith<LoaderGMC>(tagged.bytes), "GMC") << "pattern bytes that are no tag";
 }
 
 TEST(LoaderGMC, Orders)

@@ -91,6 +91,23 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
     EXPECT_STREQ(identify(unknownTag.bytes), "MOD");
 }
 
+// 31-sample modules of other trackers (Ice Tracker, Digital Tracker) whose
+// tags the table does not hold are not 15-sample modules: refused, not
+// loaded as noise.
+TEST(LoaderMOD, OtherTrackersTagsAreNoFifteenSampleModule)
+{
+    const ModFile base("", 4, 1, {{100, 0, 64, 0, 1}}, std::vector<unsigned char>(200, 0));
+    for (const std::string& tag : {std::string("MTN\0", 4), std::string("IT10"), std::string("CD61"),
+                                   std::string("FA04"), std::string("FA06")}) {
+        ModFile f = base;
+        f.text(1080, tag);
+        EXPECT_EQ(identify(f.bytes), nullptr) << tag;
+        auto m = std::make_unique<XModule>();
+        MemoryFile file(f.bytes);
+        EXPECT_EQ(m->loadModule(file), Results::UnknownFormat) << tag << ": no other reader takes it";
+    }
+}
+
 TEST(LoaderMOD, IdentificationLeavesTheHeadAlone)
 {
     const ModFile f("", 4, 1, {{100, 0, 64, 0, 1}});

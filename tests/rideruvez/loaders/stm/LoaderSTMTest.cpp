@@ -89,6 +89,14 @@ TEST(LoaderSTM, Identification)
     f.text(20, "!scream!");
     EXPECT_EQ(identifyWith<LoaderSTM>(f.bytes), nullptr);
     EXPECT_EQ(identifyWith<LoaderSTM>(std::vector<unsigned char>(30, 0)), nullptr);
+
+    // Scream Tracker Music Interface Kit files carry the tag too, and "SCRM" at 60.
+    STMFile stmik({}, {0}, {{}});
+    stmik.text(60, "SCRM");
+    EXPECT_EQ(identifyWith<LoaderSTM>(stmik.bytes), nullptr);
+    auto m = std::make_unique<XModule>();
+    MemoryFile file(stmik.bytes);
+    EXPECT_EQ(m->loadModule(file), Results::UnknownFormat) << "no reader takes it";
 }
 
 TEST(LoaderSTM, Header)

@@ -3,6 +3,7 @@
 
 #include "module/XMFile.h"
 #include "module/XModule.h"
+#include "player/PlayerGeneric.h"
 
 #include <cstdio>
 #include <memory>
@@ -38,4 +39,13 @@ inline std::unique_ptr<XModule> loadOrReport(const char* path)
         return nullptr;
     }
     return module;
+}
+
+// How the render ended, for a song that does not end by itself.
+inline void printRenderEnd(const PlayerGeneric& player)
+{
+    if (player.getLastRenderEnd() == PlayerGeneric::RenderRepeatsForever)
+        std::printf("end: the song repeats itself for ever\n");
+    else if (player.getLastRenderEnd() == PlayerGeneric::RenderReachedLimit)
+        std::printf("end: stopped at the %d-second limit\n", (int)PlayerGeneric::MaxRenderSeconds);
 }

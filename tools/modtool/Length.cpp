@@ -37,5 +37,6 @@ int runLength(int argc, char** argv)
     std::printf("frames %d\n", (int)frames);
     std::printf("seconds %.3f\n", frames / (double)player.getMixFrequency());
     std::printf("whole seconds %d\n", (int)(frames / player.getMixFrequency()));
+    printRenderEnd(player);
     return 0;
 }

@@ -55,6 +55,7 @@ int runRender(int argc, char** argv)
     }
     std::printf("frames %d\n", (int)frames);
     std::printf("seconds %.3f\n", frames / (double)rate);
+    printRenderEnd(player);
     for (int i = 0; i < orders; i++)
         if (times[(size_t)i] >= 0)
             std::printf("order %d frame %d seconds %.3f\n", i, (int)times[(size_t)i], times[(size_t)i] / (double)rate);

@@ -73,7 +73,8 @@ PlayerGeneric::PlayerGeneric(int frequency, AudioDriverInterface* driver)
       peakAutoAdjust(false),
       masterVolume(256),
       panningSeparation(256),
-      numMaxVirChannels(256)
+      numMaxVirChannels(256),
+      lastRenderEnd(RenderEndedWithSong)
 {
     options[PlayModeSettings::PlayModeOptionAllow8xx] = true;
     options[PlayModeSettings::PlayModeOptionAllowE8x] = false;
@@ -384,12 +385,22 @@ zp_sint32 PlayerGeneric::exportToWAV(const char* fileName, XModule* module, zp_s
             timingLUT[startOrder] = 0;
     }
 
+    lastRenderEnd = RenderEndedWithSong;
     if (startValid) {
-        // Songs end by the song-end rule; one that escapes it still stops here.
+        // Songs end by the song-end rule; one that repeats itself for ever
+        // stops where the player finds so, any other at the limit.
         const int64_t maxFrames = (int64_t)MaxRenderSeconds * mixFrequency;
         int64_t rendered = 0;
         zp_sint32 currentOrder = startOrder;
-        while (!renderPlayer->hasSongHalted() && renderPlayer->getOrder(0) <= endOrder && rendered < maxFrames) {
+        while (!renderPlayer->hasSongHalted() && renderPlayer->getOrder(0) <= endOrder) {
+            if (renderPlayer->playsForever()) {
+                lastRenderEnd = RenderRepeatsForever;
+                break;
+            }
+            if (rendered >= maxFrames) {
+                lastRenderEnd = RenderReachedLimit;
+                break;
+            }
             driver->advance();
             rendered += frames;
             const zp_sint32 order = renderPlayer->getOrder(0);

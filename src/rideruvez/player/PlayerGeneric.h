@@ -25,6 +25,14 @@ public:
         MaxRenderSeconds = 2 * 60 * 60
     };
 
+    // How a render ended.
+    enum RenderEnd
+    {
+        RenderEndedWithSong,   // the song ended or left the order range
+        RenderRepeatsForever,  // stopped where the song came back to where it had been: it never ends
+        RenderReachedLimit     // stopped after MaxRenderSeconds
+    };
+
     PlayerGeneric(int mixFrequency, AudioDriverInterface* audioDriver = nullptr);
     ~PlayerGeneric();
 
@@ -79,6 +87,7 @@ public:
                           const zp_ubyte* mutingArray = nullptr, zp_uint32 mutingNumChannels = 0,
                           const zp_ubyte* customPanningTable = nullptr, AudioDriverBase* preferredDriver = nullptr,
                           zp_sint32* timingLUT = nullptr);
+    RenderEnd getLastRenderEnd() const { return lastRenderEnd; }
 
     // The real-time side.
     int startPlaying(XModule* module, bool repeat = false, zp_uint32 startPosition = 0, zp_uint32 startRow = 0,
@@ -161,6 +170,7 @@ private:
     int masterVolume;
     int panningSeparation;
     int numMaxVirChannels;
+    RenderEnd lastRenderEnd;
 
     void adjustSettings();
     void setAudioDriverName(const char* name);

@@ -185,8 +185,9 @@ void PlayerSTD::timerHandler(zp_sint32 beatIndex)
     if (module->header.flags & HeaderFlags::EnvelopesPerBeat)
         updateBPMIndependent();
 
-    // Envelope positions of this packet, for the envelope displays.
-    for (zp_sint32 i = 0; i < lastNumAllocatedChannels; i++) {
+    // Envelope positions of this packet, for the envelope displays (a render
+    // that only counts the song's length has none).
+    for (zp_sint32 i = 0; !disableMixing && i < lastNumAllocatedChannels; i++) {
         TPrEnv* envs[2] = {&chninfo[i].venv, &chninfo[i].penv};
         for (TPrEnv* env : envs) {
             if (beatIndex < 0 || beatIndex >= env->historyCount)
@@ -252,7 +253,8 @@ void PlayerSTD::doTickeffects()
 {
     for (zp_sint32 c = 0; c < numModuleChannels; c++)
         for (zp_sint32 s = 0; s < numEffects; s++)
-            doTickEffect(c, &chninfo[c], s);
+            if (chninfo[c].eff[s] != Effects::None)
+                doTickEffect(c, &chninfo[c], s);
 }
 
 // --- channel queries --------------------------------------------------------

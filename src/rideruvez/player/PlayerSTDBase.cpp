@@ -32,7 +32,12 @@ PlayerSTDBase<Player>::PlayerSTDBase(zp_uint32 mixFrequency)
       modePTPatternDelay(false),
       modePTPeriodLimits(false),
       modeFT2(false),
-      modeOffsetStopsSample(false)
+      modeOffsetStopsSample(false),
+      keptWalk(),
+      walkSteps(0),
+      walkPower(1),
+      walkKept(false),
+      endless(false)
 {
     std::memset(rowHits, 0, sizeof(rowHits));
     tickSpeed = 6;
@@ -92,6 +97,7 @@ void PlayerSTDBase<Player>::restartWalk(zp_uint32 startPosition, zp_uint32 start
     patDelayCount = 0;
     haltFlag = false;
     markRowsBefore((zp_sint32)startPosition, (zp_sint32)startRow);
+    forgetWalk();
 }
 
 template <class Player>
@@ -106,6 +112,7 @@ void PlayerSTDBase<Player>::clearEffectMemory()
     patDelayCount = 0;
     haltFlag = false;
     markRowsBefore(poscnt, rowcnt);
+    forgetWalk();
 }
 
 template <class Player>
@@ -121,6 +128,57 @@ void PlayerSTDBase<Player>::clearPatternLoops()
 }
 
 // --- rows played ----------------------------------------------------------------
+
+template <class Player>
+void PlayerSTDBase<Player>::forgetWalk()
+{
+    walkKept = false;
+    walkSteps = 0;
+    walkPower = 1;
+    endless = false;
+}
+
+template <class Player>
+bool PlayerSTDBase<Player>::sameWalkAsKept() const
+{
+    const WalkState& k = keptWalk;
+    if (k.position != poscnt || k.row != rowcnt || k.startNextRow != startNextRow ||
+        k.channels != player().loopChannels())
+        return false;
+    for (zp_sint32 c = 0; c < k.channels; c++) {
+        const auto& chn = player().chninfo[c];
+        const LoopState& l = k.loops[c];
+        if (l.start != chn.loopstart || l.counter != chn.loopCounter || l.trigger != chn.loopTrigger ||
+            l.order != chn.loopOrder || l.running != chn.isLooping)
+            return false;
+    }
+    return true;
+}
+
+template <class Player>
+void PlayerSTDBase<Player>::watchRepeatedRow()
+{
+    if (walkKept && sameWalkAsKept()) {
+        endless = true;
+        return;
+    }
+    if (walkKept && ++walkSteps < walkPower)
+        return;
+    walkPower = walkKept ? walkPower * 2 : 1;
+    walkSteps = 0;
+    walkKept = true;
+    WalkState& k = keptWalk;
+    k.position = poscnt;
+    k.row = rowcnt;
+    k.startNextRow = startNextRow;
+    k.channels = player().loopChannels();
+    if (k.channels > XModule::MAXCHANNELS)
+        k.channels = XModule::MAXCHANNELS;
+    for (zp_sint32 c = 0; c < k.channels; c++) {
+        const auto& chn = player().chninfo[c];
+        k.loops[c] = {chn.loopstart, chn.loopCounter, chn.loopTrigger, chn.loopOrder, chn.isLooping};
+    }
+}
 
 template <class Player>
 void PlayerSTDBase<Player>::markRowsBefore(zp_sint32 position, zp_sint32 row)
@@ -274,7 +332,9 @@ void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
             chn.loopTrigger = 0;
             chn.loopstart = rowcnt;
             chn.loopOrder = poscnt;
-        } else if (eop == chn.loopCounter) {
+        } else if (chn.loopCounter >= eop) {
+            // A count another loop end of the channel has run past its own
+            // operand ends the loop too, or it would never end.
             if (modeFT2)
                 startNextRow = chn.loopstart;
             chn.loopTrigger = chn.loopCounter = chn.loopstart = 0;
@@ -282,6 +342,11 @@ void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
             chn.loopOrder = poscnt;
             if (st3)
                 chn.loopstart = rowcnt;
+            else if (module->type == XModule::ModuleTypeIT)
+                // Impulse Tracker (2.10 on): a loop that has ended starts
+                // behind its end, so a later loop end of the channel does not
+                // send the song back over it (pattern_loop_it210.it).
+                chn.loopstart = rowcnt + 1;
         } else {
             chn.loopCounter++;
             chn.loopTrigger = 1;
@@ -442,8 +507,10 @@ void PlayerSTDBase<Player>::tickhandler()
                     halt();
                     return;
                 }
+                watchRepeatedRow();
             } else {
                 setRowHit(poscnt, rowcnt);
+                walkKept = false;
             }
 
             pbreak = pjump = false;

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "module/Effects.h"
+#include "module/XModule.h"
 #include "player/PlayerBase.h"
 
 struct TXMSample;
@@ -48,6 +49,12 @@ public:
 
     void resetAllSpeed() override;
     void clearEffectMemory() override;
+
+    // True once the walk through the song, with every row played, has come
+    // back to the very state it was in at an earlier row: the song repeats
+    // itself for ever (a pattern loop that never ends). Renders stop there;
+    // playing goes on.
+    bool playsForever() const { return endless; }
 
     zp_uint32 getbpmrate(zp_uint32 bpm) const;
     // y0 at x0, y1 at x1, on the line between (y0 when x0 = x1).
@@ -153,4 +160,30 @@ protected:
 private:
     Player& player() { return static_cast<Player&>(*this); }
     const Player& player() const { return static_cast<const Player&>(*this); }
+
+    // Where the walk stands at a row start: the position, the row, the row
+    // the next pattern starts at and every channel's pattern loop. With the
+    // rows played, it decides every later row.
+    struct LoopState
+    {
+        zp_sint32 start, counter, trigger, order;
+        bool running;
+    };
+    struct WalkState
+    {
+        zp_sint32 position, row, startNextRow, channels;
+        LoopState loops[XModule::MAXCHANNELS];
+    };
+    // Brent's cycle search over the row starts that play a row again: the
+    // state of one is kept and compared with each later one, and replaced
+    // after 1, 2, 4, ... rows; a new row played starts the search afresh.
+    WalkState keptWalk;
+    zp_uint32 walkSteps;
+    zp_uint32 walkPower;
+    bool walkKept;
+    bool endless;
+
+    void forgetWalk();
+    void watchRepeatedRow();
+    bool sameWalkAsKept() const;
 };

@@ -358,7 +358,7 @@ void PlayerSTD::doTickEffect(zp_sint32 channel, TModuleChannel* chn, zp_sint32 s
 {
     const zp_ubyte effect = chn->eff[slot];
     const zp_ubyte eop = chn->eop[slot];
-    if (effect > S3MGlobalVolumeSlide)
+    if (effect == None || effect > S3MGlobalVolumeSlide)
         return;
 
     switch (patternDelayTick(effect)) {

@@ -579,9 +579,12 @@ void PlayerSTD::update()
         if (chn->flags & ChannelPreview)
             continue;
 
-        updateChannelFrequency(c, chn, chn->useVibPer ? chn->vibPer : chn->per);
-        updateChannelVolume(c, chn);
-        updateChannelPanning(c, chn);
+        // A render that only counts the song's length sets no mixer channel.
+        if (!disableMixing) {
+            updateChannelFrequency(c, chn, chn->useVibPer ? chn->vibPer : chn->per);
+            updateChannelVolume(c, chn);
+            updateChannelPanning(c, chn);
+        }
 
         TPrEnv* envs[4] = {&chn->venv, &chn->penv, &chn->fenv, &chn->vibenv};
         for (TPrEnv* env : envs)

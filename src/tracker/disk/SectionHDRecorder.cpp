@@ -435,13 +435,19 @@ void SectionHDRecorder::buildParameters(ModuleServices::WAVWriterParameters& p, 
     p.multiTrack = false;
 }
 
-KwString SectionHDRecorder::getRecordedMessage(zp_sint32 frames, zp_sint32 sampleRate)
+KwString SectionHDRecorder::getRecordedMessage(zp_sint32 frames, zp_sint32 sampleRate, PlayerGeneric::RenderEnd end)
 {
     if (frames < 1 || sampleRate <= 0)
         return KwString("Recording failed.");
     const kw_int32 seconds = static_cast<kw_int32>(static_cast<float>(frames) / static_cast<float>(sampleRate));
+    // A song that does not end is recorded up to where the render stops, and
+    // the user is told why the file ends there.
+    static_assert(PlayerGeneric::MaxRenderSeconds == 2 * 60 * 60, "the message names the render limit");
+    const char* format = end == PlayerGeneric::RenderRepeatsForever ? "%i:%02i recorded: the song never ends"
+                         : end == PlayerGeneric::RenderReachedLimit ? "%i:%02i recorded: no end in 2 hours"
+                                                                    : "%i:%02i successfully recorded";
     char text[64];
-    std::snprintf(text, sizeof text, "%i:%02i successfully recorded", seconds / 60, seconds % 60);
+    std::snprintf(text, sizeof text, format, seconds / 60, seconds % 60);
     return KwString(text);
 }
 
@@ -456,7 +462,10 @@ void SectionHDRecorder::exportWAVAsFileName(const KwString& fileName)
     const bool written = AtomicSave::save(fileName.getStrBuffer(), renderInto, &render);
     tracker.signalWaitState(false);
 
-    tracker.showMessageBox(MessageBoxError, getRecordedMessage(written ? render.frames : -1, parameters.sampleRate),
+    ModuleServices* services = tracker.moduleEditor->getModuleServices();
+    tracker.showMessageBox(MessageBoxError,
+                           getRecordedMessage(written ? render.frames : -1, parameters.sampleRate,
+                                              services->getLastRenderEnd()),
                            Tracker::MessageBoxOkay);
 }
 

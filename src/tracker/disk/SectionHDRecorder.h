@@ -98,8 +98,9 @@ public:
     // table the parameters point at (one byte per module channel).
     void buildParameters(ModuleServices::WAVWriterParameters& parameters, std::vector<zp_ubyte>& muting,
                          std::vector<zp_ubyte>& panning) const;
-    // The message after a file render of that many frames.
-    static KwString getRecordedMessage(zp_sint32 frames, zp_sint32 sampleRate);
+    // The message after a file render of that many frames, which ended so.
+    static KwString getRecordedMessage(zp_sint32 frames, zp_sint32 sampleRate,
+                                       PlayerGeneric::RenderEnd end = PlayerGeneric::RenderEndedWithSong);
 
     RecorderModes getRecorderMode() const { return recorderMode; }
     void setRecorderMode(RecorderModes mode) { recorderMode = mode; }

@@ -18,7 +18,8 @@ const zp_uint32 RenderBlockFrames = 1024;
 
 } // namespace
 
-ModuleServices::ModuleServices(XModule& m) : module(m), estimatedSongLength(-1)
+ModuleServices::ModuleServices(XModule& m)
+    : module(m), estimatedSongLength(-1), lastRenderEnd(PlayerGeneric::RenderEndedWithSong)
 {
 }
 
@@ -51,8 +52,10 @@ PlayerGeneric* ModuleServices::createRenderer(const WAVWriterParameters& p, Rend
 zp_sint32 ModuleServices::render(PlayerGeneric& renderer, const char* fileName, const WAVWriterParameters& p,
                                  const zp_ubyte* muting, AudioDriverBase* driver)
 {
-    return renderer.exportToWAV(driver ? nullptr : fileName, &module, p.fromOrder, p.toOrder, muting,
-                                module.header.channum, p.panning, driver, nullptr);
+    const zp_sint32 frames = renderer.exportToWAV(driver ? nullptr : fileName, &module, p.fromOrder, p.toOrder,
+                                                  muting, module.header.channum, p.panning, driver, nullptr);
+    lastRenderEnd = renderer.getLastRenderEnd();
+    return frames;
 }
 
 zp_sint32 ModuleServices::exportToWAV(const KwString& fileName, const WAVWriterParameters& p)

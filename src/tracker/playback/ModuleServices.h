@@ -7,9 +7,9 @@
 #pragma once
 
 #include "module/BasicTypes.h"
+#include "player/PlayerGeneric.h"
 
 class KwString;
-class PlayerGeneric;
 class XModule;
 
 class ModuleServices
@@ -54,6 +54,10 @@ public:
     // scale; length, when given, receives the frames rendered.
     zp_sint32 estimateMixerVolume(const WAVWriterParameters& parameters, zp_sint32* length = nullptr);
 
+    // How the last render ended: with the song, or cut off where the song
+    // was found to repeat itself for ever or at the render limit.
+    PlayerGeneric::RenderEnd getLastRenderEnd() const { return lastRenderEnd; }
+
     void estimateSongLength();
     // Whole seconds; -1 until measured and after a reset.
     zp_sint32 getEstimatedSongLength() const { return estimatedSongLength; }
@@ -78,4 +82,5 @@ private:
 
     XModule& module;
     zp_sint32 estimatedSongLength;
+    PlayerGeneric::RenderEnd lastRenderEnd;
 };

@@ -95,6 +95,33 @@ TEST(PlayerGeneric, RenderStopsAfterTwoHoursOfAudio)
     const zp_sint32 limit = PlayerGeneric::MaxRenderSeconds * 8000;
     EXPECT_GE(frames, limit);
     EXPECT_LT(frames, limit + 1024);
+    EXPECT_EQ(g->getLastRenderEnd(), PlayerGeneric::RenderReachedLimit);
+}
+
+// A song that repeats itself for ever (two loops on one row restarting each
+// other) renders up to where the player finds so, not for two hours, and
+// says how the render ended; a song that ends says so too.
+TEST(PlayerGeneric, ARenderOfASongThatNeverEndsStopsWhereItRepeats)
+{
+    TestModule endless(2, 1, 4, 1);
+    endless.set({{0, 0, 49, 1, 0, 0, 0, 0},
+                 {1, 0, 0, 0, 0, 0, 0x36, 1},
+                 {1, 1, 0, 0, 0, 0, 0x36, 1},
+                 {2, 0, 0, 0, 0, 0, 0x36, 1}});
+    std::unique_ptr<PlayerGeneric> g(makeRenderer());
+    for (bool silent : {true, false}) {
+        g->setDisableMixing(silent);
+        RecordingDriver driver;
+        const zp_sint32 frames = g->exportToWAV(nullptr, &endless.m, 0, -1, nullptr, 0, nullptr, &driver);
+        EXPECT_EQ(g->getLastRenderEnd(), PlayerGeneric::RenderRepeatsForever) << silent;
+        EXPECT_GT(frames, 4 * 6 * 48000 / 50) << "at least once through";
+        EXPECT_LT(frames, 20 * 48000) << silent;
+    }
+
+    NoteSong ends(2);
+    AudioDriver_NULL driver;
+    EXPECT_GT(g->exportToWAV(nullptr, &ends.m, 0, -1, nullptr, 0, nullptr, &driver), 0);
+    EXPECT_EQ(g->getLastRenderEnd(), PlayerGeneric::RenderEndedWithSong);
 }
 
 TEST(PlayerGeneric, MutingFlags)

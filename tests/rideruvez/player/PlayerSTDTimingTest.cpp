@@ -1,7 +1,11 @@
 // The standard player's clock and its walk through the song.
 #include <gtest/gtest.h>
 
+#include "player/PlayerGeneric.h"
+#include "support/Corpus.h"
 #include "support/PlayerTestSupport.h"
+
+#include <memory>
 
 using namespace zt_test;
 
@@ -84,6 +88,93 @@ TEST(PlayerSTDTiming, PatternLoopOverPlayedRowsDoesNotEndTheSong)
     mod.set({{1, 0, 0, 0, 0, 0, 0x36, 0}, {2, 0, 0, 0, 0, 0, 0x36, 2}});
     TickRunner run(mod.m);
     EXPECT_EQ(playedRows(run), (std::vector<int>{0, 1, 2, 1, 2, 1, 2, 3}));
+}
+
+// Two loop ends in one channel without a loop start between them: in
+// Impulse Tracker (2.10 on) the second goes back to the row behind the first,
+// which has ended (pattern_loop_it210.it); under the other rules it goes back
+// to row 0, where the first loop runs again, and the song ends at row 2,
+// played before outside a loop.
+TEST(PlayerSTDTiming, AnImpulseTrackerLoopThatEndedStartsBehindIt)
+{
+    TestModule mod(2, 1, 6, 1);
+    mod.set({{1, 0, 0, 0, 0, 0, 0x36, 2}, {3, 0, 0, 0, 0, 0, 0x36, 1}});
+    mod.m.type = XModule::ModuleTypeIT;
+    mod.m.header.flags = HeaderFlags::AutoModeST3Instruments;
+    TickRunner run(mod.m);
+    EXPECT_EQ(playedRows(run), (std::vector<int>{0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 4, 5}));
+    EXPECT_FALSE(run.player.playsForever());
+
+    mod.m.type = XModule::ModuleTypeS3M;
+    TickRunner s3m(mod.m);
+    EXPECT_EQ(playedRows(s3m), (std::vector<int>{0, 1, 0, 1, 0, 1, 2, 3, 0, 1, 0, 1}));
+}
+
+// The real file the rule comes from, which rendered for the two-hour limit:
+// both peers play it in 6.8 s (openmpt123) and 8.1 s (xmp).
+TEST(PlayerSTDTiming, TheImpulseTrackerPatternLoopTestFileEnds)
+{
+    const std::string path = testdataDir() + "/modules/it/pattern_loop_it210.it";
+    auto m = std::make_unique<XModule>();
+    if (m->loadModule(path.c_str()) != 0)
+        GTEST_SKIP() << "no " << path;
+    PlayerGeneric g(48000);
+    g.setBufferSize(1024);
+    g.setDisableMixing(true);
+    AudioDriver_NULL driver;
+    const double seconds = g.exportToWAV(nullptr, m.get(), 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
+    EXPECT_EQ(g.getLastRenderEnd(), PlayerGeneric::RenderEndedWithSong);
+    EXPECT_NEAR(seconds, 6.82, 1.0);
+}
+
+// The walk through the song comes back to where it was, loops and all: the
+// song never ends. The player says so (and plays on); songs that end, however
+// long their loops run, are never taken for such.
+TEST(PlayerSTDTiming, ASongThatRepeatsItselfForEverIsFound)
+{
+    // Two loops on one row that restart each other, out of step.
+    TestModule endless(2, 1, 4, 1);
+    endless.set({{1, 0, 0, 0, 0, 0, 0x36, 1}, {1, 1, 0, 0, 0, 0, 0x36, 1}, {2, 0, 0, 0, 0, 0, 0x36, 1}});
+    TickRunner run(endless.m);
+    int rows = 0;
+    while (!run.player.playsForever() && rows < 1000) {
+        if (PlayerSTDTestAccess::ticker(run.player) == 0)
+            rows++;
+        run.tick();
+    }
+    EXPECT_LT(rows, 100) << "found soon after it first repeats";
+    for (int i = 0; i < 600; i++)
+        run.tick();
+    EXPECT_FALSE(run.player.hasSongHalted()) << "playing goes on";
+    EXPECT_TRUE(run.player.playsForever());
+    run.player.restart(0, 0);
+    EXPECT_FALSE(run.player.playsForever()) << "a restart starts the search again";
+
+    // A count one loop end of the channel has run past another's operand ends
+    // that loop, so the counts stay small and the repeat is found (these two
+    // loop ends in one cell counted for ever).
+    TestModule runaway(1, 1, 4, 1);
+    runaway.set({{1, 0, 0, 0, 0x36, 1, 0x36, 2}});
+    TickRunner r(runaway.m);
+    playedRows(r, 6 * 400);
+    EXPECT_TRUE(r.player.playsForever());
+    EXPECT_LE(PlayerSTDTestAccess::chn(r.player, 0).loopCounter, 2);
+
+    // Loops within loops that end: 16 x 16 passes.
+    TestModule nested(2, 1, 4, 2);
+    nested.set({{0, 0, 0, 0, 0, 0, 0x36, 0}, {0, 1, 0, 0, 0, 0, 0x36, 0}, {1, 1, 0, 0, 0, 0, 0x36, 15},
+                {2, 0, 0, 0, 0, 0, 0x36, 15}});
+    TickRunner n(nested.m);
+    const std::vector<int> played = playedRows(n, 6 * 4000);
+    EXPECT_TRUE(n.player.hasSongHalted());
+    EXPECT_FALSE(n.player.playsForever());
+    EXPECT_EQ(played.size(), 2u * (16 * (2 * 16 + 1) + 1)) << "both orders whole";
+
+    // With repeat the song plays on by design.
+    TickRunner again(endless.m, PlayModeSettings::PlayModeAuto, true);
+    for (int i = 0; i < 6 * 200; i++)
+        again.tick();
+    EXPECT_FALSE(again.player.playsForever());
 }
 
 TEST(PlayerSTDTiming, HigherChannelLoopWinsInTheSameRow)

@@ -142,6 +142,48 @@ TEST_F(HDRecorder, TheRecordedTimeAndAFailure)
     EXPECT_EQ(boxText(), "Recording failed.");
 }
 
+// A render that does not reach the song's end tells why the file ends there.
+TEST_F(HDRecorder, TheMessageOfASongThatDoesNotEnd)
+{
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(44100 * 7 + 100, 44100, PlayerGeneric::RenderRepeatsForever)
+                              .getStrBuffer()),
+              "0:07 recorded: the song never ends");
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(PlayerGeneric::MaxRenderSeconds * 44100 + 512, 44100,
+                                                       PlayerGeneric::RenderReachedLimit)
+                              .getStrBuffer()),
+              "120:00 recorded: no end in 2 hours");
+    EXPECT_EQ(std::string(Recorder::getRecordedMessage(-1, 44100, PlayerGeneric::RenderRepeatsForever).getStrBuffer()),
+              "Recording failed.");
+}
+
+// Two loops on one row that restart each other: the song repeats itself for
+// ever. Record writes it up to where it repeats (not two hours) and says so.
+TEST_F(HDRecorder, ASongThatNeverEndsIsRecordedUpToWhereItRepeatsAndSaysSo)
+{
+    {
+        ModuleEditor song;
+        song.createNewSong(4);
+        song.getPattern(0, false);
+        TXMPattern& p = song.getModule()->phead[0];
+        auto cell = [&p](int row, int channel) { return p.patdata + (row * p.channum + channel) * p.getCellSize(); };
+        cell(0, 0)[0] = 49;
+        cell(0, 0)[1] = 1;
+        for (auto at : {std::make_pair(1, 0), std::make_pair(1, 1), std::make_pair(2, 0)}) {
+            cell(at.first, at.second)[4] = Effects::PatternLoop;
+            cell(at.first, at.second)[5] = 1;
+        }
+        ASSERT_TRUE(song.saveSong(path("loops.xm").c_str(), ModuleEditor::ModSaveTypeXM));
+    }
+    ASSERT_TRUE(rig->tracker->loadTypeFromFile(FileTypeSongAllModules, path("loops.xm").c_str()));
+    open();
+    recorder->setCurrentFileName(path("out.wav").c_str());
+    click(Recorder::ButtonRecord);
+    EXPECT_EQ(boxText(), "0:01 recorded: the song never ends");
+    const std::vector<unsigned char> wav = fileBytes(path("out.wav"));
+    EXPECT_GT(wav.size(), 44u + 44100 * 4);
+    EXPECT_LT(wav.size(), 44u + 10 * 44100 * 4) << "not two hours";
+}
+
 TEST_F(HDRecorder, RecordRendersTheSongToTheNamedFile)
 {
     loadSong(2);

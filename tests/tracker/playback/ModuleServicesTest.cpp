@@ -348,6 +348,33 @@ TEST(ModuleServices, SongLengthTruncatesWholeSeconds)
     EXPECT_EQ(copy.estimateSongLengthInSeconds(), 2);
 }
 
+// A song that repeats itself for ever (two loops on one row restarting each
+// other) is measured, exported and rendered into a sample up to where it
+// repeats, each render telling so; a song that ends tells that it did.
+TEST(ModuleServices, ASongThatNeverEndsIsRenderedUpToWhereItRepeats)
+{
+    FourVoices song(4, 1);
+    song.set({{1, 0, 0, 0, 0, 0, 0x36, 1}, {1, 1, 0, 0, 0, 0, 0x36, 1}, {2, 0, 0, 0, 0, 0, 0x36, 1}});
+    ModuleServices services(song.m);
+    services.estimateSongLength();
+    EXPECT_GE(services.getEstimatedSongLength(), 0);
+    EXPECT_LT(services.getEstimatedSongLength(), 10) << "not the two-hour limit";
+
+    const ModuleServices::WAVWriterParameters p = parameters();
+    const zp_sint32 frames = services.estimateWaveLengthInSamples(p);
+    EXPECT_EQ(services.getLastRenderEnd(), PlayerGeneric::RenderRepeatsForever);
+    TempDir dir;
+    EXPECT_EQ(services.exportToWAV(KwString((dir.path + "/loops.wav").c_str()), p), frames);
+    EXPECT_EQ(services.getLastRenderEnd(), PlayerGeneric::RenderRepeatsForever);
+    std::vector<zp_sword> buffer((size_t)frames);
+    EXPECT_EQ(services.exportToBuffer16Bit(p, buffer.data(), (zp_uint32)frames, true), frames);
+
+    FourVoices ends(4, 1);
+    ModuleServices other(ends.m);
+    EXPECT_GT(other.estimateWaveLengthInSamples(p), 0);
+    EXPECT_EQ(other.getLastRenderEnd(), PlayerGeneric::RenderEndedWithSong);
+}
+
 TEST(ModuleServices, FailedWritesReportFailureAndLeaveNoPartialFile)
 {
     FourVoices song(64, 8);

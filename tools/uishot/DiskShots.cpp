@@ -10,7 +10,11 @@
 #include "disk/SectionDiskMenu.h"
 #include "disk/SectionHDRecorder.h"
 #include "disk/SectionOptimize.h"
+#include "document/ModuleEditor.h"
+#include "module/XModule.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -177,6 +181,28 @@ bool recorder(const std::string& out)
         app.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonResampler);
         app.screen.paint();
         ok = savePicture(app.device, out + "/recorder-resampler.png") && ok;
+    }
+    {
+        // A song whose two loops on row 1 restart each other never ends: the
+        // recording stops where it repeats and the box says so.
+        Application app(320, 240);
+        TXMPattern& p = app.tracker->moduleEditor->getModule()->phead[0];
+        auto cell = [&p](int row, int channel) { return p.patdata + (row * p.channum + channel) * p.getCellSize(); };
+        for (int channel : {0, 1})
+            cell(1, channel)[4] = Effects::PatternLoop, cell(1, channel)[5] = 1;
+        cell(2, 0)[4] = Effects::PatternLoop, cell(2, 0)[5] = 1;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/uishot-wav-XXXXXX";
+        if (mkdtemp(&folder[0]) != nullptr) {
+            const std::string wav = folder + "/loops.wav";
+            app.tracker->eventKeyDownBinding_InvokeSectionHDRecorder();
+            app.tracker->sectionHDRecorder->setCurrentFileName(wav.c_str());
+            app.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecord);
+            app.screen.paint();
+            ok = savePicture(app.device, out + "/recorder-never-ends.png") && ok;
+            std::remove(wav.c_str());
+            rmdir(folder.c_str());
+        }
     }
     return ok;
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Where openmpt123 and xmp agree with each other, does modtool agree with them?
 
-For every corpus song (or the songs named): the song length from `modtool length`, `openmpt123 --info` and
-the length of xmp's WAV render; the loudness envelope (first SECONDS, mono RMS in 50 ms windows, normalised,
-best correlation over lags of 0..100 ms, as envelope_vs_openmpt.py) of modtool's and xmp's renders against
-openmpt123's, and of modtool's against xmp's. Lengths agree within max(1 s, 1 %); the peers' envelopes agree
-at 0.95 or more, ours with openmpt123's at 0.9 or more. One line per song, then a summary per format.
+For every corpus song and every module of the test data (or the songs named): the song length from `modtool
+length`, `openmpt123 --info` and the length of xmp's WAV render; the loudness envelope (first SECONDS, mono RMS
+in 50 ms windows, normalised, best correlation over lags of 0..100 ms, as envelope_vs_openmpt.py) of modtool's
+and xmp's renders against openmpt123's, and of modtool's against xmp's. Lengths agree within max(1 s, 1 %); the
+peers' envelopes agree at 0.95 or more, ours with openmpt123's at 0.9 or more. Composer 669 and Farandole songs
+are measured as the tracker plays them, converted to XM (`modtool save`): their tempo commands act only there.
+One line per song, then a summary per format (test data formats marked so).
 
-Usage: agreement_vs_peers.py BUILD_DIR [--jobs N] [SONG...]   (not run by make bench; about 2 minutes)
+Usage: agreement_vs_peers.py BUILD_DIR [--jobs N] [SONG...]   (not run by make bench; about 4 minutes)
 """
 import array
 import math
@@ -77,12 +79,22 @@ def openmpt_length(song):
     return None
 
 
+# Formats whose tempo commands only the XM conversion carries out.
+AS_XM = ("669", "far")
+
+
 def measure(args):
-    modtool, song = args
+    modtool, song, testdata = args
     with tempfile.TemporaryDirectory() as work:
         name = os.path.basename(song)
-        row = {"song": name, "format": os.path.basename(os.path.dirname(song))}
-        r = subprocess.run([modtool, "length", song, "--rate", str(RATE)], capture_output=True, text=True)
+        folder = os.path.basename(os.path.dirname(song))
+        row = {"song": folder + "/" + name if testdata else name, "format": ("test data: " if testdata else "") + folder}
+        ours = song
+        if testdata and folder in AS_XM:
+            ours = os.path.join(work, "song.xm")
+            if subprocess.run([modtool, "save", song, ours], capture_output=True).returncode != 0:
+                return row
+        r = subprocess.run([modtool, "length", ours, "--rate", str(RATE)], capture_output=True, text=True)
         if r.returncode != 0:
             return row
         row["ours"] = float([l.split()[1] for l in r.stdout.splitlines() if l.startswith("seconds")][0])
@@ -96,7 +108,7 @@ def measure(args):
         else:
             xs = None
         owav = os.path.join(work, "ours.wav")
-        subprocess.run([modtool, "render", song, owav, "--rate", str(RATE)], capture_output=True)
+        subprocess.run([modtool, "render", ours, owav, "--rate", str(RATE)], capture_output=True)
         ours, _ = wav_samples(owav, keep)
         raw = subprocess.run(["openmpt123", "--quiet", "--batch", "--stdout", "--no-float", "--channels", "2",
                               "--samplerate", str(RATE), "--end-time", str(SECONDS), song],
@@ -127,15 +139,20 @@ def main():
         jobs = int(argv[1])
         argv = argv[2:]
     modtool = os.path.join(build, "bin", "modtool")
+    here = os.path.dirname(os.path.abspath(__file__))
+    # Beside the repository, or beside the folder of worktrees.
+    shared = next((c for c in (os.path.join(here, up, "shared") for up in ("../..", "../../..")) if os.path.isdir(c)),
+                  "shared")
+    testdata = os.path.join(shared, "testdata", "modules")
     songs = argv
     if not songs:
-        here = os.path.dirname(os.path.abspath(__file__))
-        # Beside the repository, or beside the folder of worktrees.
-        corpus = next((c for c in (os.path.join(here, up, "shared", "corpus", "corpus.sh") for up in ("../..", "../../.."))
-                       if os.path.exists(c)), "corpus.sh")
-        songs = subprocess.run(["bash", corpus, "list"], capture_output=True, text=True).stdout.split()
+        songs = subprocess.run(["bash", os.path.join(shared, "corpus", "corpus.sh"), "list"], capture_output=True,
+                               text=True).stdout.split()
+        for folder in sorted(os.listdir(testdata)) if os.path.isdir(testdata) else []:
+            songs += sorted(os.path.join(testdata, folder, f) for f in os.listdir(os.path.join(testdata, folder)))
     with multiprocessing.Pool(jobs) as pool:
-        rows = pool.map(measure, [(modtool, s) for s in songs])
+        rows = pool.map(measure, [(modtool, s, os.path.abspath(s).startswith(os.path.abspath(testdata)))
+                                  for s in songs])
 
     print("%-48s %9s %9s %9s %6s %6s %6s  %s" % ("song", "ours s", "openmpt", "xmp", "env", "xmp", "o/xmp", "verdict"))
     summary = {}
@@ -165,7 +182,7 @@ def main():
     print("| format | songs | peers agree in length | ours agrees too | peers agree in envelope | ours at 0.9 or more |")
     print("|---|---:|---:|---:|---:|---:|")
     total = dict(songs=0, peers_len=0, ours_len=0, peers_env=0, ours_env=0)
-    for f, s in sorted(summary.items()):
+    for f, s in sorted(summary.items(), key=lambda kv: (kv[0].startswith("test data"), kv[0])):
         print("| %s | %d | %d | %d | %d | %d |" % (f, s["songs"], s["peers_len"], s["ours_len"], s["peers_env"],
                                                 s["ours_env"]))
         for k in total:

@@ -49,98 +49,172 @@ struct TapRange {
     }
 };
 
-// One walk through the sample, following loops as playback would.
-struct TapWalk {
-    const Channel* c;
-    zp_sint32 pos, lower, upper;
-    zp_uint32 flags;
-    bool up;
+// What the tap walks read, as one sequence over the sample's indices: the
+// sample inside the range, beyond it what a walk that follows the loop (or
+// the first pass into it) meets there, and 0 where a walk ends. A walk
+// moves one index at a time from the frame's position, so the tap at index
+// i of every frame whose position lies in the range reads the value at i.
+template <class S>
+class TapSequence {
+public:
+    TapSequence(const Channel* ch, const S* samples, const TapRange& r) : c(ch), s(samples), range(r) {}
 
-    TapWalk(const Channel* ch, const TapRange& r, zp_sint32 start, bool upwards)
-        : c(ch), pos(start), lower(r.lower), upper(r.upper), flags(r.flags), up(upwards)
+    // The values at indices from to from + count - 1.
+    void fill(S* out, zp_sint32 from, zp_sint32 count) const
     {
-    }
-
-    // False once the walk has run off the end of the sample.
-    bool step()
-    {
-        if (up) {
-            if (++pos < upper)
-                return true;
-            if (flags & ChannelMixer::LoopForward) {
-                pos = lower;
-            } else if (flags & ChannelMixer::LoopPingPong) {
-                pos = upper - 1;
-                up = false;
-            } else if (flags & ChannelMixer::FirstPassPending) {
-                lower = c->loopStart;
-                upper = c->savedLoopPoint;
-                flags = (flags & ~(zp_uint32)ChannelMixer::FirstPassPending) | ChannelMixer::LoopForward;
-                pos = lower;
-            } else {
-                return false;
+        const zp_sint32 lower = range.lower, upper = range.upper;
+        zp_sint32 k = 0;
+        if (range.flags & ChannelMixer::LoopForward) {
+            zp_sint32 j = lower + floorMod(from - lower, upper - lower);
+            for (; k < count; k++) {
+                out[k] = at(j);
+                if (++j == upper)
+                    j = lower;
             }
-            return true;
+            return;
         }
-        if (--pos >= lower)
-            return true;
-        if (flags & ChannelMixer::LoopForward) {
-            pos = upper - 1;
-        } else if (flags & ChannelMixer::LoopPingPong) {
-            pos = lower;
-            up = true;
-        } else {
-            return false;
+        if (range.flags & ChannelMixer::LoopPingPong) {
+            // A walk turns at either end and reads the end sample twice.
+            const zp_sint32 span = upper - lower;
+            const zp_sint32 t = floorMod(from - lower, 2 * (int64_t)span);
+            bool up = t < span;
+            zp_sint32 j = up ? lower + t : lower + 2 * span - 1 - t;
+            for (; k < count; k++) {
+                out[k] = at(j);
+                if (up) {
+                    if (++j == upper) {
+                        j = upper - 1;
+                        up = false;
+                    }
+                } else if (--j < lower) {
+                    j = lower;
+                    up = true;
+                }
+            }
+            return;
         }
-        return true;
+        zp_sint32 i = from;
+        for (; k < count && i < lower; k++, i++)
+            out[k] = 0;
+        for (; k < count && i < upper; k++, i++)
+            out[k] = at(i);
+        if (k < count && (range.flags & ChannelMixer::FirstPassPending)) {
+            // Past the first pass's end the walk loops from the loop start.
+            zp_sint32 j = c->loopStart;
+            for (; k < count; k++) {
+                out[k] = at(j);
+                if (++j >= c->savedLoopPoint)
+                    j = c->loopStart;
+            }
+        }
+        for (; k < count; k++)
+            out[k] = 0;
     }
+
+private:
+    static zp_sint32 floorMod(int64_t a, int64_t m)
+    {
+        const int64_t r = a % m;
+        return (zp_sint32)(r < 0 ? r + m : r);
+    }
+    S at(zp_sint32 i) const { return (i >= 0 && i < c->sampleLength) ? s[i] : (S)0; }
+
+    const Channel* c;
+    const S* s;
+    TapRange range;
 };
 
-// Whether every tap of a frame at pos lies inside its range without a turn,
-// so that they can be read straight from memory.
-inline bool straightWindow(const Channel* c, zp_uint32 flags, zp_sint32 pos, zp_sint32 d, int reach)
+// Where a channel's run stands, moved on frame by frame by the kernels.
+struct Cursor {
+    zp_sint32 pos, frac;
+    zp_uint32 phase;
+    zp_sint32 vl, vr;
+    zp_sint32* out;
+};
+
+// Of the next `most` frames from the cursor, how many come before the
+// position reaches limit (moving up) or falls below it (moving down).
+inline zp_uint32 framesBefore(const Cursor& k, zp_sint32 d, zp_sint32 limit, zp_uint32 most)
 {
-    if (d == 0)
-        return false;
-    const TapRange range(c, flags, pos);
-    return pos - reach >= range.lower && pos + reach < range.upper;
+    const int64_t a = (int64_t)k.pos * 65536 + k.frac, t = (int64_t)limit * 65536;
+    int64_t n;
+    if (d > 0)
+        n = a >= t ? 0 : (t - a + d - 1) / d;
+    else
+        n = a < t ? 0 : (a - t) / -(int64_t)d + 1;
+    return n < (int64_t)most ? (zp_uint32)n : most;
 }
 
-template <class S>
-inline zp_sint32 rawAt(const Channel* c, const S* s, zp_sint32 i)
+// The position after n more frames.
+inline zp_sint32 positionAfter(const Cursor& k, zp_sint32 d, zp_uint32 n)
 {
-    return (i >= 0 && i < c->sampleLength) ? (zp_sint32)s[i] : 0;
+    return (zp_sint32)((((int64_t)k.pos << 16) + k.frac + (int64_t)d * n) >> 16);
 }
 
-// The sample values of the taps: past[k] at distance x0 + k, ahead[k] at
-// x0 - k (k from 1). A walk that ends leaves zeros.
-template <int numPast, int numAhead, class S>
-void gatherTaps(const Channel* c, const S* s, zp_uint32 flags, zp_sint32 pos, zp_sint32 d, zp_sint32* past,
-                zp_sint32* ahead)
+// Of the next `most` frames, how many keep the tap range of the first: a
+// run crosses into its loop at most once.
+inline zp_uint32 framesInRange(const Channel* c, zp_uint32 flags, zp_sint32 d, const Cursor& k, zp_uint32 most)
 {
-    const TapRange range(c, flags, pos);
-    const int reach = numPast - 1 > numAhead ? numPast - 1 : numAhead;
-    if (straightWindow(c, flags, pos, d, reach)) {
-        const zp_sint32 dir = d > 0 ? 1 : -1;
-        for (int k = 0; k < numPast; k++)
-            past[k] = s[pos - dir * k];
-        for (int k = 1; k <= numAhead; k++)
-            ahead[k] = s[pos + dir * k];
-        return;
+    if (!(flags & ChannelMixer::LoopBits))
+        return most;
+    if (k.pos < c->loopStart)
+        return d > 0 ? framesBefore(k, d, c->loopStart, most) : most;
+    if (k.pos >= c->loopEnd)
+        return d > 0 ? most : framesBefore(k, d, c->loopEnd, most);
+    return d > 0 ? framesBefore(k, d, c->loopEnd, most) : framesBefore(k, d, c->loopStart, most);
+}
+
+// The positions a window of taps spans at most, beyond the reach either side.
+const zp_sint32 kWindowSpan = 256;
+
+// Runs count frames of a kernel over a channel moving by d (not 0). A frame
+// whose taps lie inside the sample and inside its range reads them straight
+// from the sample; the others read a window of the tap sequence laid out
+// once for many frames (or, for steps wider than the taps, for each frame),
+// so that no frame walks tap by tap.
+template <class Kernel>
+void runFrames(const Kernel& kernel, const Channel* c, zp_uint32 flags, zp_sint32 d, Cursor& k, zp_uint32 count)
+{
+    typedef typename Kernel::Sample S;
+    const zp_sint32 reach = Kernel::reach;
+    const S* s = (const S*)c->sample;
+    S window[2 * Kernel::reach + 1 + kWindowSpan];
+    const bool wide = (d < 0 ? -(int64_t)d : (int64_t)d) > (int64_t)(2 * reach + 1) * 65536;
+    while (count > 0) {
+        const TapRange range(c, flags, k.pos);
+        const TapSequence<S> taps(c, s, range);
+        zp_uint32 n = framesInRange(c, flags, d, k, count);
+        count -= n;
+        // The positions whose taps are all inside.
+        const zp_sint32 lo = (range.lower > 0 ? range.lower : 0) + reach;
+        const zp_sint32 hi = (range.upper < c->sampleLength ? range.upper : c->sampleLength) - 1 - reach;
+        while (n > 0) {
+            if (lo <= hi && k.pos >= lo && k.pos <= hi) {
+                const zp_uint32 m = d > 0 ? framesBefore(k, d, hi + 1, n) : framesBefore(k, d, lo, n);
+                kernel.run(s, 0, k, m);
+                n -= m;
+                continue;
+            }
+            zp_uint32 m = n;
+            if (lo <= hi && d > 0 && k.pos < lo)
+                m = framesBefore(k, d, lo, n);
+            else if (lo <= hi && d < 0 && k.pos > hi)
+                m = framesBefore(k, d, hi + 1, n);
+            n -= m;
+            while (m > 0) {
+                zp_uint32 chunk = 1;
+                if (!wide)
+                    chunk = d > 0 ? framesBefore(k, d, k.pos + kWindowSpan + 1, m)
+                                  : framesBefore(k, d, k.pos - kWindowSpan, m);
+                const zp_sint32 last = positionAfter(k, d, chunk - 1);
+                const zp_sint32 low = d > 0 ? k.pos : last, high = d > 0 ? last : k.pos;
+                const zp_sint32 base = low - reach;
+                taps.fill(window, base, high - low + 2 * reach + 1);
+                kernel.run(window, base, k, chunk);
+                m -= chunk;
+            }
+        }
     }
-    TapWalk back(c, range, pos, d < 0);
-    past[0] = rawAt(c, s, pos);
-    int k = 1;
-    for (; k < numPast && back.step(); k++)
-        past[k] = rawAt(c, s, back.pos);
-    for (; k < numPast; k++)
-        past[k] = 0;
-    TapWalk fwd(c, range, pos, d > 0);
-    k = 1;
-    for (; k <= numAhead && fwd.step(); k++)
-        ahead[k] = rawAt(c, s, fwd.pos);
-    for (; k <= numAhead; k++)
-        ahead[k] = 0;
 }
 
 // Table lookup between two entries, u in 16.16 source samples.
@@ -155,14 +229,6 @@ const zp_uint32 kTableReach = 7 * 65536;
 
 const ResamplerVector::SincTables* vectorTables = 0;
 
-inline zp_sint32 vectorTaps(const zp_sbyte* s, zp_sint32 pos, bool down, zp_uint32 x0, zp_uint32 delta, bool stretched)
-{
-    return ResamplerVector::sincTaps8(vectorTables, s, pos, down, x0, delta, stretched);
-}
-inline zp_sint32 vectorTaps(const zp_sword* s, zp_sint32 pos, bool down, zp_uint32 x0, zp_uint32 delta, bool stretched)
-{
-    return ResamplerVector::sincTaps16(vectorTables, s, pos, down, x0, delta, stretched);
-}
 inline void vectorBlock(zp_sint32* out, const zp_sbyte* s, ResamplerVector::SincState& st, zp_uint32 count)
 {
     ResamplerVector::sincBlock8(vectorTables, out, s, st, count);
@@ -170,20 +236,6 @@ inline void vectorBlock(zp_sint32* out, const zp_sbyte* s, ResamplerVector::Sinc
 inline void vectorBlock(zp_sint32* out, const zp_sword* s, ResamplerVector::SincState& st, zp_uint32 count)
 {
     ResamplerVector::sincBlock16(vectorTables, out, s, st, count);
-}
-
-// Whether all frames of a block from pos keep their taps inside one range:
-// positions move one way, so the first and the last frame tell.
-inline bool straightBlock(const Channel* c, zp_uint32 flags, zp_sint32 pos, zp_sint32 last, zp_sint32 d, int reach)
-{
-    if (d == 0)
-        return false;
-    const zp_sint32 low = pos < last ? pos : last, high = pos < last ? last : pos;
-    if ((flags & ChannelMixer::LoopBits) && low >= c->loopStart && high < c->loopEnd)
-        return low - reach >= c->loopStart && high + reach < c->loopEnd;
-    if ((flags & ChannelMixer::LoopBits) && high >= c->loopStart)
-        return false;
-    return low - reach >= 0 && high + reach < c->sampleLength;
 }
 
 // The taps of one frame: 8 into the past, 7 ahead.
@@ -214,71 +266,109 @@ zp_sint32 tableTapSum(const zp_sint32* table, const zp_sint32* past, const zp_si
     return y;
 }
 
-template <bool ramping, class T, unsigned bits>
-void sincTableBlock(zp_sint32* out, Channel* c, zp_uint32 count, const zp_sint32* table)
+// Mixes one frame's value and moves the cursor on by one step.
+template <bool ramping>
+inline void mixAndStep(Cursor& k, zp_sint32 y, zp_sint32 d, zp_uint32 step, zp_sint32 rl, zp_sint32 rr)
 {
-    const bool vector = ResamplerVector::enabled() && vectorTables;
-    const zp_uint32 flags = ChannelMixer::loadFlags(c);
-    const bool backward = (flags & ChannelMixer::Backward) != 0;
-    const zp_sint32 d = signedStep(c, flags);
-    const T* s = (const T*)c->sample;
-    const bool stretched = c->step >= 65536;
-    const zp_uint32 r = c->stepReciprocal;
-    const zp_uint32 delta = stretched ? r : 65536u;
-
-    zp_sint32 pos = c->position, frac = c->positionFraction;
-    zp_uint32 phase = (zp_uint32)c->resamplerFraction & 0xFFFF;
-    zp_sint32 vl = c->finalVolumeLeft, vr = c->finalVolumeRight;
-    const zp_sint32 rl = c->rampStepLeft, rr = c->rampStepRight;
-
-    zp_sint32 past[8], ahead[8];
-    zp_uint32 i = 0;
-    if (vector && count > 0) {
-        zp_sint32 lastPos = pos, lastFrac = frac;
-        const int64_t t = (int64_t)d * (count - 1);
-        lastPos += (zp_sint32)(t >> 16);
-        lastFrac += (zp_sint32)(t & 0xFFFF);
-        if (lastFrac >= 65536)
-            lastPos++;
-        if (straightBlock(c, flags, pos, lastPos, d, 7)) {
-            ResamplerVector::SincState st = {pos,     frac, phase, d,  (zp_uint32)c->step, delta, stretched,
-                                             backward, vl,   vr,    ramping ? rl : 0,    ramping ? rr : 0};
-            vectorBlock(out, s, st, count);
-            out += 2 * count;
-            pos = st.position;
-            frac = st.fraction;
-            phase = st.phase;
-            vl = st.volumeLeft;
-            vr = st.volumeRight;
-            i = count;
-        }
-    }
-    for (; i < count; i++) {
-        zp_uint32 x0 = stretched ? (zp_uint32)(((uint64_t)phase * r) >> 16) : phase;
-        if (x0 == 0 && backward)
-            x0 = 65536;
-        zp_sint32 y;
-        if (vector && straightWindow(c, flags, pos, d, 7)) {
-            y = vectorTaps(s, pos, d < 0, x0, delta, stretched);
-        } else {
-            gatherTaps<8, 7>(c, s, flags, pos, d, past, ahead);
-            y = tableTapSum<bits>(table, past, ahead, x0, delta, stretched);
-        }
-        mixFrame(out, y, vl >> 15, vr >> 15);
-        out += 2;
-        if (ramping) {
-            vl += rl;
-            vr += rr;
-        }
-        stepOnce(pos, frac, d);
-        phase = (phase + (zp_uint32)c->step) & 0xFFFF;
-    }
-    c->position = pos;
-    c->positionFraction = frac;
-    c->resamplerFraction = (zp_sint32)phase;
+    mixFrame(k.out, y, k.vl >> 15, k.vr >> 15);
+    k.out += 2;
     if (ramping) {
-        c->finalVolumeLeft = vl;
-        c->finalVolumeRight = vr;
+        k.vl += rl;
+        k.vr += rr;
+    }
+    stepOnce(k.pos, k.frac, d);
+    k.phase = (k.phase + step) & 0xFFFF;
+}
+
+// The table sinc's frames: 8 taps into the past, 7 ahead, reach 8 with the
+// unused sixteenth sample that the vector unit loads.
+template <bool ramping, class T, unsigned bits>
+struct TableKernel {
+    typedef T Sample;
+    static const int reach = 8;
+
+    const zp_sint32* table;
+    bool vector, stretched, backward;
+    zp_sint32 d, rl, rr;
+    zp_uint32 step, delta;
+
+    TableKernel(const Channel* c, zp_uint32 flags, const zp_sint32* t)
+        : table(t), vector(ResamplerVector::enabled() && vectorTables), stretched(c->step >= 65536),
+          backward((flags & ChannelMixer::Backward) != 0), d(signedStep(c, flags)), rl(c->rampStepLeft),
+          rr(c->rampStepRight), step((zp_uint32)c->step), delta(stretched ? c->stepReciprocal : 65536u)
+    {
+    }
+
+    zp_uint32 startDistance(zp_uint32 phase) const
+    {
+        const zp_uint32 x0 = stretched ? (zp_uint32)(((uint64_t)phase * delta) >> 16) : phase;
+        return x0 == 0 && backward ? 65536 : x0;
+    }
+
+    // n frames whose taps src holds at their positions less base.
+    void run(const T* src, zp_sint32 base, Cursor& k, zp_uint32 n) const
+    {
+        if (vector) {
+            ResamplerVector::SincState st = {k.pos - base, k.frac, k.phase, d,  step,
+                                             delta,        stretched, backward, k.vl,
+                                             k.vr,         ramping ? rl : 0, ramping ? rr : 0};
+            vectorBlock(k.out, src, st, n);
+            k.out += 2 * n;
+            k.pos = st.position + base;
+            k.frac = st.fraction;
+            k.phase = st.phase;
+            k.vl = st.volumeLeft;
+            k.vr = st.volumeRight;
+            return;
+        }
+        const zp_sint32 dir = d > 0 ? 1 : -1;
+        zp_sint32 past[8], ahead[8];
+        for (zp_uint32 i = 0; i < n; i++) {
+            const T* p = src + (k.pos - base);
+            for (int j = 0; j < 8; j++)
+                past[j] = p[-dir * j];
+            for (int j = 1; j <= 7; j++)
+                ahead[j] = p[dir * j];
+            mixAndStep<ramping>(k, tableTapSum<bits>(table, past, ahead, startDistance(k.phase), delta, stretched), d,
+                                step, rl, rr);
+        }
+    }
+
+    // n frames standing still (step 0): both walks go down from the
+    // position, whose taps around reach lie in window.
+    void still(const T* window, Cursor& k, zp_uint32 n) const
+    {
+        zp_sint32 past[8], ahead[8];
+        for (int j = 0; j < 8; j++)
+            past[j] = ahead[j] = window[reach - j];
+        for (zp_uint32 i = 0; i < n; i++)
+            mixAndStep<ramping>(k, tableTapSum<bits>(table, past, ahead, startDistance(k.phase), delta, stretched), d,
+                                step, rl, rr);
+    }
+};
+
+// A block of either family: the cursor from the channel, the frames, the
+// cursor back into the channel.
+template <bool ramping, class Kernel>
+void mixSincBlock(zp_sint32* out, Channel* c, zp_uint32 count, const Kernel& kernel)
+{
+    const zp_uint32 flags = ChannelMixer::loadFlags(c);
+    Cursor k = {c->position, c->positionFraction, (zp_uint32)c->resamplerFraction & 0xFFFF, c->finalVolumeLeft,
+                c->finalVolumeRight, out};
+    if (kernel.d != 0) {
+        runFrames(kernel, c, flags, kernel.d, k, count);
+    } else if (count > 0) {
+        typename Kernel::Sample window[2 * Kernel::reach + 1];
+        TapSequence<typename Kernel::Sample>(c, (const typename Kernel::Sample*)c->sample, TapRange(c, flags, k.pos))
+            .fill(window, k.pos - Kernel::reach, 2 * Kernel::reach + 1);
+        kernel.still(window, k, count);
+    }
+    c->position = k.pos;
+    c->positionFraction = k.frac;
+    c->resamplerFraction = (zp_sint32)k.phase;
+    if (ramping) {
+        c->finalVolumeLeft = k.vl;
+        c->finalVolumeRight = k.vr;
     }
 }
 
@@ -430,61 +520,56 @@ inline double preciseSum(bool wide, const Taps& taps, double x0, const PreciseKe
     return wide ? preciseSumWide(taps, x0, k) : preciseSumPlain(taps, x0, k);
 }
 
+// The precise sinc's frames: 64 taps into the past, 63 ahead.
 template <bool ramping, class S>
-void preciseSincBlock(zp_sint32* out, Channel* c, zp_uint32 count)
-{
-    const zp_uint32 flags = ChannelMixer::loadFlags(c);
-    const bool backward = (flags & ChannelMixer::Backward) != 0;
-    const zp_sint32 d = signedStep(c, flags);
-    const S* s = (const S*)c->sample;
+struct PreciseFrames {
+    typedef S Sample;
+    static const int reach = 63;
+
     PreciseKernel kernel;
-    kernel.stretched = c->step >= 65536;
-    kernel.g = kernel.stretched ? 65536.0 / (double)c->step : 1.0;
-    kernel.turnSin = std::sin(kPi * kernel.g);
-    kernel.turnCos = std::cos(kPi * kernel.g);
-    kernel.turn4Sin = std::sin(4 * kPi * kernel.g);
-    kernel.turn4Cos = std::cos(4 * kPi * kernel.g);
-    const bool vectorUnit = ResamplerVector::enabled();
+    bool vectorUnit, backward;
+    zp_sint32 d, rl, rr;
+    zp_uint32 step;
 
-    zp_sint32 pos = c->position, frac = c->positionFraction;
-    zp_uint32 phase = (zp_uint32)c->resamplerFraction & 0xFFFF;
-    zp_sint32 vl = c->finalVolumeLeft, vr = c->finalVolumeRight;
-    const zp_sint32 rl = c->rampStepLeft, rr = c->rampStepRight;
+    PreciseFrames(const Channel* c, zp_uint32 flags)
+        : vectorUnit(ResamplerVector::enabled()), backward((flags & ChannelMixer::Backward) != 0),
+          d(signedStep(c, flags)), rl(c->rampStepLeft), rr(c->rampStepRight), step((zp_uint32)c->step)
+    {
+        kernel.stretched = c->step >= 65536;
+        kernel.g = kernel.stretched ? 65536.0 / (double)c->step : 1.0;
+        kernel.turnSin = std::sin(kPi * kernel.g);
+        kernel.turnCos = std::cos(kPi * kernel.g);
+        kernel.turn4Sin = std::sin(4 * kPi * kernel.g);
+        kernel.turn4Cos = std::cos(4 * kPi * kernel.g);
+    }
 
-    zp_sint32 past[64], ahead[64];
-    for (zp_uint32 i = 0; i < count; i++) {
-        const double x0 = (phase == 0 && backward) ? 1.0 : phase * (1.0 / 65536.0);
-        double sum;
-        if (straightWindow(c, flags, pos, d, 63)) {
-            const StraightTaps<S> taps = {s, pos, d < 0};
-            sum = preciseSum(vectorUnit, taps, x0, kernel);
-        } else {
-            gatherTaps<64, 63>(c, s, flags, pos, d, past, ahead);
-            ahead[0] = 0;
-            const GatheredTaps taps = {past, ahead};
-            sum = preciseSum(vectorUnit, taps, x0, kernel);
-        }
+    double startDistance(zp_uint32 phase) const { return (phase == 0 && backward) ? 1.0 : phase * (1.0 / 65536.0); }
+
+    template <class Taps>
+    void mix(Cursor& k, const Taps& taps) const
+    {
+        double sum = preciseSum(vectorUnit, taps, startDistance(k.phase), kernel);
         if (sizeof(S) == 1)
             sum *= 256.0;
-        const zp_sint32 y = (zp_sint32)sum;
+        mixAndStep<ramping>(k, (zp_sint32)sum, d, step, rl, rr);
+    }
 
-        mixFrame(out, y, vl >> 15, vr >> 15);
-        out += 2;
-        if (ramping) {
-            vl += rl;
-            vr += rr;
-        }
-        stepOnce(pos, frac, d);
-        phase = (phase + (zp_uint32)c->step) & 0xFFFF;
+    void run(const S* src, zp_sint32 base, Cursor& k, zp_uint32 n) const
+    {
+        for (zp_uint32 i = 0; i < n; i++)
+            mix(k, StraightTaps<S>{src, k.pos - base, d < 0});
     }
-    c->position = pos;
-    c->positionFraction = frac;
-    c->resamplerFraction = (zp_sint32)phase;
-    if (ramping) {
-        c->finalVolumeLeft = vl;
-        c->finalVolumeRight = vr;
+
+    void still(const S* window, Cursor& k, zp_uint32 n) const
+    {
+        zp_sint32 past[64], ahead[64];
+        for (int j = 0; j < 64; j++)
+            past[j] = ahead[j] = window[reach - j];
+        ahead[0] = 0;
+        for (zp_uint32 i = 0; i < n; i++)
+            mix(k, GatheredTaps{past, ahead});
     }
-}
+};
 
 } // namespace
 
@@ -508,7 +593,8 @@ template <bool ramping, int width, class T, unsigned bits>
 void SincTableResamplerDummy<ramping, width, T, bits>::addBlock(zp_sint32* buffer, ChannelMixer::TMixerChannel* c,
                                                                  zp_uint32 count)
 {
-    sincTableBlock<ramping, T, bits>(buffer, c, count, ResamplerSincTableBase<width>::sinc_table);
+    const TableKernel<ramping, T, bits> kernel(c, ChannelMixer::loadFlags(c), ResamplerSincTableBase<width>::sinc_table);
+    mixSincBlock<ramping>(buffer, c, count, kernel);
 }
 
 template <bool ramping, int width>
@@ -526,9 +612,9 @@ void ResamplerSinc<ramping, width>::addBlockNoCheck(zp_sint32* buffer, ChannelMi
                                                      zp_uint32 count)
 {
     if (ChannelMixer::loadFlags(c) & ChannelMixer::Sample16Bit)
-        preciseSincBlock<ramping, zp_sword>(buffer, c, count);
+        mixSincBlock<ramping>(buffer, c, count, PreciseFrames<ramping, zp_sword>(c, ChannelMixer::loadFlags(c)));
     else
-        preciseSincBlock<ramping, zp_sbyte>(buffer, c, count);
+        mixSincBlock<ramping>(buffer, c, count, PreciseFrames<ramping, zp_sbyte>(c, ChannelMixer::loadFlags(c)));
 }
 
 template class ResamplerSincTableBase<16>;

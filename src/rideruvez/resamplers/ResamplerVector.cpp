@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -48,33 +49,47 @@ struct ResamplerVector::SincTables {
         zp_sint32 T[8], D[8];
     };
     Row past[1025], ahead[1025];
-    // The table and its differences, padded, for gathered lookups.
-    zp_sint32 T[8200], D[8200];
+    // The table's entries and differences below distance 7.0 (beyond, 0),
+    // both in one word for the stretched weights, which gather one word a
+    // lane: T + 2^17 (below 2^18) in the low 18 bits, D (a few hundred at
+    // most) above.
+    zp_sint32 packed[8200];
 };
+
+namespace {
+
+const zp_sint32 kPackedBias = 1 << 17;
+
+} // namespace
 
 const ResamplerVector::SincTables* ResamplerVector::sincTables(const zp_sint32* table)
 {
     SincTables* t = new SincTables;
     std::memset(t, 0, sizeof(*t));
+    std::vector<zp_sint32> T(8200, 0), D(8200, 0);
     for (int j = 0; j <= 8192; j++)
-        t->T[j] = table[j];
+        T[j] = table[j];
     for (int j = 0; j < 8199; j++)
-        t->D[j] = t->T[j + 1] - t->T[j];
+        D[j] = T[j + 1] - T[j];
+    for (int j = 0; j < 7168; j++)
+        t->packed[j] = (zp_sint32)(((zp_uint32)D[j] << 18) | (zp_uint32)(T[j] + kPackedBias));
+    for (int j = 7168; j < 8200; j++)
+        t->packed[j] = kPackedBias;
     const int reach = 7 * 1024;
     for (int p = 0; p <= 1024; p++) {
         // past: distance x0 / 65536 + k, which stays below 7.0 up to k = 6
         // (k = 5 for the distance 1.0 of row 1024)
         const int lastPast = p < 1024 ? 6 : 5;
         for (int k = 0; k <= lastPast; k++) {
-            t->past[p].T[7 - k] = t->T[p + 1024 * k];
-            t->past[p].D[7 - k] = t->D[p + 1024 * k];
+            t->past[p].T[7 - k] = T[p + 1024 * k];
+            t->past[p].D[7 - k] = D[p + 1024 * k];
         }
         for (int k = 1; k <= 7; k++) {
             // ahead: distance k - x0, entry 1024k - p' with p' the rounded-up x0 >> 6
             const int j = 1024 * k - p;
             if (j < reach) {
-                t->ahead[p].T[k - 1] = t->T[j];
-                t->ahead[p].D[k - 1] = t->D[j];
+                t->ahead[p].T[k - 1] = T[j];
+                t->ahead[p].D[k - 1] = D[j];
             }
         }
     }
@@ -196,22 +211,13 @@ __attribute__((target("avx2"), always_inline)) inline zp_sint32 horizontalSum(__
     return _mm_cvtsi128_si32(x);
 }
 
-// (w x r) >> 16 from the full 64-bit products.
-__attribute__((target("avx2"), always_inline)) inline __m256i scaleByReciprocal(__m256i w, __m256i r)
-{
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(w, r), 16);
-    const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(w, 32), r), 16);
-    return _mm256_blend_epi32(even, odd, 0xAA);
-}
+// The weights of one frame's 16 lanes for a start distance below 1.0: two
+// rows of entries and differences picked by x0 >> 6, one interpolation.
+struct RowWeights {
+    const ResamplerVector::SincTables* t;
 
-// The taps' products, summed pairwise into eight lanes.
-template <unsigned shift>
-__attribute__((target("avx2"), always_inline)) inline __m256i sincProducts(const ResamplerVector::SincTables* t,
-                                                                          __m256i lo, __m256i hi, zp_uint32 x0,
-                                                                          zp_uint32 delta, bool stretched)
-{
-    __m256i wLo, wHi;
-    if (!stretched) {
+    __attribute__((target("avx2"), always_inline)) void at(zp_uint32 x0, __m256i& lo, __m256i& hi) const
+    {
         const zp_uint32 p = x0 >> 6, f = x0 & 63;
         const zp_uint32 pAhead = p + (f != 0);
         const __m256i fPast = _mm256_set1_epi32((int)(f * 1024));
@@ -220,36 +226,53 @@ __attribute__((target("avx2"), always_inline)) inline __m256i sincProducts(const
         const __m256i* pd = reinterpret_cast<const __m256i*>(t->past[p].D);
         const __m256i* at = reinterpret_cast<const __m256i*>(t->ahead[pAhead].T);
         const __m256i* ad = reinterpret_cast<const __m256i*>(t->ahead[pAhead].D);
-        wLo = _mm256_add_epi32(_mm256_loadu_si256(pt),
-                               _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(pd), fPast), 16));
-        wHi = _mm256_add_epi32(_mm256_loadu_si256(at),
-                               _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(ad), fAhead), 16));
-    } else {
-        const __m256i d = _mm256_set1_epi32((int)delta);
-        const __m256i x = _mm256_set1_epi32((int)x0);
-        const __m256i reach = _mm256_set1_epi32(7 * 65536);
-        __m256i w[2];
-        for (int half = 0; half < 2; half++) {
-            const __m256i c = half ? _mm256_setr_epi32(-1, -2, -3, -4, -5, -6, -7, -8)
-                                   : _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-            const __m256i u = _mm256_abs_epi32(_mm256_add_epi32(x, _mm256_mullo_epi32(d, c)));
-            const __m256i j = _mm256_srli_epi32(u, 6);
-            const __m256i f = _mm256_slli_epi32(_mm256_and_si256(u, _mm256_set1_epi32(63)), 10);
-            const __m256i tj = _mm256_i32gather_epi32(t->T, j, 4);
-            const __m256i dj = _mm256_i32gather_epi32(t->D, j, 4);
-            __m256i wt = _mm256_add_epi32(tj, _mm256_srai_epi32(_mm256_mullo_epi32(dj, f), 16));
-            wt = scaleByReciprocal(wt, d);
-            __m256i valid = _mm256_cmpgt_epi32(reach, u);
-            if (half)
-                valid = _mm256_and_si256(valid, _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0));
-            w[half] = _mm256_and_si256(wt, valid);
-        }
-        wLo = w[0];
-        wHi = w[1];
+        lo = _mm256_add_epi32(_mm256_loadu_si256(pt),
+                              _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(pd), fPast), 16));
+        hi = _mm256_add_epi32(_mm256_loadu_si256(at),
+                              _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_loadu_si256(ad), fAhead), 16));
     }
-    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(lo, wLo), shift),
-                            _mm256_srai_epi32(_mm256_mullo_epi32(hi, wHi), shift));
-}
+};
+
+// The weights for steps of 1.0 and more, taps r apart: each lane looks up
+// its own distance |x0 + c r| (c from 7 down to -7) in the packed table,
+// whose entries from distance 7.0 on weigh nothing, so that no lane needs a
+// test; the unused lane 15 looks at 7.0 and beyond. The offsets c r and r
+// stay the same for a whole block.
+struct StretchedWeights {
+    const ResamplerVector::SincTables* t;
+    __m256i offsetLo, offsetHi, r;
+
+    __attribute__((target("avx2"))) StretchedWeights(const ResamplerVector::SincTables* tables, zp_uint32 delta)
+        : t(tables)
+    {
+        r = _mm256_set1_epi32((int)delta);
+        offsetLo = _mm256_mullo_epi32(r, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+        offsetHi = _mm256_blend_epi32(_mm256_mullo_epi32(r, _mm256_setr_epi32(-1, -2, -3, -4, -5, -6, -7, 0)),
+                                      _mm256_set1_epi32(7 * 65536), 0x80);
+    }
+
+    __attribute__((target("avx2"), always_inline)) __m256i lane(__m256i x, __m256i offset) const
+    {
+        const __m256i u = _mm256_abs_epi32(_mm256_add_epi32(x, offset));
+        const __m256i packed = _mm256_i32gather_epi32(t->packed, _mm256_srli_epi32(u, 6), 4);
+        const __m256i entry = _mm256_sub_epi32(_mm256_and_si256(packed, _mm256_set1_epi32((1 << 18) - 1)),
+                                               _mm256_set1_epi32(kPackedBias));
+        const __m256i difference = _mm256_srai_epi32(packed, 18);
+        // (D x (f x 1024)) >> 16 is (D x f) >> 6.
+        const __m256i f = _mm256_and_si256(u, _mm256_set1_epi32(63));
+        const __m256i w = _mm256_add_epi32(entry, _mm256_srai_epi32(_mm256_mullo_epi32(difference, f), 6));
+        // (w x r) >> 16 with w = h x 65536 + l (h of -1, 0 or 1, l below
+        // 65536) is h x r + (l x r) >> 16, and r is below 65536.
+        return _mm256_add_epi32(_mm256_mulhi_epu16(w, r), _mm256_sign_epi32(r, _mm256_srai_epi32(w, 16)));
+    }
+
+    __attribute__((target("avx2"), always_inline)) void at(zp_uint32 x0, __m256i& lo, __m256i& hi) const
+    {
+        const __m256i x = _mm256_set1_epi32((int)x0);
+        lo = lane(x, offsetLo);
+        hi = lane(x, offsetHi);
+    }
+};
 
 __attribute__((target("avx2"), always_inline)) inline void window(__m256i& lo, __m256i& hi, __m256i a, __m256i b, bool backward)
 {
@@ -263,65 +286,38 @@ __attribute__((target("avx2"), always_inline)) inline void window(__m256i& lo, _
     hi = _mm256_permutevar8x32_epi32(a, reverse);
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i sincLanes(const ResamplerVector::SincTables* t,
-                                                                       const zp_sbyte* s, zp_sint32 pos, bool backward,
-                                                                       zp_uint32 x0, zp_uint32 delta, bool stretched)
+// The 16 samples around pos as lanes: the past from lane 7 down to lane 0,
+// ahead from lane 8 up.
+__attribute__((target("avx2"), always_inline)) inline void tapLanes(const zp_sbyte* s, zp_sint32 pos, bool backward,
+                                                                   __m256i& lo, __m256i& hi)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos - (backward ? 8 : 7)));
-    __m256i lo, hi;
     window(lo, hi, _mm256_cvtepi8_epi32(bytes), _mm256_cvtepi8_epi32(_mm_srli_si128(bytes, 8)), backward);
-    return sincProducts<8>(t, lo, hi, x0, delta, stretched);
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i sincLanes(const ResamplerVector::SincTables* t,
-                                                                       const zp_sword* s, zp_sint32 pos, bool backward,
-                                                                       zp_uint32 x0, zp_uint32 delta, bool stretched)
+__attribute__((target("avx2"), always_inline)) inline void tapLanes(const zp_sword* s, zp_sint32 pos, bool backward,
+                                                                   __m256i& lo, __m256i& hi)
 {
     const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + pos - (backward ? 8 : 7)));
-    __m256i lo, hi;
     window(lo, hi, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(words)),
            _mm256_cvtepi16_epi32(_mm256_extracti128_si256(words, 1)), backward);
-    return sincProducts<16>(t, lo, hi, x0, delta, stretched);
 }
 
-__attribute__((target("avx2"), always_inline)) inline zp_sint32 sinc8(const ResamplerVector::SincTables* t,
-                                                                     const zp_sbyte* s, zp_sint32 pos, bool backward,
-                                                                     zp_uint32 x0, zp_uint32 delta, bool stretched)
+// The next frame's taps times their weights, summed pairwise into eight
+// lanes, and the running position moved on.
+template <class S, class Weights, bool down>
+__attribute__((target("avx2"), always_inline)) inline __m256i nextLanes(const Weights& weights, const S* s,
+                                                                       ResamplerVector::SincState& st)
 {
-    return horizontalSum(sincLanes(t, s, pos, backward, x0, delta, stretched));
-}
-
-__attribute__((target("avx2"), always_inline)) inline zp_sint32 sinc16(const ResamplerVector::SincTables* t,
-                                                                      const zp_sword* s, zp_sint32 pos, bool backward,
-                                                                      zp_uint32 x0, zp_uint32 delta, bool stretched)
-{
-    return horizontalSum(sincLanes(t, s, pos, backward, x0, delta, stretched));
-}
-
-__attribute__((target("avx2"))) zp_sint32 sinc8Call(const ResamplerVector::SincTables* t, const zp_sbyte* s,
-                                                    zp_sint32 pos, bool down, zp_uint32 x0, zp_uint32 delta,
-                                                    bool stretched)
-{
-    return sinc8(t, s, pos, down, x0, delta, stretched);
-}
-
-__attribute__((target("avx2"))) zp_sint32 sinc16Call(const ResamplerVector::SincTables* t, const zp_sword* s,
-                                                     zp_sint32 pos, bool down, zp_uint32 x0, zp_uint32 delta,
-                                                     bool stretched)
-{
-    return sinc16(t, s, pos, down, x0, delta, stretched);
-}
-
-// A whole block of frames whose taps all lie inside their range.
-// The next frame's eight lane sums, and the running position moved on.
-template <class S, bool stretched, bool down>
-__attribute__((target("avx2"), always_inline)) inline __m256i nextLanes(const ResamplerVector::SincTables* t,
-                                                                       const S* s, ResamplerVector::SincState& st)
-{
-    zp_uint32 x0 = stretched ? (zp_uint32)(((uint64_t)st.phase * st.delta) >> 16) : st.phase;
+    zp_uint32 x0 = st.stretched ? (zp_uint32)(((uint64_t)st.phase * st.delta) >> 16) : st.phase;
     if (x0 == 0 && st.backward)
         x0 = 65536;
-    const __m256i v = sincLanes(t, s, st.position, down, x0, st.delta, stretched);
+    __m256i tapLo, tapHi, wLo, wHi;
+    tapLanes(s, st.position, down, tapLo, tapHi);
+    weights.at(x0, wLo, wHi);
+    const int shift = sizeof(S) == 2 ? 16 : 8;
+    const __m256i v = _mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(tapLo, wLo), shift),
+                                       _mm256_srai_epi32(_mm256_mullo_epi32(tapHi, wHi), shift));
     st.fraction += st.d & 0xFFFF;
     st.position += st.d >> 16;
     if (st.fraction >= 65536) {
@@ -332,8 +328,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i nextLanes(const Re
     return v;
 }
 
-template <class S, bool stretched, bool down>
-__attribute__((target("avx2"))) void sincBlock(const ResamplerVector::SincTables* t, zp_sint32* out, const S* s,
+template <class S, class Weights, bool down>
+__attribute__((target("avx2"))) void sincBlock(const Weights& weights, zp_sint32* out, const S* s,
                                                ResamplerVector::SincState& state, zp_uint32 count)
 {
     ResamplerVector::SincState st = state;
@@ -346,14 +342,14 @@ __attribute__((target("avx2"))) void sincBlock(const ResamplerVector::SincTables
     const __m256i rampR = _mm256_mullo_epi32(_mm256_set1_epi32(rr), iota);
     zp_uint32 i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i v0 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v1 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v2 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v3 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v4 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v5 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v6 = nextLanes<S, stretched, down>(t, s, st);
-        const __m256i v7 = nextLanes<S, stretched, down>(t, s, st);
+        const __m256i v0 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v1 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v2 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v3 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v4 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v5 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v6 = nextLanes<S, Weights, down>(weights, s, st);
+        const __m256i v7 = nextLanes<S, Weights, down>(weights, s, st);
         const __m256i u0 = _mm256_hadd_epi32(_mm256_hadd_epi32(v0, v1), _mm256_hadd_epi32(v2, v3));
         const __m256i u1 = _mm256_hadd_epi32(_mm256_hadd_epi32(v4, v5), _mm256_hadd_epi32(v6, v7));
         const __m256i y =
@@ -366,7 +362,7 @@ __attribute__((target("avx2"))) void sincBlock(const ResamplerVector::SincTables
         vr = (zp_sint32)((zp_uint32)vr + (zp_uint32)rr * 8u);
     }
     for (; i < count; i++) {
-        const zp_sint32 y = horizontalSum(nextLanes<S, stretched, down>(t, s, st));
+        const zp_sint32 y = horizontalSum(nextLanes<S, Weights, down>(weights, s, st));
         out[2 * i] += (zp_sint32)((zp_uint32)y * (zp_uint32)(vl >> 15)) >> 15;
         out[2 * i + 1] += (zp_sint32)((zp_uint32)y * (zp_uint32)(vr >> 15)) >> 15;
         vl = (zp_sint32)((zp_uint32)vl + (zp_uint32)rl);
@@ -377,20 +373,24 @@ __attribute__((target("avx2"))) void sincBlock(const ResamplerVector::SincTables
     state = st;
 }
 
-template <class S>
-void sincBlockAny(const ResamplerVector::SincTables* t, zp_sint32* out, const S* s, ResamplerVector::SincState& st,
-                  zp_uint32 count)
+template <class S, class Weights>
+__attribute__((target("avx2"))) void sincBlockBy(const Weights& weights, zp_sint32* out, const S* s,
+                                                 ResamplerVector::SincState& st, zp_uint32 count)
 {
-    if (st.stretched) {
-        if (st.d < 0)
-            sincBlock<S, true, true>(t, out, s, st, count);
-        else
-            sincBlock<S, true, false>(t, out, s, st, count);
-    } else if (st.d < 0) {
-        sincBlock<S, false, true>(t, out, s, st, count);
-    } else {
-        sincBlock<S, false, false>(t, out, s, st, count);
-    }
+    if (st.d < 0)
+        sincBlock<S, Weights, true>(weights, out, s, st, count);
+    else
+        sincBlock<S, Weights, false>(weights, out, s, st, count);
+}
+
+template <class S>
+__attribute__((target("avx2"))) void sincBlockAny(const ResamplerVector::SincTables* t, zp_sint32* out, const S* s,
+                                                  ResamplerVector::SincState& st, zp_uint32 count)
+{
+    if (st.stretched)
+        sincBlockBy(StretchedWeights(t, st.delta), out, s, st, count);
+    else
+        sincBlockBy(RowWeights{t}, out, s, st, count);
 }
 
 } // namespace
@@ -411,18 +411,6 @@ zp_uint32 ResamplerVector::walk16(zp_sint32* out, const zp_sword* s, zp_sint32 s
     if (interpolate)
         return walk<true, true>(out, s, p0, a, d, count, vl, vr, rl, rr, safeEnd);
     return walk<true, false>(out, s, p0, a, d, count, vl, vr, rl, rr, safeEnd);
-}
-
-zp_sint32 ResamplerVector::sincTaps8(const SincTables* t, const zp_sbyte* s, zp_sint32 pos, bool backward,
-                                     zp_uint32 x0, zp_uint32 delta, bool stretched)
-{
-    return sinc8Call(t, s, pos, backward, x0, delta, stretched);
-}
-
-zp_sint32 ResamplerVector::sincTaps16(const SincTables* t, const zp_sword* s, zp_sint32 pos, bool backward,
-                                      zp_uint32 x0, zp_uint32 delta, bool stretched)
-{
-    return sinc16Call(t, s, pos, backward, x0, delta, stretched);
 }
 
 void ResamplerVector::sincBlock8(const SincTables* t, zp_sint32* out, const zp_sbyte* s, SincState& state,
@@ -447,17 +435,6 @@ zp_uint32 ResamplerVector::walk8(zp_sint32*, const zp_sbyte*, zp_sint32, zp_sint
 
 zp_uint32 ResamplerVector::walk16(zp_sint32*, const zp_sword*, zp_sint32, zp_sint32, zp_uint32, zp_sint32,
                                   zp_uint32, bool, zp_sint32&, zp_sint32&, zp_sint32, zp_sint32)
-{
-    return 0;
-}
-
-zp_sint32 ResamplerVector::sincTaps8(const SincTables*, const zp_sbyte*, zp_sint32, bool, zp_uint32, zp_uint32, bool)
-{
-    return 0;
-}
-
-zp_sint32 ResamplerVector::sincTaps16(const SincTables*, const zp_sword*, zp_sint32, bool, zp_uint32, zp_uint32,
-                                      bool)
 {
     return 0;
 }

@@ -25,19 +25,16 @@ zp_uint32 walk16(zp_sint32* out, const zp_sword* s, zp_sint32 safeEnd, zp_sint32
                  zp_uint32 count, bool interpolate, zp_sint32& volumeLeft, zp_sint32& volumeRight,
                  zp_sint32 rampLeft, zp_sint32 rampRight);
 
-// The sum of the 15 taps of the table sinc around s[pos] (window s[pos-8]
-// to s[pos+8] must be readable and inside the tap range), for the start
-// distance x0 and tap spacing delta; stretched when the step is 1.0 or
-// more (weights scaled by r = delta).
+// The table sinc's weights laid out for the vector unit, built once from
+// the table.
 struct SincTables;
 const SincTables* sincTables(const zp_sint32* table);
-zp_sint32 sincTaps8(const SincTables* t, const zp_sbyte* s, zp_sint32 pos, bool backward, zp_uint32 x0,
-                    zp_uint32 delta, bool stretched);
-zp_sint32 sincTaps16(const SincTables* t, const zp_sword* s, zp_sint32 pos, bool backward, zp_uint32 x0,
-                     zp_uint32 delta, bool stretched);
 
-// A block of table-sinc frames whose taps all lie inside their range: the
-// running state goes in and comes back advanced by count frames.
+// A block of table-sinc frames: the 15 taps of each, around s[position]
+// (s[position - 8] to s[position + 8] readable and holding the taps as the
+// walks read them), for the start distance from the phase and the tap
+// spacing delta, stretched when the step is 1.0 or more (weights scaled by
+// delta). The running state goes in and comes back advanced by count frames.
 struct SincState {
     zp_sint32 position, fraction;
     zp_uint32 phase;

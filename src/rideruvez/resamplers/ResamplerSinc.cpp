@@ -29,6 +29,23 @@ zp_sint32* buildSincTable()
     return t;
 }
 
+// sin(pi x0) / pi of the unstretched precise sum for every phase, x0 being
+// the phase / 65536: the same value each frame would compute.
+const double* buildPhaseSines()
+{
+    double* t = new double[65536];
+    for (zp_uint32 phase = 0; phase < 65536; phase++)
+        t[phase] = std::sin(kPi * (phase * (1.0 / 65536.0))) / kPi;
+    return t;
+}
+
+// Built by the first precise resampler's constructor, before any block.
+const double* phaseSines()
+{
+    static const double* const t = buildPhaseSines();
+    return t;
+}
+
 // The range the taps may walk in for a frame at pos: the loop, once the
 // position is inside it; otherwise the whole sample with the loop ignored.
 struct TapRange {
@@ -151,6 +168,21 @@ inline zp_sint32 positionAfter(const Cursor& k, zp_sint32 d, zp_uint32 n)
     return (zp_sint32)((((int64_t)k.pos << 16) + k.frac + (int64_t)d * n) >> 16);
 }
 
+// The positions a window of taps spans at most, beyond the reach either side.
+const zp_sint32 kWindowSpan = 256;
+
+// Of the next `most` frames, how many keep their positions within
+// kWindowSpan of the first: frames that share most of their taps. A step
+// wider than the taps of a frame (reach either side) shares none, so each
+// frame goes on its own, and what is laid out per frame does not grow with
+// the step.
+inline zp_uint32 framesWithin(const Cursor& k, zp_sint32 d, zp_sint32 reach, zp_uint32 most)
+{
+    if ((d < 0 ? -(int64_t)d : (int64_t)d) > (int64_t)(2 * reach + 1) * 65536)
+        return 1;
+    return d > 0 ? framesBefore(k, d, k.pos + kWindowSpan + 1, most) : framesBefore(k, d, k.pos - kWindowSpan, most);
+}
+
 // Of the next `most` frames, how many keep the tap range of the first: a
 // run crosses into its loop at most once.
 inline zp_uint32 framesInRange(const Channel* c, zp_uint32 flags, zp_sint32 d, const Cursor& k, zp_uint32 most)
@@ -164,9 +196,6 @@ inline zp_uint32 framesInRange(const Channel* c, zp_uint32 flags, zp_sint32 d, c
     return d > 0 ? framesBefore(k, d, c->loopEnd, most) : framesBefore(k, d, c->loopStart, most);
 }
 
-// The positions a window of taps spans at most, beyond the reach either side.
-const zp_sint32 kWindowSpan = 256;
-
 // Runs count frames of a kernel over a channel moving by d (not 0). A frame
 // whose taps lie inside the sample and inside its range reads them straight
 // from the sample; the others read a window of the tap sequence laid out
@@ -179,7 +208,6 @@ void runFrames(const Kernel& kernel, const Channel* c, zp_uint32 flags, zp_sint3
     const zp_sint32 reach = Kernel::reach;
     const S* s = (const S*)c->sample;
     S window[2 * Kernel::reach + 1 + kWindowSpan];
-    const bool wide = (d < 0 ? -(int64_t)d : (int64_t)d) > (int64_t)(2 * reach + 1) * 65536;
     while (count > 0) {
         const TapRange range(c, flags, k.pos);
         const TapSequence<S> taps(c, s, range);
@@ -202,10 +230,7 @@ void runFrames(const Kernel& kernel, const Channel* c, zp_uint32 flags, zp_sint3
                 m = framesBefore(k, d, hi + 1, n);
             n -= m;
             while (m > 0) {
-                zp_uint32 chunk = 1;
-                if (!wide)
-                    chunk = d > 0 ? framesBefore(k, d, k.pos + kWindowSpan + 1, m)
-                                  : framesBefore(k, d, k.pos - kWindowSpan, m);
+                const zp_uint32 chunk = framesWithin(k, d, reach, m);
                 const zp_sint32 last = positionAfter(k, d, chunk - 1);
                 const zp_sint32 low = d > 0 ? k.pos : last, high = d > 0 ? last : k.pos;
                 const zp_sint32 base = low - reach;
@@ -347,6 +372,17 @@ struct TableKernel {
     }
 };
 
+// Whether both gains (volume >> 15) stay 0 for the count frames from the
+// cursor, so that mixing adds nothing: the volumes move in a straight line,
+// so the first and the last frame tell.
+template <bool ramping>
+inline bool inaudible(const Cursor& k, zp_sint32 rl, zp_sint32 rr, zp_uint32 count)
+{
+    const auto silent = [](int64_t v) { return v >= 0 && v < 32768; };
+    const int64_t last = count > 0 && ramping ? count - 1 : 0;
+    return silent(k.vl) && silent(k.vr) && silent(k.vl + last * rl) && silent(k.vr + last * rr);
+}
+
 // A block of either family: the cursor from the channel, the frames, the
 // cursor back into the channel.
 template <bool ramping, class Kernel>
@@ -355,7 +391,17 @@ void mixSincBlock(zp_sint32* out, Channel* c, zp_uint32 count, const Kernel& ker
     const zp_uint32 flags = ChannelMixer::loadFlags(c);
     Cursor k = {c->position, c->positionFraction, (zp_uint32)c->resamplerFraction & 0xFFFF, c->finalVolumeLeft,
                 c->finalVolumeRight, out};
-    if (kernel.d != 0) {
+    if (inaudible<ramping>(k, kernel.rl, kernel.rr, count)) {
+        // Every frame adds 0, whatever its taps: the channel only moves on.
+        const int64_t a = ((int64_t)k.pos << 16) + k.frac + (int64_t)kernel.d * count;
+        k.pos = (zp_sint32)(a >> 16);
+        k.frac = (zp_sint32)(a & 0xFFFF);
+        k.phase = (k.phase + count * kernel.step) & 0xFFFF;
+        if (ramping) {
+            k.vl = (zp_sint32)((zp_uint32)k.vl + count * (zp_uint32)kernel.rl);
+            k.vr = (zp_sint32)((zp_uint32)k.vr + count * (zp_uint32)kernel.rr);
+        }
+    } else if (kernel.d != 0) {
         runFrames(kernel, c, flags, kernel.d, k, count);
     } else if (count > 0) {
         typename Kernel::Sample window[2 * Kernel::reach + 1];
@@ -377,11 +423,11 @@ void mixSincBlock(zp_sint32* out, Channel* c, zp_uint32 count, const Kernel& ker
 typedef double Lanes __attribute__((vector_size(32)));
 typedef zp_sint32 IntLanes __attribute__((vector_size(16)));
 
-__attribute__((always_inline)) inline Lanes lanesAt(const zp_sint32* v)
+__attribute__((always_inline)) inline Lanes lanesAt(const double* v)
 {
-    IntLanes i;
-    std::memcpy(&i, v, sizeof(i));
-    return __builtin_convertvector(i, Lanes);
+    Lanes l;
+    std::memcpy(&l, v, sizeof(l));
+    return l;
 }
 
 __attribute__((always_inline)) inline double laneSum(Lanes v)
@@ -390,109 +436,144 @@ __attribute__((always_inline)) inline double laneSum(Lanes v)
 }
 
 struct PreciseKernel {
+    const double* sines; // by phase
     bool stretched;
     double g; // 65536 / step for steps of 1.0 and more, else 1
     double turnSin, turnCos, turn4Sin, turn4Cos;
 };
 
-// Taps as gathered by the walks.
-struct GatheredTaps {
-    const zp_sint32* pastTaps;
-    const zp_sint32* aheadTaps;
+// A frame's taps as doubles: past(i) the four into the past from i on,
+// ahead(i) the four ahead from i on (the one at 0 is not a tap). Unstretched,
+// the kernel's sign alternates from tap to tap; the taps come with a sign
+// already, which times `parity` is the kernel's, so that no frame multiplies
+// by it (a sign is exact, and rounding is symmetric).
+struct DoubleTaps {
+    const double* pastTaps;
+    const double* aheadTaps;
+    double parity;
     __attribute__((always_inline)) Lanes past(int i) const { return lanesAt(pastTaps + i); }
-    __attribute__((always_inline)) Lanes ahead(int i) const { return lanesAt(aheadTaps + i); }
-};
-
-// Taps read straight from the sample: into the past downwards from pos
-// (upwards when playing backwards), ahead the other way; no tap ahead at 0.
-template <class S>
-struct StraightTaps {
-    const S* s;
-    zp_sint32 pos;
-    bool down;
-
-    __attribute__((always_inline)) static Lanes upFrom(const S* p)
-    {
-        typedef S Small __attribute__((vector_size(4 * sizeof(S))));
-        Small v;
-        std::memcpy(&v, p, sizeof(v));
-        return __builtin_convertvector(__builtin_convertvector(v, IntLanes), Lanes);
-    }
-    __attribute__((always_inline)) static Lanes downFrom(const S* p)
-    {
-        const Lanes v = upFrom(p - 3);
-#if defined(__clang__)
-        return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-#else
-        typedef long long Order __attribute__((vector_size(32)));
-        const Order reverse = {3, 2, 1, 0};
-        return __builtin_shuffle(v, reverse);
-#endif
-    }
-    __attribute__((always_inline)) Lanes past(int i) const { return down ? upFrom(s + pos + i) : downFrom(s + pos - i); }
     __attribute__((always_inline)) Lanes ahead(int i) const
     {
-        Lanes v = down ? downFrom(s + pos - i) : upFrom(s + pos + i);
+        Lanes v = lanesAt(aheadTaps + i);
         if (i == 0)
             v[0] = 0;
         return v;
     }
 };
 
-// The weighted sum of the 64 taps into the past and 63 ahead. The weight
-// g sinc(g d) is sin(pi g d) / (pi d): unstretched, the sine only alternates
-// in sign from tap to tap; stretched, it turns by pi g.
-template <class Taps>
-__attribute__((always_inline)) inline double preciseTapSum(const Taps& taps, double x0, const PreciseKernel& k)
+// The stretched sums of n frames side by side (their turns wait on each
+// other, frames do not), from the sines and cosines of each frame's first
+// four taps into the past (sp, cp) and ahead (sa, ca), turned on four taps at
+// a time.
+template <int n, bool zeroDistance>
+__attribute__((always_inline)) inline void stretchedSums(const DoubleTaps* taps, const double* x0,
+                                                         const PreciseKernel& k, Lanes* sp, Lanes* cp, Lanes* sa,
+                                                         Lanes* ca, double* sums)
 {
     const Lanes index = {0, 1, 2, 3};
-    if (!k.stretched) {
-        if (x0 == 0.0)
-            return taps.past(0)[0];
-        if (x0 == 1.0)
-            return taps.ahead(0)[1];
-        const Lanes sign = {1, -1, 1, -1};
-        // Four sums side by side, so that the additions do not wait on each other.
-        Lanes acc[4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-        for (int i = 0; i < 64; i += 8) {
-            const Lanes k0 = index + i, k1 = index + (i + 4);
-            acc[0] += sign * taps.past(i) / (x0 + k0);
-            acc[1] += sign * taps.ahead(i) / (x0 - k0);
-            acc[2] += sign * taps.past(i + 4) / (x0 + k1);
-            acc[3] += sign * taps.ahead(i + 4) / (x0 - k1);
-        }
-        return laneSum((acc[0] + acc[2]) + (acc[1] + acc[3])) * (std::sin(kPi * x0) / kPi);
-    }
-    const double theta = kPi * k.g * x0;
-    const double s0 = std::sin(theta), c0 = std::cos(theta);
-    Lanes sp, cp, sa, ca;
-    sp[0] = sa[0] = s0;
-    cp[0] = ca[0] = c0;
-    for (int j = 1; j < 4; j++) {
-        sp[j] = sp[j - 1] * k.turnCos + cp[j - 1] * k.turnSin;
-        cp[j] = cp[j - 1] * k.turnCos - sp[j - 1] * k.turnSin;
-        sa[j] = sa[j - 1] * k.turnCos - ca[j - 1] * k.turnSin;
-        ca[j] = ca[j - 1] * k.turnCos + sa[j - 1] * k.turnSin;
-    }
     const Lanes zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
     const Lanes g = {k.g, k.g, k.g, k.g};
-    Lanes accPast = zero, accAhead = zero;
+    Lanes accPast[n], accAhead[n];
+    _Pragma("GCC unroll 4")
+    for (int f = 0; f < n; f++)
+        accPast[f] = accAhead[f] = zero;
     for (int i = 0; i < 64; i += 4) {
         const Lanes kk = index + i;
-        const Lanes dp = x0 + kk, da = x0 - kk;
-        // A tap at distance 0 weighs g.
-        const Lanes wp = dp == zero ? g : sp / (kPi * (dp == zero ? one : dp));
-        const Lanes wa = da == zero ? g : sa / (kPi * (da == zero ? one : da));
-        accPast += taps.past(i) * wp;
-        accAhead += taps.ahead(i) * wa;
-        Lanes t = sp * k.turn4Cos + cp * k.turn4Sin;
-        cp = cp * k.turn4Cos - sp * k.turn4Sin;
-        sp = t;
-        t = sa * k.turn4Cos - ca * k.turn4Sin;
-        ca = ca * k.turn4Cos + sa * k.turn4Sin;
-        sa = t;
+        _Pragma("GCC unroll 4")
+        for (int f = 0; f < n; f++) {
+            const Lanes dp = x0[f] + kk, da = x0[f] - kk;
+            Lanes wp, wa;
+            if (zeroDistance) {
+                // A tap at distance 0 weighs g.
+                wp = dp == zero ? g : sp[f] / (kPi * (dp == zero ? one : dp));
+                wa = da == zero ? g : sa[f] / (kPi * (da == zero ? one : da));
+            } else {
+                wp = sp[f] / (kPi * dp);
+                wa = sa[f] / (kPi * da);
+            }
+            accPast[f] += taps[f].past(i) * wp;
+            accAhead[f] += taps[f].ahead(i) * wa;
+            Lanes t = sp[f] * k.turn4Cos + cp[f] * k.turn4Sin;
+            cp[f] = cp[f] * k.turn4Cos - sp[f] * k.turn4Sin;
+            sp[f] = t;
+            t = sa[f] * k.turn4Cos - ca[f] * k.turn4Sin;
+            ca[f] = ca[f] * k.turn4Cos + sa[f] * k.turn4Sin;
+            sa[f] = t;
+        }
     }
-    return laneSum(accPast + accAhead);
+    _Pragma("GCC unroll 4")
+    for (int f = 0; f < n; f++)
+        sums[f] = laneSum(accPast[f] + accAhead[f]);
+}
+
+// The weighted sums of the 64 taps into the past and 63 ahead of n frames.
+// The weight g sinc(g d) is sin(pi g d) / (pi d): unstretched, the sine only
+// alternates in sign from tap to tap; stretched, it turns by pi g. The
+// frames' sums are worked side by side, each exactly as on its own.
+template <int n>
+__attribute__((always_inline)) inline void preciseTapSums(const DoubleTaps* taps, const zp_uint32* phase,
+                                                          const double* x0, const PreciseKernel& k, double* sums)
+{
+    const Lanes index = {0, 1, 2, 3};
+    // Only a start distance of 0 or 1 puts a tap at distance 0.
+    bool zeroDistance = false;
+    _Pragma("GCC unroll 4")
+    for (int f = 0; f < n; f++)
+        zeroDistance = zeroDistance || x0[f] == 0.0 || x0[f] == 1.0;
+    if (!k.stretched) {
+        if (zeroDistance) {
+            // The taps carry the sign: the one at 0 has the parity's, the next the other.
+            _Pragma("GCC unroll 4")
+            for (int f = 0; f < n; f++) {
+                if (x0[f] == 0.0)
+                    sums[f] = taps[f].parity * taps[f].past(0)[0];
+                else if (x0[f] == 1.0)
+                    sums[f] = -taps[f].parity * taps[f].ahead(0)[1];
+                else
+                    preciseTapSums<1>(taps + f, phase + f, x0 + f, k, sums + f);
+            }
+            return;
+        }
+        // Four sums a frame side by side, so that the additions do not wait on each other.
+        Lanes acc[n][4];
+        _Pragma("GCC unroll 4")
+        for (int f = 0; f < n; f++)
+            for (int j = 0; j < 4; j++)
+                acc[f][j] = Lanes{0, 0, 0, 0};
+        for (int i = 0; i < 64; i += 8) {
+            const Lanes k0 = index + i, k1 = index + (i + 4);
+            _Pragma("GCC unroll 4")
+            for (int f = 0; f < n; f++) {
+                acc[f][0] += taps[f].past(i) / (x0[f] + k0);
+                acc[f][1] += taps[f].ahead(i) / (x0[f] - k0);
+                acc[f][2] += taps[f].past(i + 4) / (x0[f] + k1);
+                acc[f][3] += taps[f].ahead(i + 4) / (x0[f] - k1);
+            }
+        }
+        _Pragma("GCC unroll 4")
+        for (int f = 0; f < n; f++)
+            sums[f] = taps[f].parity *
+                      (laneSum((acc[f][0] + acc[f][2]) + (acc[f][1] + acc[f][3])) * k.sines[phase[f]]);
+        return;
+    }
+    Lanes sp[n], cp[n], sa[n], ca[n];
+    _Pragma("GCC unroll 4")
+    for (int f = 0; f < n; f++) {
+        const double theta = kPi * k.g * x0[f];
+        const double s0 = std::sin(theta), c0 = std::cos(theta);
+        sp[f][0] = sa[f][0] = s0;
+        cp[f][0] = ca[f][0] = c0;
+        for (int j = 1; j < 4; j++) {
+            sp[f][j] = sp[f][j - 1] * k.turnCos + cp[f][j - 1] * k.turnSin;
+            cp[f][j] = cp[f][j - 1] * k.turnCos - sp[f][j - 1] * k.turnSin;
+            sa[f][j] = sa[f][j - 1] * k.turnCos - ca[f][j - 1] * k.turnSin;
+            ca[f][j] = ca[f][j - 1] * k.turnCos + sa[f][j - 1] * k.turnSin;
+        }
+    }
+    if (zeroDistance)
+        stretchedSums<n, true>(taps, x0, k, sp, cp, sa, ca, sums);
+    else
+        stretchedSums<n, false>(taps, x0, k, sp, cp, sa, ca, sums);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -501,23 +582,29 @@ __attribute__((always_inline)) inline double preciseTapSum(const Taps& taps, dou
 #define ZT_WIDE
 #endif
 
-// One frame's sum, built once for the vector unit and once without.
-template <class Taps>
-double preciseSumPlain(const Taps& taps, double x0, const PreciseKernel& k)
+// The sums of n frames, built once for the vector unit and once without.
+template <int n>
+void preciseSumsPlain(const DoubleTaps* taps, const zp_uint32* phase, const double* x0, const PreciseKernel& k,
+                      double* sums)
 {
-    return preciseTapSum(taps, x0, k);
+    preciseTapSums<n>(taps, phase, x0, k, sums);
 }
 
-template <class Taps>
-ZT_WIDE double preciseSumWide(const Taps& taps, double x0, const PreciseKernel& k)
+template <int n>
+ZT_WIDE void preciseSumsWide(const DoubleTaps* taps, const zp_uint32* phase, const double* x0, const PreciseKernel& k,
+                             double* sums)
 {
-    return preciseTapSum(taps, x0, k);
+    preciseTapSums<n>(taps, phase, x0, k, sums);
 }
 
-template <class Taps>
-inline double preciseSum(bool wide, const Taps& taps, double x0, const PreciseKernel& k)
+template <int n>
+inline void preciseSums(bool wide, const DoubleTaps* taps, const zp_uint32* phase, const double* x0,
+                        const PreciseKernel& k, double* sums)
 {
-    return wide ? preciseSumWide(taps, x0, k) : preciseSumPlain(taps, x0, k);
+    if (wide)
+        preciseSumsWide<n>(taps, phase, x0, k, sums);
+    else
+        preciseSumsPlain<n>(taps, phase, x0, k, sums);
 }
 
 // The precise sinc's frames: 64 taps into the past, 63 ahead.
@@ -525,6 +612,7 @@ template <bool ramping, class S>
 struct PreciseFrames {
     typedef S Sample;
     static const int reach = 63;
+    static const int kTapSpan = 2 * reach + 1 + kWindowSpan;
 
     PreciseKernel kernel;
     bool vectorUnit, backward;
@@ -535,6 +623,7 @@ struct PreciseFrames {
         : vectorUnit(ResamplerVector::enabled()), backward((flags & ChannelMixer::Backward) != 0),
           d(signedStep(c, flags)), rl(c->rampStepLeft), rr(c->rampStepRight), step((zp_uint32)c->step)
     {
+        kernel.sines = phaseSines();
         kernel.stretched = c->step >= 65536;
         kernel.g = kernel.stretched ? 65536.0 / (double)c->step : 1.0;
         kernel.turnSin = std::sin(kPi * kernel.g);
@@ -545,29 +634,74 @@ struct PreciseFrames {
 
     double startDistance(zp_uint32 phase) const { return (phase == 0 && backward) ? 1.0 : phase * (1.0 / 65536.0); }
 
-    template <class Taps>
-    void mix(Cursor& k, const Taps& taps) const
+    // Mixes n frames from the cursor with the taps given.
+    template <int n>
+    void mix(Cursor& k, const DoubleTaps* taps) const
     {
-        double sum = preciseSum(vectorUnit, taps, startDistance(k.phase), kernel);
-        if (sizeof(S) == 1)
-            sum *= 256.0;
-        mixAndStep<ramping>(k, (zp_sint32)sum, d, step, rl, rr);
+        zp_uint32 phase[n];
+        double x0[n], sums[n];
+        for (int f = 0; f < n; f++) {
+            phase[f] = (k.phase + (zp_uint32)f * step) & 0xFFFF;
+            x0[f] = startDistance(phase[f]);
+        }
+        preciseSums<n>(vectorUnit, taps, phase, x0, kernel, sums);
+        for (int f = 0; f < n; f++) {
+            if (sizeof(S) == 1)
+                sums[f] *= 256.0;
+            mixAndStep<ramping>(k, (zp_sint32)sums[f], d, step, rl, rr);
+        }
     }
 
+    // The sign of sample i in the unstretched sum is (-1)^i times the frame's.
+    double signOf(zp_sint32 i) const { return !kernel.stretched && (i & 1) ? -1.0 : 1.0; }
+
+    // Each sample becomes a double once for all the frames of a chunk that
+    // read it, laid out upwards and downwards so that every read is straight.
     void run(const S* src, zp_sint32 base, Cursor& k, zp_uint32 n) const
     {
-        for (zp_uint32 i = 0; i < n; i++)
-            mix(k, StraightTaps<S>{src, k.pos - base, d < 0});
+        double up[kTapSpan], down[kTapSpan];
+        while (n > 0) {
+            const zp_uint32 chunk = framesWithin(k, d, reach, n);
+            const zp_sint32 last = positionAfter(k, d, chunk - 1);
+            const zp_sint32 first = (d > 0 ? k.pos : last) - reach;
+            const zp_sint32 count = (d > 0 ? last - k.pos : k.pos - last) + 2 * reach + 1;
+            const S* from = src + (first - base);
+            const double turn = kernel.stretched ? 1.0 : -1.0;
+            double sign = signOf(first);
+            for (zp_sint32 j = 0; j < count; j++) {
+                up[j] = sign * from[j];
+                down[count - 1 - j] = up[j];
+                sign *= turn;
+            }
+            // The taps of the frame at pos in the layout.
+            const auto tapsAt = [&](zp_sint32 pos) {
+                const double* upwards = up + (pos - first);
+                const double* downwards = down + (count - 1 - (pos - first));
+                return d > 0 ? DoubleTaps{downwards, upwards, signOf(pos)}
+                             : DoubleTaps{upwards, downwards, signOf(pos)};
+            };
+            // Two frames at a time: the one's arithmetic fills the other's waits.
+            zp_uint32 i = 0;
+            for (; kernel.stretched && i + 2 <= chunk; i += 2) {
+                const DoubleTaps taps[2] = {tapsAt(k.pos), tapsAt(positionAfter(k, d, 1))};
+                mix<2>(k, taps);
+            }
+            for (; i < chunk; i++) {
+                const DoubleTaps taps = tapsAt(k.pos);
+                mix<1>(k, &taps);
+            }
+            n -= chunk;
+        }
     }
 
     void still(const S* window, Cursor& k, zp_uint32 n) const
     {
-        zp_sint32 past[64], ahead[64];
+        double past[64], ahead[64];
         for (int j = 0; j < 64; j++)
-            past[j] = ahead[j] = window[reach - j];
-        ahead[0] = 0;
+            past[j] = ahead[j] = signOf(j) * window[reach - j];
+        const DoubleTaps taps = {past, ahead, 1.0};
         for (zp_uint32 i = 0; i < n; i++)
-            mix(k, GatheredTaps{past, ahead});
+            mix<1>(k, &taps);
     }
 };
 
@@ -605,6 +739,12 @@ void ResamplerSincTable<ramping, width>::addBlockNoCheck(zp_sint32* buffer, Chan
         SincTableResamplerDummy<ramping, width, short, 16u>::addBlock(buffer, c, count);
     else
         SincTableResamplerDummy<ramping, width, signed char, 8u>::addBlock(buffer, c, count);
+}
+
+template <bool ramping, int width>
+ResamplerSinc<ramping, width>::ResamplerSinc()
+{
+    phaseSines();
 }
 
 template <bool ramping, int width>

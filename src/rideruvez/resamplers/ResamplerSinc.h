@@ -35,6 +35,9 @@ public:
 template <bool ramping, int width>
 class ResamplerSinc : public ChannelMixer::ResamplerBase {
 public:
+    // Builds the shared table of sines by phase on first use.
+    ResamplerSinc();
+
     bool isRamping() override { return ramping; }
     bool supportsNoChecking() override { return true; }
     bool supportsFullChecking() override { return false; }

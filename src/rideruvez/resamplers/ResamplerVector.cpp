@@ -251,9 +251,13 @@ struct StretchedWeights {
                                       _mm256_set1_epi32(7 * 65536), 0x80);
     }
 
+    // The distances u of the taps into the past are x0 + c r, never below 0.
+    template <bool past>
     __attribute__((target("avx2"), always_inline)) __m256i lane(__m256i x, __m256i offset) const
     {
-        const __m256i u = _mm256_abs_epi32(_mm256_add_epi32(x, offset));
+        __m256i u = _mm256_add_epi32(x, offset);
+        if (!past)
+            u = _mm256_abs_epi32(u);
         const __m256i packed = _mm256_i32gather_epi32(t->packed, _mm256_srli_epi32(u, 6), 4);
         const __m256i entry = _mm256_sub_epi32(_mm256_and_si256(packed, _mm256_set1_epi32((1 << 18) - 1)),
                                                _mm256_set1_epi32(kPackedBias));
@@ -269,8 +273,8 @@ struct StretchedWeights {
     __attribute__((target("avx2"), always_inline)) void at(zp_uint32 x0, __m256i& lo, __m256i& hi) const
     {
         const __m256i x = _mm256_set1_epi32((int)x0);
-        lo = lane(x, offsetLo);
-        hi = lane(x, offsetHi);
+        lo = lane<true>(x, offsetLo);
+        hi = lane<false>(x, offsetHi);
     }
 };
 

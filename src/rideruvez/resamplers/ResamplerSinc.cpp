@@ -291,6 +291,15 @@ zp_sint32 tableTapSum(const zp_sint32* table, const zp_sint32* past, const zp_si
     return y;
 }
 
+inline zp_uint32 tapDoubles(const zp_sbyte* s, zp_uint32 count, double firstSign, double turn, double* up, double* down)
+{
+    return ResamplerVector::tapDoubles8(s, count, firstSign, turn, up, down);
+}
+inline zp_uint32 tapDoubles(const zp_sword* s, zp_uint32 count, double firstSign, double turn, double* up, double* down)
+{
+    return ResamplerVector::tapDoubles16(s, count, firstSign, turn, up, down);
+}
+
 // Mixes one frame's value and moves the cursor on by one step.
 template <bool ramping>
 inline void mixAndStep(Cursor& k, zp_sint32 y, zp_sint32 d, zp_uint32 step, zp_sint32 rl, zp_sint32 rr)
@@ -667,11 +676,10 @@ struct PreciseFrames {
             const zp_sint32 count = (d > 0 ? last - k.pos : k.pos - last) + 2 * reach + 1;
             const S* from = src + (first - base);
             const double turn = kernel.stretched ? 1.0 : -1.0;
-            double sign = signOf(first);
-            for (zp_sint32 j = 0; j < count; j++) {
+            zp_sint32 j = (zp_sint32)tapDoubles(from, (zp_uint32)count, signOf(first), turn, up, down);
+            for (double sign = signOf(first + j); j < count; j++, sign *= turn) {
                 up[j] = sign * from[j];
                 down[count - 1 - j] = up[j];
-                sign *= turn;
             }
             // The taps of the frame at pos in the layout.
             const auto tapsAt = [&](zp_sint32 pos) {

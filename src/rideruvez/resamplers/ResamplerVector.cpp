@@ -397,6 +397,33 @@ __attribute__((target("avx2"))) void sincBlockAny(const ResamplerVector::SincTab
         sincBlockBy(RowWeights{t}, out, s, st, count);
 }
 
+__attribute__((target("avx2"), always_inline)) inline __m256d fourDoubles(const zp_sbyte* s)
+{
+    zp_sint32 four;
+    std::memcpy(&four, s, sizeof(four));
+    return _mm256_cvtepi32_pd(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(four)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d fourDoubles(const zp_sword* s)
+{
+    return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))));
+}
+
+template <class S>
+__attribute__((target("avx2"))) zp_uint32 tapDoubles(const S* s, zp_uint32 count, double firstSign, double turn,
+                                                     double* up, double* down)
+{
+    const zp_uint32 done = count & ~3u;
+    // Four signs from the first on; after four, the first one's again.
+    const __m256d signs = _mm256_setr_pd(firstSign, firstSign * turn, firstSign, firstSign * turn);
+    for (zp_uint32 j = 0; j < done; j += 4) {
+        const __m256d v = _mm256_mul_pd(fourDoubles(s + j), signs);
+        _mm256_storeu_pd(up + j, v);
+        _mm256_storeu_pd(down + count - 4 - j, _mm256_permute4x64_pd(v, 0x1B));
+    }
+    return done;
+}
+
 } // namespace
 
 zp_uint32 ResamplerVector::walk8(zp_sint32* out, const zp_sbyte* s, zp_sint32 safeEnd, zp_sint32 p0, zp_uint32 a,
@@ -429,6 +456,18 @@ void ResamplerVector::sincBlock16(const SincTables* t, zp_sint32* out, const zp_
     sincBlockAny(t, out, s, state, count);
 }
 
+zp_uint32 ResamplerVector::tapDoubles8(const zp_sbyte* s, zp_uint32 count, double firstSign, double turn, double* up,
+                                       double* down)
+{
+    return enabled() ? tapDoubles(s, count, firstSign, turn, up, down) : 0;
+}
+
+zp_uint32 ResamplerVector::tapDoubles16(const zp_sword* s, zp_uint32 count, double firstSign, double turn, double* up,
+                                        double* down)
+{
+    return enabled() ? tapDoubles(s, count, firstSign, turn, up, down) : 0;
+}
+
 #else
 
 zp_uint32 ResamplerVector::walk8(zp_sint32*, const zp_sbyte*, zp_sint32, zp_sint32, zp_uint32, zp_sint32, zp_uint32,
@@ -449,6 +488,16 @@ void ResamplerVector::sincBlock8(const SincTables*, zp_sint32*, const zp_sbyte*,
 
 void ResamplerVector::sincBlock16(const SincTables*, zp_sint32*, const zp_sword*, SincState&, zp_uint32)
 {
+}
+
+zp_uint32 ResamplerVector::tapDoubles8(const zp_sbyte*, zp_uint32, double, double, double*, double*)
+{
+    return 0;
+}
+
+zp_uint32 ResamplerVector::tapDoubles16(const zp_sword*, zp_uint32, double, double, double*, double*)
+{
+    return 0;
 }
 
 #endif

@@ -47,4 +47,11 @@ struct SincState {
 void sincBlock8(const SincTables* t, zp_sint32* out, const zp_sbyte* s, SincState& state, zp_uint32 count);
 void sincBlock16(const SincTables* t, zp_sint32* out, const zp_sword* s, SincState& state, zp_uint32 count);
 
+// Samples as doubles for the precise sinc: up[j] = sign_j x s[j] with sign_0
+// = firstSign and each next sign the last times turn (1 or -1), and down the
+// same backwards (down[count - 1 - j] = up[j]). Returns how many it did from
+// the start (a multiple of 4, or 0 without the vector unit).
+zp_uint32 tapDoubles8(const zp_sbyte* s, zp_uint32 count, double firstSign, double turn, double* up, double* down);
+zp_uint32 tapDoubles16(const zp_sword* s, zp_uint32 count, double firstSign, double turn, double* up, double* down);
+
 } // namespace ResamplerVector

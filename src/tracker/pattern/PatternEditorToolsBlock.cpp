@@ -193,6 +193,130 @@ kw_int32 PatternEditorTools::splitTrack(kw_int32 channels, bool noteOff, kw_int3
 // ---------------------------------------------------------------------------
 // Interpolation
 
+namespace {
+
+// Column 7 converts the effect byte alone (the operand is fixed at 15), so
+// each byte is converted once per interpolation instead of once per cell.
+struct DigitConversions {
+    struct Converted {
+        kw_int32 effect;
+        bool keepsOperand;
+    };
+    Converted toFT2[256], fromFT2[256];
+
+    DigitConversions()
+    {
+        for (kw_int32 byte = 0; byte < 256; byte++) {
+            toFT2[byte] = convert(PatternTools::convertEffectsToFT2, byte);
+            fromFT2[byte] = convert(PatternTools::convertEffectsFromFT2, byte);
+        }
+    }
+    static Converted convert(void (*conversion)(kw_int32&, kw_int32&), kw_int32 effect)
+    {
+        kw_int32 operand = 15;
+        conversion(effect, operand);
+        return {effect, operand != 0};
+    }
+    Converted fromFT2Of(kw_int32 value) const
+    {
+        return value >= 0 && value < 256 ? fromFT2[value] : convert(PatternTools::convertEffectsFromFT2, value);
+    }
+};
+
+// The rows from..to of one channel (cells rowBytes apart from `first`)
+// that hold a value in the interpolated column, and the values.
+kw_int32 collectColumn(kw_int32 column, const kw_uint8* first, size_t rowBytes, kw_int32 from, kw_int32 to,
+                       const DigitConversions& digits, kw_int32* rows, kw_int32* values)
+{
+    kw_int32 count = 0;
+    const auto take = [&](kw_int32 row, bool has, kw_int32 value) {
+        if (has) {
+            rows[count] = row;
+            values[count] = value;
+            count++;
+        }
+    };
+    switch (column) {
+    case 0:
+        for (kw_int32 row = from; row <= to; row++) {
+            const kw_uint8* c = first + row * rowBytes;
+            take(row, c[0] >= 1 && c[0] <= 96, c[0]);
+        }
+        break;
+    case 1:
+        for (kw_int32 row = from; row <= to; row++) {
+            const kw_uint8* c = first + row * rowBytes;
+            take(row, c[1] != 0, c[1]);
+        }
+        break;
+    case 3:
+        for (kw_int32 row = from; row <= to; row++) {
+            const kw_uint8* c = first + row * rowBytes;
+            kw_int32 e = c[2], o = c[3];
+            PatternTools::convertEffectsToFT2(e, o);
+            const kw_int32 value = PatternTools::getVolumeFromEffect(e, o);
+            take(row, value != 0, value);
+        }
+        break;
+    case 5:
+        for (kw_int32 row = from; row <= to; row++) {
+            const kw_uint8* c = first + row * rowBytes;
+            take(row, c[4] != 0 || c[5] != 0, c[5]);
+        }
+        break;
+    default:
+        for (kw_int32 row = from; row <= to; row++) {
+            const kw_uint8* c = first + row * rowBytes;
+            take(row, digits.toFT2[c[4]].keepsOperand, digits.toFT2[c[4]].effect);
+        }
+        break;
+    }
+    return count;
+}
+
+// Writes the values p + k (q - p) / (s - r) into the rows r to s - 1 of the
+// column, as far as the column takes them.
+void fillColumn(kw_int32 column, kw_uint8* first, size_t rowBytes, kw_int32 r, kw_int32 s, kw_int32 p, kw_int32 q,
+                const DigitConversions& digits)
+{
+    // Neighbouring rows take the first value as it is.
+    const kw_int32 step = s - r > 1 ? ((q - p) * 65536) / (s - r) : 0;
+    for (kw_int32 k = 0; k < s - r; k++) {
+        const kw_int32 v = (p * 65536 + k * step) >> 16;
+        kw_uint8* c = first + (r + k) * rowBytes;
+        switch (column) {
+        case 0:
+            if (c[0] == 0)
+                c[0] = (kw_uint8)v;
+            break;
+        case 1:
+            if (c[1] == 0)
+                c[1] = (kw_uint8)v;
+            break;
+        case 3: {
+            kw_int32 e, o;
+            PatternTools::convertVolumeToEffect(v, e, o);
+            if (e) {
+                c[2] = (kw_uint8)e;
+                c[3] = (kw_uint8)o;
+            }
+            break;
+        }
+        case 5:
+            c[5] = (kw_uint8)v;
+            break;
+        default: {
+            const DigitConversions::Converted f = digits.fromFT2Of(v);
+            if (f.keepsOperand)
+                c[4] = (kw_uint8)f.effect;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
 kw_int32 PatternEditorTools::interpolateValuesInSelection(const Position& a, const Position& b)
 {
     Block block;
@@ -223,6 +347,9 @@ kw_int32 PatternEditorTools::interpolateValuesInSelection(const Position& a, con
     kw_int32 rows[256];
     kw_int32 values[256];
     kw_int32 written = 0;
+    const DigitConversions digits;
+    // Cells of one channel lie a row's bytes apart.
+    const size_t rowBytes = (size_t)pattern->getCellSize() * pattern->channum;
 
     for (kw_int32 ch = block.startChannel; ch <= block.endChannel; ch++)
         for (kw_int32 column : columns) {
@@ -230,87 +357,14 @@ kw_int32 PatternEditorTools::interpolateValuesInSelection(const Position& a, con
                 continue;
             if (ch == block.endChannel && column > endInner)
                 continue;
-
-            kw_int32 count = 0;
-            for (kw_int32 row = block.startRow; row <= block.endRow; row++) {
-                const kw_uint8* c = cell(ch, row);
-                kw_int32 value = 0;
-                bool has = false;
-                switch (column) {
-                case 0:
-                    has = c[0] >= 1 && c[0] <= 96;
-                    value = c[0];
-                    break;
-                case 1:
-                    has = c[1] != 0;
-                    value = c[1];
-                    break;
-                case 3: {
-                    kw_int32 e = c[2], o = c[3];
-                    PatternTools::convertEffectsToFT2(e, o);
-                    value = PatternTools::getVolumeFromEffect(e, o);
-                    has = value != 0;
-                    break;
-                }
-                case 5:
-                    has = c[4] != 0 || c[5] != 0;
-                    value = c[5];
-                    break;
-                default: {
-                    kw_int32 e = c[4], o = 15;
-                    PatternTools::convertEffectsToFT2(e, o);
-                    has = o != 0;
-                    value = e;
-                    break;
-                }
-                }
-                if (has) {
-                    rows[count] = row;
-                    values[count] = value;
-                    count++;
-                }
-            }
+            kw_uint8* const first = cell(ch, 0);
+            const kw_int32 count =
+                collectColumn(column, first, rowBytes, block.startRow, block.endRow, digits, rows, values);
             if (count < 2)
                 continue;
-
             for (kw_int32 i = 0; i + 1 < count; i++) {
-                const kw_int32 r = rows[i], s = rows[i + 1];
-                const kw_int32 p = values[i], q = values[i + 1];
-                const kw_int32 step = ((q - p) * 65536) / (s - r);
-                for (kw_int32 k = 0; k < s - r; k++) {
-                    const kw_int32 v = (p * 65536 + k * step) >> 16;
-                    kw_uint8* c = cell(ch, r + k);
-                    switch (column) {
-                    case 0:
-                        if (c[0] == 0)
-                            c[0] = (kw_uint8)v;
-                        break;
-                    case 1:
-                        if (c[1] == 0)
-                            c[1] = (kw_uint8)v;
-                        break;
-                    case 3: {
-                        kw_int32 e, o;
-                        PatternTools::convertVolumeToEffect(v, e, o);
-                        if (e) {
-                            c[2] = (kw_uint8)e;
-                            c[3] = (kw_uint8)o;
-                        }
-                        break;
-                    }
-                    case 5:
-                        c[5] = (kw_uint8)v;
-                        break;
-                    default: {
-                        kw_int32 e = v, o = 15;
-                        PatternTools::convertEffectsFromFT2(e, o);
-                        if (o)
-                            c[4] = (kw_uint8)e;
-                        break;
-                    }
-                    }
-                }
-                written += s - r;
+                fillColumn(column, first, rowBytes, rows[i], rows[i + 1], values[i], values[i + 1], digits);
+                written += rows[i + 1] - rows[i];
             }
         }
     return written;

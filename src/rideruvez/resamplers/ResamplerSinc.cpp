@@ -2,6 +2,7 @@
 
 #include "resamplers/ResamplerKernels.h"
 #include "resamplers/ResamplerVector.h"
+#include "resamplers/SincRowCache.h"
 
 #include <cmath>
 #include <cstring>
@@ -326,10 +327,13 @@ struct TableKernel {
     zp_sint32 d, rl, rr;
     zp_uint32 step, delta;
 
-    TableKernel(const Channel* c, zp_uint32 flags, const zp_sint32* t)
+    const zp_sint32* rows;
+
+    TableKernel(const Channel* c, zp_uint32 flags, const zp_sint32* t, const zp_sint32* stretchRows)
         : table(t), vector(ResamplerVector::enabled() && vectorTables), stretched(c->step >= 65536),
           backward((flags & ChannelMixer::Backward) != 0), d(signedStep(c, flags)), rl(c->rampStepLeft),
-          rr(c->rampStepRight), step((zp_uint32)c->step), delta(stretched ? c->stepReciprocal : 65536u)
+          rr(c->rampStepRight), step((zp_uint32)c->step), delta(stretched ? c->stepReciprocal : 65536u),
+          rows(stretched ? stretchRows : nullptr)
     {
     }
 
@@ -343,9 +347,9 @@ struct TableKernel {
     void run(const T* src, zp_sint32 base, Cursor& k, zp_uint32 n) const
     {
         if (vector) {
-            ResamplerVector::SincState st = {k.pos - base, k.frac, k.phase, d,  step,
-                                             delta,        stretched, backward, k.vl,
-                                             k.vr,         ramping ? rl : 0, ramping ? rr : 0};
+            ResamplerVector::SincState st = {k.pos - base,     k.frac,           k.phase, d,    step,
+                                             delta,            stretched,        backward, k.vl, k.vr,
+                                             ramping ? rl : 0, ramping ? rr : 0, rows};
             vectorBlock(k.out, src, st, n);
             k.out += 2 * n;
             k.pos = st.position + base;
@@ -719,7 +723,7 @@ template <> zp_sint32* ResamplerSincTableBase<16>::sinc_table = 0;
 template <> bool ResamplerSincTableBase<16>::tableInit = false;
 
 template <int width>
-ResamplerSincTableBase<width>::ResamplerSincTableBase()
+ResamplerSincTableBase<width>::ResamplerSincTableBase() : rowCache(nullptr)
 {
     // Built once, thread-safely, by whichever constructor runs first.
     static zp_sint32* const table = buildSincTable();
@@ -731,11 +735,25 @@ ResamplerSincTableBase<width>::ResamplerSincTableBase()
     }
 }
 
+template <int width>
+ResamplerSincTableBase<width>::~ResamplerSincTableBase()
+{
+    delete rowCache;
+}
+
+template <int width>
+void ResamplerSincTableBase<width>::setNumChannels(zp_sint32 numChannels)
+{
+    delete rowCache;
+    rowCache = vectorTables ? new SincRowCache(vectorTables, numChannels) : nullptr;
+}
+
 template <bool ramping, int width, class T, unsigned bits>
 void SincTableResamplerDummy<ramping, width, T, bits>::addBlock(zp_sint32* buffer, ChannelMixer::TMixerChannel* c,
-                                                                 zp_uint32 count)
+                                                                 zp_uint32 count, const zp_sint32* stretchRows)
 {
-    const TableKernel<ramping, T, bits> kernel(c, ChannelMixer::loadFlags(c), ResamplerSincTableBase<width>::sinc_table);
+    const TableKernel<ramping, T, bits> kernel(c, ChannelMixer::loadFlags(c), ResamplerSincTableBase<width>::sinc_table,
+                                               stretchRows);
     mixSincBlock<ramping>(buffer, c, count, kernel);
 }
 
@@ -743,10 +761,13 @@ template <bool ramping, int width>
 void ResamplerSincTable<ramping, width>::addBlockNoCheck(zp_sint32* buffer, ChannelMixer::TMixerChannel* c,
                                                           zp_uint32 count)
 {
+    const zp_sint32* rows = nullptr;
+    if (rowCache && c->step >= 65536 && ResamplerVector::enabled())
+        rows = rowCache->rowsFor(c->index, c->stepReciprocal);
     if (ChannelMixer::loadFlags(c) & ChannelMixer::Sample16Bit)
-        SincTableResamplerDummy<ramping, width, short, 16u>::addBlock(buffer, c, count);
+        SincTableResamplerDummy<ramping, width, short, 16u>::addBlock(buffer, c, count, rows);
     else
-        SincTableResamplerDummy<ramping, width, signed char, 8u>::addBlock(buffer, c, count);
+        SincTableResamplerDummy<ramping, width, signed char, 8u>::addBlock(buffer, c, count, rows);
 }
 
 template <bool ramping, int width>

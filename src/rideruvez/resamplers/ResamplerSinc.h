@@ -6,25 +6,38 @@
 
 #include "mixer/ChannelMixer.h"
 
+class SincRowCache;
+
 template <int width>
 class ResamplerSincTableBase : public ChannelMixer::ResamplerBase {
 public:
     ResamplerSincTableBase();
+    ~ResamplerSincTableBase() override;
+
+    // Sets aside the weight rows of the mixer's channels (SincRowCache).
+    void setNumChannels(zp_sint32 numChannels) override;
 
     // The windowed sinc at 1024 points per source sample over distances 0
     // to 8, 65536 = 1.0; built once, shared, never freed.
     static zp_sint32* sinc_table;
     static bool tableInit;
+
+protected:
+    SincRowCache* rowCache;
 };
 
 // The block routine of ResamplerSincTable, one instance per sample width.
 template <bool ramping, int width, class T, unsigned bits>
 struct SincTableResamplerDummy {
-    static void addBlock(zp_sint32* buffer, ChannelMixer::TMixerChannel* channel, zp_uint32 count);
+    // stretchRows: the channel's stretched weights laid out as rows, or null.
+    static void addBlock(zp_sint32* buffer, ChannelMixer::TMixerChannel* channel, zp_uint32 count,
+                         const zp_sint32* stretchRows = nullptr);
 };
 
 template <bool ramping, int width>
 class ResamplerSincTable : public ResamplerSincTableBase<width> {
+    using ResamplerSincTableBase<width>::rowCache;
+
 public:
     bool isRamping() override { return ramping; }
     bool supportsNoChecking() override { return true; }

@@ -96,6 +96,37 @@ const ResamplerVector::SincTables* ResamplerVector::sincTables(const zp_sint32* 
     return t;
 }
 
+zp_uint32 ResamplerVector::stretchRowCount(zp_uint32 r)
+{
+    return ((r - 1) >> 6) + 2;
+}
+
+namespace {
+
+zp_uint32 stretchRowsWide(const ResamplerVector::SincTables* t, const zp_sint32* first, zp_uint32 count,
+                          zp_sint32* rows);
+
+} // namespace
+
+void ResamplerVector::stretchRows(const SincTables* t, zp_uint32 r, zp_sint32* rows)
+{
+    // Lane L of row a is entry first[L] + a for the taps into the past (lanes
+    // 0 to 7, c = 7 ... 0) and first[L] - a for the taps ahead (lanes 8 to
+    // 14, m = 1 ... 7); lane 15 weighs nothing.
+    zp_sint32 first[16];
+    for (int lane = 0; lane < 15; lane++)
+        first[lane] = (zp_sint32)(((lane < 8 ? 7 - lane : lane - 7) * r) >> 6);
+    const zp_uint32 count = stretchRowCount(r);
+    const zp_uint32 done = enabled() ? stretchRowsWide(t, first, count, rows) : 0;
+    for (zp_uint32 a = done; a < count; a++) {
+        for (int lane = 0; lane < 15; lane++) {
+            const zp_sint32 j = lane < 8 ? first[lane] + (zp_sint32)a : first[lane] - (zp_sint32)a;
+            rows[16 * a + lane] = j >= 0 ? t->packed[j] : kPackedBias;
+        }
+        rows[16 * a + 15] = kPackedBias;
+    }
+}
+
 #ifdef ZT_VECTOR_AVX2
 
 namespace {
@@ -251,6 +282,20 @@ struct StretchedWeights {
                                       _mm256_set1_epi32(7 * 65536), 0x80);
     }
 
+    // The weights of eight lanes from their packed entries and the
+    // remainders f of their distances (0 to 63).
+    __attribute__((target("avx2"), always_inline)) __m256i weigh(__m256i packed, __m256i f) const
+    {
+        const __m256i entry = _mm256_sub_epi32(_mm256_and_si256(packed, _mm256_set1_epi32((1 << 18) - 1)),
+                                               _mm256_set1_epi32(kPackedBias));
+        const __m256i difference = _mm256_srai_epi32(packed, 18);
+        // (D x (f x 1024)) >> 16 is (D x f) >> 6.
+        const __m256i w = _mm256_add_epi32(entry, _mm256_srai_epi32(_mm256_mullo_epi32(difference, f), 6));
+        // (w x r) >> 16 with w = h x 65536 + l (h of -1, 0 or 1, l below
+        // 65536) is h x r + (l x r) >> 16, and r is below 65536.
+        return _mm256_add_epi32(_mm256_mulhi_epu16(w, r), _mm256_sign_epi32(r, _mm256_srai_epi32(w, 16)));
+    }
+
     // The distances u of the taps into the past are x0 + c r, never below 0.
     template <bool past>
     __attribute__((target("avx2"), always_inline)) __m256i lane(__m256i x, __m256i offset) const
@@ -259,15 +304,7 @@ struct StretchedWeights {
         if (!past)
             u = _mm256_abs_epi32(u);
         const __m256i packed = _mm256_i32gather_epi32(t->packed, _mm256_srli_epi32(u, 6), 4);
-        const __m256i entry = _mm256_sub_epi32(_mm256_and_si256(packed, _mm256_set1_epi32((1 << 18) - 1)),
-                                               _mm256_set1_epi32(kPackedBias));
-        const __m256i difference = _mm256_srai_epi32(packed, 18);
-        // (D x (f x 1024)) >> 16 is (D x f) >> 6.
-        const __m256i f = _mm256_and_si256(u, _mm256_set1_epi32(63));
-        const __m256i w = _mm256_add_epi32(entry, _mm256_srai_epi32(_mm256_mullo_epi32(difference, f), 6));
-        // (w x r) >> 16 with w = h x 65536 + l (h of -1, 0 or 1, l below
-        // 65536) is h x r + (l x r) >> 16, and r is below 65536.
-        return _mm256_add_epi32(_mm256_mulhi_epu16(w, r), _mm256_sign_epi32(r, _mm256_srai_epi32(w, 16)));
+        return weigh(packed, _mm256_and_si256(u, _mm256_set1_epi32(63)));
     }
 
     __attribute__((target("avx2"), always_inline)) void at(zp_uint32 x0, __m256i& lo, __m256i& hi) const
@@ -275,6 +312,49 @@ struct StretchedWeights {
         const __m256i x = _mm256_set1_epi32((int)x0);
         lo = lane<true>(x, offsetLo);
         hi = lane<false>(x, offsetHi);
+    }
+};
+
+// The same weights from rows laid out for one r (ResamplerVector::stretchRows):
+// with x0 = 64 a + b and c r = 64 A + B, a tap into the past has entry
+// a + A, one more when b + B reaches 64, and remainder (b + B) mod 64; a tap
+// m ahead (m r = 64 A + B again) has entry A - a, one less when b is above
+// B, and remainder (B - b) mod 64. Row a holds the entries a + A and A - a of
+// all lanes, row a + 1 the ones with the carry, so that a frame loads two
+// rows and picks per lane. A start distance of r or more (1.0 when playing
+// backwards) does not fit the rows and gathers.
+struct RowCacheWeights {
+    StretchedWeights stretched;
+    const zp_sint32* rows;
+    zp_uint32 reciprocal;
+    __m256i remainderLo, remainderHi;
+
+    __attribute__((target("avx2"))) RowCacheWeights(const ResamplerVector::SincTables* tables, zp_uint32 delta,
+                                                    const zp_sint32* cached)
+        : stretched(tables, delta), rows(cached), reciprocal(delta)
+    {
+        const __m256i low6 = _mm256_set1_epi32(63);
+        remainderLo = _mm256_and_si256(stretched.offsetLo, low6);
+        remainderHi = _mm256_and_si256(_mm256_abs_epi32(stretched.offsetHi), low6);
+    }
+
+    __attribute__((target("avx2"), always_inline)) void at(zp_uint32 x0, __m256i& lo, __m256i& hi) const
+    {
+        if (x0 >= reciprocal) {
+            stretched.at(x0, lo, hi);
+            return;
+        }
+        const __m256i b = _mm256_set1_epi32((int)(x0 & 63));
+        const __m256i low6 = _mm256_set1_epi32(63);
+        const __m256i past = _mm256_add_epi32(b, remainderLo);
+        const __m256i ahead = _mm256_sub_epi32(remainderHi, b);
+        const __m256i carry = _mm256_cmpgt_epi32(past, low6);
+        const __m256i borrow = _mm256_srai_epi32(ahead, 31);
+        const __m256i* row = reinterpret_cast<const __m256i*>(rows + 16 * (x0 >> 6));
+        const __m256i packedLo = _mm256_blendv_epi8(_mm256_loadu_si256(row), _mm256_loadu_si256(row + 2), carry);
+        const __m256i packedHi = _mm256_blendv_epi8(_mm256_loadu_si256(row + 1), _mm256_loadu_si256(row + 3), borrow);
+        lo = stretched.weigh(packedLo, _mm256_and_si256(past, low6));
+        hi = stretched.weigh(packedHi, _mm256_and_si256(ahead, low6));
     }
 };
 
@@ -391,7 +471,9 @@ template <class S>
 __attribute__((target("avx2"))) void sincBlockAny(const ResamplerVector::SincTables* t, zp_sint32* out, const S* s,
                                                   ResamplerVector::SincState& st, zp_uint32 count)
 {
-    if (st.stretched)
+    if (st.stretched && st.rows)
+        sincBlockBy(RowCacheWeights(t, st.delta, st.rows), out, s, st, count);
+    else if (st.stretched)
         sincBlockBy(StretchedWeights(t, st.delta), out, s, st, count);
     else
         sincBlockBy(RowWeights{t}, out, s, st, count);
@@ -422,6 +504,53 @@ __attribute__((target("avx2"))) zp_uint32 tapDoubles(const S* s, zp_uint32 count
         _mm256_storeu_pd(down + count - 4 - j, _mm256_permute4x64_pd(v, 0x1B));
     }
     return done;
+}
+
+__attribute__((target("avx2"), always_inline)) inline void transpose8(__m256i* v)
+{
+    __m256i a[8], b[8];
+    for (int i = 0; i < 8; i += 2) {
+        a[i] = _mm256_unpacklo_epi32(v[i], v[i + 1]);
+        a[i + 1] = _mm256_unpackhi_epi32(v[i], v[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        b[i] = _mm256_unpacklo_epi64(a[i], a[i + 2]);
+        b[i + 1] = _mm256_unpackhi_epi64(a[i], a[i + 2]);
+        b[i + 2] = _mm256_unpacklo_epi64(a[i + 1], a[i + 3]);
+        b[i + 3] = _mm256_unpackhi_epi64(a[i + 1], a[i + 3]);
+    }
+    for (int i = 0; i < 4; i++) {
+        v[i] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x20);
+        v[i + 4] = _mm256_permute2x128_si256(b[i], b[i + 4], 0x31);
+    }
+}
+
+// Eight rows at a time, as long as every entry lies inside the table: each
+// lane's eight entries are neighbours in the packed table (read backwards
+// for the taps ahead), and a transposition makes rows of them.
+__attribute__((target("avx2"))) zp_uint32 stretchRowsWide(const ResamplerVector::SincTables* t, const zp_sint32* first,
+                                                          zp_uint32 count, zp_sint32* rows)
+{
+    const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    zp_uint32 a = 0;
+    // The nearest tap ahead (lane 8) starts lowest and runs out first.
+    for (; a + 8 <= count && first[8] - (zp_sint32)(a + 7) >= 0; a += 8) {
+        __m256i past[8], ahead[8];
+        for (int lane = 0; lane < 8; lane++) {
+            past[lane] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t->packed + first[lane] + a));
+            ahead[lane] = lane == 7 ? _mm256_set1_epi32(kPackedBias)
+                                    : _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                                      t->packed + first[8 + lane] - (a + 7))),
+                                                                  reverse);
+        }
+        transpose8(past);
+        transpose8(ahead);
+        for (int i = 0; i < 8; i++) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + 16 * (a + i)), past[i]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + 16 * (a + i) + 8), ahead[i]);
+        }
+    }
+    return a;
 }
 
 } // namespace
@@ -489,6 +618,15 @@ void ResamplerVector::sincBlock8(const SincTables*, zp_sint32*, const zp_sbyte*,
 void ResamplerVector::sincBlock16(const SincTables*, zp_sint32*, const zp_sword*, SincState&, zp_uint32)
 {
 }
+
+namespace {
+
+zp_uint32 stretchRowsWide(const ResamplerVector::SincTables*, const zp_sint32*, zp_uint32, zp_sint32*)
+{
+    return 0;
+}
+
+} // namespace
 
 zp_uint32 ResamplerVector::tapDoubles8(const zp_sbyte*, zp_uint32, double, double, double*, double*)
 {

@@ -43,7 +43,14 @@ struct SincState {
     zp_uint32 delta;    // tap spacing
     bool stretched, backward;
     zp_sint32 volumeLeft, volumeRight, rampLeft, rampRight;
+    const zp_sint32* rows; // stretchRows of delta, or null: the weights gather
 };
+// The stretched weights of one spacing r laid out for loading: 16 lanes a
+// row, stretchRowCount(r) rows (at most kStretchRowsMost).
+const zp_uint32 kStretchRowsMost = 1025;
+zp_uint32 stretchRowCount(zp_uint32 r);
+void stretchRows(const SincTables* t, zp_uint32 r, zp_sint32* rows);
+
 void sincBlock8(const SincTables* t, zp_sint32* out, const zp_sbyte* s, SincState& state, zp_uint32 count);
 void sincBlock16(const SincTables* t, zp_sint32* out, const zp_sword* s, SincState& state, zp_uint32 count);
 

@@ -519,6 +519,34 @@ __attribute__((always_inline)) inline void stretchedSums(const DoubleTaps* taps,
         sums[f] = laneSum(accPast[f] + accAhead[f]);
 }
 
+// The unstretched sums of n frames whose start distance is neither 0 nor 1:
+// the taps carry the kernel's sign, so each divides by its distance.
+template <int n>
+__attribute__((always_inline)) inline void unstretchedSums(const DoubleTaps* taps, const zp_uint32* phase,
+                                                           const double* x0, const PreciseKernel& k, double* sums)
+{
+    const Lanes index = {0, 1, 2, 3};
+    // Four sums a frame side by side, so that the additions do not wait on each other.
+    Lanes acc[n][4];
+    _Pragma("GCC unroll 4")
+    for (int f = 0; f < n; f++)
+        for (int j = 0; j < 4; j++)
+            acc[f][j] = Lanes{0, 0, 0, 0};
+    for (int i = 0; i < 64; i += 8) {
+        const Lanes k0 = index + i, k1 = index + (i + 4);
+        _Pragma("GCC unroll 4")
+        for (int f = 0; f < n; f++) {
+            acc[f][0] += taps[f].past(i) / (x0[f] + k0);
+            acc[f][1] += taps[f].ahead(i) / (x0[f] - k0);
+            acc[f][2] += taps[f].past(i + 4) / (x0[f] + k1);
+            acc[f][3] += taps[f].ahead(i + 4) / (x0[f] - k1);
+        }
+    }
+    _Pragma("GCC unroll 4")
+    for (int f = 0; f < n; f++)
+        sums[f] = taps[f].parity * (laneSum((acc[f][0] + acc[f][2]) + (acc[f][1] + acc[f][3])) * k.sines[phase[f]]);
+}
+
 // The weighted sums of the 64 taps into the past and 63 ahead of n frames.
 // The weight g sinc(g d) is sin(pi g d) / (pi d): unstretched, the sine only
 // alternates in sign from tap to tap; stretched, it turns by pi g. The
@@ -527,46 +555,26 @@ template <int n>
 __attribute__((always_inline)) inline void preciseTapSums(const DoubleTaps* taps, const zp_uint32* phase,
                                                           const double* x0, const PreciseKernel& k, double* sums)
 {
-    const Lanes index = {0, 1, 2, 3};
     // Only a start distance of 0 or 1 puts a tap at distance 0.
     bool zeroDistance = false;
     _Pragma("GCC unroll 4")
     for (int f = 0; f < n; f++)
         zeroDistance = zeroDistance || x0[f] == 0.0 || x0[f] == 1.0;
     if (!k.stretched) {
-        if (zeroDistance) {
-            // The taps carry the sign: the one at 0 has the parity's, the next the other.
-            _Pragma("GCC unroll 4")
-            for (int f = 0; f < n; f++) {
-                if (x0[f] == 0.0)
-                    sums[f] = taps[f].parity * taps[f].past(0)[0];
-                else if (x0[f] == 1.0)
-                    sums[f] = -taps[f].parity * taps[f].ahead(0)[1];
-                else
-                    preciseTapSums<1>(taps + f, phase + f, x0 + f, k, sums + f);
-            }
+        if (!zeroDistance) {
+            unstretchedSums<n>(taps, phase, x0, k, sums);
             return;
         }
-        // Four sums a frame side by side, so that the additions do not wait on each other.
-        Lanes acc[n][4];
+        // A tap at distance 0 is the sum: the one at 0 has the parity's sign, the next the other.
         _Pragma("GCC unroll 4")
-        for (int f = 0; f < n; f++)
-            for (int j = 0; j < 4; j++)
-                acc[f][j] = Lanes{0, 0, 0, 0};
-        for (int i = 0; i < 64; i += 8) {
-            const Lanes k0 = index + i, k1 = index + (i + 4);
-            _Pragma("GCC unroll 4")
-            for (int f = 0; f < n; f++) {
-                acc[f][0] += taps[f].past(i) / (x0[f] + k0);
-                acc[f][1] += taps[f].ahead(i) / (x0[f] - k0);
-                acc[f][2] += taps[f].past(i + 4) / (x0[f] + k1);
-                acc[f][3] += taps[f].ahead(i + 4) / (x0[f] - k1);
-            }
+        for (int f = 0; f < n; f++) {
+            if (x0[f] == 0.0)
+                sums[f] = taps[f].parity * taps[f].past(0)[0];
+            else if (x0[f] == 1.0)
+                sums[f] = -taps[f].parity * taps[f].ahead(0)[1];
+            else
+                unstretchedSums<1>(taps + f, phase + f, x0 + f, k, sums + f);
         }
-        _Pragma("GCC unroll 4")
-        for (int f = 0; f < n; f++)
-            sums[f] = taps[f].parity *
-                      (laneSum((acc[f][0] + acc[f][2]) + (acc[f][1] + acc[f][3])) * k.sines[phase[f]]);
         return;
     }
     Lanes sp[n], cp[n], sa[n], ca[n];

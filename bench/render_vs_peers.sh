@@ -8,18 +8,9 @@
 set -u
 build=${1:-build}
 shift || true
-here=$(cd "$(dirname "$0")" && pwd)
-modtool=$build/bin/modtool
-corpus=$here/../../shared/corpus/corpus.sh
-rate=48000
-
-if [ ! -x "$modtool" ]; then
-    echo "render_vs_peers: no $modtool; build first" >&2
-    exit 1
-fi
-for tool in openmpt123 xmp; do
-    command -v $tool >/dev/null || { echo "render_vs_peers: $tool not installed, skipped"; exit 0; }
-done
+name=render_vs_peers
+source "$(dirname "$0")/peers.bash"
+need openmpt123 xmp
 
 songs=("$@")
 if [ ${#songs[@]} -eq 0 ]; then
@@ -36,13 +27,6 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# CPU seconds (user + system) of one command.
-cpu() {
-    local t
-    t=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-    awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.3f", a[1] + a[2] }'
-}
 
 declare -A total
 for k in ours_lin mpt_lin xmp_lin ours_sinc mpt_sinc audio; do total[$k]=0; done

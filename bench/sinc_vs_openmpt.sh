@@ -13,16 +13,9 @@ if [ "${1:-}" = --runs ]; then
     runs=$2
     shift 2
 fi
-here=$(cd "$(dirname "$0")" && pwd)
-modtool=$build/bin/modtool
-corpus=$here/../../shared/corpus/corpus.sh
-rate=48000
-
-if [ ! -x "$modtool" ]; then
-    echo "sinc_vs_openmpt: no $modtool; build first" >&2
-    exit 1
-fi
-command -v openmpt123 >/dev/null || { echo "sinc_vs_openmpt: openmpt123 not installed, skipped"; exit 0; }
+name=sinc_vs_openmpt
+source "$(dirname "$0")/peers.bash"
+need openmpt123
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,13 +28,6 @@ if [ ${#songs[@]} -eq 0 ]; then
     fi
     mapfile -t songs < <(bash "$corpus" list)
 fi
-
-# CPU seconds (user + system) of one command.
-cpu() {
-    local t
-    t=$( { TIMEFORMAT='%3U %3S'; time "$@" >/dev/null 2>&1; } 2>&1 | tail -1)
-    awk -v t="$t" 'BEGIN { split(t, a, " "); printf "%.3f", a[1] + a[2] }'
-}
 
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 

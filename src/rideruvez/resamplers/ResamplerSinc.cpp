@@ -434,7 +434,6 @@ void mixSincBlock(zp_sint32* out, Channel* c, zp_uint32 count, const Kernel& ker
 // Four lanes of doubles: the same arithmetic in the same order whether the
 // compiler makes one vector operation of each or several.
 typedef double Lanes __attribute__((vector_size(32)));
-typedef zp_sint32 IntLanes __attribute__((vector_size(16)));
 
 __attribute__((always_inline)) inline Lanes lanesAt(const double* v)
 {

@@ -3,6 +3,7 @@
 #include "core/KwScreen.h"
 #include "dialogs/DialogFileSelector.h"
 #include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
 #include "sdl/SDLEventLoop.h"
 #include "system/KwMutex.h"
 
@@ -97,6 +98,12 @@ KwModalResult SDL_runModalLoop(KwScreen* screen, KwDialogBase* dialog)
         enabledTimes++;
     }
 
+    // A box the application still waits on (a chooser, a question) may be
+    // up when a panel comes over it: it is the modal control again after.
+    KwControl* covered = screen->getModalControl();
+    if (covered == static_cast<KwControl*>(dialog->getMessageBoxContainer()))
+        covered = nullptr;
+
     bool finished = false;
     ModalLoopResponder responder(finished);
     DialogResponder* previousResponder = dialog->getResponder();
@@ -122,6 +129,8 @@ KwModalResult SDL_runModalLoop(KwScreen* screen, KwDialogBase* dialog)
     dialog->setResponder(previousResponder);
     if (!finished && dialog->isShown())
         dialog->show(false);
+    if (covered != nullptr && screen->getModalControl() == nullptr)
+        screen->setModalControl(covered, true);
     while (enabledTimes-- > 0)
         screen->enableDisplay(false);
     return responder.getResult();

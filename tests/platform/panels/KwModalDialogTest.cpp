@@ -256,6 +256,31 @@ TEST_F(Panels, NestedPanelsRestoreTheirOwnListener)
     EXPECT_EQ(screen->getApplicationListener(), &app);
 }
 
+// A box of the application's that waits for its answer (the channel chooser
+// of a load, say) may be up when a panel comes: the quit question of a
+// closed window. Once the panel is answered the box is up again, or nothing
+// could answer it.
+TEST_F(Panels, APanelOverAWaitingBoxGivesItBack)
+{
+    KwDialogBase box(screen, nullptr, 4711, "Still waiting", KwDialogBase::BoxYesNo);
+    box.show(true);
+    ASSERT_EQ(screen->getModalControl(), static_cast<KwControl*>(box.getMessageBoxContainer()));
+    KwSetModalLoopStep(
+        [](KwScreen*, KwDialogBase* d, void*) {
+            EXPECT_EQ(d->getScreen()->getModalControl(), static_cast<KwControl*>(d->getMessageBoxContainer()))
+                << "the panel is on top";
+            KwEvent command(evCommand);
+            d->handleEvent(d->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonCancel), &command);
+            return true;
+        },
+        nullptr);
+    KwQuitSaveAlert alert(screen);
+    EXPECT_EQ(alert.runModal(), ModalResultCancel);
+    EXPECT_EQ(screen->getModalControl(), static_cast<KwControl*>(box.getMessageBoxContainer()));
+    EXPECT_TRUE(box.isShown());
+    box.show(false);
+}
+
 namespace {
 
 // A fresh empty directory made the working directory for one test.

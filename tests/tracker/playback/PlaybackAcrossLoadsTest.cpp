@@ -7,6 +7,7 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "disk/SectionOptimize.h"
 #include "support/FileFixtures.h"
+#include "support/PanelScript.h"
 
 using namespace zt_test;
 
@@ -124,6 +125,40 @@ TEST(PlaybackAcrossLoads, ASongLoadedOverAPlayingPatternPlaysItsFirstPattern)
     rig.advance(3);
     EXPECT_LE(rig.audible().row, 1) << "from its top";
     EXPECT_EQ(rig.document().currentPatternIndex, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The window closed while the channel chooser of a load waits, and the quit
+// given up at the question whether to save: the chooser is still there to be
+// answered, and the load it ends lets the song go on.
+TEST(PlaybackAcrossLoads, AChooserLeftWaitingByACancelledQuitStillEndsTheLoad)
+{
+    TrackerPlaybackRig rig;
+    Tracker& t = *rig.tracker;
+    rig.playerLogic().playSong(0);
+    ASSERT_TRUE(rig.advanceTo(6, 0));
+    rig.document().setChanged(true);
+    TempFile wav(".wav");
+    ASSERT_TRUE(wav.write(wavBytes(2, 300)));
+    ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path()));
+    ASSERT_NE(t.dialog, nullptr);
+    KwControl* chooser = t.dialog->getMessageBoxContainer();
+    ASSERT_EQ(rig.screen.getModalControl(), chooser);
+
+    PanelScript panels;
+    panels.press(KwDialogBase::ButtonCancel);
+    EXPECT_FALSE(t.shutDown()) << "Cancel keeps the program";
+    EXPECT_EQ(panels.unexpected, 0);
+    EXPECT_EQ(rig.screen.getModalControl(), chooser) << "the chooser is up again";
+
+    rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+    EXPECT_EQ(rig.module().smp[0].samplen, 300u) << "the sample is loaded";
+    EXPECT_FALSE(rig.controller().isSuspended());
+    EXPECT_TRUE(rig.controller().isPlaying());
 }
 
 } // namespace

@@ -68,8 +68,11 @@ kw_int32 KwCheckBox::dispatchEvent(KwEvent* event)
     switch (event->getID()) {
     case evLeftDown: button->dispatchEvent(event); break;
     case evLeftUp:
-        // Toggled first, so that the listener reads the new state.
-        checkIt(!isChecked());
+        // Only a release on the box toggles it, the one that raises the
+        // command: a press taken off the box would show a state nobody was
+        // told of. First, so that the listener reads the new state.
+        if (button->isPressed() && hit(event->getPoint()))
+            checkIt(!isChecked());
         button->dispatchEvent(event);
         break;
     default: break;

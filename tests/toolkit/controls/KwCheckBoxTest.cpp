@@ -56,14 +56,24 @@ TEST(KwCheckBox, LeftClickTogglesAndReportsWithTheBoxAsSender)
     EXPECT_TRUE(seen);
 }
 
-TEST(KwCheckBox, ReleaseOffTheBoxTogglesWithoutCommand)
+// Taken off the box, the press changes nothing: a box that toggled without
+// its command would show a state its screen was never told of.
+TEST(KwCheckBox, ReleaseOffTheBoxKeepsTheStateWithoutCommand)
 {
     CheckRig rig(false);
     rig.input.leftDown(55, 55);
     rig.input.move(120, 120);
     rig.input.leftUp(120, 120);
-    EXPECT_TRUE(rig.box->isChecked());
+    EXPECT_FALSE(rig.box->isChecked());
     EXPECT_EQ(rig.listener.count(evCommand), 0u);
+
+    // Back on the box before the release, it is a click.
+    rig.input.leftDown(55, 55);
+    rig.input.move(120, 120);
+    rig.input.move(56, 56);
+    rig.input.leftUp(56, 56);
+    EXPECT_TRUE(rig.box->isChecked());
+    EXPECT_EQ(rig.listener.count(evCommand), 1u);
 }
 
 TEST(KwCheckBox, RightClickDoesNothing)

@@ -269,6 +269,30 @@ TEST_F(DocumentFlows, TheInstrumentsSectionShowsALoadedInstrumentAtOnce)
     dumpFrame(rig->device, "DocumentFlows.InstrumentLoaded");
 }
 
+// A press on the envelope's "On" taken off the box before the release does
+// nothing: the box must not show a state the envelope does not have.
+TEST_F(DocumentFlows, TheEnvelopeSwitchShowsWhatTheEnvelopeIs)
+{
+    writeEnvelopedInstrument(path("enveloped.xi"), path("scratch.xm"));
+    drop(path("enveloped.xi"));
+    openInstruments();
+    KwCheckBox* on = static_cast<KwCheckBox*>(inInstruments(SI::CheckBoxEnvelope));
+    EnvelopeEditor* envelope = t().getEnvelopeEditor();
+    ASSERT_TRUE(on->isChecked());
+    ASSERT_TRUE(envelope->isEnvelopeEnabled());
+
+    const KwPoint at = TrackerRig::centreOf(on);
+    rig->input.leftDown(at.x, at.y);
+    rig->input.move(at.x + 60, at.y + 40);
+    rig->input.leftUp(at.x + 60, at.y + 40);
+    EXPECT_TRUE(on->isChecked()) << "the box shows the envelope as it is";
+    EXPECT_TRUE(envelope->isEnvelopeEnabled());
+
+    rig->click(on);
+    EXPECT_FALSE(on->isChecked());
+    EXPECT_FALSE(envelope->isEnvelopeEnabled()) << "a click still switches it";
+}
+
 // --- The instrument list's "+" and "-" ------------------------------------------------
 
 // A song whose instruments all carry a name, so that the writer keeps them.

@@ -135,6 +135,7 @@ zp_sint32 ModuleEditor::insRemapSong(zp_sint32 oldInstrument, zp_sint32 newInstr
             continue;
         const zp_uint32 cellSize = pattern.getCellSize();
         const zp_uint32 cells = (zp_uint32)pattern.rows * pattern.channum;
+        const zp_sint32 before = n;
         for (zp_uint32 c = 0; c < cells; c++) {
             zp_ubyte& ins = pattern.patdata[c * cellSize + 1];
             if (ins == oldInstrument) {
@@ -142,6 +143,10 @@ zp_sint32 ModuleEditor::insRemapSong(zp_sint32 oldInstrument, zp_sint32 newInstr
                 n++;
             }
         }
+        // No undo step is kept, so the pattern's steps would put the old
+        // numbers back.
+        if (n > before)
+            patternEditor->forgetUndoSteps(&pattern);
     }
     if (n > 0)
         changed = true;

@@ -1,16 +1,22 @@
 // The pattern editor's block tools over every pattern of the song.
 #include "document/ModuleEditor.h"
 
+#include "pattern/PatternEditor.h"
+
 namespace {
 
-// One tool object bound to each pattern of the song in turn; the results add up.
+// One tool object bound to each pattern of the song in turn; the results add
+// up. The tools keep no undo step, so a pattern they change loses its steps.
 template<class Operation>
-zp_sint32 overSong(XModule& module, Operation operation)
+zp_sint32 overSong(XModule& module, PatternEditor& editor, bool evaluate, Operation operation)
 {
     zp_sint32 total = 0;
     for (int i = 0; i < module.header.patnum; i++) {
         PatternEditorTools tools(&module.phead[i]);
-        total += operation(tools);
+        const zp_sint32 n = operation(tools);
+        if (!evaluate && n > 0)
+            editor.forgetUndoSteps(&module.phead[i]);
+        total += n;
     }
     return total;
 }
@@ -21,7 +27,7 @@ zp_sint32 ModuleEditor::noteTransposeSong(const PatternEditorTools::TransposePar
                                           bool evaluate)
 {
     const zp_sint32 n =
-        overSong(*module, [&](PatternEditorTools& t) { return t.noteTranspose(parameters, evaluate); });
+        overSong(*module, *patternEditor, evaluate, [&](PatternEditorTools& t) { return t.noteTranspose(parameters, evaluate); });
     if (!evaluate && n > 0)
         changed = true;
     return n;
@@ -31,7 +37,7 @@ zp_sint32 ModuleEditor::fillOperands(const PatternEditorTools::OperandOptimizePa
                                      bool evaluate)
 {
     const zp_sint32 n =
-        overSong(*module, [&](PatternEditorTools& t) { return t.fillOperands(parameters, evaluate); });
+        overSong(*module, *patternEditor, evaluate, [&](PatternEditorTools& t) { return t.fillOperands(parameters, evaluate); });
     if (!evaluate && n > 0)
         changed = true;
     return n;
@@ -41,7 +47,7 @@ zp_sint32 ModuleEditor::zeroOperands(const PatternEditorTools::OperandOptimizePa
                                      bool evaluate)
 {
     const zp_sint32 n =
-        overSong(*module, [&](PatternEditorTools& t) { return t.zeroOperands(parameters, evaluate); });
+        overSong(*module, *patternEditor, evaluate, [&](PatternEditorTools& t) { return t.zeroOperands(parameters, evaluate); });
     if (!evaluate && n > 0)
         changed = true;
     return n;
@@ -51,7 +57,7 @@ zp_sint32 ModuleEditor::relocateCommands(const PatternEditorTools::RelocateParam
                                          bool evaluate)
 {
     const zp_sint32 n =
-        overSong(*module, [&](PatternEditorTools& t) { return t.relocateCommands(parameters, evaluate); });
+        overSong(*module, *patternEditor, evaluate, [&](PatternEditorTools& t) { return t.relocateCommands(parameters, evaluate); });
     if (!evaluate && n > 0)
         changed = true;
     return n;

@@ -67,7 +67,12 @@ public:
         return nullptr;
     }
 
+    // Drops the stack filed for the key, when there is one.
+    void forget(const Key& key) { delete getUndoStack(key, Key(), nullptr); }
+
     kw_int32 getNumEntries() const { return patternHistoryNumEntries; }
+    // The filed (object, stack) pairs, oldest first, for a look at them.
+    const Entry& getEntry(kw_int32 i) const { return patternHistory[i]; }
     kw_int32 getSize() const { return size; }
 
 private:

@@ -262,6 +262,16 @@ bool PatternEditor::finishUndo(LastChanges kind, bool coalesce)
     return changed;
 }
 
+void PatternEditor::forgetUndoSteps(TXMPattern* changed)
+{
+    undoHistory->forget(changed);
+    if (changed != pattern)
+        return;
+    delete undoStack;
+    undoStack = new KwUndoStack<PatternUndoStackEntry>(UndoStackSize);
+    lastChange = LastChangeNone;
+}
+
 bool PatternEditor::canUndo() const
 {
     return pattern && undoStack && !undoStack->IsEmpty();

@@ -217,7 +217,11 @@ public:
     bool redo();
     bool canUndo() const;
     bool canRedo() const;
+    // A pattern changed by something that keeps no step of its own (the
+    // song-wide tools) loses its steps: they would put the old cells back.
+    void forgetUndoSteps(TXMPattern* changed);
     const KwUndoStack<PatternUndoStackEntry>* getUndoStack() const { return undoStack; }
+    const UndoHistory<TXMPattern*, PatternUndoStackEntry>* getUndoHistory() const { return undoHistory; }
 
     LastChanges getLastChange() const { return lastChange; }
     // Set by the last step that changed anything.

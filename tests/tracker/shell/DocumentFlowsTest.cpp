@@ -17,7 +17,9 @@
 #include "module/XModule.h"
 #include "pattern/PatternEditor.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/SectionAdvancedEdit.h"
 #include "pattern/SectionTranspose.h"
+#include "disk/SectionOptimize.h"
 #include "disk/SectionHDRecorder.h"
 #include "playback/PlayerController.h"
 #include "sample/SampleEditor.h"
@@ -534,6 +536,114 @@ TEST_F(DocumentFlows, UndoNeverPutsBackASampleThatWasReplaced)
         }
         rig->click(inSamples(SS::ButtonUndo));
         EXPECT_EQ(sampleOf(0, 0).samplen, c.length) << c.what << ": the old sample stays out";
+    }
+}
+
+// --- A song-wide tool and the steps taken before it ----------------------------------
+
+// One pattern of two channels: a volume slide, its repeat, one without
+// operand and a set-volume in the first, a note of instrument 1 in the
+// second; and a second instrument to remap to.
+void writeSongForTheSongTools(const std::string& file)
+{
+    XMSong s;
+    s.channels = 2;
+    XMPatternDesc pattern;
+    pattern.rows = 8;
+    std::vector<std::vector<uint8_t>> cells(16, std::vector<uint8_t>{0, 0, 0, 0, 0});
+    cells[0] = {49, 1, 0, 0x0A, 0x04};
+    cells[1] = {50, 1, 0, 0, 0};
+    cells[2] = {0, 0, 0, 0x0A, 0x04};
+    cells[4] = {0, 0, 0, 0x0A, 0x00};
+    cells[6] = {0, 0, 0, 0x0C, 0x20};
+    pattern.packed = packFull(cells);
+    s.patterns.push_back(pattern);
+    for (const char* name : {"One", "Two"}) {
+        XMInstrumentDesc ins;
+        ins.name = name;
+        XMSampleDesc smp;
+        smp.length = 32;
+        smp.data = Bytes(32, 7);
+        ins.samples.push_back(smp);
+        s.instruments.push_back(ins);
+    }
+    ASSERT_TRUE(putFile(file, buildXM(s)));
+}
+
+// The song-wide tools keep no undo step. A step of the pattern taken before
+// one of them ran would put back the cells as they were before the tool
+// too; Undo leaves what the tool made.
+TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
+{
+    writeSongForTheSongTools(path("tools.xm"));
+    enum Tool
+    {
+        ZeroOperands,
+        FillOperands,
+        Relocate,
+        Transpose,
+        Remap
+    };
+    const struct
+    {
+        const char* what;
+        Tool tool;
+    } cases[] = {{"Zero ops over the song", ZeroOperands},
+                 {"Fill ops over the song", FillOperands},
+                 {"Relocate over the song", Relocate},
+                 {"Transpose over the song", Transpose},
+                 {"Remap over the song", Remap}};
+    for (const auto& c : cases) {
+        rig.reset(new TrackerRig());
+        drop(path("tools.xm"));
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr) << c.what;
+        const TXMPattern& pattern = doc().getModule()->phead[0];
+        auto cellsNow = [&]() {
+            return std::vector<zp_ubyte>(pattern.patdata, pattern.patdata + pattern.rows * pattern.channum *
+                                                                                pattern.getCellSize());
+        };
+        // A note typed in edit mode, an undoable step.
+        rig->input.key(VK_SPACE, 57, ' ');
+        rig->input.key('Q', 16, 'q');
+        rig->input.key(VK_SPACE, 57, ' ');
+        ASSERT_TRUE(t().getPatternEditor()->canUndo()) << c.what;
+        const std::vector<zp_ubyte> typed = cellsNow();
+
+        switch (c.tool) {
+        case ZeroOperands:
+        case FillOperands:
+        case Relocate:
+            t().eventKeyDownBinding_InvokeSectionOptimize();
+            rig->click(SectionOptimize::ContainerOptimize, c.tool == ZeroOperands   ? SectionOptimize::ButtonZeroSong
+                                                           : c.tool == FillOperands ? SectionOptimize::ButtonFillSong
+                                                                                    : SectionOptimize::ButtonRelocateSong);
+            break;
+        case Transpose:
+            t().eventKeyDownBinding_InvokeSectionTranspose();
+            rig->click(SectionTranspose::ContainerTranspose, SectionTranspose::ButtonApplySong);
+            break;
+        case Remap: {
+            t().eventKeyDownBinding_InvokeSectionAdvancedEdit();
+            rig->click(SectionAdvancedEdit::ContainerAdvancedEdit, SectionAdvancedEdit::ButtonRemapInstruments);
+            KwContainer* box = static_cast<KwContainer*>(rig->screen.getModalControl());
+            ASSERT_NE(box, nullptr) << c.what;
+            clickRow(static_cast<KwListBox*>(box->getControlByID(ListChooserTargetInstruments)), 1);
+            rig->click(box->getControlByID(MessageBoxButtonUser3));
+            break;
+        }
+        }
+        // The tools that report what they did leave a box up.
+        if (rig->screen.getModalControl() != nullptr)
+            rig->input.key(VK_RETURN, 28, 13);
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr) << c.what;
+        const std::vector<zp_ubyte> tooled = cellsNow();
+        ASSERT_NE(tooled, typed) << c.what << ": the tool changed the pattern";
+
+        rig->screen.setFocus(t().patternEditorControl, false);
+        setKeyModifier(ModCtrl);
+        rig->input.key('Z', 44, 0);
+        clearKeyModifier(ModCtrl);
+        EXPECT_EQ(cellsNow(), tooled) << c.what;
     }
 }
 

@@ -65,6 +65,10 @@ void PatternEditor::attachPattern(TXMPattern* newPattern, XModule* newModule)
 {
     if (newPattern == pattern && newModule == module)
         return;
+    // A step begun on the pattern being left ends there: an entry whose
+    // cursor advance moved on to the next pattern changed this one.
+    if (before != nullptr && pattern != nullptr)
+        finishUndo(LastChangeNone);
     // A stack nothing was ever pushed onto is not worth filing.
     KwUndoStack<PatternUndoStackEntry>* old = undoStack;
     if (old && old->curIndex == -1 && old->topIndex == 0) {

@@ -647,6 +647,53 @@ TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
     }
 }
 
+// A note typed on a pattern's last row moves the cursor on into the next
+// pattern of the order list; its step stays with the pattern it changed, so
+// Undo there takes back that note and nothing before it.
+TEST_F(DocumentFlows, ANoteThatMovesOnToTheNextPatternIsUndoneWhereItWasTyped)
+{
+    XMSong song;
+    song.songLength = 2;
+    song.orders[1] = 1;
+    for (int p = 0; p < 2; p++) {
+        XMPatternDesc pattern;
+        pattern.rows = 2;
+        pattern.packed = Bytes(2 * 4, 0x80);
+        song.patterns.push_back(pattern);
+    }
+    XMInstrumentDesc ins;
+    ins.name = "One";
+    song.instruments.push_back(ins);
+    ASSERT_TRUE(putFile(path("two.xm"), buildXM(song)));
+    drop(path("two.xm"));
+    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    const TXMPattern& first = doc().getModule()->phead[0];
+    auto note = [&](int row) { return first.patdata[row * first.channum * first.getCellSize()]; };
+
+    // Without wrap-around (Ctrl+W) the cursor goes on past the last row.
+    if (t().getCursorWrapAround()) {
+        setKeyModifier(ModCtrl);
+        rig->input.key('W', 17, 0);
+        clearKeyModifier(ModCtrl);
+    }
+    ASSERT_FALSE(t().getCursorWrapAround());
+    rig->input.key(VK_SPACE, 57, ' ');
+    rig->input.key('Q', 16, 'q');
+    rig->input.key('W', 17, 'w');
+    ASSERT_NE(note(0), 0);
+    ASSERT_NE(note(1), 0);
+    ASSERT_EQ(t().getPatternEditor()->getPattern(), &doc().getModule()->phead[1]) << "the cursor moved on";
+
+    rig->input.key(VK_UP, 0, 0);
+    ASSERT_EQ(t().getPatternEditor()->getPattern(), &first) << "back up into the first pattern";
+    rig->screen.setFocus(t().patternEditorControl, false);
+    setKeyModifier(ModCtrl);
+    rig->input.key('Z', 44, 0);
+    clearKeyModifier(ModCtrl);
+    EXPECT_NE(note(0), 0) << "the note typed before stays";
+    EXPECT_EQ(note(1), 0) << "the last note typed goes";
+}
+
 // --- A song named on the command line that does not load ----------------------------
 
 TEST_F(DocumentFlows, ABadFileOnTheCommandLineSaysWhyAndTheReturnAfterItWaits)

@@ -217,13 +217,12 @@ bool Tracker::swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId)
     } else if (buttonId == ButtonCopySampleAndStep) {
         handleChooserSelectionChanged(ListChooserTargetSamples);
     }
-    // The instrument the main screen shows changed under it (a swap changes
-    // the source too): its envelopes' and samples' undo steps were taken of
-    // what is gone.
+    // An instrument or sample of the song changed under the editors (a swap
+    // changes the source too): the undo steps kept for its envelopes and
+    // samples, shown or filed away, were taken of what is gone.
     const kw_int32 selected = listBoxInstruments != nullptr ? listBoxInstruments->getSelectedIndex() : -1;
     const bool editsChanged = buttonId >= ButtonCopyInstrument && buttonId <= ButtonCopySampleAndStep;
-    const bool replaced = editsChanged && ((dst == moduleEditor && dstIns == selected) ||
-                                           (!copying && src == moduleEditor && srcIns == selected));
+    const bool replaced = editsChanged && (dst == moduleEditor || (!copying && src == moduleEditor));
     if (replaced && sectionInstruments != nullptr)
         sectionInstruments->resetEnvelopeEditor();
     refreshAfterSampleLoad(replaced);

@@ -694,6 +694,40 @@ TEST_F(DocumentFlows, ANoteThatMovesOnToTheNextPatternIsUndoneWhereItWasTyped)
     EXPECT_EQ(note(1), 0) << "the last note typed goes";
 }
 
+// The chooser copies onto an instrument the main screen does not show: the
+// undo steps kept for that instrument's sample were taken of what the copy
+// replaced, and Undo on it later must not bring that back.
+TEST_F(DocumentFlows, UndoNeverPutsBackWhatACopyReplacedInAnInstrumentNotShown)
+{
+    writeSongWithSample(path("a.xm"), path("a.wav"), 800);
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("a.xm").c_str()));
+    openSamples();
+    rig->click(inSamples(SS::ButtonClear));
+    ASSERT_EQ(sampleOf(0, 0).samplen, 0u);
+    ASSERT_TRUE(t().getSampleEditor()->canUndo());
+    rig->click(inSamples(SS::ButtonExit));
+
+    // Instrument 2 shown, instrument 1's step filed away; 2 copied onto 1.
+    openInstruments();
+    clickRow(t().listBoxInstruments, 1);
+    rig->click(inInstruments(SI::ButtonCopy));
+    KwContainer* chooser = static_cast<KwContainer*>(rig->screen.getModalControl());
+    ASSERT_NE(chooser, nullptr);
+    clickRow(static_cast<KwListBox*>(chooser->getControlByID(ListChooserSourceInstruments)), 1);
+    clickRow(static_cast<KwListBox*>(chooser->getControlByID(ListChooserTargetInstruments)), 0);
+    rig->click(chooser->getControlByID(ButtonChooserInstrument));
+    rig->click(chooser->getControlByID(KwDialogBase::ButtonCancel));
+    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    ASSERT_EQ(sampleOf(0, 0).samplen, 600u) << "instrument 2's sample in instrument 1";
+
+    clickRow(t().listBoxInstruments, 0);
+    rig->click(inInstruments(SI::ButtonExit));
+    openSamples();
+    EXPECT_FALSE(clickable(SS::ButtonUndo));
+    rig->click(inSamples(SS::ButtonUndo));
+    EXPECT_EQ(sampleOf(0, 0).samplen, 600u) << "the copy stays";
+}
+
 // --- A song named on the command line that does not load ----------------------------
 
 TEST_F(DocumentFlows, ABadFileOnTheCommandLineSaysWhyAndTheReturnAfterItWaits)

@@ -463,6 +463,11 @@ bool SampleEditor::tool_convertSampleResolution(const FilterParameters* paramete
 
     preFilter(nullptr, nullptr);
     prepareUndo();
+    // The bytes are read at the other width: the loop guard goes first, or
+    // its copies would stay in the data where the old width put them and its
+    // saved values would come back at the new width's positions.
+    if (!convert)
+        sample->restoreOriginalState();
     if (convert) {
         for (zp_uint32 i = 0; i < length; i++) {
             const kw_int32 v = sample->getSampleValue(i);

@@ -159,6 +159,28 @@ TEST(SectionSamples, ConfirmationsOnlyWithUndoOff)
     EXPECT_TRUE(rig.sample->is16Bit());
 }
 
+// "No" to converting reads the same bytes at the other width; twice, the
+// sample is what it was, the frames behind its loop end included.
+TEST(SectionSamples, TheBitDepthTakenWithoutConvertingKeepsEveryByte)
+{
+    SamplesRig rig;
+    const Values before = valuesOf(*rig.sample);
+    KwRadioGroup* depth =
+        static_cast<KwRadioGroup*>(rig.section->getSectionContainer()->getControlByID(S::RadioBitDepth));
+    const KwPoint eight(depth->getLocation().x + 8, depth->getLocation().y + 5);
+    const KwPoint sixteen(depth->getLocation().x + 8, depth->getLocation().y + depth->getSize().height - 6);
+    for (const KwPoint& at : {eight, sixteen}) {
+        rig.input.leftDown(at.x, at.y);
+        rig.input.leftUp(at.x, at.y);
+        ASSERT_NE(rig.section->getMessageBox(), nullptr);
+        ASSERT_EQ(rig.section->getMessageBox()->getID(), S::MessageBoxConvert);
+        rig.click(rig.section->getMessageBox()->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonNo));
+    }
+    ASSERT_TRUE(rig.sample->is16Bit());
+    ASSERT_EQ(rig.sample->samplen, 4000u);
+    EXPECT_EQ(valuesOf(*rig.sample), before);
+}
+
 TEST(SectionSamples, TheMenuEnablesWhatTheSampleAllows)
 {
     SamplesRig rig;

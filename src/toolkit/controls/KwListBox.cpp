@@ -330,7 +330,13 @@ void KwListBox::setSelectedIndex(kw_int32 index, bool adjustStart, bool assureVi
 {
     if (index < -1)
         index = -1;
-    selection = index < items.size() ? index : items.size() - 1;
+    const kw_int32 target = index < items.size() ? index : items.size() - 1;
+    // An edit belongs to its row and ends there, as a click on another row
+    // ends it: carried along, it would compare the new row with the old
+    // row's text and report the wrong item.
+    if (editCursor >= 0 && target != selection)
+        commitChanges();
+    selection = target;
     if (adjustStart)
         firstVisibleRow = selection >= 0 ? selection : 0;
     if (assureVisible)

@@ -329,6 +329,32 @@ TEST(KwListBox, HomeAndEndMoveTheCaretToTheEndsOfTheText)
     EXPECT_TRUE(rig.field->isEditing());
 }
 
+// The program moving the selection while a row is edited (a chooser picking
+// another item) ends the edit on the edited row first, as a click on
+// another row does: reported once, with that row as the one selected.
+TEST(KwListBox, ASelectionSetElsewhereEndsTheEditOnItsRow)
+{
+    ListRig rig(3, KwSize(120, 81), true, true);
+    doubleClick(rig.input, rig.screen, 100, rig.rowY(1) + 1);
+    ASSERT_TRUE(rig.list->isEditing());
+    typeText(rig.input, "q");
+    const std::string edited = rig.list->getItem(1)->getStrBuffer();
+    kw_int32 selectedWhenReported = -1;
+    rig.listener.onEvent = [&](KwObject*, KwEvent* e) {
+        if (e->getID() == evContentUpdated)
+            selectedWhenReported = rig.list->getSelectedIndex();
+    };
+    rig.listener.events.clear();
+    rig.list->setSelectedIndex(0, false, true);
+    EXPECT_FALSE(rig.list->isEditing());
+    EXPECT_EQ(rig.listener.count(evContentUpdated), 1u);
+    EXPECT_EQ(selectedWhenReported, 1);
+    EXPECT_EQ(rig.list->getSelectedIndex(), 0);
+    typeText(rig.input, "z");
+    EXPECT_EQ(std::string(rig.list->getItem(0)->getStrBuffer()), "Item 0");
+    EXPECT_EQ(std::string(rig.list->getItem(1)->getStrBuffer()), edited);
+}
+
 TEST(KwListBox, PageKeysLeaveTheEditedRowAlone)
 {
     ListRig rig(20, KwSize(120, 81), true, true);

@@ -728,6 +728,39 @@ TEST_F(DocumentFlows, UndoNeverPutsBackWhatACopyReplacedInAnInstrumentNotShown)
     EXPECT_EQ(sampleOf(0, 0).samplen, 600u) << "the copy stays";
 }
 
+// A name being typed into the instrument list belongs to its instrument:
+// choosing another instrument meanwhile (the keypad's quick chooser) ends
+// the edit there instead of carrying it to the row chosen.
+TEST_F(DocumentFlows, ANameBeingTypedStaysWithItsInstrumentWhenAnotherIsChosen)
+{
+    writeSongOfNamedInstruments(path("named.xm"), 3);
+    drop(path("named.xm"));
+    rig->click(rig->control(ButtonPageInstruments));
+    KwListBox* list = t().listBoxInstruments;
+    clickRow(list, 1);
+    const kw_int32 h = list->getItemHeight();
+    const KwPoint row(list->getLocation().x + 40, list->getLocation().y + 2 + h + h / 2);
+    doubleClick(rig->input, rig->screen, row.x, row.y);
+    ASSERT_TRUE(list->isEditing());
+    rig->input.key(VK_END, 0, 0);
+    rig->input.key('Z', 44, 'z');
+
+    // Keypad 0 and 1: instrument 01.
+    rig->input.key(VK_NUMPAD0, 0x52, '0');
+    ASSERT_NE(rig->screen.getModalControl(), nullptr) << "the quick chooser";
+    rig->input.key(VK_NUMPAD0 + 1, 0x4F, '1');
+    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    ASSERT_EQ(list->getSelectedIndex(), 0);
+
+    char name[32] = {};
+    doc().getInstrumentName(1, name, 22);
+    EXPECT_STREQ(name, "Ins 2z");
+    doc().getInstrumentName(0, name, 22);
+    EXPECT_STREQ(name, "Ins 1");
+    EXPECT_STREQ(list->getItem(0)->getStrBuffer(), "Ins 1");
+    EXPECT_STREQ(list->getItem(1)->getStrBuffer(), "Ins 2z");
+}
+
 // --- A song named on the command line that does not load ----------------------------
 
 TEST_F(DocumentFlows, ABadFileOnTheCommandLineSaysWhyAndTheReturnAfterItWaits)

@@ -160,6 +160,7 @@ public:
 
     // For tests and the view: the undo stack of the attached envelope.
     const KwUndoStack<EnvelopeUndoStackEntry>* getUndoStack() const { return undoStack; }
+    const UndoHistory<EnvelopeRef, EnvelopeUndoStackEntry>* getUndoHistory() const { return undoHistory; }
 
 private:
     void revoke(const EnvelopeUndoStackEntry* entry);

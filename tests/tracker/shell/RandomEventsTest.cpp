@@ -1,0 +1,368 @@
+// Random events over the whole program (see RandomUser.h), each seed in a
+// folder of its own as the ordinary user, with songs of the corpus and of
+// the test data, small songs, samples (some made by sox), instruments,
+// patterns, tracks, archives and broken files to drop. Afterwards nothing
+// may have been written outside the folders.
+//
+// A finding names its seed and event; it comes back with
+//   ZT_RANDOM_EVENTS_SEED=<seed> ZT_RANDOM_EVENTS_SEEDS=1 ZT_RANDOM_EVENTS_EVENTS=<event + 1>
+//   [ZT_RANDOM_EVENTS_VERBOSE=1] test_tracker --gtest_filter=RandomEvents.NewSeeds
+// ZT_RANDOM_EVENTS_SECONDS bounds a longer run (40 by default).
+#include "RandomUser.h"
+
+#include "document/ModuleEditor.h"
+#include "module/XModule.h"
+#include "pattern/PatternEditor.h"
+#include "support/ConfinedRun.h"
+#include "support/Corpus.h"
+#include "support/FileFixtures.h"
+#include "support/XMBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace zt_test;
+
+namespace {
+
+// The seeds that found faults, each replayed as far as its fault showed.
+const struct
+{
+    std::uint64_t seed;
+    long events;
+    const char* fault;
+} faultSeeds[] = {
+    {0, 0, ""},
+};
+
+long environmentNumber(const char* name, long fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value ? std::atol(value) : fallback;
+}
+
+bool run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+std::string quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    const std::vector<unsigned char> bytes = fileBytes(from);
+    return !bytes.empty() && putFile(to, bytes);
+}
+
+// Four patterns of notes for two instruments whose volume envelopes are on,
+// an 8-bit sample with a forward loop and a 16-bit one looping both ways.
+Bytes smallSong()
+{
+    XMSong song;
+    song.name = "Random small";
+    song.songLength = 4;
+    for (int i = 0; i < 4; i++)
+        song.orders[i] = static_cast<uint8_t>(i);
+    for (int p = 0; p < 4; p++) {
+        XMPatternDesc pattern;
+        pattern.rows = 32;
+        std::vector<std::vector<uint8_t>> cells;
+        for (int r = 0; r < 32; r++)
+            for (int c = 0; c < 4; c++) {
+                const bool noteHere = (r + c + p) % 4 == 0;
+                cells.push_back({static_cast<uint8_t>(noteHere ? 37 + (r + p) % 24 : 0),
+                                 static_cast<uint8_t>(noteHere ? 1 + c % 2 : 0), 0,
+                                 static_cast<uint8_t>(r == 31 && c == 0 ? 0xD : 0), 0});
+            }
+        pattern.packed = packFull(cells);
+        song.patterns.push_back(pattern);
+    }
+    for (int i = 0; i < 2; i++) {
+        XMInstrumentDesc ins;
+        ins.name = i == 0 ? "Looped 8-bit" : "Ping-pong 16-bit";
+        const uint16_t envelope[] = {0, 64, 20, 40, 60, 16};
+        std::memcpy(ins.volEnv, envelope, sizeof envelope);
+        ins.volPoints = 3;
+        ins.volType = 1;
+        ins.volSustain = 1;
+        ins.fadeout = static_cast<uint16_t>(0x100 * (i + 1));
+        XMSampleDesc smp;
+        smp.name = i == 0 ? "loop8" : "pingpong16";
+        smp.type = i == 0 ? 1 : 0x12;
+        smp.length = i == 0 ? 600 : 1200;
+        smp.loopStart = i == 0 ? 100 : 200;
+        smp.loopLength = i == 0 ? 400 : 800;
+        smp.volume = static_cast<uint8_t>(48 + i * 16);
+        smp.data.assign(smp.length, 0);
+        for (size_t b = 0; b < smp.data.size(); b += 25)
+            smp.data[b] = static_cast<uint8_t>(b % 50 < 25 ? 40 : 216);
+        ins.samples.push_back(smp);
+        song.instruments.push_back(ins);
+    }
+    return buildXM(song);
+}
+
+// The files one seed's user may drop, laid out in its folder's "work".
+std::vector<std::string> prepareFiles(const ConfinedFolder& folder, std::uint64_t seed)
+{
+    std::vector<std::string> files;
+    const std::string work = folder.path("work");
+    for (const char* d : {"songs", "samples", "instruments", "patterns", "junk"})
+        mkdir((work + "/" + d).c_str(), 0700);
+    auto add = [&](const std::string& name) {
+        struct stat st;
+        if (stat((work + "/" + name).c_str(), &st) == 0)
+            files.push_back(work + "/" + name);
+    };
+
+    const std::string small = work + "/songs/small.xm";
+    putFile(small, smallSong());
+    add("songs/small.xm");
+    {
+        ModuleEditor song;
+        song.createNewSong(4);
+        song.getPattern(0, false);
+        for (int i = song.getModule()->header.insnum; i < 6; i++)
+            song.allocateInstrument();
+        for (int i = 0; i < 6; i++)
+            song.setInstrumentName(i, ("Named " + std::to_string(i + 1)).c_str(), 22);
+        song.setTitle("Named", 20);
+        song.saveSong((work + "/songs/named.mod").c_str(), ModuleEditor::ModSaveTypeMOD);
+        add("songs/named.mod");
+        song.saveSong((work + "/songs/named.xm").c_str(), ModuleEditor::ModSaveTypeXM);
+        add("songs/named.xm");
+    }
+    if (run("gzip -c " + quoted(small) + " > " + quoted(work + "/songs/packed.xm.gz") + " 2>/dev/null"))
+        add("songs/packed.xm.gz");
+    if (run("cd " + quoted(work + "/songs") + " && zip -q packed.zip small.xm 2>/dev/null"))
+        add("songs/packed.zip");
+
+    // A handful of the corpus songs and of the other formats, the same ones
+    // for a seed on every run.
+    std::vector<std::string> corpus;
+    for (const std::string& f : corpusFiles()) {
+        struct stat st;
+        if (stat(f.c_str(), &st) == 0 && st.st_size < 400 * 1024)
+            corpus.push_back(f);
+    }
+    std::uint64_t pick = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (int i = 0; i < 6 && !corpus.empty(); i++) {
+        pick = pick * 6364136223846793005ull + 1442695040888963407ull;
+        const std::string& f = corpus[static_cast<size_t>((pick >> 33) % corpus.size())];
+        const std::string name = "songs/" + f.substr(f.rfind('/') + 1);
+        if (copyFile(f, work + "/" + name))
+            add(name);
+    }
+    for (const char* format : {"669", "far", "mtm", "okt", "stm", "ult"}) {
+        const std::vector<std::string> modules = testdataModules(format);
+        if (modules.empty())
+            continue;
+        const std::string name = "songs/" + modules.front().substr(modules.front().rfind('/') + 1);
+        if (copyFile(modules.front(), work + "/" + name))
+            add(name);
+    }
+
+    putFile(work + "/samples/mono.wav", wavBytes(1, 3000));
+    add("samples/mono.wav");
+    putFile(work + "/samples/stereo.wav", wavBytes(2, 2000));
+    add("samples/stereo.wav");
+    const std::string samples = work + "/samples/";
+    if (run("sox -n -b 8 " + quoted(samples + "tone8.wav") + " synth 0.2 sine 440 2>/dev/null"))
+        add("samples/tone8.wav");
+    if (run("sox -n -b 16 -c 2 " + quoted(samples + "square.aiff") + " synth 0.1 square 220 2>/dev/null"))
+        add("samples/square.aiff");
+    if (run("sox -n -t 8svx " + quoted(samples + "noise.iff") + " synth 0.05 whitenoise 2>/dev/null"))
+        add("samples/noise.iff");
+
+    {
+        ModuleEditor song;
+        if (song.openSong(small.c_str())) {
+            song.saveInstrument((work + "/instruments/enveloped.xi").c_str(), 0);
+            add("instruments/enveloped.xi");
+            song.saveInstrument((work + "/instruments/pingpong.xi").c_str(), 1);
+            add("instruments/pingpong.xi");
+            PatternEditor* editor = song.getPatternEditor();
+            editor->attachPattern(&song.getModule()->phead[1], song.getModule());
+            editor->saveExtendedPattern((work + "/patterns/second.xp").c_str());
+            add("patterns/second.xp");
+            editor->saveExtendedTrack((work + "/patterns/second.xt").c_str());
+            add("patterns/second.xt");
+        }
+    }
+
+    putFile(work + "/junk/notes.txt", Bytes{'n', 'o', 't', 'e', 's', '\n'});
+    add("junk/notes.txt");
+    putFile(work + "/junk/empty.xm", Bytes());
+    add("junk/empty.xm");
+    Bytes damaged(300, 0xFF);
+    const char signature[] = "Extended Module: ";
+    std::copy(signature, signature + 17, damaged.begin());
+    putFile(work + "/junk/damaged.xm", damaged);
+    add("junk/damaged.xm");
+    mkdir((work + "/junk/folder.xm").c_str(), 0700);
+    add("junk/folder.xm");
+    return files;
+}
+
+struct SeedOutcome
+{
+    std::uint64_t seed = 0;
+    long events = 0, drops = 0, restarts = 0;
+    std::string finding; // or how the run died
+};
+
+// One seed in a folder of its own, as the ordinary user.
+SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runUid)
+{
+    SeedOutcome outcome;
+    outcome.seed = seed;
+    ConfinedFolder folder;
+    if (!folder.ok() || !folder.makeDir("home") || !folder.makeDir("tmp") || !folder.makeDir("work")) {
+        outcome.finding = "no folder for the run";
+        return outcome;
+    }
+    RandomSession session;
+    session.seed = seed;
+    session.maxEvents = events;
+    session.seconds = seconds;
+    session.folder = folder.path();
+    session.workingDirectory = folder.path("work");
+    session.files = prepareFiles(folder, seed);
+    session.journal = folder.path("journal");
+    session.frame = folder.path("finding.png");
+    session.verbose = environmentNumber("ZT_RANDOM_EVENTS_VERBOSE", 0) != 0;
+    gid_t gid;
+    if (!ordinaryUser(runUid, gid) || !folder.handOver()) {
+        outcome.finding = "no ordinary user to run as";
+        return outcome;
+    }
+
+    const ConfinedOutcome child = runConfined(folder, [&](int reportFd) {
+        const RandomSessionResult r = runRandomSession(session);
+        std::ostringstream report;
+        report << r.events << ' ' << r.drops << ' ' << r.restarts << '\n' << r.finding;
+        int status = r.finding.empty() ? 0 : 1;
+#if defined(__SANITIZE_ADDRESS__)
+        if (__lsan_do_recoverable_leak_check() != 0) {
+            if (r.finding.empty())
+                report << "memory leaked (see the report above)";
+            status = 1;
+        }
+#endif
+        const std::string bytes = report.str();
+        if (write(reportFd, bytes.data(), bytes.size()) < 0)
+            return 2;
+        return status;
+    });
+    if (!child.ran) {
+        outcome.finding = "the run could not start as the ordinary user";
+        return outcome;
+    }
+    std::istringstream report(child.report);
+    report >> outcome.events >> outcome.drops >> outcome.restarts;
+    report.get();
+    std::getline(report, outcome.finding, '\0');
+    if (child.signal != 0 || (child.exitCode != 0 && outcome.finding.empty())) {
+        std::ostringstream died;
+        died << "seed " << seed << ": the run died (" << (child.signal != 0 ? "signal " : "exit ")
+             << (child.signal != 0 ? child.signal : child.exitCode) << "); its last events:";
+        for (const std::string& line : readJournal(folder.path("journal")))
+            died << "\n  " << line;
+        outcome.finding = died.str();
+    } else if (!outcome.finding.empty()) {
+        std::ostringstream found;
+        const std::string frames = std::string(ZT_BINARY_DIR) + "/test-frames";
+        const std::string frame = frames + "/RandomEvents.seed" + std::to_string(seed) + ".png";
+        mkdir(frames.c_str(), 0755);
+        if (copyFile(folder.path("finding.png"), frame))
+            found << "(the screen: " << frame << ")\n";
+        found << outcome.finding << "\nits last events:";
+        for (const std::string& line : readJournal(folder.path("journal")))
+            found << "\n  " << line;
+        outcome.finding = found.str();
+    }
+    return outcome;
+}
+
+// The places a stray save could land in: the temporary folders, HOME, the
+// build and the source tree.
+OutsideSnapshot outsideTheRuns()
+{
+    OutsideSnapshot snapshot;
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && *tmp == '/')
+        snapshot.add(tmp, false);
+    snapshot.add("/tmp", false);
+    snapshot.add("/var/tmp", false);
+    if (const char* home = std::getenv("HOME"))
+        snapshot.add(home, false);
+    snapshot.add(ZT_BINARY_DIR, true);
+    snapshot.add(ZT_SOURCE_DIR, true);
+    snapshot.skip(std::string(ZT_SOURCE_DIR) + "/.git");
+    return snapshot;
+}
+
+void expectNothingOutside(const OutsideSnapshot& snapshot, uid_t runUid)
+{
+    for (const std::string& stray : snapshot.strays(runUid))
+        ADD_FAILURE() << "the random runs wrote outside their folders: " << stray;
+}
+
+TEST(RandomEvents, SeedsThatFoundFaults)
+{
+    OutsideSnapshot snapshot = outsideTheRuns();
+    snapshot.take();
+    uid_t runUid = geteuid();
+    for (const auto& c : faultSeeds) {
+        if (c.events == 0)
+            continue;
+        const SeedOutcome o = runSeed(c.seed, c.events, 0, runUid);
+        EXPECT_EQ(o.finding, "") << "once: " << c.fault;
+        EXPECT_EQ(o.events, c.events) << "seed " << c.seed;
+    }
+    expectNothingOutside(snapshot, runUid);
+}
+
+TEST(RandomEvents, NewSeeds)
+{
+    const std::uint64_t first = static_cast<std::uint64_t>(environmentNumber("ZT_RANDOM_EVENTS_SEED", 1000));
+    const long seeds = environmentNumber("ZT_RANDOM_EVENTS_SEEDS", 0);
+    const long events = environmentNumber("ZT_RANDOM_EVENTS_EVENTS", 1500);
+    const double budget = static_cast<double>(environmentNumber("ZT_RANDOM_EVENTS_SECONDS", 40));
+    OutsideSnapshot snapshot = outsideTheRuns();
+    snapshot.take();
+    uid_t runUid = geteuid();
+    const auto start = std::chrono::steady_clock::now();
+    long total = 0, runs = 0;
+    for (std::uint64_t seed = first;; seed++) {
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        if (seeds > 0 ? runs >= seeds : spent.count() >= budget)
+            break;
+        const SeedOutcome o = runSeed(seed, events, seeds > 0 ? 0 : budget - spent.count(), runUid);
+        total += o.events;
+        runs++;
+        std::printf("seed %llu: %ld events, %ld drops, %ld restarts\n", static_cast<unsigned long long>(seed), o.events,
+                    o.drops, o.restarts);
+        if (!o.finding.empty()) {
+            ADD_FAILURE() << o.finding;
+            break;
+        }
+    }
+    std::printf("%ld seeds from %llu, %ld events\n", runs, static_cast<unsigned long long>(first), total);
+    expectNothingOutside(snapshot, runUid);
+}
+
+} // namespace

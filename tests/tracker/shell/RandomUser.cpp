@@ -1,0 +1,1290 @@
+#include "RandomUser.h"
+
+#include "controls/KwCheckBox.h"
+#include "controls/KwListBox.h"
+#include "controls/KwListBoxFileBrowser.h"
+#include "controls/KwRadioGroup.h"
+#include "controls/KwStaticText.h"
+#include "core/KwContainer.h"
+#include "core/KwScreen.h"
+#include "dialogs/DialogFileSelector.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "disk/SectionDiskMenu.h"
+#include "document/ModuleEditor.h"
+#include "document/UndoHistory.h"
+#include "document/UndoStackEntry.h"
+#include "input/KeyTranslation.h"
+#include "instrument/EnvelopeEditor.h"
+#include "instrument/SectionInstruments.h"
+#include "mixer/MasterMixer.h"
+#include "module/XModule.h"
+#include "panels/KwModalDialog.h"
+#include "pattern/PatternEditor.h"
+#include "playback/PlayerController.h"
+#include "playback/PlayerMaster.h"
+#include "playback/RecorderLogic.h"
+#include "sample/SampleEditor.h"
+#include "sample/SampleEditorControl.h"
+#include "sample/SectionSamples.h"
+#include "sdl/SDLEventLoop.h"
+#include "shell/Tracker.h"
+#include "shell/dialogs/DialogChannelSelector.h"
+#include "support/DeviceFrame.h"
+#include "support/PngWriter.h"
+#include "support/TrackerRig.h"
+#include "system/KwMutex.h"
+#include "system/System.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <unistd.h>
+
+namespace zt_test {
+
+namespace {
+
+// splitmix64: the same numbers on every machine.
+class Random
+{
+public:
+    explicit Random(std::uint64_t seed) : state(seed) {}
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int range(int low, int high) { return low + below(high - low + 1); }
+    bool chance(int perThousand) { return below(1000) < perThousand; }
+
+private:
+    std::uint64_t state;
+};
+
+kw_uint32 clockNow = 1000;
+kw_uint32 readClock()
+{
+    return clockNow;
+}
+
+struct Key
+{
+    SDLKey symbol;
+    Uint16 plain, shifted;
+};
+
+std::vector<Key> keyTable()
+{
+    std::vector<Key> keys;
+    for (int c = 'a'; c <= 'z'; c++)
+        keys.push_back({static_cast<SDLKey>(c), static_cast<Uint16>(c), static_cast<Uint16>(c - 'a' + 'A')});
+    const char* shiftedDigits = ")!@#$%^&*(";
+    for (int c = '0'; c <= '9'; c++)
+        keys.push_back({static_cast<SDLKey>(c), static_cast<Uint16>(c), static_cast<Uint16>(shiftedDigits[c - '0'])});
+    // A slash typed into a name field would name another folder: the key
+    // comes without its character.
+    const Key others[] = {{SDLK_MINUS, '-', '_'},
+                          {SDLK_EQUALS, '=', '+'},
+                          {SDLK_LEFTBRACKET, '[', '{'},
+                          {SDLK_RIGHTBRACKET, ']', '}'},
+                          {SDLK_SEMICOLON, ';', ':'},
+                          {SDLK_QUOTE, '\'', '"'},
+                          {SDLK_COMMA, ',', '<'},
+                          {SDLK_PERIOD, '.', '>'},
+                          {SDLK_SLASH, 0, '?'},
+                          {SDLK_BACKSLASH, '\\', '|'},
+                          {SDLK_BACKQUOTE, '`', '~'},
+                          {SDLK_SPACE, ' ', ' '},
+                          {SDLK_RETURN, 13, 13},
+                          {SDLK_ESCAPE, 27, 27},
+                          {SDLK_TAB, 9, 9},
+                          {SDLK_BACKSPACE, 8, 8},
+                          {SDLK_DELETE, 127, 127},
+                          {SDLK_INSERT, 0, 0},
+                          {SDLK_HOME, 0, 0},
+                          {SDLK_END, 0, 0},
+                          {SDLK_PAGEUP, 0, 0},
+                          {SDLK_PAGEDOWN, 0, 0},
+                          {SDLK_UP, 0, 0},
+                          {SDLK_DOWN, 0, 0},
+                          {SDLK_LEFT, 0, 0},
+                          {SDLK_RIGHT, 0, 0},
+                          {SDLK_KP0, '0', '0'},
+                          {SDLK_KP1, '1', '1'},
+                          {SDLK_KP5, '5', '5'},
+                          {SDLK_KP9, '9', '9'},
+                          {SDLK_KP_PLUS, '+', '+'},
+                          {SDLK_KP_MINUS, '-', '-'},
+                          {SDLK_KP_MULTIPLY, '*', '*'},
+                          {SDLK_KP_DIVIDE, 0, 0},
+                          {SDLK_KP_ENTER, 13, 13},
+                          {SDLK_KP_PERIOD, '.', '.'},
+                          {SDLK_RCTRL, 0, 0},
+                          {SDLK_RALT, 0, 0},
+                          {SDLK_LALT, 0, 0},
+                          {SDLK_RSHIFT, 0, 0}};
+    keys.insert(keys.end(), std::begin(others), std::end(others));
+    for (int f = 0; f < 12; f++)
+        keys.push_back({static_cast<SDLKey>(SDLK_F1 + f), 0, 0});
+    return keys;
+}
+
+const size_t journalRecord = 240;
+const long journalSlots = 64;
+
+bool inside(const std::string& path, const std::string& folder)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p == folder || p.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+std::string text(const KwString& s)
+{
+    return s.getStrBuffer() != nullptr ? s.getStrBuffer() : "";
+}
+
+// A name as it reads: trailing blanks show as nothing.
+std::string shownName(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::string hex(kw_int32 value, int digits)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*X", digits, static_cast<unsigned>(value));
+    return buffer;
+}
+
+class RandomUser
+{
+public:
+    explicit RandomUser(const RandomSession& s)
+        : session(s), random(s.seed), keys(keyTable()), started(std::chrono::steady_clock::now())
+    {
+        KwPlatformState& state = KwPlatform::state();
+        state = KwPlatformState();
+        state.timerMutex = new KwMutex();
+        state.globalMutex = new KwMutex();
+        KwPlatform::resetInputState();
+        KeyTranslation::setStandardKeyboard(true);
+        KeyTranslation::setScanCodeSource(KeyTranslation::ScanCodesFromX11);
+        KeyTranslation::setOrientation(KwDisplayDevice::ORIENTATION_NORMAL);
+        KeyTranslation::installKeyModifierQuery();
+        SDL_SetModState(KMOD_NONE);
+        clockNow = 1000;
+        KwSetTickSource(readClock);
+        KwSetModalLoopStep(modalLoopStep, this);
+        if (!session.journal.empty())
+            journalFd = open(session.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+
+    ~RandomUser()
+    {
+        KwSetModalLoopStep(nullptr, nullptr);
+        program.reset();
+        KwPlatformState& state = KwPlatform::state();
+        delete state.globalMutex;
+        delete state.timerMutex;
+        state = KwPlatformState();
+        setKeyModifierQuery(nullptr);
+        KwSetTickSource(nullptr);
+        if (journalFd >= 0)
+            close(journalFd);
+    }
+
+    RandomUser(const RandomUser&) = delete;
+    RandomUser& operator=(const RandomUser&) = delete;
+
+    RandomSessionResult run()
+    {
+        start();
+        while (result.finding.empty() && !outOfBounds()) {
+            playedBefore = player().isPlaying();
+            oneEvent();
+            if (result.finding.empty())
+                afterEvent();
+        }
+        return result;
+    }
+
+private:
+    // --- The program -------------------------------------------------------
+
+    Tracker& tracker() { return *program->tracker; }
+    KwScreen& screen() { return program->screen; }
+    ModuleEditor& document() { return *program->tracker->moduleEditor; }
+    PlayerController& player() { return *program->tracker->playerController; }
+
+    // As the platform starts it: in the run's folder, with the configuration
+    // the last run wrote.
+    void start()
+    {
+        if (chdir(session.workingDirectory.c_str()) != 0)
+            fail("the run's folder cannot be entered");
+        program.reset(new TrackerRig(320, 240, 32, false));
+        if (!configuration.empty()) {
+            std::ofstream out(program->home.configFile(), std::ios::binary);
+            out << configuration;
+        }
+        KwPlatformState& state = KwPlatform::state();
+        KwPlatform::resetInputState();
+        state.application = program->tracker;
+        state.screen = &program->screen;
+        {
+            KwMutexLocker hold(*state.globalMutex);
+            program->startUp();
+        }
+        audioRunning = false;
+        takeAudio();
+        if (!session.files.empty() && random.chance(300)) {
+            // A file named on the command line, and the Return the platform
+            // sends after it.
+            const std::string file =
+                session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
+            note("start with " + file.substr(session.workingDirectory.size() + 1));
+            KwString path(file.c_str());
+            KwString* payload = &path;
+            KwEvent drop(evFileDropped, &payload, sizeof payload);
+            RaiseEventSerialized(&drop);
+            KwKeyData key = {VK_RETURN, 0, 0};
+            KwEvent enter(evKeyPress, &key, sizeof key);
+            RaiseEventSerialized(&enter);
+            takeAudio();
+        }
+        leftHeld = rightHeld = false;
+        heldKeys.clear();
+        modifiers = KMOD_NONE;
+        SDL_SetModState(KMOD_NONE);
+    }
+
+    // After the platform's loop ended: the configuration is kept for the
+    // next start, the application goes first, then the screen.
+    void end()
+    {
+        std::ifstream in(program->home.configFile(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        configuration = bytes.str();
+        KwPlatformState& state = KwPlatform::state();
+        {
+            KwMutexLocker hold(*state.globalMutex);
+            state.application = nullptr;
+            state.screen = nullptr;
+            program.reset();
+        }
+        result.restarts++;
+    }
+
+    // The test thread is the audio thread: whenever the program starts the
+    // mixer, the device is stopped again and the buffers are mixed here.
+    void takeAudio()
+    {
+        MasterMixer* mixer = tracker().playerMaster->getMasterMixer();
+        if (mixer->isPlaying()) {
+            tracker().playerMaster->stop(false);
+            audioRunning = true;
+        }
+        if (!mixer->isInitialized())
+            audioRunning = false;
+    }
+
+    void mixTick()
+    {
+        MasterMixer* mixer = tracker().playerMaster->getMasterMixer();
+        if (!audioRunning || !mixer->isInitialized() || mixer->getBufferSize() == 0)
+            return;
+        const kw_uint32 frames = mixer->getBufferSize();
+        out.assign(2 * frames, 0);
+        const kw_uint32 packets = frames >= 882 ? 1 : (882 + frames - 1) / frames;
+        for (kw_uint32 i = 0; i < packets; i++)
+            mixer->mixerHandler(out.data());
+    }
+
+    bool outOfBounds()
+    {
+        if (session.maxEvents > 0 && result.events >= session.maxEvents)
+            return true;
+        if (session.seconds > 0) {
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
+            if (spent.count() >= session.seconds)
+                return true;
+        }
+        return false;
+    }
+
+    void note(const std::string& what)
+    {
+        const long index = result.events;
+        if (session.verbose)
+            std::fprintf(stderr, "[%ld] %s\n", index, what.c_str());
+        if (journalFd < 0)
+            return;
+        char record[journalRecord];
+        std::memset(record, ' ', sizeof record);
+        const int n = std::snprintf(record, sizeof record, "%010ld %s", index, what.c_str());
+        if (n > 0 && static_cast<size_t>(n) < sizeof record)
+            record[n] = ' ';
+        record[sizeof record - 1] = '\n';
+        const off_t at = static_cast<off_t>((index % journalSlots) * static_cast<long>(journalRecord));
+        if (pwrite(journalFd, record, sizeof record, at) < 0)
+            return;
+    }
+
+    void fail(const std::string& what)
+    {
+        if (!result.finding.empty())
+            return;
+        result.finding = "seed " + std::to_string(session.seed) + ", event " + std::to_string(result.events - 1) +
+                         " (" + lastEvent + "): " + what;
+        if (program && !session.frame.empty()) {
+            program->screen.paint();
+            zt_png::writePng(session.frame, 320, 240, frameRgb(program->device));
+        }
+    }
+
+    // --- Input as the platform shapes it --------------------------------------
+
+    void passTime(int milliseconds) { clockNow += static_cast<kw_uint32>(milliseconds); }
+
+    void tick()
+    {
+        passTime(20);
+        SDL_UserEvent tickEvent;
+        std::memset(&tickEvent, 0, sizeof tickEvent);
+        tickEvent.code = KwPlatform::UserTimerTick;
+        processSDLUserEvents(tickEvent);
+        heldTicks++;
+        if ((leftHeld || rightHeld) && heldTicks >= KwPlatform::repeatDelayTicks) {
+            SDL_UserEvent repeat;
+            std::memset(&repeat, 0, sizeof repeat);
+            repeat.code = leftHeld ? KwPlatform::UserLeftRepeat : KwPlatform::UserRightRepeat;
+            repeat.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(pointer.x));
+            repeat.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(pointer.y));
+            processSDLUserEvents(repeat);
+        }
+        if (program)
+            mixTick();
+    }
+
+    void ticks(int n)
+    {
+        for (int i = 0; i < n && program; i++)
+            tick();
+    }
+
+    void sendKey(bool down, SDLKey symbol, Uint16 character)
+    {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = symbol;
+        e.key.keysym.mod = modifiers;
+        e.key.keysym.unicode = down ? character : 0;
+        processSDLEvents(e);
+    }
+
+    void pressModifiers(SDLMod mod)
+    {
+        const struct
+        {
+            SDLMod bit;
+            SDLKey key;
+        } all[] = {{KMOD_LSHIFT, SDLK_LSHIFT}, {KMOD_LCTRL, SDLK_LCTRL}, {KMOD_LALT, SDLK_LALT}};
+        for (const auto& m : all) {
+            if (!(mod & m.bit))
+                continue;
+            modifiers = static_cast<SDLMod>(modifiers | m.bit);
+            SDL_SetModState(modifiers);
+            sendKey(true, m.key, 0);
+        }
+    }
+
+    void releaseModifiers()
+    {
+        const struct
+        {
+            SDLMod bit;
+            SDLKey key;
+        } all[] = {{KMOD_LALT, SDLK_LALT}, {KMOD_LCTRL, SDLK_LCTRL}, {KMOD_LSHIFT, SDLK_LSHIFT}};
+        for (const auto& m : all) {
+            if (!(modifiers & m.bit))
+                continue;
+            sendKey(false, m.key, 0);
+            modifiers = static_cast<SDLMod>(modifiers & ~m.bit);
+            SDL_SetModState(modifiers);
+        }
+    }
+
+    SDLMod randomModifiers(int perThousand)
+    {
+        if (!random.chance(perThousand))
+            return KMOD_NONE;
+        switch (random.below(7)) {
+        case 0:
+        case 1: return KMOD_LSHIFT;
+        case 2: return KMOD_LCTRL;
+        case 3: return KMOD_LALT;
+        case 4: return static_cast<SDLMod>(KMOD_LCTRL | KMOD_LSHIFT);
+        case 5: return static_cast<SDLMod>(KMOD_LCTRL | KMOD_LALT);
+        default: return static_cast<SDLMod>(KMOD_LALT | KMOD_LSHIFT);
+        }
+    }
+
+    void button(bool down, int which, const KwPoint& at)
+    {
+        pointer = at;
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = static_cast<Uint8>(which);
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<Uint16>(at.x);
+        e.button.y = static_cast<Uint16>(at.y);
+        if (which == SDL_BUTTON_LEFT || which == SDL_BUTTON_RIGHT) {
+            bool& held = which == SDL_BUTTON_LEFT ? leftHeld : rightHeld;
+            held = down;
+            heldTicks = 0;
+        }
+        processSDLEvents(e);
+    }
+
+    void motion(const KwPoint& at)
+    {
+        pointer = at;
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<Uint16>(at.x);
+        e.motion.y = static_cast<Uint16>(at.y);
+        e.motion.state = static_cast<Uint8>(leftHeld ? SDL_BUTTON_LMASK : rightHeld ? SDL_BUTTON_RMASK : 0);
+        processSDLEvents(e);
+    }
+
+    // --- Where the user points ------------------------------------------------
+
+    // The controls a click may reach: those of the top menu or modal box
+    // when one is up, else every control on screen.
+    void collect(KwControl* c, std::vector<KwControl*>& into)
+    {
+        if (!c->isVisible())
+            return;
+        if (!c->isContainer()) {
+            into.push_back(c);
+            return;
+        }
+        const KwSimpleVector<KwControl>& children = static_cast<KwContainer*>(c)->getControls();
+        for (kw_int32 i = 0; i < children.size(); i++)
+            collect(children.get(i), into);
+    }
+
+    KwControl* activeArea()
+    {
+        if (screen().getNumContextMenuControls() > 0 && random.chance(850))
+            return screen().getLastContextMenuControl();
+        if (screen().getModalControl() != nullptr)
+            return screen().getModalControl();
+        return screen().getRootContainer();
+    }
+
+    KwPoint clampToScreen(KwPoint p)
+    {
+        p.x = p.x < 0 ? 0 : (p.x > 319 ? 319 : p.x);
+        p.y = p.y < 0 ? 0 : (p.y > 239 ? 239 : p.y);
+        return p;
+    }
+
+    KwPoint pointIn(const KwControl* c, bool centre)
+    {
+        const KwPoint at = c->getLocation();
+        const KwSize size = c->getSize();
+        if (centre || size.width <= 1 || size.height <= 1)
+            return clampToScreen(KwPoint(at.x + size.width / 2, at.y + size.height / 2));
+        return clampToScreen(KwPoint(at.x + random.below(size.width), at.y + random.below(size.height)));
+    }
+
+    // A control's point most of the time, else anywhere in the area.
+    KwPoint target(std::string& what)
+    {
+        KwControl* area = activeArea();
+        std::vector<KwControl*> controls;
+        collect(area, controls);
+        if (!controls.empty() && random.chance(800)) {
+            KwControl* c = controls[static_cast<size_t>(random.below(static_cast<int>(controls.size())))];
+            what = "control " + std::to_string(c->getID());
+            return pointIn(c, random.chance(500));
+        }
+        what = "spot";
+        if (area == screen().getRootContainer())
+            return KwPoint(random.below(320), random.below(240));
+        return pointIn(area, false);
+    }
+
+    std::string at(const KwPoint& p) const { return " at " + std::to_string(p.x) + "," + std::to_string(p.y); }
+
+    // --- Events ---------------------------------------------------------------
+
+    void begin(const std::string& what)
+    {
+        lastEvent = what;
+        note(what);
+        result.events++;
+        passTime(random.range(30, 900));
+    }
+
+    void click(int which, SDLMod mod)
+    {
+        std::string what;
+        const KwPoint p = target(what);
+        begin(std::string(which == SDL_BUTTON_LEFT ? "click " : "right click ") + what + at(p) +
+              (mod != KMOD_NONE ? " mod " + std::to_string(mod) : ""));
+        pressModifiers(mod);
+        button(true, which, p);
+        if (random.chance(300))
+            ticks(random.range(1, 4));
+        if (program)
+            button(false, which, p);
+        if (program)
+            releaseModifiers();
+    }
+
+    void doubleClick()
+    {
+        std::string what;
+        const KwPoint p = target(what);
+        begin("double click " + what + at(p));
+        for (int i = 0; i < 2 && program; i++) {
+            button(true, SDL_BUTTON_LEFT, p);
+            if (program)
+                button(false, SDL_BUTTON_LEFT, p);
+            passTime(60);
+        }
+    }
+
+    void drag()
+    {
+        std::string what;
+        const KwPoint from = target(what);
+        const int steps = random.range(1, 12);
+        const bool right = random.chance(100);
+        const SDLMod mod = randomModifiers(120);
+        begin(std::string(right ? "right drag " : "drag ") + what + at(from) + " steps " + std::to_string(steps));
+        pressModifiers(mod);
+        button(true, right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, from);
+        KwPoint p = from;
+        for (int i = 0; i < steps && program; i++) {
+            if (random.chance(700))
+                p = clampToScreen(KwPoint(p.x + random.range(-40, 40), p.y + random.range(-30, 30)));
+            else
+                p = KwPoint(random.below(320), random.below(240));
+            motion(p);
+            if (program && random.chance(400))
+                ticks(random.range(1, 3));
+        }
+        if (program)
+            button(false, right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, p);
+        if (program)
+            releaseModifiers();
+    }
+
+    void hold()
+    {
+        std::string what;
+        const KwPoint p = target(what);
+        const int n = random.range(10, 70);
+        begin("hold " + what + at(p) + " for " + std::to_string(n) + " ticks");
+        button(true, SDL_BUTTON_LEFT, p);
+        ticks(n);
+        if (program)
+            button(false, SDL_BUTTON_LEFT, p);
+    }
+
+    void wheel()
+    {
+        std::string what;
+        const KwPoint p = target(what);
+        const bool up = random.chance(500);
+        begin(std::string("wheel ") + (up ? "up " : "down ") + what + at(p));
+        const int which = up ? 4 : 5;
+        button(true, which, p);
+        if (program)
+            button(false, which, p);
+    }
+
+    void pointerMove()
+    {
+        const KwPoint p(random.below(320), random.below(240));
+        begin("move" + at(p));
+        motion(p);
+    }
+
+    const Key& randomKey()
+    {
+        // Note keys and the cursor keys are pressed most.
+        static const SDLKey favourites[] = {SDLK_q, SDLK_w, SDLK_e, SDLK_z, SDLK_x, SDLK_UP, SDLK_DOWN,
+                                            SDLK_LEFT, SDLK_RIGHT, SDLK_SPACE, SDLK_RETURN, SDLK_ESCAPE,
+                                            SDLK_TAB, SDLK_DELETE, SDLK_BACKSPACE};
+        if (random.chance(350)) {
+            const SDLKey wanted = favourites[random.below(static_cast<int>(std::size(favourites)))];
+            for (const Key& k : keys)
+                if (k.symbol == wanted)
+                    return k;
+        }
+        return keys[static_cast<size_t>(random.below(static_cast<int>(keys.size())))];
+    }
+
+    void key()
+    {
+        const Key& k = randomKey();
+        const SDLMod mod = randomModifiers(220);
+        const bool keepHeld = mod == KMOD_NONE && random.chance(80) && heldKeys.size() < 3;
+        const int repeats = random.chance(60) ? random.range(1, 8) : 0;
+        begin("key " + std::to_string(k.symbol) + (mod != KMOD_NONE ? " mod " + std::to_string(mod) : "") +
+              (keepHeld ? " held" : "") + (repeats > 0 ? " repeated " + std::to_string(repeats) : ""));
+        pressModifiers(mod);
+        const Uint16 character = (mod & KMOD_SHIFT) ? k.shifted : k.plain;
+        sendKey(true, k.symbol, (mod & (KMOD_CTRL | KMOD_ALT)) ? 0 : character);
+        for (int i = 0; i < repeats && program; i++) {
+            passTime(30);
+            sendKey(true, k.symbol, (mod & (KMOD_CTRL | KMOD_ALT)) ? 0 : character);
+        }
+        if (!program)
+            return;
+        if (keepHeld)
+            heldKeys.push_back(k);
+        else
+            sendKey(false, k.symbol, 0);
+        if (program)
+            releaseModifiers();
+    }
+
+    void releaseHeldKey()
+    {
+        const size_t i = static_cast<size_t>(random.below(static_cast<int>(heldKeys.size())));
+        const Key k = heldKeys[i];
+        heldKeys.erase(heldKeys.begin() + static_cast<long>(i));
+        begin("release key " + std::to_string(k.symbol));
+        sendKey(false, k.symbol, 0);
+    }
+
+    void type()
+    {
+        const int n = random.range(2, 10);
+        begin("type " + std::to_string(n) + " characters");
+        for (int i = 0; i < n && program; i++) {
+            const Key& k = keys[static_cast<size_t>(random.below(36))];
+            const bool upper = random.chance(200);
+            if (upper)
+                pressModifiers(KMOD_LSHIFT);
+            sendKey(true, k.symbol, upper ? k.shifted : k.plain);
+            if (program)
+                sendKey(false, k.symbol, 0);
+            if (program)
+                releaseModifiers();
+        }
+    }
+
+    void idle()
+    {
+        const int n = random.chance(100) ? random.range(50, 400) : random.range(1, 30);
+        begin("wait " + std::to_string(n) + " ticks");
+        ticks(n);
+    }
+
+    // What a load from the main screen does: with a box or menu up nothing
+    // can be loaded.
+    void dropFile()
+    {
+        if (session.files.empty() || screen().getModalControl() != nullptr ||
+            screen().getNumContextMenuControls() > 0)
+            return idle();
+        const std::string file = session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
+        begin("drop " + file.substr(session.workingDirectory.size() + 1));
+        result.drops++;
+        // Playing now and still when the load begins (a question first may
+        // take a while, in which a song can end).
+        const bool wasPlaying = player().isPlaying() && !player().isPlayingRowOnly();
+        tracker().loadWasPlaying = false;
+        const bool song = file.find("/songs/") != std::string::npos;
+        KwString path(file.c_str());
+        KwString* payload = &path;
+        KwEvent drop(evFileDropped, &payload, sizeof payload);
+        RaiseEventSerialized(&drop);
+        if (!program || !result.finding.empty())
+            return;
+        const bool chooserWaits = dynamic_cast<DialogChannelSelector*>(tracker().dialog) != nullptr &&
+                                  tracker().dialog->isShown();
+        if (wasPlaying && tracker().loadWasPlaying && !chooserWaits && !player().isPlaying())
+            fail("the song stopped for good after a file was loaded while it played");
+        if (song && songWasLoaded(file))
+            checkNoUndoSteps();
+    }
+
+    // The dropped song became the document: saved, without a box up.
+    bool songWasLoaded(const std::string& file)
+    {
+        if (document().hasChanged() || screen().getModalControl() != nullptr)
+            return false;
+        const std::string name = text(document().getModuleFileNameFull());
+        const std::string stem = file.substr(0, file.rfind('.'));
+        return name.compare(0, stem.size() + 1, stem + ".") == 0;
+    }
+
+    void closeWindow()
+    {
+        begin("close the window");
+        exitSDLEventLoop(false);
+        if (KwPlatform::state().done)
+            restart();
+    }
+
+    void restart()
+    {
+        KwPlatform::state().done = false;
+        note("the program ends and starts again");
+        end();
+        start();
+    }
+
+    void oneEvent()
+    {
+        if (!heldKeys.empty() && random.chance(250))
+            return releaseHeldKey();
+        const int r = random.below(1000);
+        if (r < 300)
+            click(SDL_BUTTON_LEFT, randomModifiers(60));
+        else if (r < 350)
+            click(SDL_BUTTON_RIGHT, KMOD_NONE);
+        else if (r < 390)
+            doubleClick();
+        else if (r < 490)
+            drag();
+        else if (r < 510)
+            hold();
+        else if (r < 530)
+            wheel();
+        else if (r < 545)
+            pointerMove();
+        else if (r < 790)
+            key();
+        else if (r < 830)
+            type();
+        else if (r < 900)
+            idle();
+        else if (r < 997)
+            dropFile();
+        else
+            closeWindow();
+    }
+
+    // --- Panels that wait for an answer -----------------------------------------
+
+    static bool modalLoopStep(KwScreen*, KwDialogBase* dialog, void* context)
+    {
+        return static_cast<RandomUser*>(context)->answer(dialog);
+    }
+
+    // One event of the user's inside the panel; false ends the wait as a
+    // cancelled one.
+    bool answer(KwDialogBase* dialog)
+    {
+        if (dialog != modalDialog) {
+            modalDialog = dialog;
+            modalSteps = 0;
+            modalPatience = random.range(1, 40);
+        }
+        modalSteps++;
+        if (!result.finding.empty() || outOfBounds() || modalSteps > 80)
+            return false;
+        confine(dialog);
+        DialogFileSelector* selector = fileSelector(dialog);
+        if (selector != nullptr && !session.files.empty() && random.chance(150)) {
+            // The user picks one of the files the run brought.
+            const std::string file =
+                session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
+            begin("choose " + file.substr(session.workingDirectory.size() + 1) + " in the panel");
+            selector->gotoPath(KwString(file.substr(0, file.rfind('/') + 1).c_str()));
+            selector->setCurrentEditFileName(KwString(file.substr(file.rfind('/') + 1).c_str()));
+            KwControl* ok = dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay);
+            if (ok != nullptr) {
+                const KwPoint p = pointIn(ok, true);
+                button(true, SDL_BUTTON_LEFT, p);
+                button(false, SDL_BUTTON_LEFT, p);
+            }
+        } else if (modalSteps > modalPatience && random.chance(300)) {
+            begin("escape in the panel");
+            sendKey(true, SDLK_ESCAPE, 27);
+            sendKey(false, SDLK_ESCAPE, 0);
+        } else {
+            const int r = random.below(1000);
+            if (r < 550)
+                click(SDL_BUTTON_LEFT, KMOD_NONE);
+            else if (r < 600)
+                doubleClick();
+            else if (r < 650)
+                drag();
+            else if (r < 880)
+                key();
+            else if (r < 940)
+                type();
+            else
+                idle();
+        }
+        confine(dialog);
+        if (session.verbose)
+            std::fprintf(stderr, "      in the panel: playing %d suspended %d\n", player().isPlaying(),
+                         player().isSuspended());
+        return true;
+    }
+
+    static DialogFileSelector* fileSelector(KwDialogBase* dialog)
+    {
+        KwMessageBoxContainer* box = dialog != nullptr ? dialog->getMessageBoxContainer() : nullptr;
+        if (box == nullptr || box->getControlByID(DialogFileSelector::FieldName) == nullptr ||
+            box->getControlByID(DialogFileSelector::ListFiles) == nullptr)
+            return nullptr;
+        return static_cast<DialogFileSelector*>(dialog);
+    }
+
+    // The file panels and the disk menu never stay outside the run's folder,
+    // nor the working directory they make current.
+    void confine(KwDialogBase* dialog)
+    {
+        const std::string home = session.workingDirectory + "/";
+        if (DialogFileSelector* selector = fileSelector(dialog)) {
+            if (!inside(text(selector->getFileList()->getCurrentPathAsString()), session.folder))
+                selector->gotoPath(KwString(home.c_str()));
+        }
+        if (program && tracker().sectionDiskMenu != nullptr &&
+            !inside(text(tracker().sectionDiskMenu->getCurrentPath()), session.folder))
+            tracker().sectionDiskMenu->setCurrentPath(KwString(home.c_str()), true);
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) == nullptr || !inside(cwd, session.folder)) {
+            if (chdir(session.workingDirectory.c_str()) != 0)
+                fail("the run's folder cannot be entered");
+        }
+    }
+
+    // --- After every event -------------------------------------------------------
+
+    void afterEvent()
+    {
+        if (program && program->device.shutDownRequested) {
+            // The platform's loop asks the application once the screen
+            // asked to shut down.
+            program->device.shutDownRequested = false;
+            exitSDLEventLoop(false);
+            if (KwPlatform::state().done)
+                restart();
+        }
+        if (!program)
+            start();
+        takeAudio();
+        modalDialog = nullptr;
+        confine(nullptr);
+        if (session.verbose) {
+            KwControl* modal = screen().getModalControl();
+            std::string caption;
+            if (modal != nullptr && modal->isContainer()) {
+                KwMessageBoxContainer* box = dynamic_cast<KwMessageBoxContainer*>(modal);
+                if (box != nullptr) {
+                    caption = text(box->getCaption());
+                    KwControl* line = box->getControlByID(1);
+                    if (line != nullptr && dynamic_cast<KwStaticText*>(line) != nullptr)
+                        caption += ": " + text(static_cast<KwStaticText*>(line)->getText());
+                }
+            }
+            const TXMPattern* shownPattern = tracker().getPatternEditor()->getPattern();
+            unsigned sum = 0;
+            for (int p = 0; p < document().getModule()->header.patnum; p++) {
+                const TXMPattern& pat = document().getModule()->phead[p];
+                if (pat.patdata != nullptr)
+                    for (zp_uint32 i = 0; i < static_cast<zp_uint32>(pat.rows) * pat.channum * pat.getCellSize(); i++)
+                        sum = sum * 31 + pat.patdata[i];
+            }
+            std::fprintf(stderr,
+                         "      playing %d pattern %d suspended %d modal %d \"%s\" undo %d/%d shows %ld cells %08x\n",
+                         player().isPlaying(), player().isPlayingPattern(), player().isSuspended(), modal != nullptr,
+                         caption.c_str(), tracker().getPatternEditor()->canUndo(),
+                         tracker().getSampleEditor()->canUndo(),
+                         shownPattern != nullptr ? static_cast<long>(shownPattern - document().getModule()->phead) : -1L,
+                         sum);
+        }
+        if (result.finding.empty())
+            check();
+    }
+
+    // --- The checks ------------------------------------------------------------
+
+    void check()
+    {
+        checkSelection();
+        if (result.finding.empty())
+            checkSamplesSection();
+        if (result.finding.empty())
+            checkInstrumentsSection();
+        if (result.finding.empty())
+            checkPlayer();
+        if (result.finding.empty())
+            checkUndoSteps();
+    }
+
+    // The selected instrument and sample exist, and every view agrees on them.
+    void checkSelection()
+    {
+        Tracker& t = tracker();
+        ModuleEditor& doc = document();
+        const kw_int32 instruments = doc.getModule()->header.insnum;
+        const kw_int32 selected = t.listBoxInstruments->getSelectedIndex();
+        const kw_int32 slot = t.listBoxSamples->getSelectedIndex();
+        if (instruments < 1)
+            return fail("the song has no instrument");
+        if (t.listBoxInstruments->getNumItems() != instruments)
+            return fail("the instrument list shows " + std::to_string(t.listBoxInstruments->getNumItems()) +
+                        " instruments of " + std::to_string(instruments));
+        if (selected < 0 || selected >= instruments)
+            return fail("the selected instrument " + std::to_string(selected + 1) + " does not exist");
+        if (slot < 0 || slot >= ModuleEditor::SlotsPerInstrument || t.listBoxSamples->getNumItems() != 16)
+            return fail("the selected sample " + std::to_string(slot) + " does not exist");
+        if (doc.currentInstrumentIndex != selected)
+            return fail("the document's instrument " + std::to_string(doc.currentInstrumentIndex + 1) +
+                        " is not the list's " + std::to_string(selected + 1));
+        if (doc.currentSampleIndex != slot)
+            return fail("the document's sample " + std::to_string(doc.currentSampleIndex) + " is not the list's " +
+                        std::to_string(slot));
+        const kw_int32 patternInstrument = t.getPatternEditor()->getCurrentInstrument();
+        if (patternInstrument != selected + 1)
+            return fail("the pattern editor writes instrument " + std::to_string(patternInstrument) +
+                        " while the list shows " + std::to_string(selected + 1));
+        if (!t.listBoxInstruments->isEditing()) {
+            for (kw_int32 i = 0; i < instruments; i++) {
+                char name[32] = {};
+                doc.getInstrumentName(i, name, 22);
+                if (shownName(text(*t.listBoxInstruments->getItem(i))) != shownName(name))
+                    return fail("the instrument list shows \"" + text(*t.listBoxInstruments->getItem(i)) +
+                                "\" for instrument " + std::to_string(i + 1) + " \"" + name + "\"");
+            }
+        }
+        if (!t.listBoxSamples->isEditing()) {
+            for (kw_int32 i = 0; i < ModuleEditor::SlotsPerInstrument; i++) {
+                char name[32] = {};
+                doc.getSampleName(selected, i, name, 22);
+                if (shownName(text(*t.listBoxSamples->getItem(i))) != shownName(name))
+                    return fail("the sample list shows \"" + text(*t.listBoxSamples->getItem(i)) + "\" for sample " +
+                                std::to_string(i) + " \"" + name + "\"");
+            }
+        }
+        const zp_sint32 pattern = doc.currentPatternIndex;
+        if (pattern < 0 || pattern > 255 || t.getPatternEditor()->getPattern() != &doc.getModule()->phead[pattern])
+            return fail("the pattern editor shows another pattern than the document's " + std::to_string(pattern));
+    }
+
+    TXMSample* currentSample()
+    {
+        ModuleEditor& doc = document();
+        ModuleEditor::EditorInstrument* info = doc.getInstrumentInfo(tracker().listBoxInstruments->getSelectedIndex());
+        if (info == nullptr)
+            return nullptr;
+        return &doc.getModule()->smp[info->usedSamples[tracker().listBoxSamples->getSelectedIndex()]];
+    }
+
+    bool boxUp()
+    {
+        return tracker().messageBoxContainer != nullptr &&
+               screen().getModalControl() == static_cast<KwControl*>(tracker().messageBoxContainer);
+    }
+
+    void checkSamplesSection()
+    {
+        SectionSamples* section = tracker().sectionSamples;
+        if (section == nullptr || !section->isVisible() || boxUp())
+            return;
+        SampleEditor* editor = tracker().getSampleEditor();
+        TXMSample* sample = currentSample();
+        if (editor->getSample() != sample)
+            return fail("the sample editor holds another sample than the selected one");
+        KwContainer* c = section->getSectionContainer();
+        auto shown = [&](kw_int32 id) { return text(static_cast<KwStaticText*>(c->getControlByID(id))->getText()); };
+        const std::string length = text(section->offsetText(sample->samplen));
+        if (shown(SectionSamples::TextLength) != length)
+            return fail("the samples section shows length " + shown(SectionSamples::TextLength) + " for " + length);
+        const kw_int32 depth = static_cast<KwRadioGroup*>(c->getControlByID(SectionSamples::RadioBitDepth))->getChoice();
+        if (depth != (editor->is16Bit() ? 1 : 0))
+            return fail("the samples section shows the other bit depth");
+        const kw_int32 loop = static_cast<KwRadioGroup*>(c->getControlByID(SectionSamples::RadioLoopType))->getChoice();
+        if (loop != (editor->getLoopType() & 3))
+            return fail("the samples section shows loop type " + std::to_string(loop) + " for " +
+                        std::to_string(editor->getLoopType() & 3));
+        if (!section->isShowingRangeOffsets()) {
+            const std::string start = text(section->offsetText(static_cast<kw_uint32>(editor->getRepeatStart())));
+            const std::string span = text(section->offsetText(static_cast<kw_uint32>(editor->getRepeatLength())));
+            if (shown(SectionSamples::TextRepeat) != start || shown(SectionSamples::TextReplen) != span)
+                return fail("the samples section shows the loop " + shown(SectionSamples::TextRepeat) + "/" +
+                            shown(SectionSamples::TextReplen) + " for " + start + "/" + span);
+        }
+        const bool undoShown = static_cast<KwButton*>(c->getControlByID(SectionSamples::ButtonUndo))->isClickable();
+        if (undoShown != editor->canUndo())
+            return fail(std::string("the samples section's Undo is ") + (undoShown ? "on" : "off") +
+                        " while the editor " + (editor->canUndo() ? "can" : "cannot") + " undo");
+    }
+
+    void checkInstrumentsSection()
+    {
+        SectionInstruments* section = tracker().sectionInstruments;
+        if (section == nullptr || !section->isVisible() || boxUp())
+            return;
+        ModuleEditor& doc = document();
+        const kw_int32 instrument = tracker().listBoxInstruments->getSelectedIndex();
+        const kw_int32 slot = tracker().listBoxSamples->getSelectedIndex();
+        KwContainer* c = section->getSectionContainer();
+        auto shown = [&](kw_int32 id) { return text(static_cast<KwStaticText*>(c->getControlByID(id))->getText()); };
+        const kw_int32 kind = section->getCurrentEnvelopeType();
+        const zp_sint32 index = doc.getEnvelopeIndex(instrument, slot, kind);
+        TEnvelope* envelope = index < 0 ? nullptr : doc.getModule()->getEnvelope(kind, static_cast<zp_uint32>(index));
+        EnvelopeEditor* editor = tracker().getEnvelopeEditor();
+        if (editor->getEnvelope() != envelope)
+            return fail("the envelope editor holds another envelope than the selected instrument's");
+        const bool on = static_cast<KwCheckBox*>(c->getControlByID(SectionInstruments::CheckBoxEnvelope))->isChecked();
+        if (on != (envelope != nullptr && (envelope->type & 1) != 0))
+            return fail(std::string("the envelope's \"On\" is ") + (on ? "ticked" : "clear") + " for an envelope " +
+                        (on ? "that is off" : "that is on"));
+        TXMSample* sample = currentSample();
+        if (tracker().getSampleEditor()->getSample() != sample)
+            return fail("the instruments section shows another sample than the selected one");
+        const std::string volume = hex(sample->vol * 64 / 255, 2);
+        if (shown(SectionInstruments::TextVolume) != volume)
+            return fail("the instruments section shows volume " + shown(SectionInstruments::TextVolume) + " for " +
+                        volume);
+        ModuleEditor::EditorInstrument* info = doc.getInstrumentInfo(instrument);
+        const kw_uint32 fadeout = info->fadeout;
+        const std::string fade = fadeout < static_cast<kw_uint32>(SectionInstruments::FadeoutCut)
+                                     ? hex(static_cast<kw_int32>(fadeout), 3)
+                                     : std::string("cut");
+        if (shown(SectionInstruments::TextFadeout) != fade)
+            return fail("the instruments section shows fade-out " + shown(SectionInstruments::TextFadeout) + " for " +
+                        fade);
+    }
+
+    void checkPlayer()
+    {
+        if (screen().getModalControl() == nullptr && player().isSuspended())
+            fail("the player stays suspended with nothing waiting for an answer");
+    }
+
+    // --- Undo steps --------------------------------------------------------------
+
+    // The state an undo stack says its object is in: the snapshot after the
+    // current step. Null when the stack holds nothing.
+    template<class Entry>
+    static const Entry* stateOf(const KwUndoStack<Entry>* stack)
+    {
+        if (stack == nullptr || stack->curIndex + 1 > stack->topIndex || stack->curIndex + 1 < 0)
+            return nullptr;
+        return stack->stack[stack->curIndex + 1];
+    }
+
+    static bool samePattern(const PatternUndoStackEntry& step, const TXMPattern& pattern)
+    {
+        const PatternUndoStackEntry now(pattern, 0, 0, 0, nullptr);
+        const TXMPattern& a = step.getPattern();
+        const TXMPattern& b = now.getPattern();
+        return a.rows == b.rows && a.channum == b.channum && a.effnum == b.effnum && a.len == b.len &&
+               (a.len == 0 || std::memcmp(a.patdata, b.patdata, a.len) == 0);
+    }
+
+    static std::string difference(const PatternUndoStackEntry& step, const TXMPattern& pattern)
+    {
+        const PatternUndoStackEntry now(pattern, 0, 0, 0, nullptr);
+        const TXMPattern& a = step.getPattern();
+        const TXMPattern& b = now.getPattern();
+        std::ostringstream d;
+        d << "step: " << a.rows << " rows, " << int(a.channum) << " channels, " << int(a.effnum) << " effects, "
+          << a.len << " bytes; now: " << b.rows << ", " << int(b.channum) << ", " << int(b.effnum) << ", " << b.len;
+        return d.str();
+    }
+
+    static std::string difference(const KwUndoStack<SampleUndoStackEntry>& stack, const TXMSample& sample)
+    {
+        const SampleUndoStackEntry& step = *stateOf(&stack);
+        const SampleUndoStackEntry now(sample, 0, 0, nullptr);
+        std::ostringstream d;
+        d << "steps " << stack.curIndex << "/" << stack.topIndex << "; step: " << step.getSampLen() << " frames, type "
+          << int(step.getType()) << ", sum " << step.getCheckSum() << "; now: " << now.getSampLen() << ", "
+          << int(now.getType()) << ", " << now.getCheckSum();
+        return d.str();
+    }
+
+    // The sample's own values, whatever loop guard stands in the data.
+    static bool sameSample(const SampleUndoStackEntry& step, const TXMSample& sample)
+    {
+        if (step.getSampLen() != sample.samplen || (step.getType() & 0x10) != (sample.type & 0x10))
+            return false;
+        if (step.getBuffer() == nullptr || sample.sample == nullptr)
+            return step.getBuffer() == sample.sample || step.getSampLen() == 0;
+        TXMSample held = TXMSample();
+        held.samplen = step.getSampLen();
+        held.type = step.getType();
+        held.sample = const_cast<zp_ubyte*>(step.getBuffer());
+        for (zp_uint32 i = 0; i < sample.samplen; i++)
+            if (held.getSampleValue(i) != sample.getSampleValue(i))
+                return false;
+        return true;
+    }
+
+    // Every undo step is one that applies to what its object holds now: a
+    // step taken of another song's data (or of data something else replaced)
+    // would put that data back. Live recording writes without steps by
+    // design, so patterns the song played over are left out until their
+    // steps agree again.
+    void checkUndoSteps()
+    {
+        XModule* module = document().getModule();
+        PatternEditor* patterns = tracker().getPatternEditor();
+        if (playedBefore || player().isPlaying())
+            recordedPatterns.assign(256, true);
+        auto patternChecked = [&](const TXMPattern* key, const KwUndoStack<PatternUndoStackEntry>* stack) {
+            const PatternUndoStackEntry* state = stateOf(stack);
+            if (state == nullptr || key == nullptr || key->patdata == nullptr)
+                return true;
+            const long index = key - module->phead;
+            if (samePattern(*state, *key)) {
+                if (index >= 0 && index < static_cast<long>(recordedPatterns.size()))
+                    recordedPatterns[static_cast<size_t>(index)] = false;
+                return true;
+            }
+            return index >= 0 && index < static_cast<long>(recordedPatterns.size()) &&
+                   recordedPatterns[static_cast<size_t>(index)];
+        };
+        if (!patternChecked(patterns->getPattern(), patterns->getUndoStack()))
+            return fail("the pattern editor's undo step for pattern " +
+                        std::to_string(patterns->getPattern() - module->phead) +
+                        " would put back cells it no longer holds (" +
+                        difference(*stateOf(patterns->getUndoStack()), *patterns->getPattern()) + ")");
+        const UndoHistory<TXMPattern*, PatternUndoStackEntry>* patternHistory = patterns->getUndoHistory();
+        for (kw_int32 i = 0; i < patternHistory->getNumEntries(); i++) {
+            const auto& e = patternHistory->getEntry(i);
+            if (!patternChecked(e.key, e.undoStack))
+                return fail("the undo steps kept for pattern " + std::to_string(e.key - module->phead) +
+                            " would put back cells it no longer holds (" + difference(*stateOf(e.undoStack), *e.key) +
+                            ")");
+        }
+
+        SampleEditor* samples = tracker().getSampleEditor();
+        if (samples->isUndoStackEnabled()) {
+            const SampleUndoStackEntry* state = stateOf(samples->getUndoStack());
+            if (state != nullptr && samples->getSample() != nullptr && !sameSample(*state, *samples->getSample()))
+                return fail("the sample editor's undo step for sample " +
+                            std::to_string(samples->getSample() - module->smp) +
+                            " would put back data it no longer holds (" +
+                            difference(*samples->getUndoStack(), *samples->getSample()) + ")");
+            const UndoHistory<TXMSample*, SampleUndoStackEntry>* history = samples->getUndoHistory();
+            for (kw_int32 i = 0; history != nullptr && i < history->getNumEntries(); i++) {
+                const auto& e = history->getEntry(i);
+                const SampleUndoStackEntry* kept = stateOf(e.undoStack);
+                if (kept != nullptr && e.key != nullptr && !sameSample(*kept, *e.key))
+                    return fail("the undo steps kept for sample " + std::to_string(e.key - module->smp) +
+                                " would put back data it no longer holds");
+            }
+        }
+
+        EnvelopeEditor* envelopes = tracker().getEnvelopeEditor();
+        const EnvelopeUndoStackEntry* state = stateOf(envelopes->getUndoStack());
+        if (state != nullptr && envelopes->getEnvelope() != nullptr &&
+            !(*state == EnvelopeUndoStackEntry(*envelopes->getEnvelope(), nullptr)))
+            return fail("the envelope editor's undo step would put back points the envelope no longer holds");
+        const UndoHistory<EnvelopeEditor::EnvelopeRef, EnvelopeUndoStackEntry>* history = envelopes->getUndoHistory();
+        for (kw_int32 i = 0; i < history->getNumEntries(); i++) {
+            const auto& e = history->getEntry(i);
+            const EnvelopeUndoStackEntry* kept = stateOf(e.undoStack);
+            const TEnvelope* envelope =
+                e.key.isNone() ? nullptr : e.key.module->getEnvelope(e.key.list, static_cast<zp_uint32>(e.key.index));
+            if (kept != nullptr && envelope != nullptr && !(*kept == EnvelopeUndoStackEntry(*envelope, nullptr)))
+                return fail("the undo steps kept for an envelope would put back points it no longer holds");
+        }
+    }
+
+    // Right after another song replaced the document, nothing can be undone.
+    void checkNoUndoSteps()
+    {
+        PatternEditor* patterns = tracker().getPatternEditor();
+        SampleEditor* samples = tracker().getSampleEditor();
+        EnvelopeEditor* envelopes = tracker().getEnvelopeEditor();
+        if (patterns->canUndo() || patterns->canRedo() || patterns->getUndoHistory()->getNumEntries() != 0)
+            fail("pattern undo steps of the song before are left after a song was loaded");
+        else if (samples->canUndo() || samples->canRedo() ||
+                 (samples->getUndoHistory() != nullptr && samples->getUndoHistory()->getNumEntries() != 0))
+            fail("sample undo steps of the song before are left after a song was loaded");
+        else if (envelopes->canUndo() || envelopes->canRedo() || envelopes->getUndoHistory()->getNumEntries() != 0)
+            fail("envelope undo steps of the song before are left after a song was loaded");
+    }
+
+    const RandomSession& session;
+    Random random;
+    std::vector<Key> keys;
+    std::chrono::steady_clock::time_point started;
+    RandomSessionResult result;
+    std::unique_ptr<TrackerRig> program;
+    std::string configuration;
+    std::vector<zp_sword> out;
+    bool audioRunning = false;
+    int journalFd = -1;
+    std::string lastEvent;
+
+    KwPoint pointer;
+    bool leftHeld = false, rightHeld = false;
+    int heldTicks = 0;
+    SDLMod modifiers = KMOD_NONE;
+    std::vector<Key> heldKeys;
+
+    KwDialogBase* modalDialog = nullptr;
+    int modalSteps = 0;
+    int modalPatience = 0;
+
+    std::vector<bool> recordedPatterns = std::vector<bool>(256, false);
+    bool playedBefore = false;
+};
+
+} // namespace
+
+RandomSessionResult runRandomSession(const RandomSession& session)
+{
+    RandomUser user(session);
+    return user.run();
+}
+
+std::vector<std::string> readJournal(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::pair<long, std::string>> records;
+    for (size_t at = 0; at + journalRecord <= bytes.size(); at += journalRecord) {
+        std::string r = bytes.substr(at, journalRecord);
+        while (!r.empty() && (r.back() == ' ' || r.back() == '\n'))
+            r.pop_back();
+        if (r.size() > 11)
+            records.push_back({std::atol(r.substr(0, 10).c_str()), r.substr(11)});
+    }
+    std::sort(records.begin(), records.end());
+    std::vector<std::string> lines;
+    for (const auto& r : records)
+        lines.push_back("event " + std::to_string(r.first) + ": " + r.second);
+    return lines;
+}
+
+} // namespace zt_test

@@ -538,6 +538,9 @@ void SectionHDRecorder::exportWAVAsSample()
         delete work;
     }
     document->reloadSample(instrument < 0 ? 0 : instrument, sample < 0 ? 0 : sample);
+    // The sections showed the slot rendered into while it changed; they show
+    // the current sample again.
+    tracker.updateSampleEditorAndInstrumentSection(false);
     screen->pauseUpdate(false);
     screen->paint(true, false);
     tracker.signalWaitState(false);

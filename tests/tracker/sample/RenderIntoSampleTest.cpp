@@ -2,7 +2,9 @@
 // 16-bit sample of the render's length, the mix of the same render to a file
 // frame for frame, as one undo step.
 #include "SampleTestSupport.h"
+#include "SamplesRig.h"
 
+#include "controls/KwRadioGroup.h"
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "playback/ModuleServices.h"
@@ -89,6 +91,37 @@ TEST(RenderIntoSample, ASongBecomesTheSlotsSampleAsOneStep)
     ASSERT_EQ(editor->getSample(), &target);
     ASSERT_TRUE(editor->undo());
     EXPECT_TRUE(sample_test::SamplePicture::of(target) == before);
+}
+
+// A render into another slot than the one the samples section shows: the
+// section goes on showing its own sample, not the slot rendered into.
+TEST(RenderIntoSample, TheSamplesSectionStillShowsItsSampleAfterARenderIntoAnotherSlot)
+{
+    sample_test::SamplesRig rig;
+    Tracker& t = *rig.tracker;
+    const KwString length = rig.section->offsetText(rig.sample->samplen);
+    ASSERT_EQ(rig.sectionText(SectionSamples::TextLength)->getText(), length);
+    t.eventKeyDownBinding_InvokeSectionHDRecorder();
+    SectionHDRecorder* recorder = t.sectionHDRecorder;
+    ASSERT_NE(recorder, nullptr);
+    rig.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonTarget);
+    rig.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonSamplePlus);
+    ASSERT_EQ(recorder->getInsIndex(), 0);
+    ASSERT_EQ(recorder->getSmpIndex(), 1);
+    ASSERT_TRUE(rig.section->isVisible());
+
+    rig.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecord);
+    ModuleEditor* doc = t.moduleEditor;
+    const TXMSample& target = doc->getModule()->smp[doc->getInstrumentInfo(0)->usedSamples[1]];
+    ASSERT_GT(target.samplen, 0u) << "the song rendered into slot 1";
+    EXPECT_EQ(t.getSampleEditor()->getSample(), rig.sample);
+    EXPECT_EQ(rig.sectionText(SectionSamples::TextLength)->getText(), length);
+    const KwRadioGroup* depth =
+        static_cast<const KwRadioGroup*>(rig.section->getSectionContainer()->getControlByID(SectionSamples::RadioBitDepth));
+    EXPECT_EQ(depth->getChoice(), 1);
+    const KwRadioGroup* loop =
+        static_cast<const KwRadioGroup*>(rig.section->getSectionContainer()->getControlByID(SectionSamples::RadioLoopType));
+    EXPECT_EQ(loop->getChoice(), 1) << "the shown sample's forward loop";
 }
 
 } // namespace

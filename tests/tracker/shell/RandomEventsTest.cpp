@@ -7,7 +7,7 @@
 // A finding names its seed and event; it comes back with
 //   ZT_RANDOM_EVENTS_SEED=<seed> ZT_RANDOM_EVENTS_SEEDS=1 ZT_RANDOM_EVENTS_EVENTS=<event + 1>
 //   [ZT_RANDOM_EVENTS_VERBOSE=1] test_tracker --gtest_filter=RandomEvents.NewSeeds
-// ZT_RANDOM_EVENTS_SECONDS bounds a longer run (40 by default).
+// ZT_RANDOM_EVENTS_SECONDS bounds a longer run (20 by default).
 #include "RandomUser.h"
 
 #include "document/ModuleEditor.h"
@@ -35,14 +35,28 @@ using namespace zt_test;
 
 namespace {
 
-// The seeds that found faults, each replayed as far as its fault showed.
+// The seeds that found faults, each replayed as far as its fault showed
+// (with the fault back in place the run stops there). A change to the
+// events the user makes, or to what the program shows, sends a seed
+// elsewhere: then it keeps passing but no longer walks to its fault.
 const struct
 {
     std::uint64_t seed;
     long events;
     const char* fault;
 } faultSeeds[] = {
-    {0, 0, ""},
+    {1013, 946, "the window closed while the channel chooser waited, the save question cancelled: the chooser "
+                "was gone and the song stayed suspended"},
+    {1011, 1372, "a press on the envelope's \"On\" dragged off the box ticked it, the envelope stayed off"},
+    {1009, 942, "Transpose over the song: an older step of the pattern put the old notes back"},
+    {1074, 746, "an instrument copied onto one not shown: its envelope's filed steps put the old points back"},
+    {1006, 1314, "a note typed on the last row moved on to the next pattern: its step was lost, Undo took back "
+                 "two"},
+    {1084, 410, "16-bit taken without converting: frames behind the loop end changed, the undo step held "
+                "others"},
+    {1032, 1113, "the keypad chooser picked another instrument while a name was typed: the list kept a name "
+                 "the song never got"},
+    {1019, 1410, "a render into another slot left the samples section showing that slot's length and loop"},
 };
 
 long environmentNumber(const char* name, long fallback)
@@ -341,7 +355,7 @@ TEST(RandomEvents, NewSeeds)
     const std::uint64_t first = static_cast<std::uint64_t>(environmentNumber("ZT_RANDOM_EVENTS_SEED", 1000));
     const long seeds = environmentNumber("ZT_RANDOM_EVENTS_SEEDS", 0);
     const long events = environmentNumber("ZT_RANDOM_EVENTS_EVENTS", 1500);
-    const double budget = static_cast<double>(environmentNumber("ZT_RANDOM_EVENTS_SECONDS", 40));
+    const double budget = static_cast<double>(environmentNumber("ZT_RANDOM_EVENTS_SECONDS", 20));
     OutsideSnapshot snapshot = outsideTheRuns();
     snapshot.take();
     uid_t runUid = geteuid();

@@ -12,7 +12,7 @@ PlayerController::PlayerController(MasterMixer* masterMixer, bool noSampleBuffer
     : mixer(masterMixer), player(nullptr), moduleEditor(nullptr), module(nullptr), criticalSection(nullptr),
       statusTracker(nullptr), playingPattern(false), playingRowOnly(false), lastPatternIndex(-1),
       queuedPosition(packQueued(QueuedNone, 0)), lastOrder(-1), lastRow(-1), wasPlayingPattern(false),
-      suspended(false), firstRecording(true), currentPlayingChannel(0),
+      suspended(false), stoppedBySuspension(false), firstRecording(true), currentPlayingChannel(0),
       numPlayerChannels(TrackerConfig::numPlayerChannels), numVirtualChannels(TrackerConfig::numVirtualChannels),
       totalPlayerChannels(0), useVirtualChannels(TrackerConfig::useVirtualChannels), multiChannelKeyJazz(true),
       multiChannelRecord(true), sampleBufferSize(0), sampleBuffer(nullptr)
@@ -206,6 +206,9 @@ void PlayerController::stop(bool resetMainVolumeToo)
 {
     if (!player || !module)
         return;
+    // A stop of the user's (or the program's) is not to be undone by the
+    // resume of a suspension.
+    stoppedBySuspension = false;
     const bool held = holdDevice();
 
     if (isRunning() && !player->isIdle() && !player->hasSongHalted() && !playingRowOnly) {
@@ -270,7 +273,15 @@ void PlayerController::suspendPlayer(bool resetMainVolumeToo, bool stopPlaying)
     }
     if (stopPlaying) {
         silencePreview();
-        stop(resetMainVolumeToo);
+        // A song an earlier suspension stopped and no resume has let go on
+        // yet (a note played meanwhile lifts the pause, not the stop) keeps
+        // the place it is to go on from: stopped again it would be forgotten.
+        if (!stoppedBySuspension) {
+            stop(resetMainVolumeToo);
+            stoppedBySuspension = true;
+        } else if (resetMainVolumeToo) {
+            player->setMainVolume(module->header.mainvol);
+        }
     }
 }
 
@@ -278,8 +289,10 @@ void PlayerController::resumePlayer(bool continueToo)
 {
     if (!player)
         return;
-    if (continueToo)
+    if (continueToo) {
         continuePlaying(false);
+        stoppedBySuspension = false;
+    }
     if (suspended)
         resumePausedDevice();
     criticalSection->end();

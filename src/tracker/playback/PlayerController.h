@@ -215,6 +215,8 @@ private:
     kw_int32 lastRow;
     bool wasPlayingPattern;
     bool suspended;
+    // The song was stopped by suspendPlayer, to go on at the next resume.
+    bool stoppedBySuspension;
     kw_uint8 panning[MaxChannels];
     bool muteChannels[MaxChannels];
     bool recordChannels[MaxChannels];

@@ -162,3 +162,37 @@ TEST(PlaybackAcrossLoads, AChooserLeftWaitingByACancelledQuitStillEndsTheLoad)
 }
 
 } // namespace
+
+namespace {
+
+// A note key held as the channel chooser of a load comes up and let go
+// while it waits: the key-off that plays lifts the player's pause, and the
+// load, when answered, still lets the song go on where it was.
+TEST(PlaybackAcrossLoads, ANoteLetGoWhileTheChooserWaitsLeavesTheSongToGoOn)
+{
+    TrackerPlaybackRig rig;
+    Tracker& t = *rig.tracker;
+    rig.playerLogic().playSong(0);
+    ASSERT_TRUE(rig.advanceTo(6, 0));
+    const Audible before = rig.audible();
+
+    KwEvent press = keyEvent(evKeyPress, 'W', 17, 'w');
+    rig.screen.raiseEvent(&press);
+    TempFile wav(".wav");
+    ASSERT_TRUE(wav.write(wavBytes(2, 300)));
+    ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path()));
+    ASSERT_NE(t.dialog, nullptr) << "the chooser asks";
+    KwEvent release = keyEvent(evKeyRelease, 'W', 17, 'w');
+    rig.screen.raiseEvent(&release);
+    rig.advance(3);
+
+    rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+    ASSERT_EQ(rig.screen.getModalControl(), nullptr);
+    EXPECT_EQ(rig.module().smp[0].samplen, 300u);
+    EXPECT_TRUE(rig.controller().isPlaying());
+    rig.advance(3);
+    EXPECT_EQ(rig.audible().order, before.order);
+    EXPECT_NEAR(rig.audible().row, before.row, 1);
+}
+
+} // namespace

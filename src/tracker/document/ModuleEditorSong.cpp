@@ -216,6 +216,7 @@ zp_sint32 ModuleEditor::panConvertSong(PanConversionTypes type)
             continue;
         const zp_uint32 cellSize = pattern.getCellSize();
         const zp_uint32 cells = (zp_uint32)pattern.rows * pattern.channum;
+        const zp_sint32 before = count;
         for (zp_uint32 c = 0; c < cells; c++) {
             zp_ubyte* fx = pattern.patdata + c * cellSize + 4;
             const zp_ubyte effect = fx[0], operand = fx[1];
@@ -250,6 +251,10 @@ zp_sint32 ModuleEditor::panConvertSong(PanConversionTypes type)
             if (hit)
                 count++;
         }
+        // No undo step is kept, so the pattern's steps would put the old
+        // commands back.
+        if (count > before)
+            patternEditor->forgetUndoSteps(&pattern);
     }
     if (count)
         changed = true;

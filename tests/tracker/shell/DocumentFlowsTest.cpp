@@ -542,8 +542,8 @@ TEST_F(DocumentFlows, UndoNeverPutsBackASampleThatWasReplaced)
 // --- A song-wide tool and the steps taken before it ----------------------------------
 
 // One pattern of two channels: a volume slide, its repeat, one without
-// operand and a set-volume in the first, a note of instrument 1 in the
-// second; and a second instrument to remap to.
+// operand, a set-volume and a coarse panning in the first, a note of
+// instrument 1 in the second; and a second instrument to remap to.
 void writeSongForTheSongTools(const std::string& file)
 {
     XMSong s;
@@ -556,6 +556,7 @@ void writeSongForTheSongTools(const std::string& file)
     cells[2] = {0, 0, 0, 0x0A, 0x04};
     cells[4] = {0, 0, 0, 0x0A, 0x00};
     cells[6] = {0, 0, 0, 0x0C, 0x20};
+    cells[8] = {0, 0, 0, 0x0E, 0x84};
     pattern.packed = packFull(cells);
     s.patterns.push_back(pattern);
     for (const char* name : {"One", "Two"}) {
@@ -582,7 +583,9 @@ TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
         FillOperands,
         Relocate,
         Transpose,
-        Remap
+        Remap,
+        ConvertPanning,
+        RemovePanning
     };
     const struct
     {
@@ -592,7 +595,9 @@ TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
                  {"Fill ops over the song", FillOperands},
                  {"Relocate over the song", Relocate},
                  {"Transpose over the song", Transpose},
-                 {"Remap over the song", Remap}};
+                 {"Remap over the song", Remap},
+                 {"E8x converted to 8xx", ConvertPanning},
+                 {"E8x removed", RemovePanning}};
     for (const auto& c : cases) {
         rig.reset(new TrackerRig());
         drop(path("tools.xm"));
@@ -631,6 +636,13 @@ TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
             rig->click(box->getControlByID(MessageBoxButtonUser3));
             break;
         }
+        case ConvertPanning:
+        case RemovePanning:
+            t().eventKeyDownBinding_InvokeSectionAdvancedEdit();
+            rig->click(SectionAdvancedEdit::ContainerAdvancedEdit, c.tool == ConvertPanning
+                                                                       ? SectionAdvancedEdit::ButtonConvert
+                                                                       : SectionAdvancedEdit::ButtonRemove);
+            break;
         }
         // The tools that report what they did leave a box up.
         if (rig->screen.getModalControl() != nullptr)

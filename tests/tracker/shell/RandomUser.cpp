@@ -216,6 +216,13 @@ public:
         start();
         while (result.finding.empty() && !outOfBounds()) {
             playedBefore = player().isPlaying();
+            // What a load this event begins finds (by any way: the disk
+            // menu, a panel, a drop); a load waiting for the channel chooser
+            // keeps its own.
+            if (!chooserWaits()) {
+                tracker().loadWasPlaying = false;
+                songPlayedAtLoad = playedBefore && !player().isPlayingRowOnly();
+            }
             oneEvent();
             if (result.finding.empty())
                 afterEvent();
@@ -657,6 +664,8 @@ private:
         const int repeats = random.chance(60) ? random.range(1, 8) : 0;
         begin("key " + std::to_string(k.symbol) + (mod != KMOD_NONE ? " mod " + std::to_string(mod) : "") +
               (keepHeld ? " held" : "") + (repeats > 0 ? " repeated " + std::to_string(repeats) : ""));
+        if (!inPanel)
+            singleAction = repeats == 0;
         pressModifiers(mod);
         const Uint16 character = (mod & KMOD_SHIFT) ? k.shifted : k.plain;
         sendKey(true, k.symbol, (mod & (KMOD_CTRL | KMOD_ALT)) ? 0 : character);
@@ -717,10 +726,6 @@ private:
         const std::string file = session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
         begin("drop " + file.substr(session.workingDirectory.size() + 1));
         result.drops++;
-        // Playing now and still when the load begins (a question first may
-        // take a while, in which a song can end).
-        const bool wasPlaying = player().isPlaying() && !player().isPlayingRowOnly();
-        tracker().loadWasPlaying = false;
         const bool song = file.find("/songs/") != std::string::npos;
         KwString path(file.c_str());
         KwString* payload = &path;
@@ -728,10 +733,6 @@ private:
         RaiseEventSerialized(&drop);
         if (!program || !result.finding.empty())
             return;
-        const bool chooserWaits = dynamic_cast<DialogChannelSelector*>(tracker().dialog) != nullptr &&
-                                  tracker().dialog->isShown();
-        if (wasPlaying && tracker().loadWasPlaying && !chooserWaits && !player().isPlaying())
-            fail("the song stopped for good after a file was loaded while it played");
         if (song && songWasLoaded(file))
             checkNoUndoSteps();
     }
@@ -767,6 +768,9 @@ private:
         if (!heldKeys.empty() && random.chance(250))
             return releaseHeldKey();
         const int r = random.below(1000);
+        // The click, the drop and the key press without repeats end with
+        // what they did: a song the load let go on cannot be stopped after.
+        singleAction = r < 350 || (r >= 900 && r < 997);
         if (r < 300)
             click(SDL_BUTTON_LEFT, randomModifiers(60));
         else if (r < 350)
@@ -804,14 +808,24 @@ private:
     // cancelled one.
     bool answer(KwDialogBase* dialog)
     {
+        inPanel = true;
+        const bool more = answerInPanel(dialog);
+        inPanel = false;
+        return more;
+    }
+
+    bool answerInPanel(KwDialogBase* dialog)
+    {
         if (dialog != modalDialog) {
             modalDialog = dialog;
             modalSteps = 0;
             modalPatience = random.range(1, 40);
         }
         modalSteps++;
-        if (!result.finding.empty() || outOfBounds() || modalSteps > 80)
+        if (!result.finding.empty())
             return false;
+        if (outOfBounds() || modalSteps > 80)
+            return giveUp();
         confine(dialog);
         DialogFileSelector* selector = fileSelector(dialog);
         if (selector != nullptr && !session.files.empty() && random.chance(150)) {
@@ -850,6 +864,38 @@ private:
         if (session.verbose)
             std::fprintf(stderr, "      in the panel: playing %d suspended %d\n", player().isPlaying(),
                          player().isSuspended());
+        return true;
+    }
+
+    // The run is over, or the user tired of the panel: it is answered with
+    // its Cancel or No (Escape where it has neither), as the user would,
+    // not left as a failed wait would leave it; these presses are not the
+    // run's events.
+    bool giveUp()
+    {
+        if (modalSteps > 90)
+            return false;
+        note("the panel is given up");
+        KwControl* modal = screen().getModalControl();
+        KwControl* answer = nullptr;
+        if (modal != nullptr && modal->isContainer()) {
+            KwContainer* box = static_cast<KwContainer*>(modal);
+            for (kw_int32 id : {KwDialogBase::ButtonCancel, KwDialogBase::ButtonNo}) {
+                KwControl* c = box->getControlByID(id);
+                if (c != nullptr && c->isVisible()) {
+                    answer = c;
+                    break;
+                }
+            }
+        }
+        if (answer != nullptr) {
+            const KwPoint p = pointIn(answer, true);
+            button(true, SDL_BUTTON_LEFT, p);
+            button(false, SDL_BUTTON_LEFT, p);
+        } else {
+            sendKey(true, SDLK_ESCAPE, 27);
+            sendKey(false, SDLK_ESCAPE, 0);
+        }
         return true;
     }
 
@@ -1081,10 +1127,23 @@ private:
                         fade);
     }
 
+    bool chooserWaits()
+    {
+        return dynamic_cast<DialogChannelSelector*>(tracker().dialog) != nullptr && tracker().dialog->isShown();
+    }
+
+    // A load of any kind lets a playing song go on (a song loaded plays its
+    // own) once the channel chooser no longer waits; the song played when
+    // the load's event began and still when the load began (a question
+    // first may take a while, in which a song can end).
     void checkPlayer()
     {
-        if (screen().getModalControl() == nullptr && player().isSuspended())
-            fail("the player stays suspended with nothing waiting for an answer");
+        if (chooserWaits())
+            return;
+        if (player().isSuspended())
+            return fail("the player stays suspended with nothing waiting for an answer");
+        if (singleAction && songPlayedAtLoad && tracker().loadWasPlaying && !player().isPlaying())
+            fail("the song stopped for good after a file was loaded while it played");
     }
 
     // --- Undo steps --------------------------------------------------------------
@@ -1258,6 +1317,9 @@ private:
 
     std::vector<bool> recordedPatterns = std::vector<bool>(256, false);
     bool playedBefore = false;
+    bool songPlayedAtLoad = false;
+    bool singleAction = false;
+    bool inPanel = false;
 };
 
 } // namespace

@@ -57,6 +57,9 @@ const struct
     {1032, 1113, "the keypad chooser picked another instrument while a name was typed: the list kept a name "
                  "the song never got"},
     {1019, 1410, "a render into another slot left the samples section showing that slot's length and loop"},
+    {1042, 659, "a note key let go while the channel chooser waited: the load's second stop forgot the song's "
+                "place, it never went on"},
+    {5393, 1458, "Remove E8x over the song: an older step of the pattern put the commands back"},
 };
 
 long environmentNumber(const char* name, long fallback)

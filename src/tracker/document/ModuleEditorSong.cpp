@@ -111,8 +111,12 @@ bool ModuleEditor::seqCurrentOrderPosition(zp_sint32 pos, bool clone)
     const zp_sint32 next = highest + 1;
     const zp_ubyte source = h.ord[pos];
     insertOrder(h, pos, (zp_ubyte)next);
-    if (clone)
+    if (clone) {
         module->phead[next] = module->phead[source];
+        // Steps kept for a pattern that stood at the new number were taken
+        // of other cells.
+        patternEditor->forgetUndoSteps(&module->phead[next]);
+    }
     changed = true;
     return true;
 }

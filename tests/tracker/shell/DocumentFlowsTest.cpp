@@ -740,6 +740,53 @@ TEST_F(DocumentFlows, UndoNeverPutsBackWhatACopyReplacedInAnInstrumentNotShown)
     EXPECT_EQ(sampleOf(0, 0).samplen, 600u) << "the copy stays";
 }
 
+// Clone copies the selected position's pattern onto the next pattern number,
+// which may hold a pattern edited before (one the order list no longer
+// names): that pattern's undo steps go with the cells the copy replaced.
+TEST_F(DocumentFlows, UndoOnAClonedPatternNeverBringsBackTheCellsItReplaced)
+{
+    XMSong song;
+    XMPatternDesc pattern;
+    pattern.rows = 4;
+    std::vector<std::vector<uint8_t>> cells(16, std::vector<uint8_t>{0, 0, 0, 0, 0});
+    cells[0] = {49, 1, 0, 0, 0};
+    pattern.packed = packFull(cells);
+    song.patterns.push_back(pattern);
+    XMInstrumentDesc ins;
+    ins.name = "One";
+    song.instruments.push_back(ins);
+    ASSERT_TRUE(putFile(path("one.xm"), buildXM(song)));
+    drop(path("one.xm"));
+    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    XModule& module = *doc().getModule();
+
+    // Pattern 1 at the position, a note typed into it, back to pattern 0.
+    rig->click(rig->control(ButtonPageSong));
+    ASSERT_TRUE(rig->control(ContainerOrderList, ButtonOrderNextPattern)->isVisible());
+    rig->click(ContainerOrderList, ButtonOrderNextPattern);
+    ASSERT_EQ(t().getPatternEditor()->getPattern(), &module.phead[1]);
+    rig->input.key(VK_SPACE, 57, ' ');
+    rig->input.key('Q', 16, 'q');
+    rig->input.key(VK_SPACE, 57, ' ');
+    rig->click(ContainerOrderList, ButtonOrderPreviousPattern);
+    ASSERT_EQ(t().getPatternEditor()->getPattern(), &module.phead[0]);
+
+    rig->click(ContainerOrderList, ButtonOrderClone);
+    ASSERT_EQ(module.header.ordnum, 2);
+    ASSERT_EQ(module.header.ord[1], 1) << "the copy took the next number";
+    ASSERT_EQ(t().getPatternEditor()->getPattern(), &module.phead[1]);
+    const std::vector<zp_ubyte> copy(module.phead[1].patdata,
+                                     module.phead[1].patdata + module.phead[1].rows * module.phead[1].channum *
+                                                                   module.phead[1].getCellSize());
+    EXPECT_FALSE(t().getPatternEditor()->canUndo());
+    rig->screen.setFocus(t().patternEditorControl, false);
+    setKeyModifier(ModCtrl);
+    rig->input.key('Z', 44, 0);
+    clearKeyModifier(ModCtrl);
+    EXPECT_EQ(std::vector<zp_ubyte>(module.phead[1].patdata, module.phead[1].patdata + copy.size()), copy)
+        << "the copy stays as it was made";
+}
+
 // A name being typed into the instrument list belongs to its instrument:
 // choosing another instrument meanwhile (the keypad's quick chooser) ends
 // the edit there instead of carrying it to the row chosen.

@@ -60,6 +60,7 @@ const struct
     {1042, 659, "a note key let go while the channel chooser waited: the load's second stop forgot the song's "
                 "place, it never went on"},
     {5393, 1458, "Remove E8x over the song: an older step of the pattern put the commands back"},
+    {6045, 1302, "Clone onto a pattern edited before: its old steps put the old cells back over the copy"},
 };
 
 long environmentNumber(const char* name, long fallback)

@@ -127,72 +127,57 @@ TEST(PlaybackAcrossLoads, ASongLoadedOverAPlayingPatternPlaysItsFirstPattern)
     EXPECT_EQ(rig.document().currentPatternIndex, 0);
 }
 
-} // namespace
-
-namespace {
-
-// The window closed while the channel chooser of a load waits, and the quit
-// given up at the question whether to save: the chooser is still there to be
-// answered, and the load it ends lets the song go on.
-TEST(PlaybackAcrossLoads, AChooserLeftWaitingByACancelledQuitStillEndsTheLoad)
+// While the channel chooser of a load waits for its answer: the window is
+// closed and the quit given up at the question whether to save, or a note
+// key held as the chooser came up is let go (its key-off lifts the player's
+// pause). The chooser is still there to be answered, and the load it ends
+// lets the song go on where it was.
+TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
 {
-    TrackerPlaybackRig rig;
-    Tracker& t = *rig.tracker;
-    rig.playerLogic().playSong(0);
-    ASSERT_TRUE(rig.advanceTo(6, 0));
-    rig.document().setChanged(true);
-    TempFile wav(".wav");
-    ASSERT_TRUE(wav.write(wavBytes(2, 300)));
-    ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path()));
-    ASSERT_NE(t.dialog, nullptr);
-    KwControl* chooser = t.dialog->getMessageBoxContainer();
-    ASSERT_EQ(rig.screen.getModalControl(), chooser);
+    enum Meanwhile
+    {
+        CancelledQuit,
+        NoteLetGo
+    };
+    for (const Meanwhile meanwhile : {CancelledQuit, NoteLetGo}) {
+        const char* what = meanwhile == CancelledQuit ? "a cancelled quit" : "a note let go";
+        TrackerPlaybackRig rig;
+        Tracker& t = *rig.tracker;
+        rig.playerLogic().playSong(0);
+        ASSERT_TRUE(rig.advanceTo(6, 0)) << what;
+        const Audible before = rig.audible();
+        rig.document().setChanged(true);
+        KwEvent press = keyEvent(evKeyPress, 'W', 17, 'w');
+        if (meanwhile == NoteLetGo)
+            rig.screen.raiseEvent(&press);
+        TempFile wav(".wav");
+        ASSERT_TRUE(wav.write(wavBytes(2, 300)));
+        ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path())) << what;
+        ASSERT_NE(t.dialog, nullptr) << what;
+        KwControl* chooser = t.dialog->getMessageBoxContainer();
+        ASSERT_EQ(rig.screen.getModalControl(), chooser) << what;
 
-    PanelScript panels;
-    panels.press(KwDialogBase::ButtonCancel);
-    EXPECT_FALSE(t.shutDown()) << "Cancel keeps the program";
-    EXPECT_EQ(panels.unexpected, 0);
-    EXPECT_EQ(rig.screen.getModalControl(), chooser) << "the chooser is up again";
+        if (meanwhile == CancelledQuit) {
+            PanelScript panels;
+            panels.press(KwDialogBase::ButtonCancel);
+            EXPECT_FALSE(t.shutDown()) << "Cancel keeps the program";
+            EXPECT_EQ(panels.unexpected, 0);
+        } else {
+            KwEvent release = keyEvent(evKeyRelease, 'W', 17, 'w');
+            rig.screen.raiseEvent(&release);
+            rig.advance(3);
+        }
+        EXPECT_EQ(rig.screen.getModalControl(), chooser) << what << ": the chooser is up";
 
-    rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
-    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
-    EXPECT_EQ(rig.module().smp[0].samplen, 300u) << "the sample is loaded";
-    EXPECT_FALSE(rig.controller().isSuspended());
-    EXPECT_TRUE(rig.controller().isPlaying());
-}
-
-} // namespace
-
-namespace {
-
-// A note key held as the channel chooser of a load comes up and let go
-// while it waits: the key-off that plays lifts the player's pause, and the
-// load, when answered, still lets the song go on where it was.
-TEST(PlaybackAcrossLoads, ANoteLetGoWhileTheChooserWaitsLeavesTheSongToGoOn)
-{
-    TrackerPlaybackRig rig;
-    Tracker& t = *rig.tracker;
-    rig.playerLogic().playSong(0);
-    ASSERT_TRUE(rig.advanceTo(6, 0));
-    const Audible before = rig.audible();
-
-    KwEvent press = keyEvent(evKeyPress, 'W', 17, 'w');
-    rig.screen.raiseEvent(&press);
-    TempFile wav(".wav");
-    ASSERT_TRUE(wav.write(wavBytes(2, 300)));
-    ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path()));
-    ASSERT_NE(t.dialog, nullptr) << "the chooser asks";
-    KwEvent release = keyEvent(evKeyRelease, 'W', 17, 'w');
-    rig.screen.raiseEvent(&release);
-    rig.advance(3);
-
-    rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
-    ASSERT_EQ(rig.screen.getModalControl(), nullptr);
-    EXPECT_EQ(rig.module().smp[0].samplen, 300u);
-    EXPECT_TRUE(rig.controller().isPlaying());
-    rig.advance(3);
-    EXPECT_EQ(rig.audible().order, before.order);
-    EXPECT_NEAR(rig.audible().row, before.row, 1);
+        rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+        EXPECT_EQ(rig.screen.getModalControl(), nullptr) << what;
+        EXPECT_EQ(rig.module().smp[0].samplen, 300u) << what << ": the sample is loaded";
+        EXPECT_FALSE(rig.controller().isSuspended()) << what;
+        EXPECT_TRUE(rig.controller().isPlaying()) << what;
+        rig.advance(3);
+        EXPECT_EQ(rig.audible().order, before.order) << what;
+        EXPECT_NEAR(rig.audible().row, before.row, 1) << what;
+    }
 }
 
 } // namespace

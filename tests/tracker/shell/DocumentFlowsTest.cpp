@@ -123,6 +123,39 @@ protected:
 
     KwControl* dialogButton(kw_int32 id) { return t().dialog->getMessageBoxContainer()->getControlByID(id); }
 
+    // Ctrl+key, focus where it is.
+    void ctrlKey(kw_uint16 keyCode, kw_uint16 scanCode)
+    {
+        setKeyModifier(ModCtrl);
+        rig->input.key(keyCode, scanCode, 0);
+        clearKeyModifier(ModCtrl);
+    }
+
+    // Ctrl+Z on the pattern grid.
+    void undoInTheGrid()
+    {
+        rig->screen.setFocus(t().patternEditorControl, false);
+        ctrlKey('Z', 44);
+    }
+
+    // A song of these patterns, played in their order, with one instrument,
+    // opened as the user does.
+    void openSongOf(const std::string& name, const std::vector<XMPatternDesc>& patterns)
+    {
+        XMSong song;
+        song.songLength = static_cast<uint16_t>(patterns.size());
+        for (size_t i = 0; i < patterns.size(); i++) {
+            song.orders[i] = static_cast<uint8_t>(i);
+            song.patterns.push_back(patterns[i]);
+        }
+        XMInstrumentDesc ins;
+        ins.name = "One";
+        song.instruments.push_back(ins);
+        ASSERT_TRUE(putFile(path(name), buildXM(song)));
+        drop(path(name));
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    }
+
     std::vector<KwColor> pixels(const KwControl* c)
     {
         std::vector<KwColor> colors;
@@ -529,11 +562,7 @@ TEST_F(DocumentFlows, UndoNeverPutsBackASampleThatWasReplaced)
         EXPECT_FALSE(t().getSampleEditor()->canUndo()) << c.what;
         // Ctrl+Z on the waveform, whatever the button shows.
         rig->screen.setFocus(t().sectionSamples->getSampleEditorControl(false), false);
-        {
-            setKeyModifier(ModCtrl);
-            rig->input.key('Z', 44, 0);
-            clearKeyModifier(ModCtrl);
-        }
+        ctrlKey('Z', 44);
         rig->click(inSamples(SS::ButtonUndo));
         EXPECT_EQ(sampleOf(0, 0).samplen, c.length) << c.what << ": the old sample stays out";
     }
@@ -651,10 +680,7 @@ TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
         const std::vector<zp_ubyte> tooled = cellsNow();
         ASSERT_NE(tooled, typed) << c.what << ": the tool changed the pattern";
 
-        rig->screen.setFocus(t().patternEditorControl, false);
-        setKeyModifier(ModCtrl);
-        rig->input.key('Z', 44, 0);
-        clearKeyModifier(ModCtrl);
+        undoInTheGrid();
         EXPECT_EQ(cellsNow(), tooled) << c.what;
     }
 }
@@ -664,30 +690,16 @@ TEST_F(DocumentFlows, UndoAfterASongWideToolKeepsWhatTheToolMade)
 // Undo there takes back that note and nothing before it.
 TEST_F(DocumentFlows, ANoteThatMovesOnToTheNextPatternIsUndoneWhereItWasTyped)
 {
-    XMSong song;
-    song.songLength = 2;
-    song.orders[1] = 1;
-    for (int p = 0; p < 2; p++) {
-        XMPatternDesc pattern;
-        pattern.rows = 2;
-        pattern.packed = Bytes(2 * 4, 0x80);
-        song.patterns.push_back(pattern);
-    }
-    XMInstrumentDesc ins;
-    ins.name = "One";
-    song.instruments.push_back(ins);
-    ASSERT_TRUE(putFile(path("two.xm"), buildXM(song)));
-    drop(path("two.xm"));
-    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    XMPatternDesc pattern;
+    pattern.rows = 2;
+    pattern.packed = Bytes(2 * 4, 0x80);
+    openSongOf("two.xm", {pattern, pattern});
     const TXMPattern& first = doc().getModule()->phead[0];
     auto note = [&](int row) { return first.patdata[row * first.channum * first.getCellSize()]; };
 
     // Without wrap-around (Ctrl+W) the cursor goes on past the last row.
-    if (t().getCursorWrapAround()) {
-        setKeyModifier(ModCtrl);
-        rig->input.key('W', 17, 0);
-        clearKeyModifier(ModCtrl);
-    }
+    if (t().getCursorWrapAround())
+        ctrlKey('W', 17);
     ASSERT_FALSE(t().getCursorWrapAround());
     rig->input.key(VK_SPACE, 57, ' ');
     rig->input.key('Q', 16, 'q');
@@ -698,10 +710,7 @@ TEST_F(DocumentFlows, ANoteThatMovesOnToTheNextPatternIsUndoneWhereItWasTyped)
 
     rig->input.key(VK_UP, 0, 0);
     ASSERT_EQ(t().getPatternEditor()->getPattern(), &first) << "back up into the first pattern";
-    rig->screen.setFocus(t().patternEditorControl, false);
-    setKeyModifier(ModCtrl);
-    rig->input.key('Z', 44, 0);
-    clearKeyModifier(ModCtrl);
+    undoInTheGrid();
     EXPECT_NE(note(0), 0) << "the note typed before stays";
     EXPECT_EQ(note(1), 0) << "the last note typed goes";
 }
@@ -745,19 +754,12 @@ TEST_F(DocumentFlows, UndoNeverPutsBackWhatACopyReplacedInAnInstrumentNotShown)
 // names): that pattern's undo steps go with the cells the copy replaced.
 TEST_F(DocumentFlows, UndoOnAClonedPatternNeverBringsBackTheCellsItReplaced)
 {
-    XMSong song;
     XMPatternDesc pattern;
     pattern.rows = 4;
     std::vector<std::vector<uint8_t>> cells(16, std::vector<uint8_t>{0, 0, 0, 0, 0});
     cells[0] = {49, 1, 0, 0, 0};
     pattern.packed = packFull(cells);
-    song.patterns.push_back(pattern);
-    XMInstrumentDesc ins;
-    ins.name = "One";
-    song.instruments.push_back(ins);
-    ASSERT_TRUE(putFile(path("one.xm"), buildXM(song)));
-    drop(path("one.xm"));
-    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    openSongOf("one.xm", {pattern});
     XModule& module = *doc().getModule();
 
     // Pattern 1 at the position, a note typed into it, back to pattern 0.
@@ -779,10 +781,7 @@ TEST_F(DocumentFlows, UndoOnAClonedPatternNeverBringsBackTheCellsItReplaced)
                                      module.phead[1].patdata + module.phead[1].rows * module.phead[1].channum *
                                                                    module.phead[1].getCellSize());
     EXPECT_FALSE(t().getPatternEditor()->canUndo());
-    rig->screen.setFocus(t().patternEditorControl, false);
-    setKeyModifier(ModCtrl);
-    rig->input.key('Z', 44, 0);
-    clearKeyModifier(ModCtrl);
+    undoInTheGrid();
     EXPECT_EQ(std::vector<zp_ubyte>(module.phead[1].patdata, module.phead[1].patdata + copy.size()), copy)
         << "the copy stays as it was made";
 }

@@ -262,13 +262,9 @@ private:
         if (!session.files.empty() && random.chance(300)) {
             // A file named on the command line, and the Return the platform
             // sends after it.
-            const std::string file =
-                session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
+            const std::string file = randomFile();
             note("start with " + file.substr(session.workingDirectory.size() + 1));
-            KwString path(file.c_str());
-            KwString* payload = &path;
-            KwEvent drop(evFileDropped, &payload, sizeof payload);
-            RaiseEventSerialized(&drop);
+            dropOnTheWindow(file);
             KwKeyData key = {VK_RETURN, 0, 0};
             KwEvent enter(evKeyPress, &key, sizeof key);
             RaiseEventSerialized(&enter);
@@ -482,6 +478,20 @@ private:
         e.motion.y = static_cast<Uint16>(at.y);
         e.motion.state = static_cast<Uint8>(leftHeld ? SDL_BUTTON_LMASK : rightHeld ? SDL_BUTTON_RMASK : 0);
         processSDLEvents(e);
+    }
+
+    // As the platform hands over the file named on the command line.
+    static void dropOnTheWindow(const std::string& file)
+    {
+        KwString path(file.c_str());
+        KwString* payload = &path;
+        KwEvent drop(evFileDropped, &payload, sizeof payload);
+        RaiseEventSerialized(&drop);
+    }
+
+    const std::string& randomFile()
+    {
+        return session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
     }
 
     // --- Where the user points ------------------------------------------------
@@ -723,14 +733,11 @@ private:
         if (session.files.empty() || screen().getModalControl() != nullptr ||
             screen().getNumContextMenuControls() > 0)
             return idle();
-        const std::string file = session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
+        const std::string file = randomFile();
         begin("drop " + file.substr(session.workingDirectory.size() + 1));
         result.drops++;
         const bool song = file.find("/songs/") != std::string::npos;
-        KwString path(file.c_str());
-        KwString* payload = &path;
-        KwEvent drop(evFileDropped, &payload, sizeof payload);
-        RaiseEventSerialized(&drop);
+        dropOnTheWindow(file);
         if (!program || !result.finding.empty())
             return;
         if (song && songWasLoaded(file))
@@ -830,8 +837,7 @@ private:
         DialogFileSelector* selector = fileSelector(dialog);
         if (selector != nullptr && !session.files.empty() && random.chance(150)) {
             // The user picks one of the files the run brought.
-            const std::string file =
-                session.files[static_cast<size_t>(random.below(static_cast<int>(session.files.size())))];
+            const std::string file = randomFile();
             begin("choose " + file.substr(session.workingDirectory.size() + 1) + " in the panel");
             selector->gotoPath(KwString(file.substr(0, file.rfind('/') + 1).c_str()));
             selector->setCurrentEditFileName(KwString(file.substr(file.rfind('/') + 1).c_str()));

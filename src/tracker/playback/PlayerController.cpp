@@ -167,6 +167,8 @@ void PlayerController::playSong(kw_int32 order, kw_int32 row, const kw_uint8* mu
     playingPattern.store(false);
     playingRowOnly = false;
     lastPatternIndex.store(0);
+    // The user's own play is the one to come back to after a suspension.
+    stoppedBySuspension = false;
 
     releaseDevice(held);
 }
@@ -198,6 +200,9 @@ void PlayerController::playPattern(kw_int32 pattern, kw_int32 order, kw_int32 ro
     playingPattern.store(true);
     playingRowOnly = rowOnly;
     lastPatternIndex.store(pattern);
+    // A single row played is no playback to come back to; a pattern is.
+    if (!rowOnly)
+        stoppedBySuspension = false;
 
     releaseDevice(held);
 }
@@ -250,6 +255,7 @@ void PlayerController::continuePlaying(bool assure)
     player->setIdle(false);
     playingRowOnly = false;
     playingPattern.store(wasPlayingPattern);
+    stoppedBySuspension = false;
 
     releaseDevice(held);
 }
@@ -273,15 +279,20 @@ void PlayerController::suspendPlayer(bool resetMainVolumeToo, bool stopPlaying)
     }
     if (stopPlaying) {
         silencePreview();
-        // A song an earlier suspension stopped and no resume has let go on
-        // yet (a note played meanwhile lifts the pause, not the stop) keeps
-        // the place it is to go on from: stopped again it would be forgotten.
-        if (!stoppedBySuspension) {
-            stop(resetMainVolumeToo);
-            stoppedBySuspension = true;
-        } else if (resetMainVolumeToo) {
-            player->setMainVolume(module->header.mainvol);
+        // Every channel falls silent (a note played meanwhile may sound the
+        // data about to go), but a song an earlier suspension stopped and no
+        // resume has let go on yet (a note lifts the pause, not the stop)
+        // keeps the place it is to go on from: it would be forgotten.
+        const bool keepPlace = stoppedBySuspension;
+        const kw_int32 order = lastOrder, row = lastRow;
+        const bool pattern = wasPlayingPattern;
+        stop(resetMainVolumeToo);
+        if (keepPlace) {
+            lastOrder = order;
+            lastRow = row;
+            wasPlayingPattern = pattern;
         }
+        stoppedBySuspension = true;
     }
 }
 

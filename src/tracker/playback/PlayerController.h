@@ -105,6 +105,8 @@ public:
     kw_int32 getLastPatternIndex() const { return lastPatternIndex.load(); }
     bool isPaused() const;
     bool isSuspended() const { return suspended; }
+    // A suspension stopped the song and keeps its place for the resume.
+    bool keepsSuspendedPlace() const { return stoppedBySuspension; }
 
     // --- play mode ----------------------------------------------------------
     PlayModes getPlayMode() const;

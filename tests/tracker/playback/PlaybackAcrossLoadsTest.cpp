@@ -180,4 +180,43 @@ TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
     }
 }
 
+// What the user plays or stops while the chooser of a load waits is what
+// goes on once it is answered, not the song the load stopped: Alt+Space let
+// go stops it, Shift+F11 plays the current pattern from halfway down.
+TEST(PlaybackAcrossLoads, WhatTheUserPlaysWhileTheChooserWaitsGoesOnAfterTheLoad)
+{
+    for (const bool trace : {true, false}) {
+        const char* what = trace ? "Alt+Space let go" : "Shift+F11";
+        TrackerPlaybackRig rig;
+        Tracker& t = *rig.tracker;
+        rig.selectOrder(1);
+        rig.playerLogic().playSong(0);
+        ASSERT_TRUE(rig.advanceTo(6, 0)) << what;
+        TempFile wav(".wav");
+        ASSERT_TRUE(wav.write(wavBytes(2, 300)));
+        ASSERT_TRUE(t.loadTypeFromFile(FileTypeSampleAllSamples, wav.path())) << what;
+        ASSERT_NE(t.dialog, nullptr) << what;
+
+        if (trace) {
+            t.eventKeyDownBinding_PlayTrace();
+            rig.advance(3);
+            KwEvent release = keyEvent(evKeyRelease, VK_SPACE, 57, ' ');
+            rig.screen.raiseEvent(&release);
+        } else {
+            t.eventKeyDownBinding_PlayPatternFromSECONDQUARTER();
+            rig.advance(3);
+        }
+        rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+        EXPECT_EQ(rig.module().smp[0].samplen, 300u) << what << ": the sample is loaded";
+        EXPECT_FALSE(rig.controller().isSuspended()) << what;
+        if (trace) {
+            EXPECT_FALSE(rig.controller().isPlaying()) << what;
+            continue;
+        }
+        EXPECT_TRUE(rig.controller().isPlayingPattern()) << what;
+        rig.advance(3);
+        EXPECT_GE(rig.audible().row, rig.patternEditor().getNumRows() / 2) << what;
+    }
+}
+
 } // namespace

@@ -222,6 +222,10 @@ public:
             if (!chooserWaits()) {
                 tracker().loadWasPlaying = false;
                 songPlayedAtLoad = playedBefore && !player().isPlayingRowOnly();
+            } else if (!player().keepsSuspendedPlace()) {
+                // The user played or stopped the song while the chooser
+                // waited: what plays after the load is theirs.
+                songPlayedAtLoad = false;
             }
             oneEvent();
             if (result.finding.empty())

@@ -72,6 +72,16 @@ public:
         return *this;
     }
 
+    // What the user does right after the last answer, before the program
+    // goes on (the second click of a double click on the panel's button
+    // lands on whatever the panel covered).
+    PanelScript& then(std::function<void()> action)
+    {
+        if (!answers.empty())
+            answers.back().after = std::move(action);
+        return *this;
+    }
+
     size_t pending() const { return answers.size(); }
 
     std::vector<Seen> seen;
@@ -95,6 +105,7 @@ private:
         std::string name;
         kw_int32 button;
         kw_uint16 keyCode;
+        std::function<void()> after = nullptr;
     };
 
     static void click(KwScreen& screen, KwControl* control)
@@ -158,8 +169,11 @@ private:
                 script.unexpected++;
                 return false;
             }
-            script.answer(*screen, *dialog, script.answers.front());
+            const Answer a = script.answers.front();
             script.answers.pop_front();
+            script.answer(*screen, *dialog, a);
+            if (a.after)
+                a.after();
             // A dialog that is done is deleted, and the next one may come at
             // the same address.
             if (!script.asksToOverwrite(dialog))

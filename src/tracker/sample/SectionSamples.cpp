@@ -296,6 +296,14 @@ void SectionSamples::updateAfterLoad()
     update(false);
 }
 
+void SectionSamples::catchUpAfterBox()
+{
+    // A load or an edit answered under the box would stay unseen: the box
+    // only keeps the section from being painted over it.
+    if (heldBack)
+        realUpdate(false, true, heldBackReload);
+}
+
 void SectionSamples::setOffsetFormat(kw_uint32 format)
 {
     // The settings file may hold anything; the formats are 0, 1 and 2.
@@ -375,8 +383,13 @@ void SectionSamples::realUpdate(bool repaint, bool force, bool reload)
         return;
     KwScreen* screen = tracker.screen;
     if (!force && tracker.messageBoxContainer != nullptr &&
-        screen->getModalControl() == static_cast<KwControl*>(tracker.messageBoxContainer))
+        screen->getModalControl() == static_cast<KwControl*>(tracker.messageBoxContainer)) {
+        heldBack = true;
+        heldBackReload = heldBackReload || reload;
         return;
+    }
+    if (reload || !heldBackReload)
+        heldBack = heldBackReload = false;
     if (reload)
         attachCurrentSample();
     if (!visible)

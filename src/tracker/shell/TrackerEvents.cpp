@@ -18,6 +18,7 @@
 #include "pattern/PatternEditorControl.h"
 #include "playback/PlayerController.h"
 #include "playback/PlayerLogic.h"
+#include "sample/SectionSamples.h"
 #include "settings/SectionSettings.h"
 #include "shell/SectionAbstract.h"
 #include "shell/SectionSwitcher.h"
@@ -359,8 +360,11 @@ void Tracker::handleCommand(KwControl* sender, bool repeat)
         if (repeat && id <= MessageBoxButtonLastCommandOnly)
             return;
         KwControl* modal = screen->getModalControl();
-        if (modal != nullptr && messageBoxEventListener(modal->getID(), id))
+        if (modal != nullptr && messageBoxEventListener(modal->getID(), id)) {
+            if (sectionSamples != nullptr)
+                sectionSamples->catchUpAfterBox();
             screen->setModalControl(nullptr, true);
+        }
         return;
     }
 

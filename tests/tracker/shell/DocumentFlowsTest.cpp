@@ -858,4 +858,34 @@ TEST_F(DocumentFlows, ABadFileOnTheCommandLineSaysWhyAndTheReturnAfterItWaits)
     t().playerController->stop(true);
 }
 
+// The second click of a double click on the save panel's Ok lands on
+// Interpolate behind it; its box is up while the dropped song loads. Once
+// the box is answered the samples section shows the new song's sample.
+TEST_F(DocumentFlows, ASongLoadedWhileABoxIsUpIsShownOnceTheBoxIsAnswered)
+{
+    writeSongWithSample(path("a.xm"), path("a.wav"), 800);
+    writeSongWithSample(path("b.xm"), path("b.wav"), 500);
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("a.xm").c_str()));
+    openSamples();
+    rig->click(inSamples(SS::ButtonClear));
+    ASSERT_EQ(samplesText(SS::TextLength), "00000000");
+    t().eventKeyDownBinding_InvokeSectionAdvancedEdit();
+    KwControl* interpolate = t().sectionAdvancedEdit->getSectionContainer()->getControlByID(
+        SectionAdvancedEdit::ButtonInterpolate);
+    ASSERT_TRUE(interpolate != nullptr && interpolate->isVisible());
+
+    PanelScript panels;
+    panels.press(KwDialogBase::ButtonOkay).choose(root, "a-saved.xm").then([&] { rig->click(interpolate); });
+    drop(path("b.xm"));
+    EXPECT_EQ(panels.unexpected, 0);
+    EXPECT_EQ(panels.pending(), 0u);
+    ASSERT_EQ(boxLine(), "Please select at least 2 values.");
+    ASSERT_EQ(sampleOf(0, 0).samplen, 500u);
+
+    rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(MessageBoxButtonYes));
+    ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(samplesText(SS::TextLength), "000001F4");
+    EXPECT_TRUE(clickable(SS::ButtonPlayWave));
+}
+
 } // namespace

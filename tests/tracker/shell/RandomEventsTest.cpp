@@ -61,6 +61,8 @@ const struct
                 "place, it never went on"},
     {5393, 1458, "Remove E8x over the song: an older step of the pattern put the commands back"},
     {6045, 1302, "Clone onto a pattern edited before: its old steps put the old cells back over the copy"},
+    {70184, 1289, "a song loaded while the Interpolate box was up: once the box was answered the samples section "
+                  "still showed the old sample's length"},
 };
 
 long environmentNumber(const char* name, long fallback)

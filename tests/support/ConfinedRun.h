@@ -212,10 +212,14 @@ public:
 
     static std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+    // Inside a folder of the tests (other tests run meanwhile, some of them
+    // as the ordinary user too).
     static bool isTestsOwn(const std::string& path)
     {
-        const std::string name = nameOf(path);
-        return name.compare(0, 3, "zt-") == 0 || name.compare(0, 3, "zt_") == 0;
+        for (std::string::size_type at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
+            if (path.compare(at + 1, 3, "zt-") == 0 || path.compare(at + 1, 3, "zt_") == 0)
+                return true;
+        return false;
     }
 
     static bool namedLikeTheProgramsOutput(const std::string& path)

@@ -300,8 +300,7 @@ void SectionSamples::catchUpAfterBox()
 {
     // A load or an edit answered under the box would stay unseen: the box
     // only keeps the section from being painted over it.
-    if (heldBack)
-        realUpdate(false, true, heldBackReload);
+    realUpdate(false, true, true);
 }
 
 void SectionSamples::setOffsetFormat(kw_uint32 format)
@@ -383,13 +382,8 @@ void SectionSamples::realUpdate(bool repaint, bool force, bool reload)
         return;
     KwScreen* screen = tracker.screen;
     if (!force && tracker.messageBoxContainer != nullptr &&
-        screen->getModalControl() == static_cast<KwControl*>(tracker.messageBoxContainer)) {
-        heldBack = true;
-        heldBackReload = heldBackReload || reload;
+        screen->getModalControl() == static_cast<KwControl*>(tracker.messageBoxContainer))
         return;
-    }
-    if (reload || !heldBackReload)
-        heldBack = heldBackReload = false;
     if (reload)
         attachCurrentSample();
     if (!visible)

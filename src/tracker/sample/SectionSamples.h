@@ -116,7 +116,8 @@ public:
     void resetSampleEditor();
     SampleEditorControl* getSampleEditorControl(bool attachSample = true);
     void updateAfterLoad();
-    // Does the refresh the application's box held back, once it has gone.
+    // Brings the section in line with the document as the application's
+    // box goes (refreshes while it was up were held back).
     void catchUpAfterBox();
     // Stored as it is given (the settings' value); shown modulo 3.
     void setOffsetFormat(kw_uint32 format);
@@ -145,8 +146,4 @@ private:
     kw_int32 playNote;
     bool showRangeOffsets;
     kw_uint32 offsetFormat;
-    // A refresh held back while the application's box was up (with the
-    // sample to attach again).
-    bool heldBack = false;
-    bool heldBackReload = false;
 };

@@ -95,6 +95,8 @@ TEST(SectionSamplesUndo, AToolThatChangesNothingTakesNoStep)
         {"Volume boost of 100%", [](SamplesRig& r) { advancedWithDialog(r, C::MenuCommandIDVolumeBoost); }},
         {"Volume fade from 100% to 100%", [](SamplesRig& r) { advancedWithDialog(r, C::MenuCommandIDVolumeFade); }},
         {"DC offset of 0%", [](SamplesRig& r) { advancedWithDialog(r, C::MenuCommandIDDCOffset); }},
+        {"3 band EQ, flat", [](SamplesRig& r) { advancedWithDialog(r, C::MenuCommandIDEQ3Band); }},
+        {"10 band EQ, flat", [](SamplesRig& r) { advancedWithDialog(r, C::MenuCommandIDEQ10Band); }},
         {"the section's Vol button at 100%",
          [](SamplesRig& r) {
              r.clickButton(S::ButtonVolume);

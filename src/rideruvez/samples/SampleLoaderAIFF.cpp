@@ -157,6 +157,9 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     const uint64_t dataStart = 8 + (uint64_t)offset;
     const int frameBytes = channels * bits / 8;
     const uint64_t available = s.sound.size() > dataStart ? (s.sound.size() - dataStart) / frameBytes : 0;
+    // Frames announced of which the file holds none: damaged, not silence.
+    if (frames > 0 && available == 0)
+        return Results::Unsupported;
     if (frames > available)
         frames = (zp_uint32)available;
 
@@ -165,7 +168,7 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     if (!data)
         return Results::Corrupt;
 
-    // Without frames the offset may lie past the chunk, or the chunk be absent.
+    // Without frames the offset may lie past the chunk.
     const zp_ubyte* in = frames ? s.sound.data() + dataStart : nullptr;
     auto value = [&](zp_uint32 index) -> int {
         if (!is16)

@@ -2,11 +2,37 @@
 
 #include "module/XMFile.h"
 
+#include <cstring>
+#include <initializer_list>
+
 namespace {
 
 const unsigned int maxRawSize = 104857600;
 
+bool namesFormat(XMFile& f)
+{
+    char head[12];
+    if (f.read(head, 1, sizeof head) != (int)sizeof head)
+        return false;
+    // RIFX and RF64 are WAV files too, of kinds the WAV reader refuses.
+    const bool riff = memcmp(head, "RIFF", 4) == 0 || memcmp(head, "RIFX", 4) == 0 || memcmp(head, "RF64", 4) == 0;
+    if (riff)
+        return memcmp(head + 8, "WAVE", 4) == 0;
+    if (memcmp(head, "FORM", 4) != 0)
+        return false;
+    for (const char* type : {"AIFF", "AIFC", "8SVX", "16SV"})
+        if (memcmp(head + 8, type, 4) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
+
+bool SampleLoaderALL::namesSampleFormat(const char* fileName)
+{
+    XMFile f(fileName, false);
+    return f.isOpen() && namesFormat(f);
+}
 
 zp_sint32 SampleLoaderALL::loadSample(zp_sint32 sampleIndex, zp_sint32)
 {
@@ -14,8 +40,9 @@ zp_sint32 SampleLoaderALL::loadSample(zp_sint32 sampleIndex, zp_sint32)
     if (!smp)
         return Results::Unsupported;
     XMFile f(fileName, false);
-    if (!f.isOpen())
+    if (!f.isOpen() || namesFormat(f))
         return Results::Unsupported;
+    f.seek(0, XMFileBase::SeekOffsetTypeStart);
 
     unsigned int length = f.size();
     if (length > maxRawSize)

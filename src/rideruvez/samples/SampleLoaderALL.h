@@ -1,4 +1,5 @@
-// Any file as raw signed 8-bit sample data.
+// Any file as raw signed 8-bit sample data, except one whose header names a
+// format of the other sample readers.
 #pragma once
 
 #include "samples/SampleLoaderAbstract.h"
@@ -9,7 +10,12 @@ public:
     SampleLoaderALL(const char* fileName, XModule& module) : SampleLoaderAbstract(fileName, module) {}
     explicit SampleLoaderALL(const char* fileName) : SampleLoaderAbstract(fileName) {}
 
-    bool identifySample() override { return getNumChannels() != 0; }
+    // A file whose first twelve bytes say RIFF WAVE, or FORM AIFF, AIFC,
+    // 8SVX or 16SV: such a file belongs to its reader, damaged or not, and
+    // its header bytes are no sound. False for a file that cannot be opened.
+    static bool namesSampleFormat(const char* fileName);
+
+    bool identifySample() override { return !namesSampleFormat(fileName); }
     zp_sint32 getNumChannels() override { return 1; }
     zp_sint32 loadSample(zp_sint32 sampleIndex, zp_sint32 channel) override;
     zp_sint32 saveSample(const char* fileName, zp_sint32 sampleIndex) override;

@@ -56,7 +56,9 @@ bool SampleLoaderGeneric::identifySample()
 {
     SampleLoaderAbstract* loader = getSuitableLoader();
     delete loader;
-    return loader != nullptr;
+    // A damaged file of one of our formats is still a sample file: loading
+    // it is what tells the user why it is refused.
+    return loader != nullptr || SampleLoaderALL::namesSampleFormat(fileName);
 }
 
 zp_sint32 SampleLoaderGeneric::getNumChannels()
@@ -78,8 +80,11 @@ const char* SampleLoaderGeneric::getChannelName(int channel)
 zp_sint32 SampleLoaderGeneric::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
 {
     SampleLoaderAbstract* loader = getSuitableLoader();
-    if (!loader)
-        return Results::Corrupt;
+    if (!loader) {
+        // The reader the header names refuses the file, and the raw reader
+        // does not take it.
+        return SampleLoaderALL::namesSampleFormat(fileName) ? Results::Unsupported : Results::Corrupt;
+    }
     loader->setPreferredSampleName(preferredSampleName);
     const zp_sint32 result = loader->loadSample(sampleIndex, channel);
     delete loader;

@@ -158,6 +158,10 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
         } else if (memcmp(id, "BODY", 4) == 0 && vhdr) {
             const uint64_t left = r.left();
             const zp_uint32 n = size < left ? size : (zp_uint32)left;
+            // A body that declares bytes of which the file holds none is
+            // damaged, not silence.
+            if (size > 0 && n == 0)
+                return Results::Unsupported;
             if (compression == 0) {
                 // A one-shot part longer than the body pads it with silence,
                 // at most 64 KiB of it: only damaged files declare more.

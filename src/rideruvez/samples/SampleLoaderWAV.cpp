@@ -173,7 +173,9 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
     const uint64_t left = start < fileSize ? fileSize - start : 0;
     if (d > left)
         d = (zp_uint32)left;
-    if (d == 0)
+    // An empty chunk loads nothing; one that declares sound the file does
+    // not hold a single frame of is damaged.
+    if (header.chunkSize == 0)
         return 0;
 
     const int bits = header.bitsPerSample;
@@ -182,6 +184,8 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
     const zp_uint32 values = d / bytesPerValue;
     const zp_uint32 frames = stereo ? values / 2 : values;
     const bool is16 = bits != 8;
+    if (frames == 0)
+        return Results::Unsupported;
 
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);
     if (!data)

@@ -465,12 +465,19 @@ bool SampleEditor::snapshotIsComplete(const SampleUndoStackEntry& entry) const
     return entry.getSampLen() == 0 || entry.getBuffer() != nullptr || sample->sample == nullptr;
 }
 
+void SampleEditor::settleLoopGuards()
+{
+    if (isEditableSample())
+        sample->postProcessSamples();
+}
+
 void SampleEditor::prepareUndo()
 {
     delete beforeSnapshot;
     beforeSnapshot = nullptr;
     if (!undoUsable())
         return;
+    settleLoopGuards();
     undoUserData.clear();
     notifyListener(NotifyStoreViewState);
     beforeSnapshot = new SampleUndoStackEntry(*sample, selectionStart, selectionEnd, &undoUserData);
@@ -486,6 +493,7 @@ void SampleEditor::finishUndo()
     if (undoUsable() && beforeSnapshot != nullptr) {
         lastOperationDidChangeSize = beforeSnapshot->getSampLen() != sample->samplen;
         notifyListener(NotifyRangeChanged);
+        settleLoopGuards();
         undoUserData.clear();
         notifyListener(NotifyStoreViewState);
         const SampleUndoStackEntry after(*sample, selectionStart, selectionEnd, &undoUserData);
@@ -674,11 +682,13 @@ void SampleEditor::setFloatSampleInWaveform(kw_int32 position, float value, void
 
 void SampleEditor::startDrawing()
 {
+    // The snapshot first: it is taken with the guards in place, as every
+    // snapshot is.
+    prepareUndo();
     if (sample != nullptr)
         sample->restoreOriginalState();
     drawing = true;
     lastDrawPosition = -1;
-    prepareUndo();
 }
 
 void SampleEditor::drawSample(kw_int32 position, float value)

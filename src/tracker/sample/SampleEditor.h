@@ -295,6 +295,11 @@ private:
     void validateLoop();
 
     bool undoUsable() const;
+    // Snapshots compare the whole block, the loop guards with their saved
+    // values included. Both are taken with the guards built afresh from the
+    // data, so that a step that changes no value compares equal and records
+    // nothing, whatever the guards held while the tool wrote.
+    void settleLoopGuards();
     void prepareUndo();
     void finishUndo();
     bool revoke(const SampleUndoStackEntry& entry);

@@ -179,14 +179,18 @@ TEST(SampleFileAIFF, ChannelsBoundsAndNoWriter)
               0);
     EXPECT_EQ(s.values(), (V{1, 2, 3}));
     EXPECT_STREQ(a.getChannelName(1), "Right");
-    // A sound chunk without a frame: empty, or its offset past its end.
+    // Frames announced, and a sound chunk without one (empty, or its offset
+    // past its end): damaged, and the sample stays.
     Bytes farOffset = ssnd({1, 2, 3});
     farOffset[0] = 0x7F;
     for (const Bytes& sound : {Bytes(), farOffset}) {
         const int result = s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 3, 8, 8000)}, {"SSND", sound}}));
-        EXPECT_EQ(result, 0) << sound.size();
-        EXPECT_TRUE(s.values().empty()) << sound.size();
+        EXPECT_EQ(result, Results::Unsupported) << sound.size();
+        EXPECT_EQ(s.values(), (V{1, 2, 3})) << sound.size();
     }
+    // No frames announced: an empty sound.
+    ASSERT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 0, 8, 8000)}, {"SSND", ssnd({})}})), 0);
+    EXPECT_TRUE(s.values().empty());
 
     TempFile out(".aiff");
     std::remove(out.path());

@@ -19,18 +19,28 @@ struct SamplesRig : zt_test::TrackerRig
 {
     explicit SamplesRig(int frames = 4000, bool withLoop = true)
     {
-        ModuleEditor* doc = tracker->moduleEditor;
-        XModule* module = doc->getModule();
-        TXMSample& s = module->smp[doc->getInstrumentInfo(0)->usedSamples[0]];
         Values v((size_t)frames);
         for (int i = 0; i < frames; i++)
             v[(size_t)i] = (int)(std::sin(i * 0.02) * 20000);
-        fillSample(*module, s, v, true);
-        if (withLoop) {
-            s.loopstart = (zp_uint32)frames / 4;
-            s.looplen = (zp_uint32)frames / 2;
-            s.type |= 1;
-        }
+        const zp_uint32 n = (zp_uint32)frames;
+        open(v, true, withLoop ? n / 4 : 0, withLoop ? n / 2 : 0, withLoop ? 1 : 0);
+    }
+
+    // The sample made of these values, with that loop (type 0, 1 or 2).
+    SamplesRig(const Values& values, bool sixteen, zp_uint32 loopStart, zp_uint32 loopLength, int loopType)
+    {
+        open(values, sixteen, loopStart, loopLength, loopType);
+    }
+
+    void open(const Values& values, bool sixteen, zp_uint32 loopStart, zp_uint32 loopLength, int loopType)
+    {
+        ModuleEditor* doc = tracker->moduleEditor;
+        XModule* module = doc->getModule();
+        TXMSample& s = module->smp[doc->getInstrumentInfo(0)->usedSamples[0]];
+        fillSample(*module, s, values, sixteen);
+        s.loopstart = loopStart;
+        s.looplen = loopLength;
+        s.type = (zp_ubyte)((s.type & ~3) | loopType);
         module->postProcessSamples(false);
         sample = &s;
         tracker->eventKeyDownBinding_InvokeSectionSamples();

@@ -127,6 +127,22 @@ void PlayerSTDBase<Player>::clearPatternLoops()
     }
 }
 
+template <class Player>
+void PlayerSTDBase<Player>::keepOrClearPatternLoops()
+{
+    if (!impulseTrackerLoops()) {
+        clearPatternLoops();
+        return;
+    }
+    const zp_sint32 n = player().loopChannels();
+    for (zp_sint32 i = 0; i < n; i++) {
+        auto& chn = player().chninfo[i];
+        chn.loopTrigger = 0;
+        chn.isLooping = false;
+        chn.loopOrder = poscnt;
+    }
+}
+
 // --- rows played ----------------------------------------------------------------
 
 template <class Player>
@@ -288,7 +304,7 @@ void PlayerSTDBase<Player>::setNewPosition(zp_sint32 position)
     }
     const zp_sint32 old = poscnt;
     poscnt = position;
-    clearPatternLoops();
+    keepOrClearPatternLoops();
     lastUnvisitedPosition = old;
 }
 
@@ -327,12 +343,15 @@ void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
         auto& chn = player().chninfo[channel];
         // ScreamTracker 3: a loop end on the row its running loop started on
         // starts it again, and a finished loop starts again at its last row.
-        const bool st3 = Player::ScreamTrackerLoops && modeST3Instrument;
+        const bool st3 = screamTrackerLoops();
+        // Impulse Tracker counts the passes left down from the operand of the
+        // loop end that started the loop, whatever later loop ends say.
+        const bool it = impulseTrackerLoops();
         if (eop == 0 || (st3 && chn.isLooping && chn.loopstart == rowcnt)) {
             chn.loopTrigger = 0;
             chn.loopstart = rowcnt;
             chn.loopOrder = poscnt;
-        } else if (chn.loopCounter >= eop) {
+        } else if (it ? chn.loopCounter == 1 : chn.loopCounter >= eop) {
             // A count another loop end of the channel has run past its own
             // operand ends the loop too, or it would never end.
             if (modeFT2)
@@ -342,13 +361,12 @@ void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
             chn.loopOrder = poscnt;
             if (st3)
                 chn.loopstart = rowcnt;
-            else if (module->type == XModule::ModuleTypeIT)
-                // Impulse Tracker (2.10 on): a loop that has ended starts
-                // behind its end, so a later loop end of the channel does not
-                // send the song back over it (pattern_loop_it210.it).
+            else if (it)
+                // A later loop end of the channel does not send the song back
+                // over a loop that has ended.
                 chn.loopstart = rowcnt + 1;
         } else {
-            chn.loopCounter++;
+            chn.loopCounter = it ? (chn.loopCounter ? chn.loopCounter - 1 : eop) : chn.loopCounter + 1;
             chn.loopTrigger = 1;
         }
         break;
@@ -573,6 +591,11 @@ void PlayerSTDBase<Player>::tickhandler()
                 return;
             }
 
+            if (pbreak && !pjump && impulseTrackerLoops()) {
+                for (zp_sint32 c = 0; c < numModuleChannels; c++)
+                    if (p.chninfo[c].loopTrigger)
+                        pbreak = false;
+            }
             if (patternIndexToPlay == -1) {
                 if (pbreak) {
                     if (!pjump || pjumpPriority > pbreakPriority)
@@ -597,6 +620,7 @@ void PlayerSTDBase<Player>::tickhandler()
                 auto& chn = p.chninfo[c];
                 if (chn.loopTrigger) {
                     chn.isLooping = true;
+                    chn.loopOrder = poscnt;   // a start kept from an earlier order
                     rowcnt = chn.loopstart - 1;
                     chn.loopTrigger = 0;
                 }

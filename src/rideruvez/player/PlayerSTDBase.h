@@ -96,6 +96,23 @@ protected:
     void setNewPosition(zp_sint32 position);
     void halt();
     void clearPatternLoops();
+    // ScreamTracker 3's pattern loops (the players that follow them, in the
+    // play modes with its instrument handling).
+    bool screamTrackerLoops() const { return Player::ScreamTrackerLoops && modeST3Instrument; }
+    // Impulse Tracker's pattern loops, for its songs where the loops are not
+    // ScreamTracker's: a channel's loop start and count stay when the song
+    // moves to another order (an SB0 in one pattern is where an SBx in the
+    // next goes back to), the count runs down from the operand that started
+    // the loop, a loop that has ended starts behind its end, and a loop going
+    // back on the row of a pattern break goes back first. The same for the
+    // files of every Impulse Tracker version.
+    bool impulseTrackerLoops() const
+    {
+        return !screamTrackerLoops() && module && module->type == XModule::ModuleTypeIT;
+    }
+    // The loops of the order the song moves to: cleared, or for Impulse
+    // Tracker kept but no longer running.
+    void keepOrClearPatternLoops();
     void markRowsBefore(zp_sint32 position, zp_sint32 row);
     bool isRowHit(zp_sint32 position, zp_sint32 row) const;
     void setRowHit(zp_sint32 position, zp_sint32 row);

@@ -2,8 +2,10 @@
 #include "module/XMFile.h"
 #include "module/XModule.h"
 
+#include "support/AmigaModules.h"
 #include "support/Corpus.h"
 #include "support/MemoryFile.h"
+#include "support/NativeFormatsSupport.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +196,143 @@ TEST(LoaderManager, TestdataModulesAreTakenByTheirOwnReaders)
         }
     if (!seen)
         GTEST_SKIP() << "no test data in " << testdataDir();
+}
+
+namespace {
+
+std::vector<unsigned char> headOf(const std::string& path)
+{
+    std::vector<unsigned char> head(XModule::IdentifyBufferSize, 0);
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        const size_t n = std::fread(head.data(), 1, head.size(), f);
+        (void)n;
+        std::fclose(f);
+    }
+    return head;
+}
+
+// The types of the readers that take a file's head.
+std::set<int> readersTaking(const std::string& path)
+{
+    const std::vector<unsigned char> head = headOf(path);
+    std::set<int> types;
+    XModule::LoaderManager manager;
+    for (auto* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo()) {
+        std::vector<unsigned char> copy = head;
+        if (info->loader->identifyModule(copy.data()))
+            types.insert(info->moduleType);
+    }
+    return types;
+}
+
+// The first line of a peer's report that begins with `key`, or "" (no peer).
+std::string peerLine(const std::string& command, const std::string& key)
+{
+    const std::string out = zt_formats::run(command + " 2>&1");
+    const size_t at = out.find(key);
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+} // namespace
+
+// Files in formats that no reader is for, which weak identification tests
+// took for 15-sample MODs and Game Music Creator songs, are refused through
+// the registry; files of those formats next to them, that the peers take for
+// the same formats, still load.
+TEST(LoaderManager, FilesInFormatsNoReaderIsForAreRefused)
+{
+    const struct {
+        const char* file;
+        const char* what;
+    } foreign[] = {
+        // The peers play it for 264.96 s; taken as a 15-sample MOD of 0.16 s.
+        {"order_of_death_ii.mod", "Ice Tracker, its tag at 1464"},
+        {"load_ims_scan_loop.ims", "Images Music System"},
+        {"CAVE-EchoBBS-1.StarTrekkerPack", "Startrekker-packed"},
+    };
+    int seen = 0;
+    for (const auto& f : foreign) {
+        const std::string path = testdataDir() + "/foreign/" + f.file;
+        if (!XMFile::exists(path.c_str()))
+            continue;
+        seen++;
+        std::vector<unsigned char> head = headOf(path);
+        EXPECT_EQ(XModule::identifyModule(head.data()), nullptr) << f.what;
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(m->loadModule(path.c_str()), Results::UnknownFormat) << f.what;
+    }
+    if (!seen)
+        GTEST_SKIP() << "no test data in " << testdataDir();
+
+    // Lookalikes at the edges of the tests that refuse the files above.
+    TempFile file(".mod");
+    auto loads = [&](const std::vector<unsigned char>& bytes, int type, const char* what) {
+        ASSERT_TRUE(file.write(bytes));
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(m->loadModule(file.path()), 0) << what;
+        EXPECT_EQ(m->type, type) << what;
+        EXPECT_EQ(m->header.insnum, 15) << what;
+    };
+    const std::vector<unsigned char> data(200, 1);
+    ModFile soundtracker("", 4, 64, {{100, 0, 64, 0, 1}}, data);   // orders 0 to 63
+    soundtracker.u8(470, 126).u8(471, 128);
+    for (unsigned c = 0; c < 16; c++)   // cells with stray bits above the instrument
+        soundtracker.u8(600 + 4 * 16 * c, 0xE1);
+    loads(soundtracker.bytes, XModule::ModuleTypeMOD, "15-sample MOD");
+    GmcFile gmc(2, {{100, 0, 64, 0, 0}}, data);
+    gmc.be32(0, 0x00FFFFFE).be32(8, 0x00FFFFFE).u8(243, 100);
+    loads(gmc.bytes, XModule::ModuleTypeGMC, "Game Music Creator");
+
+    if (!zt_formats::run("command -v openmpt123").empty()) {
+        ASSERT_TRUE(file.write(soundtracker.bytes));
+        EXPECT_NE(peerLine("openmpt123 --info '" + std::string(file.path()) + "'", "Type").find("stk"),
+                  std::string::npos)
+            << "openmpt123 takes it for a 15-sample module too";
+    }
+    if (!zt_formats::run("command -v xmp").empty()) {
+        ASSERT_TRUE(file.write(gmc.bytes));
+        EXPECT_NE(peerLine("xmp --load-only '" + std::string(file.path()) + "'", "Module type")
+                      .find("Game Music Creator"),
+                  std::string::npos)
+            << "xmp takes it for a Game Music Creator song too";
+    }
+}
+
+// Every identification test against every real file: a reader takes only
+// files of its own format, whether or not it comes first in the registry,
+// and none takes a file of a format no reader is for or an archive.
+TEST(LoaderManager, NoReaderTakesAnotherFormatsRealFile)
+{
+    std::vector<std::pair<std::string, std::set<int>>> files;
+    const std::map<std::string, std::set<int>> corpus = {{"mod", {XModule::ModuleTypeMOD}},
+                                                         {"xm", {XModule::ModuleTypeXM}},
+                                                         {"s3m", {XModule::ModuleTypeS3M}},
+                                                         {"it", {XModule::ModuleTypeIT}}};
+    for (const auto& format : corpus)
+        for (const std::string& path : corpusFiles(format.first))
+            files.push_back({path, format.second});
+    const std::map<std::string, std::set<int>> testdata = {
+        {"669", {XModule::ModuleType669}},   {"amf", {XModule::ModuleTypeAMF}},
+        {"dbm", {XModule::ModuleTypeDBM}},   {"digi", {XModule::ModuleTypeDIGI}},
+        {"dtm", {XModule::ModuleTypeDTM1, XModule::ModuleTypeDTM2}},
+        {"far", {XModule::ModuleTypeFAR}},   {"gdm", {XModule::ModuleTypeGDM}},
+        {"imf", {XModule::ModuleTypeIMF}},   {"it", {XModule::ModuleTypeIT}},
+        {"mdl", {XModule::ModuleTypeMDL}},   {"mtm", {XModule::ModuleTypeMTM}},
+        {"okt", {XModule::ModuleTypeOKT}},   {"psm", {XModule::ModuleTypePSM}},
+        {"ptm", {XModule::ModuleTypePTM}},   {"stm", {XModule::ModuleTypeSTM}},
+        {"ult", {XModule::ModuleTypeULT}},
+    };
+    for (const auto& format : testdata)
+        for (const std::string& path : testdataModules(format.first))
+            files.push_back({path, format.second});
+    for (const char* folder : {"foreign", "archives"})
+        for (const std::string& path : testdataFiles(folder))
+            files.push_back({path, {}});
+    if (files.empty())
+        GTEST_SKIP() << "neither the corpus nor the test data is here";
+    for (const auto& f : files)
+        for (int type : readersTaking(f.first))
+            EXPECT_EQ(f.second.count(type), 1u) << f.first << " is taken by the reader of type " << type;
 }
 
 TEST(Validation, RepairsTheMinimumStructure)

@@ -127,6 +127,99 @@ TEST(PlayerSTDTiming, TheImpulseTrackerPatternLoopTestFileEnds)
     EXPECT_NEAR(seconds, 6.82, 1.0);
 }
 
+// Impulse Tracker's loops, next to the same cells under the other rules: a
+// loop start and count stay over an order change; the count runs down from
+// the operand of the loop end that started the loop, so a loop end of another
+// operand goes on with it; and a loop going back on the row of a pattern break
+// goes back before the break.
+TEST(PlayerSTDTiming, ImpulseTrackerLoopsKeepTheirStateOverOrdersAndGoBackBeforeABreak)
+{
+    const int b = 256;   // the second order
+    const struct {
+        const char* what;
+        int rows, patterns;
+        std::vector<std::pair<int, Cell>> cells;   // pattern, cell
+        std::vector<int> impulse, others;
+    } cases[] = {
+        {"a loop start set in the order before",
+         4,
+         2,
+         {{0, {1, 0, 0, 0, 0, 0, 0x36, 0}}, {1, {3, 0, 0, 0, 0, 0, 0x36, 1}}},
+         {0, 1, 2, 3, b, b + 1, b + 2, b + 3, b + 1, b + 2, b + 3},
+         {0, 1, 2, 3, b, b + 1, b + 2, b + 3, b, b + 1, b + 2, b + 3}},
+        {"a count started by one operand, met by another",
+         8,
+         1,
+         {{0, {0, 1, 0, 0, 0, 0, 0x36, 0}},
+          {0, {2, 1, 0, 0, 0, 0, 0x36, 1}},
+          {0, {1, 0, 0, 0, 0, 0, 0x36, 2}},
+          {0, {5, 0, 0, 0, 0, 0, 0x36, 1}}},
+         {0, 1, 0, 1, 0, 1, 2, 0, 1, 2, 3, 4, 5, 2, 3, 4, 5, 6, 7},
+         // the loops ended go back to row 0, until a row played outside them
+         {0, 1, 0, 1, 0, 1, 2, 0, 1, 0, 1, 0, 1, 2, 3, 4, 5, 0, 1, 0, 1}},
+        {"a loop end and a break on one row",
+         4,
+         2,
+         {{0, {2, 0, 0, 0, 0, 0, 0x36, 1}}, {0, {2, 1, 0, 0, 0, 0, 0x0D, 0}}},
+         {0, 1, 2, 0, 1, 2, b, b + 1, b + 2, b + 3},
+         {0, 1, 2, b, b + 1, b + 2, b + 3}},
+    };
+    for (const auto& c : cases) {
+        TestModule mod(2, c.patterns, c.rows, 2);
+        mod.m.header.ordnum = (zp_uword)c.patterns;
+        for (const auto& cell : c.cells)
+            mod.set(cell.first, cell.second);
+        mod.m.header.flags = HeaderFlags::AutoModeST3Instruments;
+        for (int type : {XModule::ModuleTypeIT, XModule::ModuleTypeS3M}) {
+            mod.m.type = (XModule::ModuleTypes)type;
+            TickRunner run(mod.m);
+            EXPECT_EQ(playedRows(run), type == XModule::ModuleTypeIT ? c.impulse : c.others)
+                << c.what << (type == XModule::ModuleTypeIT ? " (IT)" : " (S3M)");
+        }
+    }
+}
+
+// The pattern loop test files as saved by Impulse Tracker 1.03, 2.00 and 2.10
+// (their created-with words) play as long as both peers play them: openmpt123
+// 9.559 s, 7.319 s, 6.819 s; xmp 9.56 s, 7.32 s and (not knowing the rule
+// that a loop which has ended starts behind its end) 8.1 s.
+TEST(PlayerSTDTiming, ImpulseTrackerPatternLoopFilesOfEveryVersionPlayAsLongAsThePeers)
+{
+    const struct {
+        const char* name;
+        zp_uword createdWith;
+        double openmpt, xmp;
+    } files[] = {{"pattern_loop_it100.it", 0x103, 9.559, 9.56},
+                 {"pattern_loop_it104.it", 0x200, 7.319, 7.32},
+                 {"pattern_loop_it210.it", 0x210, 6.819, 8.1}};
+    for (const auto& f : files) {
+        const std::string path = testdataDir() + "/modules/it/" + f.name;
+        auto m = std::make_unique<XModule>();
+        if (m->loadModule(path.c_str()) != 0)
+            GTEST_SKIP() << "no " << path;
+        const std::vector<unsigned char> head = [&] {
+            std::vector<unsigned char> h(64, 0);
+            if (FILE* in = std::fopen(path.c_str(), "rb")) {
+                const size_t n = std::fread(h.data(), 1, h.size(), in);
+                (void)n;
+                std::fclose(in);
+            }
+            return h;
+        }();
+        ASSERT_EQ(head[40] | head[41] << 8, f.createdWith) << f.name;
+        PlayerGeneric g(48000);
+        g.setBufferSize(1024);
+        g.setDisableMixing(true);
+        AudioDriver_NULL driver;
+        const double seconds = g.exportToWAV(nullptr, m.get(), 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
+        EXPECT_EQ(g.getLastRenderEnd(), PlayerGeneric::RenderEndedWithSong) << f.name;
+        EXPECT_NEAR(seconds, f.openmpt, 0.05) << f.name;
+        if (f.xmp - f.openmpt < 0.1) {
+            EXPECT_NEAR(seconds, f.xmp, 0.05) << f.name << ": where both peers agree";
+        }
+    }
+}
+
 // The walk through the song comes back to where it was, loops and all: the
 // song never ends. The player says so (and plays on); songs that end, however
 // long their loops run, are never taken for such.

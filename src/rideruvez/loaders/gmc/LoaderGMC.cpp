@@ -15,6 +15,11 @@ constexpr zp_uint32 OrderOffset = 244;
 constexpr zp_uint32 PatternOffset = 444;
 constexpr zp_uint32 ModTagOffset = 1080;
 
+// A sample header begins with the sample's address in the Amiga's memory and
+// holds a second one at 8: 68000 addresses, so their top bytes are 0.
+constexpr zp_uint32 SampleHeaderSize = 16;
+constexpr zp_uint32 AddressFields[] = {0, 8};
+
 void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 {
     dst[0] = LoaderMOD::cellNote(src);
@@ -42,10 +47,14 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer)
     // A MOD channel tag says the file is a MOD, which is tried after this.
     if (LoaderMOD::getPTnumchannels(buffer + ModTagOffset))
         return nullptr;
-    for (zp_uint32 i = 0; i < NumSamples; i++)
-        if (h.u8(16 * i + 7) > 64)
+    for (zp_uint32 i = 0; i < NumSamples; i++) {
+        if (h.u8(SampleHeaderSize * i + 7) > 64)
             return nullptr;
-    if (h.u8(240) || h.u8(241) || h.u8(242) || !h.u8(243))
+        for (zp_uint32 field : AddressFields)
+            if (h.u8(SampleHeaderSize * i + field))
+                return nullptr;
+    }
+    if (h.u8(240) || h.u8(241) || h.u8(242) || !h.u8(243) || h.u8(243) > NumOrders)
         return nullptr;
     for (zp_uint32 i = 0; i < h.u8(243); i++)
         if (h.be16(OrderOffset + 2 * i) & 0x3FF)

@@ -25,22 +25,62 @@ const ChannelTag channelTags[] = {
 constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 TagOffset = 1080;
 
-// Tags of other trackers' 31-sample modules (Ice Tracker, Digital Tracker)
-// that the table does not hold: a file with one is no 15-sample module.
+// The 15-sample layout.
+constexpr zp_uint32 OldSongLengthField = 470;
+constexpr zp_uint32 OldRestartField = 471;
+constexpr zp_uint32 OldOrdersField = 472;
+constexpr zp_uint32 OldOrdersTested = 126;
+constexpr zp_uint32 OldPatternsField = 600;
+constexpr zp_uint32 PatternBytes = 1024;     // 64 rows of 4 channels
+// A 15-sample module names at most 64 patterns.
+constexpr zp_ubyte OldMostPatterns = 64;
+// First cells of a 15-sample file that may carry stray bits above the
+// instrument (damage, careless writers) before the file is taken for another
+// format's data.
+constexpr zp_uint32 OldStrayCellsAllowed = 16;
+
+// Tags of other trackers' 31-sample modules that the table does not hold
+// (Digital Tracker, Octalyser, and Ice Tracker's where a MOD has its tag): a
+// file with one is no 15-sample module.
 const char foreignTags[][4] = {{'M', 'T', 'N', 0}, {'I', 'T', '1', '0'}, {'C', 'D', '6', '1'},
                                {'F', 'A', '0', '4'}, {'F', 'A', '0', '6'}};
 
-bool hasForeignTag(const zp_ubyte* tag)
+// Ice Tracker keeps the tag behind an order list of 128 times four track numbers.
+constexpr zp_uint32 IceTagOffset = 1464;
+const char iceTags[][4] = {{'M', 'T', 'N', 0}, {'I', 'T', '1', '0'}};
+
+// Images Music System: 31 sample headers as in a MOD, and where the tag would
+// be, the offset of the sample data behind patterns of 3-byte cells.
+constexpr zp_uint32 ImsSongLengthField = 950;
+constexpr zp_uint32 ImsOrdersField = 952;
+constexpr zp_uint32 ImsOrders = 128;
+constexpr zp_uint32 ImsPatternsField = 1084;
+constexpr zp_uint32 ImsPatternBytes = 64 * 4 * 3;
+
+bool hasTag(const zp_ubyte* at, const char (*tags)[4], size_t count)
 {
-    for (const char* t : foreignTags)
-        if (std::memcmp(tag, t, 4) == 0)
+    for (size_t i = 0; i < count; i++)
+        if (std::memcmp(at, tags[i], 4) == 0)
             return true;
     return false;
 }
 
+bool looksLikeIms(const ByteView& h)
+{
+    const zp_ubyte songLength = h.u8(ImsSongLengthField);
+    if (songLength < 1 || songLength > ImsOrders)
+        return false;
+    zp_uint32 highest = 0;
+    for (zp_uint32 i = 0; i < ImsOrders; i++)
+        if (h.u8(ImsOrdersField + i) > highest)
+            highest = h.u8(ImsOrdersField + i);
+    return h.be32(TagOffset) == ImsPatternsField + (highest + 1) * ImsPatternBytes;
+}
+
 bool plausibleText(zp_ubyte b, zp_ubyte lowest) { return b == 0 || (b >= lowest && b <= 125); }
 
-// The 15-sample layout has no magic: its header must look like one.
+// The 15-sample layout has no magic: its header must look like one, and its
+// first pattern must hold cells of instruments 1..15.
 bool looksLike15Samples(const ByteView& h)
 {
     for (zp_uint32 i = 0; i < 20; i++)
@@ -54,13 +94,17 @@ bool looksLike15Samples(const ByteView& h)
             if (!plausibleText(h.u8(base + i), 14))
                 return false;
     }
-    const zp_ubyte songLength = h.u8(470);
-    if (songLength < 1 || songLength > 126 || h.u8(471) > 128)
+    const zp_ubyte songLength = h.u8(OldSongLengthField);
+    if (songLength < 1 || songLength > 126 || h.u8(OldRestartField) > 128)
         return false;
-    for (zp_uint32 i = 0; i < 126; i++)
-        if (h.u8(472 + i) > 128)
+    for (zp_uint32 i = 0; i < OldOrdersTested; i++)
+        if (h.u8(OldOrdersField + i) >= OldMostPatterns)
             return false;
-    return true;
+    zp_uint32 stray = 0;
+    for (zp_uint32 c = OldPatternsField; c < OldPatternsField + PatternBytes; c += 4)
+        if (h.u8(c) & 0xF0)
+            stray++;
+    return stray <= OldStrayCellsAllowed;
 }
 
 void convertModCell(const zp_ubyte* src, zp_ubyte* dst)
@@ -131,9 +175,11 @@ const char* LoaderMOD::identifyModule(const zp_ubyte* buffer)
 {
     if (getPTnumchannels(buffer + TagOffset))
         return "MOD";
-    if (!hasForeignTag(buffer + TagOffset) && looksLike15Samples(ByteView(buffer, HeadSize)))
-        return "M15";
-    return nullptr;
+    const ByteView h(buffer, HeadSize);
+    if (hasTag(buffer + TagOffset, foreignTags, sizeof foreignTags / sizeof foreignTags[0]) ||
+        hasTag(buffer + IceTagOffset, iceTags, sizeof iceTags / sizeof iceTags[0]) || looksLikeIms(h))
+        return nullptr;
+    return looksLike15Samples(h) ? "M15" : nullptr;
 }
 
 zp_sint32 LoaderMOD::readPatterns(ModuleStream& in, XModule& module, zp_uint32 channels, CellConverter convert)

@@ -36,6 +36,13 @@ TEST(LoaderGMC, Identification)
         {"song length 0", 243, 0, false},
         {"order word not a multiple of 0x400", 244 + 3, 0x01, false},
         {"order word beyond the song length", 244 + 5, 0x01, true},
+        {"song length 100", 243, 100, true},
+        {"song length 101", 243, 101, false},
+        // The sample's two addresses in the Amiga's memory have 24 bits.
+        {"address above 24 bits", 16 * 3, 0x01, false},
+        {"address in 24 bits", 16 * 3 + 1, 0xFF, true},
+        {"second address above 24 bits", 16 * 14 + 8, 0x01, false},
+        {"second address in 24 bits", 16 * 14 + 9, 0xFF, true},
     };
     for (const Case& c : cases) {
         GmcFile f = base;

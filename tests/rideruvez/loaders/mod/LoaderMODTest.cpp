@@ -71,7 +71,8 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
         {"byte 471 at 129", 471, 129, false},
         {"order 125 at 129", 472 + 125, 129, false},
         {"order 126 at 200 (not tested)", 472 + 126, 200, true},
-        {"order at 128", 472 + 5, 128, true},
+        {"order at 63", 472 + 5, 63, true},
+        {"order at 64", 472 + 5, 64, false},
     };
     for (const Case& c : cases) {
         ModFile f = base;
@@ -106,6 +107,46 @@ TEST(LoaderMOD, OtherTrackersTagsAreNoFifteenSampleModule)
         MemoryFile file(f.bytes);
         EXPECT_EQ(m->loadModule(file), Results::UnknownFormat) << tag << ": no other reader takes it";
     }
+}
+
+// Files of other formats that pass for 15-sample modules on their header
+// alone, and what tells them apart: a 15-sample module names at most 64
+// patterns and its cells name instruments 1 to 15.
+TEST(LoaderMOD, OtherFormatsLookingLikeFifteenSamplesAreRefused)
+{
+    const std::vector<unsigned char> data(200, 0);
+    const ModFile base("", 4, 1, {{100, 0, 64, 0, 1}}, data);
+    ASSERT_STREQ(identify(base.bytes), "M15");
+
+    // Ice Tracker: 31 sample headers, 128 orders of four track numbers, the tag.
+    for (const std::string& tag : {std::string("MTN\0", 4), std::string("IT10")}) {
+        ModFile ice = base;
+        ice.text(1464, tag);
+        EXPECT_EQ(identify(ice.bytes), nullptr) << tag;
+    }
+    // Images Music System: the song's length and orders behind 31 sample
+    // headers, then the offset of the sample data behind 768-byte patterns.
+    ModFile ims = base;
+    ims.u8(950, 3).u8(952, 0).u8(953, 2).u8(954, 1).be32(1080, 1084 + 3 * 768);
+    EXPECT_EQ(identify(ims.bytes), nullptr) << "Images Music System";
+    ims.be32(1080, 1084 + 2 * 768);
+    EXPECT_STREQ(identify(ims.bytes), "M15") << "the same cells with no pattern count behind them";
+
+    // A 31-sample module whose tag no table knows: its later sample names
+    // stand where a 15-sample module has its orders.
+    std::vector<AmigaSample> samples(31, AmigaSample{100, 0, 64, 0, 1});
+    const ModFile unknownTag("FEST", 4, 1, samples, std::vector<unsigned char>(31 * 200, 0));
+    EXPECT_EQ(identify(unknownTag.bytes), nullptr) << "FEST";
+
+    // Stray bits above a cell's instrument: a few are damage, many are
+    // another format's data.
+    ModFile stray = base;
+    for (unsigned c = 0; c < 16; c++)
+        stray.u8(600 + 4 * 16 * c, 0x21);
+    EXPECT_STREQ(identify(stray.bytes), "M15") << "16 cells";
+    stray.u8(600 + 4 * 255, 0x41);
+    EXPECT_EQ(identify(stray.bytes), nullptr) << "17 cells";
+    load(stray.bytes, Results::Unsupported);
 }
 
 TEST(LoaderMOD, IdentificationLeavesTheHeadAlone)

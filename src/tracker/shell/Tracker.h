@@ -293,7 +293,12 @@ public:
     void saveType(FileTypes type);
     bool prepareSavingWithDialog(FileTypes type);
     bool saveTypeWithDialog(FileTypes type, EventListenerInterface* listener = nullptr);
+    // Asks first when the stored name is another file's than the one the
+    // document was loaded from or last wrote.
     void saveCurrentModuleAsSelectedType();
+    // The write itself, once nothing is left to ask: false when it failed
+    // and the error box is up.
+    bool writeCurrentModuleToStoredPath();
     void buildMODSaveErrorWarning(kw_int32 code);
     // The warning's text for an isPTCompatible code (1 to 5).
     static KwString getMODSaveWarningText(kw_int32 code);
@@ -466,6 +471,27 @@ public:
     FileTypes pendingSaveType;
     KwSavePanel* pendingSavePanel;
     EventListenerInterface* pendingSaveListener;
+    // Set while a save panel waits for its answer. The save flows refuse to
+    // start meanwhile: the second click of a double click on the panel's Ok
+    // lands on whatever save button lay under it, and a second run of the
+    // pending panel would free it under the first.
+    bool savePanelRunning = false;
+
+    class SavePanelRun
+    {
+    public:
+        explicit SavePanelRun(Tracker& owner) : tracker(owner), before(owner.savePanelRunning)
+        {
+            tracker.savePanelRunning = true;
+        }
+        ~SavePanelRun() { tracker.savePanelRunning = before; }
+        SavePanelRun(const SavePanelRun&) = delete;
+        SavePanelRun& operator=(const SavePanelRun&) = delete;
+
+    private:
+        Tracker& tracker;
+        bool before;
+    };
     KwString loadFileName;
     KwString preferredFileName;
     bool loadSuspendsPlayer;

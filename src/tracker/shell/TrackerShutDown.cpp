@@ -56,6 +56,10 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
     ModuleEditor* document = editor != nullptr ? editor : moduleEditor;
     if (!document->hasChanged())
         return true;
+    // Nothing that would replace the changes goes on from under a save panel
+    // that still runs.
+    if (savePanelRunning)
+        return false;
 
     const KwModalResult answer = KwQuitSaveAlert(screen).runModal();
     if (answer == ModalResultNo)
@@ -70,6 +74,7 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
         KwSavePanel panel(screen, "Save Extended Module",
                           document->getModuleFileNameFull(ModuleEditor::ModSaveTypeXM));
         panel.addExtension("xm", "Fasttracker 2 Module");
+        SavePanelRun running(*this);
         if (panel.runModal() != ModalResultOkay)
             return false;
         name = panel.getFileName();

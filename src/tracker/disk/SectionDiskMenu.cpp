@@ -893,9 +893,9 @@ void SectionDiskMenu::loadCurrentSelectedFile()
 
 void SectionDiskMenu::prepareSave()
 {
-    // The second click of a double click on a save panel's Ok may land here;
-    // the panel that still runs is the application's pending one.
-    if (tracker.savePanelRunning)
+    // The second click of a double click on a file panel's Ok may land here;
+    // a save panel that still runs is the application's pending one.
+    if (KwOpenPanel::isAnyRunning())
         return;
     if (listBoxFilename->isEditing())
         listBoxFilename->commitChanges();
@@ -926,7 +926,7 @@ void SectionDiskMenu::closeOwnMessageBox()
 
 void SectionDiskMenu::saveCurrent()
 {
-    if (tracker.savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return;
     const KwString path = currentFilePath();
     const kw_int32 choice = currentRadioGroup != nullptr ? currentRadioGroup->getChoice() : 0;

@@ -482,13 +482,10 @@ void SectionHDRecorder::exportWAVAs(const KwString& fileName)
 
 void SectionHDRecorder::exportWAVWithPanel(const KwString& defaultFileName)
 {
-    if (tracker.savePanelRunning)
-        return;
     KwString chosen;
     {
         KwSavePanel panel(tracker.screen, "Export Song to WAV", defaultFileName);
         panel.addExtension("wav", "Uncompressed WAV");
-        Tracker::SavePanelRun running(tracker);
         if (panel.runModal() != ModalResultOkay)
             return;
         chosen = panel.getFileName();
@@ -604,9 +601,9 @@ kw_int32 SectionHDRecorder::handleEvent(KwObject* sender, KwEvent* event)
             toOrder--;
         break;
     case ButtonRecord:
-        // Under a save panel that still runs (the second click of a double
+        // Under a file panel that still runs (the second click of a double
         // click on its Ok) nothing is recorded.
-        if (repeat || tracker.savePanelRunning)
+        if (repeat || KwOpenPanel::isAnyRunning())
             return 0;
         if (recorderMode == RecorderModeToSample)
             exportWAVAsSample();
@@ -616,7 +613,7 @@ kw_int32 SectionHDRecorder::handleEvent(KwObject* sender, KwEvent* event)
             exportWAVAs(tracker.moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault));
         break;
     case ButtonRecordAs:
-        if (repeat || tracker.savePanelRunning)
+        if (repeat || KwOpenPanel::isAnyRunning())
             return 0;
         KW_ASSERT(recorderMode == RecorderModeToFile);
         exportWAVAs(currentFileName);

@@ -471,27 +471,6 @@ public:
     FileTypes pendingSaveType;
     KwSavePanel* pendingSavePanel;
     EventListenerInterface* pendingSaveListener;
-    // Set while a save panel waits for its answer. The save flows refuse to
-    // start meanwhile: the second click of a double click on the panel's Ok
-    // lands on whatever save button lay under it, and a second run of the
-    // pending panel would free it under the first.
-    bool savePanelRunning = false;
-
-    class SavePanelRun
-    {
-    public:
-        explicit SavePanelRun(Tracker& owner) : tracker(owner), before(owner.savePanelRunning)
-        {
-            tracker.savePanelRunning = true;
-        }
-        ~SavePanelRun() { tracker.savePanelRunning = before; }
-        SavePanelRun(const SavePanelRun&) = delete;
-        SavePanelRun& operator=(const SavePanelRun&) = delete;
-
-    private:
-        Tracker& tracker;
-        bool before;
-    };
     KwString loadFileName;
     KwString preferredFileName;
     bool loadSuspendsPlayer;

@@ -4,7 +4,8 @@
 // about to be written as MOD is checked first for what MOD cannot hold; one
 // whose stored name is another file's (the name of a converted or unpacked
 // song is made up) asks before it replaces that file. No save starts while
-// a save panel waits for its answer.
+// a file panel waits for its answer: a second run of the pending panel
+// would free it under the first.
 
 #include "shell/Tracker.h"
 
@@ -132,7 +133,7 @@ KwString Tracker::getMODSaveWarningText(kw_int32 code)
 
 void Tracker::save()
 {
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return;
     if (withoutExtension(moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault)) ==
         KwString(TrackerConfig::untitledSong)) {
@@ -162,7 +163,7 @@ void Tracker::saveAs()
 
 void Tracker::saveType(FileTypes type)
 {
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return;
     if (!useInternalDiskBrowser || sectionDiskMenu == nullptr) {
         saveTypeWithDialog(type, nullptr);
@@ -185,7 +186,7 @@ void Tracker::saveType(FileTypes type)
 bool Tracker::prepareSavingWithDialog(FileTypes type)
 {
     // The panel that runs stays the pending one.
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return true;
     pendingSaveType = type;
 
@@ -257,7 +258,7 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
 
 bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listener)
 {
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return true;
     if (pendingSavePanel == nullptr) {
         if (!prepareSavingWithDialog(type)) {
@@ -270,12 +271,7 @@ bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listene
     }
 
     bool result = true;
-    KwModalResult answer;
-    {
-        SavePanelRun running(*this);
-        answer = pendingSavePanel->runModal();
-    }
-    if (answer == ModalResultOkay) {
+    if (pendingSavePanel->runModal() == ModalResultOkay) {
         const KwString name = pendingSavePanel->getFileName();
         if (!name.isEmpty()) {
             errorText = errorSaving;
@@ -331,7 +327,7 @@ bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listene
 
 void Tracker::handleSaveProceed()
 {
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return;
     if (pendingSavePanel != nullptr) {
         EventListenerInterface* listener = pendingSaveListener;
@@ -344,7 +340,7 @@ void Tracker::handleSaveProceed()
 
 void Tracker::handleSaveCancel()
 {
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return;
     delete pendingSavePanel;
     pendingSavePanel = nullptr;
@@ -353,7 +349,7 @@ void Tracker::handleSaveCancel()
 
 void Tracker::saveCurrentModuleAsSelectedType()
 {
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return;
     // Only the file the song came from or went to is replaced unasked; "Yes"
     // writes (TrackerAnswers.cpp), "No" leaves the other file as it is.

@@ -56,9 +56,9 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
     ModuleEditor* document = editor != nullptr ? editor : moduleEditor;
     if (!document->hasChanged())
         return true;
-    // Nothing that would replace the changes goes on from under a save panel
+    // Nothing that would replace the changes goes on from under a file panel
     // that still runs.
-    if (savePanelRunning)
+    if (KwOpenPanel::isAnyRunning())
         return false;
 
     const KwModalResult answer = KwQuitSaveAlert(screen).runModal();
@@ -74,7 +74,6 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
         KwSavePanel panel(screen, "Save Extended Module",
                           document->getModuleFileNameFull(ModuleEditor::ModSaveTypeXM));
         panel.addExtension("xm", "Fasttracker 2 Module");
-        SavePanelRun running(*this);
         if (panel.runModal() != ModalResultOkay)
             return false;
         name = panel.getFileName();

@@ -359,8 +359,8 @@ TEST_F(TrackerSaving, ADoubleClickOnTheSavePanelsOkStartsNoSecondSave)
 }
 
 // A second click on the button that opened a save panel, or on another save
-// button, while the panel's loop has not ended: every save flow refuses to
-// start, the panel that runs is answered once and writes once.
+// or load button, while the panel's loop has not ended: every flow refuses
+// to start, the panel that runs is answered once and writes once.
 TEST_F(TrackerSaving, NoSaveStartsFromUnderARunningSavePanel)
 {
     writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "Song");
@@ -395,6 +395,8 @@ TEST_F(TrackerSaving, NoSaveStartsFromUnderARunningSavePanel)
          [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs); },
          [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecord); },
          "song.wav"},
+        {"Save As, then Load", [&] { rig->click(rig->control(ButtonPageMain)); },
+         [&] { return rig->control(ButtonSaveAs); }, [&] { return rig->control(ButtonLoad); }, "saved-as.xm"},
         {"the disk menu's Save As", [&] { t().eventKeyDownBinding_InvokeSectionDiskMenu(); },
          [&] { return rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSaveSong); },
          [&] { return rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSaveSong); },
@@ -430,6 +432,47 @@ TEST_F(TrackerSaving, NoSaveStartsFromUnderARunningSavePanel)
         EXPECT_TRUE(pathExists(path(row.written)));
         EXPECT_EQ(panels.unexpected, 0);
         std::remove(path(row.written).c_str());
+    }
+}
+
+// The same for the open panels: a second click on the Load button that
+// opened one loads nothing more and asks nothing more.
+TEST_F(TrackerSaving, NoLoadStartsFromUnderARunningOpenPanel)
+{
+    writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "Song");
+    writeWav(path("voice.wav"), 1, 300);
+    const struct
+    {
+        const char* what;
+        std::function<void()> show;
+        kw_int32 container;
+        kw_int32 button;
+        const char* chosen;
+    } rows[] = {
+        {"the main menu's Load", [&] { rig->click(rig->control(ButtonPageMain)); }, 0, ButtonLoad, "song.xm"},
+        {"the samples section's Load",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonSampleEditor));
+         },
+         SectionSamples::ContainerFiles, SectionSamples::ButtonLoad, "voice.wav"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        rig.reset(new TrackerRig());
+        raiseBPM();
+        row.show();
+        KwControl* load = row.container != 0 ? rig->control(row.container, row.button) : rig->control(row.button);
+        ASSERT_TRUE(load != nullptr && load->isVisible());
+        PanelScript panels;
+        if (row.button == ButtonLoad)
+            panels.press(KwDialogBase::ButtonNo); // the change question
+        panels.choose(root, row.chosen).then([&] { rig->click(load); });
+        rig->click(load);
+        EXPECT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.unexpected, 0);
+        EXPECT_EQ(panels.seen.size(), row.button == ButtonLoad ? 2u : 1u);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
     }
 }
 

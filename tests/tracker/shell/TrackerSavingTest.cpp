@@ -229,6 +229,41 @@ TEST_F(TrackerSaving, CtrlSAsksBeforeReplacingAFileTheSongDidNotComeFrom)
     }
 }
 
+// A MOD the stored name of which (the extension made lower case) is another
+// file's: the MOD warning first, and its "Yes" still asks before that file
+// is replaced.
+TEST_F(TrackerSaving, TheMODWarningsYesStillAsksBeforeAnotherFile)
+{
+    writeSong(path("old.MOD"), ModuleEditor::ModSaveTypeMOD, "Upper case");
+    writeSong(path("old.mod"), ModuleEditor::ModSaveTypeMOD, "Unrelated");
+    const Bytes unrelated = fileBytes(path("old.mod"));
+    PanelScript panels;
+    open(panels, "old.MOD");
+    ASSERT_EQ(title(), "ZarvoTracker - old.mod");
+    while (doc().getModule()->header.insnum < 40)
+        ASSERT_EQ(doc().allocateInstrument(), 0);
+    raiseBPM();
+
+    for (kw_int32 answer : {MessageBoxButtonNo, MessageBoxButtonYes}) {
+        SCOPED_TRACE(answer);
+        ctrlS();
+        KwControl* warning = rig->screen.getModalControl();
+        ASSERT_NE(warning, nullptr);
+        ASSERT_EQ(warning->getID(), 30008);
+        answerBox(KwDialogBase::ButtonOkay);
+        ASSERT_EQ(boxLine(), "Overwrite existing file?");
+        answerBox(answer);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+        if (answer == MessageBoxButtonNo) {
+            EXPECT_EQ(fileBytes(path("old.mod")), unrelated);
+            EXPECT_TRUE(doc().hasChanged());
+        }
+    }
+    EXPECT_NE(fileBytes(path("old.mod")), unrelated) << "written after the second Yes";
+    EXPECT_FALSE(doc().hasChanged());
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
 // --- Save As with a name typed without the format's extension ------------------------
 
 // The file written is the name shown, and the next Ctrl+S goes to that file,

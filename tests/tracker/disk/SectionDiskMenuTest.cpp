@@ -24,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 using namespace zt_test;
@@ -461,6 +464,25 @@ TEST_F(DiskMenu, ANameTypedFromTheRootNamesThatFile)
     answer(KwDialogBase::ButtonOkay);
     EXPECT_EQ(head(fileBytes(path("elsewhere/kept.xm"))), "In memory");
     EXPECT_TRUE(namesIn(path("browsed")).empty()) << "nothing under the joined name";
+}
+
+// A FIFO under the name is no file to replace: no question (nor a wait on
+// the FIFO), the writer refuses it and says so, and it stays a FIFO. (A
+// writer keeps the FIFO open, so that an open to look at it cannot wait.)
+TEST_F(DiskMenu, ANameThatIsNoRegularFileIsRefusedWithoutAQuestion)
+{
+    ASSERT_EQ(mkfifo(path("pipe.xm").c_str(), 0666), 0);
+    const int writer = ::open(path("pipe.xm").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    openClassic(root);
+    typeName("pipe.xm");
+    click(Menu::ButtonSave);
+    EXPECT_EQ(boxText(), "Error while saving");
+    struct stat st;
+    ASSERT_EQ(lstat(path("pipe.xm").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(namesIn(root), std::vector<std::string>{"pipe.xm"});
+    ::close(writer);
 }
 
 TEST_F(DiskMenu, SavingAsMODThroughTheBrowserWritesThatName)

@@ -82,6 +82,15 @@ public:
         return *this;
     }
 
+    // Where the last answer's click on its button lands (its centre when
+    // not given), from the button.
+    PanelScript& at(std::function<KwPoint(const KwControl& button)> spot)
+    {
+        if (!answers.empty())
+            answers.back().spot = std::move(spot);
+        return *this;
+    }
+
     size_t pending() const { return answers.size(); }
 
     std::vector<Seen> seen;
@@ -106,15 +115,18 @@ private:
         kw_int32 button;
         kw_uint16 keyCode;
         std::function<void()> after = nullptr;
+        std::function<KwPoint(const KwControl&)> spot = nullptr;
     };
 
-    static void click(KwScreen& screen, KwControl* control)
+    static void click(KwScreen& screen, KwControl* control,
+                      const std::function<KwPoint(const KwControl&)>& spot = nullptr)
     {
         if (control == nullptr)
             return;
         PlatformInput input(screen);
-        const KwPoint p(control->getLocation().x + control->getSize().width / 2,
-                        control->getLocation().y + control->getSize().height / 2);
+        const KwPoint p = spot ? spot(*control)
+                               : KwPoint(control->getLocation().x + control->getSize().width / 2,
+                                         control->getLocation().y + control->getSize().height / 2);
         input.leftDown(p.x, p.y);
         input.leftUp(p.x, p.y);
     }
@@ -210,10 +222,10 @@ private:
             listFiles(selector, seen.back().files);
             if (a.kind == Choose)
                 selector.setCurrentEditFileName(a.name.c_str());
-            click(screen, box->getControlByID(KwDialogBase::ButtonOkay));
+            click(screen, box->getControlByID(KwDialogBase::ButtonOkay), a.spot);
             break;
         }
-        case Press: click(screen, box->getControlByID(a.button)); break;
+        case Press: click(screen, box->getControlByID(a.button), a.spot); break;
         case Key: {
             KwEvent down = keyEvent(evKeyPress, a.keyCode, 0, 0);
             screen.raiseEvent(&down);

@@ -18,6 +18,8 @@ const kw_int32 panelDialogId = 0x12345678;
 KwModalLoopStep modalLoopStep = nullptr;
 void* modalLoopStepContext = nullptr;
 
+bool filePanelRunning = false;
+
 // Ends the loop with the button's answer; returning 0 lets the dialog hide.
 class ModalLoopResponder : public DialogResponder
 {
@@ -156,8 +158,17 @@ void KwOpenPanel::addExtensions(const char* const* list)
         addExtension(list[0], list[1] != nullptr ? list[1] : "");
 }
 
+bool KwOpenPanel::isAnyRunning()
+{
+    return filePanelRunning;
+}
+
 KwModalResult KwOpenPanel::runFileSelector(bool saving, const KwString* defaultName)
 {
+    if (filePanelRunning) {
+        fileName = "";
+        return ModalResultCancel;
+    }
     DialogFileSelector* selector =
         new DialogFileSelector(screen, nullptr, panelDialogId, caption, saving, saving, false);
     if (defaultName != nullptr) {
@@ -176,7 +187,9 @@ KwModalResult KwOpenPanel::runFileSelector(bool saving, const KwString* defaultN
         const Filter* f = extensions.get(i);
         selector->addExtension(f->extension, f->description);
     }
+    filePanelRunning = true;
     const KwModalResult result = SDL_runModalLoop(screen, selector);
+    filePanelRunning = false;
     const KwString* chosen = selector->getSelectedPathFull();
     const KwString path = chosen != nullptr ? *chosen : KwString();
     delete selector;

@@ -57,6 +57,12 @@ public:
     // The chosen full path after an okay answer; empty otherwise.
     virtual const KwString& getFileName() { return fileName; }
 
+    // True while a file panel waits for its answer. One asked for meanwhile
+    // answers Cancel at once, and the flows that load or save through a
+    // panel do not start: the second click of a double click on a panel's
+    // Ok reaches the button the panel covered before the panel's loop ends.
+    static bool isAnyRunning();
+
     kw_int32 getNumExtensions() const { return extensions.size(); }
 
 protected:

@@ -129,9 +129,16 @@ KwString DialogFileSelector::currentNameText() const
     return name != nullptr ? *name : KwString();
 }
 
+bool DialogFileSelector::isAbsolute(const KwString& name)
+{
+    return name.getStrBuffer()[0] == '/';
+}
+
 void DialogFileSelector::setFullPath(const KwString& name)
 {
-    *fullPath = fileList->getCurrentPathAsString();
+    // A path typed from the root names that file; any other name is the
+    // list's folder's.
+    *fullPath = isAbsolute(name) ? KwString() : fileList->getCurrentPathAsString();
     fullPath->append(name);
 }
 
@@ -266,7 +273,7 @@ void DialogFileSelector::confirm()
     const KwString name = currentNameText();
     if (!name.isEmpty() && (selected == nullptr || name != selected->getName())) {
         KwPathEntry* typed = KwPathFactory::createPathEntry();
-        typed->create(fileList->getCurrentPathAsString(), name);
+        typed->create(isAbsolute(name) ? KwString() : fileList->getCurrentPathAsString(), name);
         confirmEntry(*typed);
         delete typed;
     } else if (selected != nullptr) {
@@ -320,7 +327,9 @@ void DialogFileSelector::gotoPath(const KwString& path)
 
 bool DialogFileSelector::enter(const KwPathEntry& entry)
 {
-    if (fileList->stepInto(entry)) {
+    const bool entered =
+        isAbsolute(entry.getName()) ? fileList->gotoPath(entry.getName(), true) : fileList->stepInto(entry);
+    if (entered) {
         navigated();
         return true;
     }

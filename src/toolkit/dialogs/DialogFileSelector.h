@@ -44,8 +44,9 @@ public:
 
     void addExtension(const KwString& extension, const KwString& description);
     void setCurrentEditFileName(const KwString& name);
-    // The current directory followed by the name field's text (an edit in
-    // progress is committed first); the dialog keeps the string.
+    // The current directory followed by the name field's text, or the text
+    // alone when it is a path from the root (an edit in progress is
+    // committed first); the dialog keeps the string.
     const KwString* getSelectedPathFull();
 
     KwListBoxFileBrowser* getFileList() const { return fileList; }
@@ -92,6 +93,7 @@ private:
 
     KwButton* button(kw_int32 id) const;
     KwString currentNameText() const;
+    static bool isAbsolute(const KwString& name);
     void setFullPath(const KwString& name);
     void confirm();
     void confirmEntry(const KwPathEntry& entry);

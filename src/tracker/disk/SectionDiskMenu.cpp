@@ -18,6 +18,7 @@
 #include "dialogs/KwPathEntry.h"
 #include "disk/KwDummySavePanel.h"
 #include "disk/SectionHDRecorder.h"
+#include "document/AtomicSave.h"
 #include "document/FileExtProvider.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
@@ -844,6 +845,9 @@ KwString SectionDiskMenu::selectedEntryPath() const
 
 KwString SectionDiskMenu::currentFilePath() const
 {
+    // A name typed from the root names that file.
+    if (currentFilename.getStrBuffer()[0] == '/')
+        return currentFilename;
     KwString path = listBoxFiles->getCurrentPathAsString();
     path.append(currentFilename);
     return path;
@@ -889,12 +893,19 @@ void SectionDiskMenu::loadCurrentSelectedFile()
 
 void SectionDiskMenu::prepareSave()
 {
+    // The second click of a double click on a file panel's Ok may land here;
+    // a save panel that still runs is the application's pending one.
+    if (KwOpenPanel::isAnyRunning())
+        return;
     if (listBoxFilename->isEditing())
         listBoxFilename->commitChanges();
     assureExtension();
     if (currentFilename.stripExtension().isEmpty())
         return;
-    if (XMFile::exists(currentFilePath().getStrBuffer()))
+    // Asked by what is there, not by whether it opens: a FIFO would wait on
+    // the open, and a file the user may write but not read is still there.
+    // What is no regular file the writer refuses.
+    if (AtomicSave::identify(currentFilePath().getStrBuffer()).regular)
         showOverwriteMessageBox();
     else
         saveCurrent();
@@ -915,6 +926,8 @@ void SectionDiskMenu::closeOwnMessageBox()
 
 void SectionDiskMenu::saveCurrent()
 {
+    if (KwOpenPanel::isAnyRunning())
+        return;
     const KwString path = currentFilePath();
     const kw_int32 choice = currentRadioGroup != nullptr ? currentRadioGroup->getChoice() : 0;
     FileTypes type = FileTypeSongXM;

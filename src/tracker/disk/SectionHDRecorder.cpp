@@ -601,7 +601,9 @@ kw_int32 SectionHDRecorder::handleEvent(KwObject* sender, KwEvent* event)
             toOrder--;
         break;
     case ButtonRecord:
-        if (repeat)
+        // Under a file panel that still runs (the second click of a double
+        // click on its Ok) nothing is recorded.
+        if (repeat || KwOpenPanel::isAnyRunning())
             return 0;
         if (recorderMode == RecorderModeToSample)
             exportWAVAsSample();
@@ -611,7 +613,7 @@ kw_int32 SectionHDRecorder::handleEvent(KwObject* sender, KwEvent* event)
             exportWAVAs(tracker.moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault));
         break;
     case ButtonRecordAs:
-        if (repeat)
+        if (repeat || KwOpenPanel::isAnyRunning())
             return 0;
         KW_ASSERT(recorderMode == RecorderModeToFile);
         exportWAVAs(currentFileName);

@@ -173,4 +173,16 @@ bool saveBytes(const char* target, const void* data, size_t size)
     return save(target, writeBytes, &bytes);
 }
 
+FileIdentity identify(const char* path)
+{
+    FileIdentity identity;
+    struct stat st;
+    if (path != nullptr && *path != '\0' && stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        identity.regular = true;
+        identity.device = static_cast<uint64_t>(st.st_dev);
+        identity.inode = static_cast<uint64_t>(st.st_ino);
+    }
+    return identity;
+}
+
 } // namespace AtomicSave

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace AtomicSave {
 
@@ -19,5 +20,21 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
 
 // The same for bytes already in memory.
 bool saveBytes(const char* target, const void* data, size_t size);
+
+// Which regular file a path leads to (links followed), so that a save can
+// tell the file it read or wrote from another one that took its name since.
+struct FileIdentity
+{
+    bool regular = false; // false: nothing there, or no regular file
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    bool sameFile(const FileIdentity& other) const
+    {
+        return regular && other.regular && device == other.device && inode == other.inode;
+    }
+};
+
+FileIdentity identify(const char* path);
 
 } // namespace AtomicSave

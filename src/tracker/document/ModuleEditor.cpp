@@ -112,6 +112,7 @@ bool ModuleEditor::createNewSong(zp_uword numChannels)
     saveType = ModSaveTypeXM;
     moduleFileName = TrackerConfig::untitledSong;
     adjustExtension(false);
+    takeOwnFile(KwString());
     buildInstrumentTable();
     lastRequestedPatternIndex = 0;
     return true;
@@ -130,6 +131,7 @@ void ModuleEditor::createEmptySong(bool clearPatterns, bool clearInstruments, zp
         saveType = ModSaveTypeXM;
         moduleFileName = TrackerConfig::untitledSong;
         adjustExtension(false);
+        takeOwnFile(KwString());
     } else {
         changed = true;
     }
@@ -228,9 +230,28 @@ void ModuleEditor::takeLoadedSong(const char* name, bool isMOD)
         getPattern(i, false);
     // Saved back by this name whatever the browsing does to the working
     // directory later.
-    moduleFileName = System::makeAbsolutePath(KwString(name)).stripExtension();
+    const KwString path = System::makeAbsolutePath(KwString(name));
+    moduleFileName = path.stripExtension();
     saveType = isMOD ? ModSaveTypeMOD : ModSaveTypeXM;
     adjustExtension(false);
+    takeOwnFile(path);
+}
+
+void ModuleEditor::takeOwnFile(const KwString& absolutePath)
+{
+    ownFileName = absolutePath;
+    ownFile = AtomicSave::identify(absolutePath.getStrBuffer());
+}
+
+bool ModuleEditor::wouldReplaceAnotherFile(const char* fileName) const
+{
+    const AtomicSave::FileIdentity target = AtomicSave::identify(fileName);
+    // What is not a regular file is never replaced: the writer refuses it.
+    if (!target.regular)
+        return false;
+    // The identity tells a file that took the name since; the name, a new
+    // file that was given a freed inode's number.
+    return !(target.sameFile(ownFile) && System::makeAbsolutePath(KwString(fileName)) == ownFileName);
 }
 
 namespace {
@@ -258,8 +279,10 @@ bool ModuleEditor::saveSong(const char* fileName, ModSaveTypes type)
     if (!AtomicSave::save(fileName, writeSong, &job))
         return false;
     saveType = type;
+    // The name is the file written, extension or none: a name re-extended
+    // here would send the next save to another file.
     moduleFileName = System::makeAbsolutePath(KwString(fileName));
-    adjustExtension(true);
+    takeOwnFile(moduleFileName);
     changed = false;
     return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/KwString.h"
+#include "document/AtomicSave.h"
 #include "document/EditorBase.h"
 #include "module/XModule.h"
 
@@ -110,8 +111,13 @@ public:
     // fileName is a temporary file an archive was unpacked to.
     bool openSong(const char* fileName, const char* preferredFileName = nullptr);
     // Writes beside the target and replaces it only when everything was
-    // written; the name, type and changed flag follow only on success.
+    // written; the name, type and changed flag follow only on success. The
+    // name becomes fileName as written, so that the name shown is the file.
     bool saveSong(const char* fileName, ModSaveTypes saveType = ModSaveTypeXM);
+    // Whether writing fileName would replace an existing file other than the
+    // one the document was loaded from or last wrote (the name of a
+    // converted or unpacked song is made up, and another song may have it).
+    bool wouldReplaceAnotherFile(const char* fileName) const;
     // The crash handler's backup: XM, leaving name, type and changed alone.
     zp_sint32 saveBackup(const char* fileName);
 
@@ -237,6 +243,8 @@ private:
     zp_sint32 findFreeEnvelope(bool panning, zp_sint32 firstSampleNumber);
     // The loaded song becomes the document's: table, patterns, name, type.
     void takeLoadedSong(const char* name, bool isMOD);
+    // The file the document was loaded from or last wrote; none after new.
+    void takeOwnFile(const KwString& absolutePath);
 
     XModule* module;
     PatternEditor* patternEditor;
@@ -247,6 +255,8 @@ private:
     PlayerCriticalSection* playerCriticalSection;
     bool changed;
     KwString moduleFileName;
+    KwString ownFileName;
+    AtomicSave::FileIdentity ownFile;
     KwString sampleFileName;
     KwString instrumentFileName;
     ModSaveTypes saveType;

@@ -293,7 +293,12 @@ public:
     void saveType(FileTypes type);
     bool prepareSavingWithDialog(FileTypes type);
     bool saveTypeWithDialog(FileTypes type, EventListenerInterface* listener = nullptr);
+    // Asks first when the stored name is another file's than the one the
+    // document was loaded from or last wrote.
     void saveCurrentModuleAsSelectedType();
+    // The write itself, once nothing is left to ask: false when it failed
+    // and the error box is up.
+    bool writeCurrentModuleToStoredPath();
     void buildMODSaveErrorWarning(kw_int32 code);
     // The warning's text for an isPTCompatible code (1 to 5).
     static KwString getMODSaveWarningText(kw_int32 code);

@@ -124,6 +124,9 @@ bool Tracker::messageBoxEventListener(kw_int32 boxId, kw_int32 buttonId)
         if (buttonId == MessageBoxButtonYes)
             handleQuit();
         return true;
+    case MessageBoxOverwriteSong:
+        // A failed write has put its error box in the question's place.
+        return buttonId != MessageBoxButtonYes || writeCurrentModuleToStoredPath();
     default: return true;
     }
 }

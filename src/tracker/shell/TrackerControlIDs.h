@@ -204,6 +204,7 @@ enum TrackerControlIDs
     MessageBoxError = 29999,
     MessageBoxRemap = 30004,
     MessageBoxQuit = 30006,
+    MessageBoxOverwriteSong = 30010,
 
     // Scopes side, container 65536.
     ContainerScopesSide = 65536,

@@ -1,7 +1,11 @@
 // Saving the song, the current pattern or track, the selected instrument or
 // sample: through a save panel (which may be prepared ahead and kept pending
 // while the MOD warning waits), or the song back to its stored path. A song
-// about to be written as MOD is checked first for what MOD cannot hold.
+// about to be written as MOD is checked first for what MOD cannot hold; one
+// whose stored name is another file's (the name of a converted or unpacked
+// song is made up) asks before it replaces that file. No save starts while
+// a file panel waits for its answer: a second run of the pending panel
+// would free it under the first.
 
 #include "shell/Tracker.h"
 
@@ -31,6 +35,7 @@ namespace {
 const kw_int32 MessageBoxMODWarning = 30008;
 
 const char* const errorSaving = "Error while saving";
+const char* const overwriteQuestion = "Overwrite existing file?";
 const char* const errorSavingStored = "Error while saving.\nFile might be write protected.";
 
 // The lines of each MOD warning; "" is an empty line.
@@ -128,6 +133,8 @@ KwString Tracker::getMODSaveWarningText(kw_int32 code)
 
 void Tracker::save()
 {
+    if (KwOpenPanel::isAnyRunning())
+        return;
     if (withoutExtension(moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault)) ==
         KwString(TrackerConfig::untitledSong)) {
         saveAs();
@@ -156,6 +163,8 @@ void Tracker::saveAs()
 
 void Tracker::saveType(FileTypes type)
 {
+    if (KwOpenPanel::isAnyRunning())
+        return;
     if (!useInternalDiskBrowser || sectionDiskMenu == nullptr) {
         saveTypeWithDialog(type, nullptr);
         return;
@@ -176,6 +185,9 @@ void Tracker::saveType(FileTypes type)
 
 bool Tracker::prepareSavingWithDialog(FileTypes type)
 {
+    // The panel that runs stays the pending one.
+    if (KwOpenPanel::isAnyRunning())
+        return true;
     pendingSaveType = type;
 
     const FileTypeTables::Info* info = FileTypeTables::getInfo(type);
@@ -246,6 +258,8 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
 
 bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listener)
 {
+    if (KwOpenPanel::isAnyRunning())
+        return true;
     if (pendingSavePanel == nullptr) {
         if (!prepareSavingWithDialog(type)) {
             // The save waits for the warning's answer.
@@ -313,6 +327,8 @@ bool Tracker::saveTypeWithDialog(FileTypes type, EventListenerInterface* listene
 
 void Tracker::handleSaveProceed()
 {
+    if (KwOpenPanel::isAnyRunning())
+        return;
     if (pendingSavePanel != nullptr) {
         EventListenerInterface* listener = pendingSaveListener;
         pendingSaveListener = nullptr;
@@ -324,12 +340,28 @@ void Tracker::handleSaveProceed()
 
 void Tracker::handleSaveCancel()
 {
+    if (KwOpenPanel::isAnyRunning())
+        return;
     delete pendingSavePanel;
     pendingSavePanel = nullptr;
     pendingSaveListener = nullptr;
 }
 
 void Tracker::saveCurrentModuleAsSelectedType()
+{
+    if (KwOpenPanel::isAnyRunning())
+        return;
+    // Only the file the song came from or went to is replaced unasked; "Yes"
+    // writes (TrackerAnswers.cpp), "No" leaves the other file as it is.
+    const KwString path = moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault);
+    if (moduleEditor->wouldReplaceAnotherFile(path.getStrBuffer())) {
+        showMessageBox(MessageBoxOverwriteSong, overwriteQuestion, MessageBoxYesNo, true);
+        return;
+    }
+    writeCurrentModuleToStoredPath();
+}
+
+bool Tracker::writeCurrentModuleToStoredPath()
 {
     signalWaitState(true);
     errorText = errorSavingStored;
@@ -343,6 +375,7 @@ void Tracker::saveCurrentModuleAsSelectedType()
         showMessageBoxSized(MessageBoxError, errorText, MessageBoxOkay, -1, -1, true);
         screen->paint(true, false);
     }
+    return saved;
 }
 
 void Tracker::buildMODSaveErrorWarning(kw_int32 code)

@@ -56,6 +56,10 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
     ModuleEditor* document = editor != nullptr ? editor : moduleEditor;
     if (!document->hasChanged())
         return true;
+    // Nothing that would replace the changes goes on from under a file panel
+    // that still runs.
+    if (KwOpenPanel::isAnyRunning())
+        return false;
 
     const KwModalResult answer = KwQuitSaveAlert(screen).runModal();
     if (answer == ModalResultNo)

@@ -464,3 +464,46 @@ TEST_F(DialogFileSelectorTest, PresetNameAndExtensionsFromTheCaller)
     EXPECT_EQ(nameText(), "a.xm");
     EXPECT_EQ(std::string(dialog->getSelectedPathFull()->getStrBuffer()), dirText() + "a.xm");
 }
+
+// A name typed from the root is that path wherever the list stands, asked
+// about when a file is there and entered when it is a folder; a relative
+// one stays the list's folder's.
+TEST_F(DialogFileSelectorTest, APathTypedFromTheRootNamesThatPath)
+{
+    const struct
+    {
+        std::string typed;
+        bool asks;
+        std::string chosen;  // empty: the dialog stays up
+        std::string folder;  // where the list stands afterwards
+    } cases[] = {
+        {path("music/inner.xm"), true, path("music/inner.xm"), dirText("songs")},
+        {path("music/new.xm"), false, path("music/new.xm"), dirText("songs")},
+        {path("music"), false, "", dirText("music")},
+        {"../music/inner.xm", true, dirText("songs") + "../music/inner.xm", dirText("songs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(chdir(path("songs").c_str()), 0);
+        responder.result = -1;
+        open(true);
+        ASSERT_EQ(current(), dirText("songs"));
+        typeName(c.typed);
+        raiseKey(VK_RETURN); // ends the edit
+        EXPECT_EQ(chosen(), c.typed[0] == '/' ? c.typed : dirText("songs") + c.typed);
+        raiseKey(VK_RETURN); // confirms
+        KwDialogBase* question = dialog->getOverwriteQuestion();
+        EXPECT_EQ(question->isShown(), c.asks);
+        if (c.asks)
+            raiseKey(VK_RETURN); // Yes
+        if (c.chosen.empty()) {
+            EXPECT_TRUE(dialog->isShown());
+            EXPECT_EQ(responder.result, -1);
+        } else {
+            EXPECT_EQ(responder.result, 0);
+            EXPECT_EQ(chosen(), c.chosen);
+        }
+        EXPECT_EQ(current(), c.folder);
+        dialog.reset();
+    }
+}

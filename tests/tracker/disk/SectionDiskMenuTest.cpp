@@ -24,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 
 using namespace zt_test;
@@ -115,7 +118,8 @@ protected:
         rig->click(field);
         ASSERT_TRUE(field->isEditing());
         // As the platform raises them: control keys bring no character.
-        for (int i = 0; i < 40; i++)
+        rig->input.key(VK_END, 79, 0);
+        for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
             rig->input.key(VK_BACK, 14, 0);
         for (char c : name)
             rig->input.key(static_cast<kw_uint16>(c >= 'a' && c <= 'z' ? c - 32 : c), 0, static_cast<kw_uint16>(c));
@@ -124,6 +128,12 @@ protected:
     }
 
     std::string fieldText() { return menu->getFileNameField()->getItem(0)->getStrBuffer(); }
+
+    // The song title an XM file stores.
+    static std::string head(const std::vector<unsigned char>& xm)
+    {
+        return xm.size() < 26 ? "" : std::string(xm.begin() + 17, xm.begin() + 26);
+    }
 
     std::string boxText()
     {
@@ -426,6 +436,53 @@ TEST_F(DiskMenu, SavingAsksBeforeOverwritingAndReloadsTheList)
     EXPECT_TRUE(pathExists(path("fresh.xm")));
     const std::vector<std::string> names = listed();
     EXPECT_NE(std::find(names.begin(), names.end(), "fresh.xm"), names.end());
+}
+
+// A name typed from the root into the file-name field names that file
+// wherever the browser stands, asked about like any other.
+TEST_F(DiskMenu, ANameTypedFromTheRootNamesThatFile)
+{
+    makeDir("browsed");
+    makeDir("elsewhere");
+    writeSong(path("elsewhere/kept.xm"), ModuleEditor::ModSaveTypeXM, "On disk");
+    const std::vector<unsigned char> before = fileBytes(path("elsewhere/kept.xm"));
+    rig->tracker->moduleEditor->setTitle("In memory", 20);
+    openClassic(path("browsed"));
+
+    typeName(path("elsewhere/new"));
+    EXPECT_EQ(fieldText(), path("elsewhere/new.xm"));
+    click(Menu::ButtonSave);
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(head(fileBytes(path("elsewhere/new.xm"))), "In memory");
+
+    typeName(path("elsewhere/kept.xm"));
+    click(Menu::ButtonSave);
+    EXPECT_EQ(boxText(), "Overwrite existing file?");
+    answer(KwDialogBase::ButtonCancel);
+    EXPECT_EQ(fileBytes(path("elsewhere/kept.xm")), before);
+    click(Menu::ButtonSave);
+    answer(KwDialogBase::ButtonOkay);
+    EXPECT_EQ(head(fileBytes(path("elsewhere/kept.xm"))), "In memory");
+    EXPECT_TRUE(namesIn(path("browsed")).empty()) << "nothing under the joined name";
+}
+
+// A FIFO under the name is no file to replace: no question (nor a wait on
+// the FIFO), the writer refuses it and says so, and it stays a FIFO. (A
+// writer keeps the FIFO open, so that an open to look at it cannot wait.)
+TEST_F(DiskMenu, ANameThatIsNoRegularFileIsRefusedWithoutAQuestion)
+{
+    ASSERT_EQ(mkfifo(path("pipe.xm").c_str(), 0666), 0);
+    const int writer = ::open(path("pipe.xm").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    openClassic(root);
+    typeName("pipe.xm");
+    click(Menu::ButtonSave);
+    EXPECT_EQ(boxText(), "Error while saving");
+    struct stat st;
+    ASSERT_EQ(lstat(path("pipe.xm").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(namesIn(root), std::vector<std::string>{"pipe.xm"});
+    ::close(writer);
 }
 
 TEST_F(DiskMenu, SavingAsMODThroughTheBrowserWritesThatName)

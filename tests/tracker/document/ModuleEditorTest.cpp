@@ -581,13 +581,18 @@ TEST(ModuleEditor, FileNamesAndExtensions)
 {
     ModuleEditor doc;
     ScratchDir dir;
+    // The name is the file written, whatever its extension: the next save
+    // goes to the same file.
     const std::string target = dir.file("tune.mod");
     ASSERT_TRUE(doc.saveSong(target.c_str(), ModuleEditor::ModSaveTypeXM));
-    EXPECT_EQ(std::string(doc.getModuleFileNameFull().getStrBuffer()), dir.file("tune.xm"));
+    EXPECT_EQ(std::string(doc.getModuleFileNameFull().getStrBuffer()), target);
     EXPECT_TRUE(doc_test::fileExists(target)) << "written under the path as given";
-    EXPECT_STREQ(doc.getModuleFileName().getStrBuffer(), "tune.xm");
-    EXPECT_STREQ(doc.getModuleFileName(ModuleEditor::ModSaveTypeMOD).getStrBuffer(), "tune.mod");
-    EXPECT_STREQ(doc.getModuleFileName().getStrBuffer(), "tune.xm");
+    EXPECT_STREQ(doc.getModuleFileName().getStrBuffer(), "tune.mod");
+    EXPECT_STREQ(doc.getModuleFileName(ModuleEditor::ModSaveTypeXM).getStrBuffer(), "tune.xm");
+    EXPECT_STREQ(doc.getModuleFileName().getStrBuffer(), "tune.mod");
+    ASSERT_TRUE(doc.saveSong(dir.file("other").c_str(), ModuleEditor::ModSaveTypeXM));
+    EXPECT_STREQ(doc.getModuleFileName().getStrBuffer(), "other");
+    EXPECT_STREQ(doc.getModuleFileName(ModuleEditor::ModSaveTypeXM).getStrBuffer(), "other.xm");
 
     // A name whose only separator is its first character comes back whole.
     ASSERT_TRUE(doc.saveSong(dir.file("song").c_str(), ModuleEditor::ModSaveTypeXM));

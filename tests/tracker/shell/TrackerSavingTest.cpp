@@ -1,0 +1,514 @@
+// Saving as the user meets it where the program, not the user, chose the
+// name: Ctrl+S writes unasked only onto the file the song came from or last
+// went to, and asks before it replaces any other; Save As keeps the name the
+// file was written under; a path typed from the root names that file; a
+// second click of a double click on a save panel's Ok starts no second save.
+
+#include "controls/KwButton.h"
+#include "controls/KwListBox.h"
+#include "controls/KwStaticText.h"
+#include "core/KwContainer.h"
+#include "dialogs/DialogFileSelector.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwMessageBoxContainer.h"
+#include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
+#include "document/ModuleEditor.h"
+#include "instrument/SectionInstruments.h"
+#include "sample/SectionSamples.h"
+#include "shell/TrackerControlIDs.h"
+#include "support/ControlsTestSupport.h"
+#include "support/FileFixtures.h"
+#include "support/ModuleBytes.h"
+#include "support/PanelScript.h"
+#include "support/TrackerInTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace zt_test;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+// An S3M of four channels and one empty pattern.
+Bytes s3mSong(const char* title)
+{
+    ModuleBytes f;
+    f.text(0, title).u8(28, 0x1A).u8(29, 16);
+    f.le16(32, 1).le16(34, 0).le16(36, 1);
+    f.le16(40, 0x1320).le16(42, 2).text(44, "SCRM").u8(48, 64).u8(49, 6).u8(50, 125);
+    for (unsigned c = 0; c < 32; c++)
+        f.u8(64 + c, c < 4 ? c : 255);
+    f.u8(96, 0);
+    // Pattern pointer at 97, the pattern on the next paragraph: its packed
+    // length, then 64 rows that end at once.
+    f.le16(97, 7);
+    f.le16(112, 66);
+    f.raw(114, Bytes(64, 0));
+    return f.bytes;
+}
+
+bool haveZip()
+{
+    return std::system("command -v zip >/dev/null 2>&1") == 0;
+}
+
+// The BPM an XM file stores.
+int bpmOf(const Bytes& xm)
+{
+    return xm.size() < 80 ? -1 : xm[78] | xm[79] << 8;
+}
+
+class TrackerSaving : public TrackerInTree
+{
+protected:
+    std::string title() const { return rig->device.lastTitle.getStrBuffer(); }
+
+    void key(kw_uint16 keyCode, kw_uint32 modifiers)
+    {
+        setKeyModifier(static_cast<KeyModifiers>(modifiers));
+        rig->input.key(keyCode, 0, 0);
+        clearKeyModifier(static_cast<KeyModifiers>(modifiers));
+    }
+    void ctrlS() { key('S', ModCtrl); }
+    void ctrlShiftS() { key('S', ModCtrl | ModShift); }
+
+    // Ctrl+O and the file chosen in the panel.
+    void open(PanelScript& panels, const std::string& name)
+    {
+        panels.choose(root, name);
+        key('O', ModCtrl);
+        ASSERT_EQ(panels.pending(), 0u) << name;
+    }
+
+    // The BPM's "+" on the lower area's Song page.
+    void raiseBPM()
+    {
+        KwControl* plus = rig->control(ButtonBPMPlus);
+        if (plus == nullptr || !plus->isVisible())
+            rig->click(rig->control(ButtonPageSong));
+        plus = rig->control(ButtonBPMPlus);
+        ASSERT_TRUE(plus != nullptr && plus->isVisible());
+        rig->click(plus);
+    }
+
+    // The application's question or message, its first line; empty when
+    // none is up.
+    std::string boxLine()
+    {
+        KwControl* modal = rig->screen.getModalControl();
+        if (modal == nullptr || !modal->isContainer())
+            return "";
+        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
+        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
+    }
+
+    void answerBox(kw_int32 button)
+    {
+        KwControl* modal = rig->screen.getModalControl();
+        ASSERT_NE(modal, nullptr);
+        rig->click(static_cast<KwContainer*>(modal)->getControlByID(button));
+    }
+
+    // Types into the file panel's name field as the user does: a click into
+    // it, the proposed name deleted, the text, Return.
+    static void typeIntoPanel(TrackerRig& rig, KwDialogBase& dialog, const std::string& text)
+    {
+        KwListBox* field = static_cast<DialogFileSelector&>(dialog).getNameField();
+        rig.click(field);
+        ASSERT_TRUE(field->isEditing());
+        rig.input.key(VK_END, 0, 0);
+        for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
+            rig.input.key(VK_BACK, 0, 0);
+        typeText(rig.input, text);
+        rig.input.key(VK_RETURN, 0, 0);
+    }
+};
+
+// --- Ctrl+S onto a name the program chose -----------------------------------------
+
+// The song came from another file than the one its name names, or its own
+// file was replaced since: Ctrl+S asks, No leaves that file as it is, Yes
+// writes, and from then on the file is the song's own. Where no file has
+// the name yet, or it is the song's own file, Ctrl+S writes unasked.
+TEST_F(TrackerSaving, CtrlSAsksBeforeReplacingAFileTheSongDidNotComeFrom)
+{
+    struct Case
+    {
+        const char* what;
+        const char* opened;
+        const char* target;
+        std::function<void()> before; // the files before the load
+        std::function<void()> after;  // what happens to them after it
+        bool asks;
+    };
+    const Case cases[] = {
+        {"a converted song beside an unrelated XM", "tune.s3m", "tune.xm",
+         [this] {
+             ASSERT_TRUE(putFile(path("tune.s3m"), s3mSong("tune s3m")));
+             writeSong(path("tune.xm"), ModuleEditor::ModSaveTypeXM, "Unrelated tune");
+         },
+         nullptr, true},
+        {"a zipped song beside an unrelated XM", "suds.zip", "suds.xm",
+         [this] {
+             makeDir("pack");
+             writeSong(path("pack/suds.xm"), ModuleEditor::ModSaveTypeXM, "Zipped suds");
+             ASSERT_EQ(std::system(("cd '" + path("pack") + "' && zip -q ../suds.zip suds.xm").c_str()), 0);
+             writeSong(path("suds.xm"), ModuleEditor::ModSaveTypeXM, "Unrelated suds", 6);
+         },
+         nullptr, true},
+        {"the song's own file replaced since the load", "own.xm", "own.xm",
+         [this] { writeSong(path("own.xm"), ModuleEditor::ModSaveTypeXM, "Own song"); },
+         [this] {
+             writeSong(path("new.xm"), ModuleEditor::ModSaveTypeXM, "Took its place", 6);
+             ASSERT_EQ(std::rename(path("new.xm").c_str(), path("own.xm").c_str()), 0);
+         },
+         true},
+        {"a converted song no other file has the name of", "lone.s3m", "lone.xm",
+         [this] { ASSERT_TRUE(putFile(path("lone.s3m"), s3mSong("lone s3m"))); }, nullptr, false},
+        {"the song's own file", "mine.xm", "mine.xm",
+         [this] { writeSong(path("mine.xm"), ModuleEditor::ModSaveTypeXM, "Mine"); }, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.opened).find(".zip") != std::string::npos && !haveZip()) {
+            std::printf("zip missing: %s not checked\n", c.what);
+            continue;
+        }
+        rig.reset();
+        for (const std::string& name : namesIn(root))
+            ASSERT_EQ(std::system(("rm -rf '" + path(name) + "'").c_str()), 0) << name;
+        rig.reset(new TrackerRig());
+        c.before();
+        PanelScript panels;
+        open(panels, c.opened);
+        ASSERT_EQ(title(), std::string("ZarvoTracker - ") + c.target);
+        if (c.after)
+            c.after();
+        const Bytes unrelated = fileBytes(path(c.target));
+        raiseBPM();
+        ASSERT_EQ(title(), std::string("ZarvoTracker - ") + c.target + " (modified)");
+
+        ctrlS();
+        if (!c.asks) {
+            EXPECT_EQ(boxLine(), "");
+            EXPECT_EQ(bpmOf(fileBytes(path(c.target))), 126);
+            EXPECT_FALSE(doc().hasChanged());
+            EXPECT_EQ(panels.unexpected, 0);
+            continue;
+        }
+        ASSERT_EQ(boxLine(), "Overwrite existing file?");
+        answerBox(MessageBoxButtonNo);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+        EXPECT_EQ(fileBytes(path(c.target)), unrelated) << "No keeps it";
+        EXPECT_TRUE(doc().hasChanged());
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.target + " (modified)");
+
+        ctrlS();
+        ASSERT_EQ(boxLine(), "Overwrite existing file?");
+        answerBox(MessageBoxButtonYes);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+        EXPECT_EQ(bpmOf(fileBytes(path(c.target))), 126);
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.target);
+
+        // Now the song's own file: written unasked.
+        raiseBPM();
+        ctrlS();
+        EXPECT_EQ(boxLine(), "");
+        EXPECT_EQ(bpmOf(fileBytes(path(c.target))), 127);
+        EXPECT_FALSE(doc().hasChanged());
+        EXPECT_EQ(panels.unexpected, 0);
+    }
+}
+
+// A MOD the stored name of which (the extension made lower case) is another
+// file's: the MOD warning first, and its "Yes" still asks before that file
+// is replaced.
+TEST_F(TrackerSaving, TheMODWarningsYesStillAsksBeforeAnotherFile)
+{
+    writeSong(path("old.MOD"), ModuleEditor::ModSaveTypeMOD, "Upper case");
+    writeSong(path("old.mod"), ModuleEditor::ModSaveTypeMOD, "Unrelated");
+    const Bytes unrelated = fileBytes(path("old.mod"));
+    PanelScript panels;
+    open(panels, "old.MOD");
+    ASSERT_EQ(title(), "ZarvoTracker - old.mod");
+    while (doc().getModule()->header.insnum < 40)
+        ASSERT_EQ(doc().allocateInstrument(), 0);
+    raiseBPM();
+
+    for (kw_int32 answer : {MessageBoxButtonNo, MessageBoxButtonYes}) {
+        SCOPED_TRACE(answer);
+        ctrlS();
+        KwControl* warning = rig->screen.getModalControl();
+        ASSERT_NE(warning, nullptr);
+        ASSERT_EQ(warning->getID(), 30008);
+        answerBox(KwDialogBase::ButtonOkay);
+        ASSERT_EQ(boxLine(), "Overwrite existing file?");
+        answerBox(answer);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+        if (answer == MessageBoxButtonNo) {
+            EXPECT_EQ(fileBytes(path("old.mod")), unrelated);
+            EXPECT_TRUE(doc().hasChanged());
+        }
+    }
+    EXPECT_NE(fileBytes(path("old.mod")), unrelated) << "written after the second Yes";
+    EXPECT_FALSE(doc().hasChanged());
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+// --- Save As with a name typed without the format's extension ------------------------
+
+// The file written is the name shown, and the next Ctrl+S goes to that file,
+// not to the unrelated one that has the name with the format's extension.
+TEST_F(TrackerSaving, SaveAsKeepsTheNameTheFileWasWrittenUnder)
+{
+    const struct
+    {
+        const char* typed;
+        const char* unrelated;
+    } cases[] = {{"other", "other.xm"}, {"tune.txt", "tune.xm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        rig.reset(new TrackerRig());
+        writeSong(path(c.unrelated), ModuleEditor::ModSaveTypeXM, "Unrelated");
+        const Bytes unrelated = fileBytes(path(c.unrelated));
+        PanelScript panels;
+        raiseBPM();
+        panels.onShown = [&](KwScreen&, KwDialogBase& dialog) { typeIntoPanel(*rig, dialog, c.typed); };
+        panels.acceptIn(root);
+        ctrlShiftS();
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(bpmOf(fileBytes(path(c.typed))), 126);
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.typed);
+
+        raiseBPM();
+        ctrlS();
+        EXPECT_EQ(boxLine(), "") << "the song's own file";
+        EXPECT_EQ(bpmOf(fileBytes(path(c.typed))), 127);
+        EXPECT_EQ(fileBytes(path(c.unrelated)), unrelated);
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.typed);
+        EXPECT_EQ(panels.seen.size(), 1u);
+        EXPECT_EQ(panels.unexpected, 0);
+    }
+}
+
+// --- Paths typed into the save panels ---------------------------------------------------
+
+// A path from the root names that file wherever the panel stands; a relative
+// one stays the panel's folder's. Save As and the recorder's "As..." alike.
+TEST_F(TrackerSaving, APathTypedFromTheRootNamesThatFile)
+{
+    makeDir("panel");
+    makeDir("panel/sub");
+    makeDir("elsewhere");
+    const struct
+    {
+        const char* what;
+        std::string typed;
+        std::string written;
+    } cases[] = {
+        {"absolute", path("elsewhere/song.xm"), path("elsewhere/song.xm")},
+        {"relative", "sub/song.xm", path("panel/sub/song.xm")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.reset(new TrackerRig());
+        PanelScript panels;
+        panels.onShown = [&](KwScreen&, KwDialogBase& dialog) { typeIntoPanel(*rig, dialog, c.typed); };
+        panels.acceptIn(path("panel"));
+        raiseBPM();
+        ctrlShiftS();
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(boxLine(), "");
+        EXPECT_EQ(bpmOf(fileBytes(c.written)), 126);
+        EXPECT_EQ(std::string(doc().getModuleFileNameFull().getStrBuffer()), c.written);
+
+        const std::string wav = c.written.substr(0, c.written.size() - 3) + ".wav";
+        const std::string typedWav = c.typed.substr(0, c.typed.size() - 3) + ".wav";
+        panels.onShown = [&](KwScreen&, KwDialogBase& dialog) { typeIntoPanel(*rig, dialog, typedWav); };
+        panels.acceptIn(path("panel"));
+        t().eventKeyDownBinding_InvokeSectionHDRecorder();
+        rig->click(rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs));
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_NE(boxLine().find("successfully recorded"), std::string::npos) << boxLine();
+        const Bytes recorded = fileBytes(wav);
+        EXPECT_GT(recorded.size(), 44u);
+        EXPECT_EQ(std::string(recorded.begin(), recorded.begin() + (recorded.size() < 4 ? 0 : 4)), "RIFF");
+        rig->screen.setModalControl(nullptr, false);
+        EXPECT_EQ(panels.unexpected, 0);
+    }
+    EXPECT_EQ(namesIn(path("panel")), std::vector<std::string>{"sub"}) << "nothing under the joined name";
+}
+
+// --- A double click on a save panel's Ok ---------------------------------------------------
+
+// A double click on the samples section's save panel's Ok where the Ok lies
+// over the section's Save button: both presses come while the panel's loop
+// has not ended, the second on the Save button the hidden panel uncovered.
+// No second save starts, the first one writes its file, and the next Save
+// opens its panel again.
+TEST_F(TrackerSaving, ADoubleClickOnTheSavePanelsOkStartsNoSecondSave)
+{
+    writeWav(path("voice.wav"), 1, 300);
+    ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+    rig->click(rig->control(ButtonSampleEditor));
+    KwControl* save = t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::ButtonSave);
+    ASSERT_TRUE(save != nullptr && save->isVisible());
+
+    PanelScript panels;
+    KwPoint spot(-1, -1);
+    panels.choose(root, "first.wav")
+        .at([&](const KwControl& ok) {
+            // A point of the Ok that is also the Save button's.
+            const KwRect a = TrackerRig::rectOf(&ok), b = TrackerRig::rectOf(save);
+            const KwRect both(std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
+                              std::min(a.y2, b.y2));
+            if (both.x1 < both.x2 && both.y1 < both.y2)
+                spot = KwPoint((both.x1 + both.x2) / 2, (both.y1 + both.y2) / 2);
+            return spot;
+        })
+        .then([&] {
+            rig->input.leftDown(spot.x, spot.y);
+            rig->input.leftUp(spot.x, spot.y);
+        });
+    rig->click(save);
+    ASSERT_NE(spot.x, -1) << "the panel's Ok lies over the Save button";
+    EXPECT_EQ(panels.seen.size(), 1u);
+    EXPECT_EQ(panels.unexpected, 0);
+    EXPECT_EQ(fileBytes(path("first.wav")).size(), wavBytes(1, 300).size());
+    EXPECT_EQ(t().pendingSavePanel, nullptr);
+
+    panels.choose(root, "second.wav");
+    rig->click(save);
+    EXPECT_EQ(panels.seen.size(), 2u);
+    EXPECT_TRUE(pathExists(path("second.wav")));
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+// A second click on the button that opened a save panel, or on another save
+// or load button, while the panel's loop has not ended: every flow refuses
+// to start, the panel that runs is answered once and writes once.
+TEST_F(TrackerSaving, NoSaveStartsFromUnderARunningSavePanel)
+{
+    writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "Song");
+    writeWav(path("voice.wav"), 1, 300);
+    const Bytes song = fileBytes(path("song.xm"));
+
+    typedef std::function<KwControl*()> Find;
+    const struct
+    {
+        const char* what;
+        std::function<void()> show;
+        Find first;
+        Find second;
+        const char* written;
+    } rows[] = {
+        {"Save As, then Save", [&] { rig->click(rig->control(ButtonPageMain)); },
+         [&] { return rig->control(ButtonSaveAs); },
+         [&] { return rig->control(ButtonSave); }, "saved-as.xm"},
+        {"the instruments section's Save",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonInstrumentEditor));
+         },
+         [&] { return rig->control(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave); },
+         [&] { return rig->control(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave); },
+         "voice.xi"},
+        {"the recorder's As...", [&] { t().eventKeyDownBinding_InvokeSectionHDRecorder(); },
+         [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs); },
+         [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs); },
+         "song.wav"},
+        {"the recorder's As..., then Record", [&] { t().eventKeyDownBinding_InvokeSectionHDRecorder(); },
+         [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs); },
+         [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecord); },
+         "song.wav"},
+        {"Save As, then Load", [&] { rig->click(rig->control(ButtonPageMain)); },
+         [&] { return rig->control(ButtonSaveAs); }, [&] { return rig->control(ButtonLoad); }, "saved-as.xm"},
+        {"the disk menu's Save As", [&] { t().eventKeyDownBinding_InvokeSectionDiskMenu(); },
+         [&] { return rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSaveSong); },
+         [&] { return rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSaveSong); },
+         "saved-as.xm"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        rig.reset(new TrackerRig());
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSongAllModules, path("song.xm").c_str()));
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+        raiseBPM();
+        row.show();
+        KwControl* first = row.first();
+        KwControl* second = row.second();
+        ASSERT_TRUE(first != nullptr && first->isVisible());
+        ASSERT_TRUE(second != nullptr && second->isVisible());
+        PanelScript panels;
+        panels.choose(root, row.written).then([&] { rig->click(second); });
+        rig->click(first);
+        EXPECT_EQ(panels.seen.size(), 1u);
+        EXPECT_EQ(panels.unexpected, 0);
+        EXPECT_TRUE(pathExists(path(row.written)));
+        EXPECT_EQ(fileBytes(path("song.xm")), song) << "no write to the stored path";
+        EXPECT_EQ(t().pendingSavePanel, nullptr);
+
+        // The recorder's message answered, the same button saves again.
+        if (rig->screen.getModalControl() != nullptr)
+            answerBox(MessageBoxButtonYes);
+        std::remove(path(row.written).c_str());
+        panels.choose(root, row.written);
+        rig->click(first);
+        EXPECT_EQ(panels.seen.size(), 2u);
+        EXPECT_TRUE(pathExists(path(row.written)));
+        EXPECT_EQ(panels.unexpected, 0);
+        std::remove(path(row.written).c_str());
+    }
+}
+
+// The same for the open panels: a second click on the Load button that
+// opened one loads nothing more and asks nothing more.
+TEST_F(TrackerSaving, NoLoadStartsFromUnderARunningOpenPanel)
+{
+    writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "Song");
+    writeWav(path("voice.wav"), 1, 300);
+    const struct
+    {
+        const char* what;
+        std::function<void()> show;
+        kw_int32 container;
+        kw_int32 button;
+        const char* chosen;
+    } rows[] = {
+        {"the main menu's Load", [&] { rig->click(rig->control(ButtonPageMain)); }, 0, ButtonLoad, "song.xm"},
+        {"the samples section's Load",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonSampleEditor));
+         },
+         SectionSamples::ContainerFiles, SectionSamples::ButtonLoad, "voice.wav"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        rig.reset(new TrackerRig());
+        raiseBPM();
+        row.show();
+        KwControl* load = row.container != 0 ? rig->control(row.container, row.button) : rig->control(row.button);
+        ASSERT_TRUE(load != nullptr && load->isVisible());
+        PanelScript panels;
+        if (row.button == ButtonLoad)
+            panels.press(KwDialogBase::ButtonNo); // the change question
+        panels.choose(root, row.chosen).then([&] { rig->click(load); });
+        rig->click(load);
+        EXPECT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.unexpected, 0);
+        EXPECT_EQ(panels.seen.size(), row.button == ButtonLoad ? 2u : 1u);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    }
+}
+
+} // namespace

@@ -175,6 +175,7 @@ protected:
         const std::string words = "These are notes, not a song.\nA second line.\n";
         ASSERT_TRUE(putFile(path("notes.xm"), std::vector<unsigned char>(words.begin(), words.end())));
         ASSERT_TRUE(putFile(path("notes.xm.gz"), std::vector<unsigned char>(words.begin(), words.end())));
+        ASSERT_TRUE(putFile(path("notes.zip"), std::vector<unsigned char>(words.begin(), words.end())));
         std::vector<unsigned char> junk(4096);
         kw_uint32 seed = 45;
         for (unsigned char& b : junk) {
@@ -190,7 +191,8 @@ protected:
         ASSERT_EQ(mkfifo(path("pipe.xm").c_str(), 0644), 0);
 
         cases = {{"empty.xm", loadError, true, true},      {"notes.xm", loadError, true, true},
-                 {"notes.xm.gz", loadError, true, true},   {"junk.xm", loadError, true, true},
+                 {"notes.xm.gz", loadError, true, true},   {"notes.zip", loadError, true, true},
+                 {"junk.xm", loadError, true, true},
                  {"damaged.xm", loadError, true, true},    {"folder.xm", unreadable, false, false},
                  {"pipe.xm", unreadable, false, true},     {"missing.xm", "File not found", false, true}};
         // Archives that unpack to the words, and one cut short.
@@ -202,7 +204,7 @@ protected:
                       0);
             cases.push_back({"words.gz", loadError, true, true});
             cases.push_back({"words.zip", loadError, true, true});
-            cases.push_back({"cut.gz", "Unrecognized type/corrupt file", true, true});
+            cases.push_back({"cut.gz", unpackError, true, true});
         }
     }
 
@@ -312,6 +314,7 @@ protected:
 
     static constexpr const char* loadError = "Error while loading/unknown format";
     static constexpr const char* unreadable = "File cannot be read";
+    static constexpr const char* unpackError = "Unrecognized type/corrupt file";
 
     std::vector<Case> cases;
     std::unique_ptr<TrackerRig> rig;
@@ -322,6 +325,12 @@ TEST_F(NoSong, ADroppedFileSaysWhyAndLeavesTheSong)
     start();
     for (const Case& c : cases)
         expectRefused("drop", c, [&] { rig->drop(path(c.name)); });
+    // A playing song plays on.
+    rig->tracker->playerController->playSong(0, 0, rig->tracker->muteChannels);
+    ASSERT_TRUE(rig->tracker->playerController->isPlaying());
+    for (const Case& c : cases)
+        expectRefused("drop while playing", c, [&] { rig->drop(path(c.name)); });
+    rig->tracker->playerController->stop(true);
 }
 
 TEST_F(NoSong, TheLoadPanelSaysTheSame)

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 XMFileBase::XMFileBase() : baseOffset(0), errorState(false) {}
 
@@ -150,6 +152,40 @@ void XMFileBase::writeString(const char* text)
         setError();
 }
 
+namespace {
+
+// A FIFO, or a device that waits for its other side, would block a plain
+// open until someone comes, so the open never waits; once open the
+// descriptor blocks again. Only a regular file is read: a stream of
+// unknown length cannot be seeked or measured.
+FILE* openStream(const char* path, bool writeAccess)
+{
+    if (path == nullptr) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (writeAccess ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
+    const int fd = open(path, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    FILE* stream = nullptr;
+    if (fstat(fd, &st) == 0) {
+        if (!writeAccess && !S_ISREG(st.st_mode))
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+            stream = fdopen(fd, writeAccess ? "wb" : "rb");
+    }
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+} // namespace
+
 XMFile::XMFile(const char* path, bool writeAccess)
     : fileName(path), fileNameASCII(nullptr), handle(nullptr), writeMode(writeAccess),
       writeBuffer(nullptr), writeBufferEnd(nullptr)
@@ -158,9 +194,9 @@ XMFile::XMFile(const char* path, bool writeAccess)
         writeBuffer = new (std::nothrow) zp_ubyte[WriteBufferSize];
         writeBufferEnd = writeBuffer;
         if (writeBuffer)
-            handle = std::fopen(path, "wb");
+            handle = openStream(path, true);
     } else {
-        handle = std::fopen(path, "rb");
+        handle = openStream(path, false);
     }
 }
 
@@ -310,10 +346,13 @@ bool XMFile::isOpenForWriting()
 
 bool XMFile::exists(const char* path)
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    if (path == nullptr)
         return false;
-    std::fclose(f);
+    // Opened as a reader would, but never waiting for a FIFO's writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     return true;
 }
 

@@ -46,7 +46,8 @@ public:
     // with the dictionary's enumeration, so none of these is const.)
     std::vector<unsigned char> toBytes();
     // Reads the file over the store when it exists; false when it does not,
-    // cannot be opened or is refused by the key limit.
+    // cannot be opened (what is no regular file, a FIFO or a folder, is never
+    // read) or is refused by the key limit.
     bool readFile(const char* path);
     // Replaces the file atomically: the old file stays whole until the new
     // one is complete on disk. False, with the old file untouched, when the

@@ -3,7 +3,9 @@
 #include "document/ArchiveSupport.h"
 #include "module/XMFile.h"
 #include "module/XModule.h"
-#include "samples/SampleLoaderGeneric.h"
+#include "samples/SampleLoaderAIFF.h"
+#include "samples/SampleLoaderIFF.h"
+#include "samples/SampleLoaderWAV.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -112,6 +114,7 @@ bool FileIdentificator::isSample()
 {
     if (!file)
         return false;
-    SampleLoaderGeneric loader(fileName.getStrBuffer());
-    return loader.identifySample();
+    const char* name = fileName.getStrBuffer();
+    return SampleLoaderWAV(name).identifySample() || SampleLoaderIFF(name).identifySample() ||
+           SampleLoaderAIFF(name).identifySample();
 }

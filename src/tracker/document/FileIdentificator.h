@@ -1,7 +1,8 @@
 // Tells what kind of file a path names when nobody has said so: a file named
 // on the command line, one chosen while the disk menu shows every file, and
-// the file an archive was unpacked into. It accepts exactly what the module
-// readers, the archive unpacker and the sample readers accept.
+// the file an archive was unpacked into. It accepts what the module readers,
+// the archive unpacker and the sample readers recognise by content; raw
+// sample data, which has no mark of its own, is never guessed.
 #pragma once
 
 #include "core/KwString.h"
@@ -33,7 +34,9 @@ public:
     // never called an archive or a sample).
     int getFileType();
 
-    // The single tests; all but isSample need the file to be open.
+    // The single tests; all but isSample need the file to be open. isSample
+    // asks the WAV, IFF and AIFF readers only: the raw reader takes any file
+    // at all, so a text file or a damaged song would pass for a sample.
     bool isInstrument();
     bool isPattern();
     bool isTrack();

@@ -269,8 +269,7 @@ public:
     void loadType(FileTypes type);
     bool loadTypeWithDialog(FileTypes type, bool suspendPlayer = true, bool repaint = true);
     bool loadGenericFileType(const KwString& path);
-    // A file named on the command line or dropped: as loadGenericFileType,
-    // and a name that is no readable file says so.
+    // A file named on the command line or dropped (loadGenericFileType).
     bool loadDroppedFile(const KwString& path);
     bool loadTypeFromFile(FileTypes type, const KwString& path, bool suspendPlayer = true, bool repaint = true,
                           bool checkChanges = true);

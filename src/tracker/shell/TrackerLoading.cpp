@@ -15,7 +15,6 @@
 #include "document/ModuleEditor.h"
 #include "front/Decompressor.h"
 #include "instrument/SectionInstruments.h"
-#include "module/XMFile.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -42,6 +41,19 @@ bool settingIsSet(TrackerSettingsDatabase* settings, const char* key)
 {
     const KwDictionaryKey* pair = settings->restore(key);
     return pair != nullptr && pair->getIntValue() != 0;
+}
+
+// Why a path cannot be loaded at all, or null: nothing there, or no regular
+// file that may be read (a directory, a device, a FIFO that would wait for a
+// writer).
+const char* unreadableReason(const KwString& path)
+{
+    struct stat status;
+    if (stat(path.getStrBuffer(), &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? errorNotFound : errorUnreadable;
+    if (!S_ISREG(status.st_mode) || access(path.getStrBuffer(), R_OK) != 0)
+        return errorUnreadable;
+    return nullptr;
 }
 
 void removeTemporaryFile(const KwString& path)
@@ -145,6 +157,12 @@ bool Tracker::loadTypeWithDialog(FileTypes type, bool suspendPlayer, bool repain
 
 bool Tracker::loadGenericFileType(const KwString& path)
 {
+    // Every failure says why, as the open panels' loads do; the document is
+    // not touched before the file is known to be something we load.
+    if (const char* reason = unreadableReason(path)) {
+        showMessageBox(MessageBoxError, reason, MessageBoxOkay, true);
+        return false;
+    }
     kw_int32 kind = FileIdentificator(path).getFileType();
 
     if (kind == FileIdentificator::FileTypeCompressed) {
@@ -163,25 +181,15 @@ bool Tracker::loadGenericFileType(const KwString& path)
     }
 
     const kw_int32 type = FileTypeTables::loadTypeForFileKind(kind);
-    if (type == 0)
+    if (type == 0) {
+        showMessageBox(MessageBoxError, errorLoading, MessageBoxOkay, true);
         return false;
+    }
     return loadTypeFromFile(static_cast<FileTypes>(type), path, true, true, true);
 }
 
 bool Tracker::loadDroppedFile(const KwString& path)
 {
-    // A mistyped name on the command line must not end in silence; nor is a
-    // directory or a device read as a file.
-    struct stat status;
-    const char* reason = nullptr;
-    if (stat(path.getStrBuffer(), &status) != 0)
-        reason = errno == ENOENT || errno == ENOTDIR ? errorNotFound : errorUnreadable;
-    else if (!S_ISREG(status.st_mode) || access(path.getStrBuffer(), R_OK) != 0)
-        reason = errorUnreadable;
-    if (reason != nullptr) {
-        showMessageBox(MessageBoxError, reason, MessageBoxOkay, true);
-        return false;
-    }
     return loadGenericFileType(path);
 }
 
@@ -203,7 +211,7 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
     if (type == FileTypeSongAllModules && checkChanges && !checkForChangesOpenModule())
         return false;
 
-    errorText = XMFile::isMissing(path.getStrBuffer()) ? errorNotFound : errorLoading;
+    errorText = errorLoading;
     signalWaitState(true);
 
     if (type == FileTypeSongAllModules && loadsModuleIntoNewTab() &&
@@ -222,6 +230,14 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
 
     if (loadSuspendsPlayer)
         playerController->suspendPlayer(true, true);
+
+    // No reader is handed what is no readable file.
+    if (const char* reason = unreadableReason(absolute)) {
+        errorText = reason;
+        loadSucceeded = false;
+        finishLoading();
+        return false;
+    }
 
     if (FileIdentificator(absolute).getFileType() == FileIdentificator::FileTypeCompressed) {
         // The temporary file exists from here on, so finishLoading removes

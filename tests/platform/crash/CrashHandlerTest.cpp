@@ -185,7 +185,9 @@ TEST_F(CrashHandler, TheNextFreeNumber)
     EXPECT_EQ(readAll(backup(dir, 0)), "");
 }
 
-TEST_F(CrashHandler, NeverWritesThroughASymlink)
+// Neither through a link nor into a FIFO (where the save would wait for a
+// reader): each name is passed over for the next number.
+TEST_F(CrashHandler, NeverWritesThroughASymlinkOrIntoAFifo)
 {
     const std::string victim = dir + "/victim.txt";
     {
@@ -195,10 +197,13 @@ TEST_F(CrashHandler, NeverWritesThroughASymlink)
     }
     ASSERT_EQ(symlink(victim.c_str(), backup(dir, 0).c_str()), 0);
     ASSERT_EQ(symlink((dir + "/missing").c_str(), backup(dir, 1).c_str()), 0);
+    ASSERT_EQ(mkfifo(backup(dir, 2).c_str(), 0644), 0);
     crash(Crash());
     EXPECT_EQ(readAll(victim), "keep me");
     EXPECT_FALSE(exists(dir + "/missing"));
-    EXPECT_EQ(readAll(backup(dir, 2)), songBytes);
+    struct stat fifo;
+    EXPECT_TRUE(lstat(backup(dir, 2).c_str(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
+    EXPECT_EQ(readAll(backup(dir, 3)), songBytes);
 }
 
 TEST_F(CrashHandler, WithoutHomeTheWorkingDirectory)

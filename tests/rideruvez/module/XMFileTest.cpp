@@ -1,14 +1,19 @@
 #include "module/XMFile.h"
 
 #include "support/MemoryFile.h"
+#include "support/FifoWatch.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+using zt_test::FifoWatch;
 using zt_test::FileSizeLimit;
 using zt_test::TempFile;
 
@@ -245,6 +250,33 @@ TEST(XMFile, FileNamesExistsAndRemove)
         EXPECT_FALSE(XMFile::exists(tmp.path()));
         EXPECT_FALSE(XMFile::remove(tmp.path()));
     }
+}
+
+// Nothing waits for a FIFO's other end: reading one (or a folder) is refused
+// at once, a stream of unknown length being no file to read, and a FIFO that
+// nobody reads cannot be written.
+TEST(XMFile, AFifoIsNeverWaitedFor)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/zt-xmfile-XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    const std::string fifo = dir + "/pipe.xm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    FifoWatch watch(fifo);
+    const bool exists = XMFile::exists(fifo.c_str());
+    XMFile reading(fifo.c_str());
+    XMFile writing(fifo.c_str(), true);
+    XMFile folder(dir.c_str());
+
+    EXPECT_FALSE(watch.finish()) << "an open waited for the FIFO";
+    EXPECT_TRUE(exists) << "something is there";
+    EXPECT_FALSE(reading.isOpen());
+    EXPECT_EQ(reading.size(), 0u);
+    EXPECT_FALSE(writing.isOpen()) << "no one reads the FIFO";
+    EXPECT_FALSE(folder.isOpen());
+    unlink(fifo.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(Endian, WordsAndDwords)

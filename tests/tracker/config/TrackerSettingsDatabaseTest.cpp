@@ -1,8 +1,10 @@
 // The settings store and its file: the byte layout both ways, the key rules,
 // damaged and hostile files, and replacing the file without ever losing it.
+#include "config/ColorExportImport.h"
 #include "config/TrackerDefaults.h"
 #include "config/TrackerSettingsDatabase.h"
 
+#include "support/FifoWatch.h"
 #include "support/MemoryFile.h"
 #include "support/TempDirectoryTree.h"
 #include "support/TempFile.h"
@@ -358,6 +360,41 @@ TEST_F(SettingsFile, WritesAndReadsTheFile)
     EXPECT_FALSE(untouched.readFile(path("missing").c_str()));
     TrackerSettingsDatabase fresh = defaults();
     EXPECT_EQ(pairsOf(untouched), pairsOf(fresh));
+}
+
+// A FIFO in place of the settings file or a palette file is no file: reading
+// it gives nothing at once (no waiting for a writer) and leaves the store as
+// it was, and writing never replaces it.
+TEST_F(SettingsFile, AFifoIsNeitherWaitedForNorReplaced)
+{
+    const std::string target = path(name);
+    ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+    struct stat before;
+    ASSERT_EQ(lstat(target.c_str(), &before), 0);
+    zt_test::FifoWatch watch(target);
+
+    TrackerSettingsDatabase settings = defaults();
+    const bool read = settings.readFile(target.c_str());
+    const bool written = settings.writeFile(target.c_str());
+    ColorExportImport palette{KwString(target.c_str())};
+    TColorPalette colours;
+    colours.numColors = 3;
+    const bool imported = palette.importColorPalette(colours);
+    const bool exported = palette.exportColorPalette(colours);
+
+    EXPECT_FALSE(watch.finish()) << "the FIFO was waited for";
+    EXPECT_FALSE(read);
+    TrackerSettingsDatabase fresh = defaults();
+    EXPECT_EQ(pairsOf(settings), pairsOf(fresh));
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(colours.numColors, 3) << "the palette is untouched";
+    EXPECT_FALSE(exported);
+    struct stat after;
+    ASSERT_EQ(lstat(target.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(entries(), std::vector<std::string>{name});
 }
 
 TEST_F(SettingsFile, KeepsPermissionsAndFollowsLinks)

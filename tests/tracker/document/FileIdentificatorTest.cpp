@@ -90,7 +90,8 @@ TEST(FileIdentificator, RealModulesAreModulesWhateverTheirName)
 }
 
 // The further formats: a module wherever a reader takes it; where none does
-// yet, the raw sample reader takes every file, so it is a sample.
+// yet (DSMI's AMF), nothing: raw sample data is no kind of its own, and such
+// a file dropped on the window would become a noise sample.
 TEST(FileIdentificator, TestdataModulesFollowTheReaders)
 {
     const std::string root = doc_test::sharedDir() + "/testdata/modules";
@@ -105,7 +106,7 @@ TEST(FileIdentificator, TestdataModulesFollowTheReaders)
             const bool readable = XModule::identifyModule(head.data()) != nullptr;
             // No module is taken for an archive (small.gdm, format_dsmi_pan.amf
             // and Test6.amf once passed the LHA kind's header test).
-            EXPECT_EQ(kindOf(path), readable ? 1 : 3) << path;
+            EXPECT_EQ(kindOf(path), readable ? 1 : 0) << path;
         }
     }
 }
@@ -139,7 +140,7 @@ TEST(FileIdentificator, ArchivesAndPackedSongsAreCompressed)
                 path = dir.file(name + ".zip");
             }
             const int kind = kindOf(path);
-            EXPECT_TRUE(kind == 6 || kind == 3) << path << " " << kind;
+            EXPECT_TRUE(kind == 6 || kind == 0) << path << " " << kind;
             continue;
         }
         std::string path = archives + "/" + name;
@@ -167,7 +168,7 @@ TEST(FileIdentificator, InstrumentsWinOverEveryOtherTest)
     std::vector<unsigned char> almost(std::begin("Extended Instrument:X"), std::end("Extended Instrument:X"));
     ASSERT_TRUE(doc_test::writeFile(dir.file("almost.xi"), almost));
     std::vector<Row> rows = {{dir.file("a.xi"), 2}, {dir.file("drum.mod"), 2}, {dir.file("x.xp"), 2},
-                             {dir.file("almost.xi"), 3}};
+                             {dir.file("almost.xi"), 0}};
     const std::vector<std::string> patches = freepatsPatches(3);
     for (const std::string& p : patches)
         rows.push_back({p, 2});
@@ -176,7 +177,7 @@ TEST(FileIdentificator, InstrumentsWinOverEveryOtherTest)
         GTEST_SKIP() << "freepats not installed";
 }
 
-TEST(FileIdentificator, SoxSamplesAndAnyOtherFileAreSamples)
+TEST(FileIdentificator, SoxSamplesAreSamplesAndTextIsNothing)
 {
     if (!doc_test::haveTool("sox"))
         GTEST_SKIP() << "sox not installed";
@@ -191,7 +192,9 @@ TEST(FileIdentificator, SoxSamplesAndAnyOtherFileAreSamples)
     }
     const char text[] = "just some words\n";
     ASSERT_TRUE(doc_test::writeFile(dir.file("notes.txt"), std::vector<unsigned char>(text, text + sizeof text - 1)));
-    rows.push_back({dir.file("notes.txt"), 3});
+    rows.push_back({dir.file("notes.txt"), 0});
+    ASSERT_TRUE(doc_test::writeFile(dir.file("empty.wav"), {}));
+    rows.push_back({dir.file("empty.wav"), 0});
     expectKinds(rows);
 }
 
@@ -215,17 +218,17 @@ TEST(FileIdentificator, PatternAndTrackFilesByHeaderSizeAndExtension)
     {
         const char* name;
         std::vector<unsigned char> bytes;
-        int kind;
+        int kind; // 0: no pattern, nor anything else
     } cases[] = {
         {"four.xp", words({1, 0}), 4},
         {"four.xt", words({1, 0}), 5},
-        {"four.bin", words({1, 0}), 3},
+        {"four.bin", words({1, 0}), 0},
         {"full.xp", words({1, 256}, 4 + 160 * 2), 4},
-        {"short.xp", words({1, 0}, 3), 3},
-        {"odd.xp", words({1, 1}, 4 + 161), 3},
-        {"version2.xp", words({2, 1}, 164), 3},
-        {"rows257.xp", words({1, 257}, 164), 3},
-        {"dir.xp/file", words({1, 1}, 164), 3},
+        {"short.xp", words({1, 0}, 3), 0},
+        {"odd.xp", words({1, 1}, 4 + 161), 0},
+        {"version2.xp", words({2, 1}, 164), 0},
+        {"rows257.xp", words({1, 257}, 164), 0},
+        {"dir.xp/file", words({1, 1}, 164), 0},
     };
     std::vector<Row> rows = {{dir.file("ours.xp"), 4}, {dir.file("ours.xt"), 5}, {dir.file("ours.Xt"), 5},
                              {dir.file("upper.XP"), 4}};

@@ -3,6 +3,7 @@
 
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
+#include "support/FifoWatch.h"
 #include "support/TrackerRig.h"
 
 #include "system/System.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace zt_test;
 
@@ -57,6 +60,38 @@ TEST(StartUp, TheFileIsReadOverTheDefaultsAndTheVersionIsOurs)
     EXPECT_EQ(settings->restore("ROWINSERTADD")->getIntValue(), 3u);
     EXPECT_NE(settings->restore("PLAYMODE"), nullptr) << "the defaults are still there";
     EXPECT_EQ(rig.tracker->settingsDatabaseCopy, nullptr);
+}
+
+// What is not a regular file where the configuration file belongs is no
+// configuration file: the getters and start-up go on with the defaults at
+// once, where a FIFO used to hold the program before its window.
+TEST(StartUp, AFifoOrAFolderForTheFileMeansTheDefaults)
+{
+    for (const char* kind : {"FIFO", "folder", "device"}) {
+        TrackerRig rig(320, 240, 32, false);
+        const std::string config = rig.home.configFile();
+        const bool made = std::string(kind) == "FIFO"     ? mkfifo(config.c_str(), 0644) == 0
+                          : std::string(kind) == "folder" ? mkdir(config.c_str(), 0755) == 0
+                                                          : mknod(config.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+        if (!made) {
+            ASSERT_EQ(std::string(kind), "device") << "cannot make the " << kind;
+            continue; // only root makes device nodes
+        }
+        FifoWatch watch(config);
+        const bool splash = rig.tracker->getShowSplashFlagFromDatabase();
+        const bool fullScreen = rig.tracker->getFullScreenFlagFromDatabase();
+        const kw_int32 scale = rig.tracker->getScreenScaleFactorFromDatabase();
+        const KwSize size = rig.tracker->getWindowSizeFromDatabase();
+        rig.startUp();
+        EXPECT_FALSE(watch.finish()) << kind << ": start-up waited for the " << kind;
+        EXPECT_TRUE(splash) << kind;
+        EXPECT_FALSE(fullScreen) << kind;
+        EXPECT_EQ(scale, 1) << kind;
+        EXPECT_EQ(size, KwSize(320, 240)) << kind;
+        EXPECT_TRUE(rig.screen.isDisplayEnabled()) << kind;
+        EXPECT_EQ(rig.tracker->settingsDatabase->restore("VERSION")->getIntValue(), TrackerConfig::version);
+        EXPECT_EQ(rig.tracker->settingsDatabase->restore("SCREENSCALEFACTOR")->getIntValue(), 1u) << kind;
+    }
 }
 
 TEST(StartUp, TheFirstFrameIsPaintedWithTheDisplayEnabled)

@@ -133,10 +133,11 @@ TEST_F(TrackerFiles, AFileOfTheWrongKindShowsTheErrorAndResumesThePlayer)
         closeBox();
     }
     EXPECT_EQ(title(), "ZarvoTracker - song.xm") << "the song stays";
-    // A file of no kind the program loads (every readable file is at least
-    // raw sample data): nothing happens, no box.
+    // Loaded by its content, a missing file says so too.
     EXPECT_FALSE(t().loadGenericFileType(path("missing").c_str()));
-    EXPECT_EQ(boxText(), "");
+    EXPECT_EQ(boxText(), "File not found");
+    closeBox();
+    EXPECT_EQ(title(), "ZarvoTracker - song.xm") << "the song stays";
 }
 
 // A file that is not there (gone since it was listed, mistyped) says so,

@@ -1,15 +1,30 @@
 // A module dropped on the window: the document, the screen's values, the
-// window title and the play mode the song's format asks for.
+// window title and the play mode the song's format asks for; and files that
+// are no song, through every way a file is loaded.
 
+#include "controls/KwListBoxFileBrowser.h"
+#include "dialogs/KwDialogBase.h"
+#include "dialogs/KwPathEntry.h"
+#include "disk/SectionDiskMenu.h"
 #include "document/ModuleEditor.h"
 #include "playback/PlayerController.h"
+#include "shell/TrackerControlIDs.h"
 #include "support/Corpus.h"
+#include "support/FifoWatch.h"
+#include "support/FileFixtures.h"
+#include "support/PanelScript.h"
+#include "support/TempDirectoryTree.h"
 #include "support/TempFile.h"
 #include "support/TrackerRig.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace zt_test;
 
@@ -127,6 +142,242 @@ TEST(TrackerKeys, TheInstrumentAPlayedKeyUses)
     target->setSelectedIndex(6, false, true);
     EXPECT_EQ(rig.tracker->getInstrumentToPlay(48, controller), 7);
     EXPECT_EQ(controller, rig.tracker->playerController);
+}
+
+bool haveTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// --- Files that are no song ------------------------------------------------------
+//
+// Whichever way a file comes in (dropped or named on the command line, the
+// Load panel, the disk menu's "Type" and "Module" lists), one that cannot be
+// loaded says why in the same box, and the song stays as it was: its name,
+// its content, unchanged and stopped.
+
+class NoSong : public TempDirectoryTree
+{
+protected:
+    struct Case
+    {
+        const char* name;
+        const char* box;
+        bool listed; // a regular file, which the disk menu lists
+        bool typed;  // a name the Load panel takes (a folder's opens it)
+    };
+
+    void SetUp() override
+    {
+        TempDirectoryTree::SetUp();
+        zt_test::writeSong(path("before.xm"), ModuleEditor::ModSaveTypeXM, "Before", 4, 2, 1);
+        makeFile("empty.xm");
+        const std::string words = "These are notes, not a song.\nA second line.\n";
+        ASSERT_TRUE(putFile(path("notes.xm"), std::vector<unsigned char>(words.begin(), words.end())));
+        ASSERT_TRUE(putFile(path("notes.xm.gz"), std::vector<unsigned char>(words.begin(), words.end())));
+        ASSERT_TRUE(putFile(path("notes.zip"), std::vector<unsigned char>(words.begin(), words.end())));
+        std::vector<unsigned char> junk(4096);
+        kw_uint32 seed = 45;
+        for (unsigned char& b : junk) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(seed >> 16);
+        }
+        ASSERT_TRUE(putFile(path("junk.xm"), junk));
+        std::vector<unsigned char> damaged(400, 0xFF);
+        const char signature[] = "Extended Module: ";
+        std::copy(signature, signature + 17, damaged.begin());
+        ASSERT_TRUE(putFile(path("damaged.xm"), damaged));
+        makeDir("folder.xm");
+        ASSERT_EQ(mkfifo(path("pipe.xm").c_str(), 0644), 0);
+
+        cases = {{"empty.xm", loadError, true, true},      {"notes.xm", loadError, true, true},
+                 {"notes.xm.gz", loadError, true, true},   {"notes.zip", loadError, true, true},
+                 {"junk.xm", loadError, true, true},
+                 {"damaged.xm", loadError, true, true},    {"folder.xm", unreadable, false, false},
+                 {"pipe.xm", unreadable, false, true},     {"missing.xm", "File not found", false, true}};
+        // Archives that unpack to the words, and one cut short.
+        if (haveTool("gzip") && haveTool("zip")) {
+            ASSERT_EQ(std::system(("cd '" + root +
+                                   "' && gzip -c notes.xm > words.gz && zip -q words.zip notes.xm"
+                                   " && head -c 30 words.gz > cut.gz")
+                                      .c_str()),
+                      0);
+            cases.push_back({"words.gz", loadError, true, true});
+            cases.push_back({"words.zip", loadError, true, true});
+            cases.push_back({"cut.gz", unpackError, true, true});
+        }
+    }
+
+    void TearDown() override
+    {
+        rig.reset();
+        TempDirectoryTree::TearDown();
+    }
+
+    // A new program with before.xm loaded and stopped.
+    void start()
+    {
+        // One private HOME at a time: the old one is put back as it goes.
+        rig.reset();
+        rig.reset(new TrackerRig());
+        ASSERT_TRUE(rig->tracker->loadTypeFromFile(FileTypeSongAllModules, path("before.xm").c_str()));
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+    }
+
+    std::string boxText() const
+    {
+        KwControl* box = rig->screen.getModalControl();
+        if (box == nullptr || box != rig->tracker->messageBoxContainer)
+            return "";
+        return static_cast<KwStaticText*>(static_cast<KwContainer*>(box)->getControlByID(1))->getText().getStrBuffer();
+    }
+
+    // Everything of the song a failed load must leave alone.
+    std::string state() const
+    {
+        ModuleEditor& doc = *rig->tracker->moduleEditor;
+        char title[32] = {};
+        doc.getTitle(title, 20);
+        const XModule* module = doc.getModule();
+        const zp_sint32 sample = doc.getInstrumentInfo(0)->usedSamples[0];
+        char instrument[32] = {};
+        doc.getInstrumentName(0, instrument, 22);
+        const TXMPattern* pattern = &module->phead[0];
+        const std::string cells(reinterpret_cast<const char*>(pattern->patdata),
+                                pattern->patdata != nullptr ? pattern->getDataSize() : 0);
+        return std::string(rig->device.lastTitle.getStrBuffer()) + " | " + title + " | " + instrument + " | " +
+               std::to_string(std::hash<std::string>()(cells)) + " | " +
+               doc.getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault).getStrBuffer() +
+               " | changed " + std::to_string(doc.hasChanged()) +
+               " | playing " + std::to_string(rig->tracker->playerController->isPlaying()) +
+               " | instruments " + std::to_string(module->header.insnum) + " sample " +
+               std::to_string(sample >= 0 ? module->smp[sample].samplen : 0) + " " +
+               std::to_string(sample >= 0 && module->smp[sample].sample != nullptr);
+    }
+
+    // Loads `name` the way `route` does, as the user does it; then the box
+    // and the song are checked, and the box answered.
+    void expectRefused(const char* route, const Case& c, const std::function<void()>& load)
+    {
+        const std::string before = state();
+        PrivateTempDir temp(path("tmp"));
+        FifoWatch watch(path(c.name));
+        load();
+        EXPECT_FALSE(watch.finish()) << route << ": " << c.name << " was waited on";
+        EXPECT_EQ(boxText(), c.box) << route << ": " << c.name;
+        EXPECT_EQ(state(), before) << route << ": " << c.name;
+        if (rig->screen.getModalControl() != nullptr)
+            rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(KwDialogBase::ButtonOkay));
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr) << route << ": " << c.name;
+        EXPECT_EQ(state(), before) << route << ": " << c.name << ", after the box";
+        EXPECT_TRUE(temp.leftovers().empty()) << route << ": " << c.name;
+        rmdir(path("tmp").c_str());
+    }
+
+    // The disk menu's classic view in the tree's root, its list of a class.
+    void openDiskMenu(kw_int32 classButton)
+    {
+        SectionDiskMenu* menu = rig->tracker->sectionDiskMenu;
+        menu->setCurrentPath(root.c_str(), true);
+        rig->click(ContainerMainOptions, ButtonDiskMenu);
+        rig->click(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonFlip);
+        ASSERT_TRUE(menu->isClassicViewVisible());
+        // "Type" lists every file and offers the classes.
+        rig->click(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonClassAll);
+        if (classButton != SectionDiskMenu::ButtonClassAll)
+            rig->click(SectionDiskMenu::ContainerDiskMenu, classButton);
+        ASSERT_EQ(menu->getClassicViewState(), classButton - SectionDiskMenu::ButtonClassAll);
+        // Each class keeps a folder of its own.
+        menu->setCurrentPath(root.c_str(), true);
+    }
+
+    // A click on the file's row in the disk menu's list, then on "Load".
+    void loadFromDiskMenu(const std::string& name)
+    {
+        KwListBoxFileBrowser* list = rig->tracker->sectionDiskMenu->getFileBrowser();
+        for (kw_int32 i = 0; i < list->getNumItems(); i++) {
+            if (std::string(list->getPathEntry(i)->getName().getStrBuffer()) != name)
+                continue;
+            // Scrolled into view, as the scroll bar would.
+            if (i < list->getFirstVisibleRow() || i >= list->getFirstVisibleRow() + list->getNumVisibleItems())
+                list->setSelectedIndex(i, true, true);
+            const kw_int32 h = list->getItemHeight();
+            const kw_int32 y = list->getLocation().y + 2 + h * (i - list->getFirstVisibleRow()) + h / 2;
+            rig->input.leftDown(list->getLocation().x + 20, y);
+            rig->input.leftUp(list->getLocation().x + 20, y);
+            ASSERT_EQ(list->getSelectedIndex(), i) << name;
+            rig->click(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonLoadOrStep);
+            return;
+        }
+        FAIL() << name << " is not listed";
+    }
+
+    static constexpr const char* loadError = "Error while loading/unknown format";
+    static constexpr const char* unreadable = "File cannot be read";
+    static constexpr const char* unpackError = "Unrecognized type/corrupt file";
+
+    std::vector<Case> cases;
+    std::unique_ptr<TrackerRig> rig;
+};
+
+TEST_F(NoSong, ADroppedFileSaysWhyAndLeavesTheSong)
+{
+    start();
+    for (const Case& c : cases)
+        expectRefused("drop", c, [&] { rig->drop(path(c.name)); });
+    // A playing song plays on.
+    rig->tracker->playerController->playSong(0, 0, rig->tracker->muteChannels);
+    ASSERT_TRUE(rig->tracker->playerController->isPlaying());
+    for (const Case& c : cases)
+        expectRefused("drop while playing", c, [&] { rig->drop(path(c.name)); });
+    rig->tracker->playerController->stop(true);
+}
+
+TEST_F(NoSong, TheLoadPanelSaysTheSame)
+{
+    start();
+    for (const Case& c : cases) {
+        if (!c.typed)
+            continue;
+        PanelScript panels;
+        panels.choose(root, c.name);
+        expectRefused("Load panel", c, [&] { rig->click(ContainerMainOptions, ButtonLoad); });
+        EXPECT_EQ(panels.unexpected, 0) << c.name;
+    }
+}
+
+// The disk menu's every-type list and its module list; then its instrument,
+// pattern and track lists with files of their extension that hold nothing of
+// the kind.
+TEST_F(NoSong, TheDiskMenuSaysTheSame)
+{
+    for (kw_int32 classButton : {SectionDiskMenu::ButtonClassAll, SectionDiskMenu::ButtonClassModules}) {
+        start();
+        openDiskMenu(classButton);
+        for (const Case& c : cases)
+            if (c.listed)
+                expectRefused(classButton == SectionDiskMenu::ButtonClassAll ? "disk menu, every type"
+                                                                             : "disk menu, modules",
+                              c, [&] { loadFromDiskMenu(c.name); });
+    }
+
+    const struct
+    {
+        kw_int32 classButton;
+        const char* extension;
+    } kinds[] = {{SectionDiskMenu::ButtonClassInstruments, ".xi"},
+                 {SectionDiskMenu::ButtonClassPatterns, ".xp"},
+                 {SectionDiskMenu::ButtonClassTracks, ".xt"}};
+    for (const auto& kind : kinds) {
+        for (const char* stem : {"empty", "notes", "junk"})
+            ASSERT_TRUE(putFile(path(std::string(stem) + kind.extension), fileBytes(path(std::string(stem) + ".xm"))));
+        start();
+        openDiskMenu(kind.classButton);
+        for (const char* stem : {"empty", "notes", "junk"}) {
+            const std::string name = std::string(stem) + kind.extension;
+            expectRefused(kind.extension, {name.c_str(), loadError, true, true}, [&] { loadFromDiskMenu(name); });
+        }
+    }
 }
 
 } // namespace

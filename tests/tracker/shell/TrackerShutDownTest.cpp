@@ -240,26 +240,33 @@ TEST_F(TrackerShutDown, AFullDiskKeepsTheOldFileAndLeavesNoTemporaryOne)
     EXPECT_EQ(names, std::vector<std::string>{".zarvotracker_config"});
 }
 
-// Where the settings file's name is a device node (a FIFO where none may be
-// made), the settings are not written and the node stays.
-TEST_F(TrackerShutDown, TheSettingsNeverReplaceADevice)
+// Where the settings file's name is a FIFO or a device node (where one may
+// be made), the settings are not written, nothing waits for the FIFO's other
+// end, and the node stays.
+TEST_F(TrackerShutDown, TheSettingsNeverReplaceADeviceOrAFifo)
 {
-    const std::string config = configFile();
-    if (mknod(config.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-        ASSERT_EQ(mkfifo(config.c_str(), 0666), 0);
+    for (bool fifo : {true, false}) {
+        // One private HOME at a time: the old one is put back as it goes.
+        rig.reset();
+        rig.reset(new TrackerRig());
+        const std::string config = configFile();
+        if (fifo)
+            ASSERT_EQ(mkfifo(config.c_str(), 0666), 0);
+        else if (mknod(config.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            continue; // only root makes device nodes
+        struct stat before;
+        ASSERT_EQ(lstat(config.c_str(), &before), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(t().shutDown()) << "the program still ends";
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("Cannot write the settings to " + config), std::string::npos) << message;
+        struct stat after;
+        ASSERT_EQ(lstat(config.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << fifo;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << fifo;
+        EXPECT_EQ(after.st_ino, before.st_ino) << fifo;
+        EXPECT_EQ(namesIn(rig->home.path), std::vector<std::string>{".zarvotracker_config"}) << fifo;
     }
-    struct stat before;
-    ASSERT_EQ(lstat(config.c_str(), &before), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(t().shutDown()) << "the program still ends";
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("Cannot write the settings to " + config), std::string::npos) << message;
-    struct stat after;
-    ASSERT_EQ(lstat(config.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(namesIn(rig->home.path), std::vector<std::string>{".zarvotracker_config"});
 }
 
 } // namespace

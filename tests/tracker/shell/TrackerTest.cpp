@@ -535,13 +535,19 @@ void drop(TrackerRig& rig, const char* file, EEventDescriptor expectedAfter = ev
     EXPECT_EQ(event.getID(), expectedAfter) << file;
 }
 
-TEST(TrackerRouting, AFileOfNoKnownKindLoadsNothingAndSaysNothing)
+// Raw bytes are no sample to a drop: nothing is loaded, and the box says so.
+TEST(TrackerRouting, AFileOfNoKnownKindLoadsNothingAndSaysSo)
 {
     TrackerRig rig;
     TempFile junk(".bin");
     ASSERT_TRUE(junk.write(std::vector<unsigned char>(100, 0x42)));
     drop(rig, junk.path());
-    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+    KwControl* box = rig.screen.getModalControl();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getID(), 29999);
+    KwStaticText* line = static_cast<KwStaticText*>(static_cast<KwContainer*>(box)->getControlByID(1));
+    EXPECT_STREQ(line->getText().getStrBuffer(), "Error while loading/unknown format");
+    EXPECT_FALSE(rig.tracker->moduleEditor->hasChanged());
 }
 
 TEST(TrackerRouting, ADamagedModuleShowsTheErrorBox)

@@ -232,6 +232,12 @@ public:
     zp_sint32 currentCursorPosition[3];   // channel, row, inner position
 
 private:
+    // What an operation replaced without a step of its own loses its undo
+    // steps (they would put the old data back); every other object keeps
+    // its own. An instrument's are those of its 16 samples and its two
+    // envelopes.
+    void forgetInstrumentUndo(zp_sint32 i);
+    void forgetSampleUndo(zp_sint32 sample);
     bool isPatternEmpty(const TXMPattern& pattern) const;
     bool isPatternUsed(zp_sint32 index) const;
     zp_sint32 findFreeEnvelope(bool panning, zp_sint32 firstSampleNumber);

@@ -212,15 +212,19 @@ public:
     static bool allocatePattern(TXMPattern* pattern);
     void cleanUnusedPatterns();
     void reloadCurrentPattern();
-    zp_sint32 removeUnusedPatterns(bool evaluate);
+    // The clean-ups below fill newIndex, when given, with where each old
+    // pattern (XModule::MAXPATTERNS entries), instrument (MaxInstruments)
+    // or sample (XModule::MAXSAMPLES) went: its new number, -1 when it was
+    // removed. The current pattern follows its pattern.
+    zp_sint32 removeUnusedPatterns(bool evaluate, zp_sint32* newIndex = nullptr);
     // Instrument numbers of cells are 1-based; the result counts changed cells.
     zp_sint32 insRemapSong(zp_sint32 oldInstrument, zp_sint32 newInstrument);
     zp_sint32 noteTransposeSong(const PatternEditorTools::TransposeParameters& parameters, bool evaluate);
     zp_sint32 fillOperands(const PatternEditorTools::OperandOptimizeParameters& parameters, bool evaluate);
     zp_sint32 zeroOperands(const PatternEditorTools::OperandOptimizeParameters& parameters, bool evaluate);
     zp_sint32 relocateCommands(const PatternEditorTools::RelocateParameters& parameters, bool evaluate);
-    zp_sint32 removeUnusedInstruments(bool evaluate, bool remap);
-    zp_sint32 removeUnusedSamples(bool evaluate);
+    zp_sint32 removeUnusedInstruments(bool evaluate, bool remap, zp_sint32* newIndex = nullptr);
+    zp_sint32 removeUnusedSamples(bool evaluate, zp_sint32* newIndex = nullptr);
     void optimizeSamples(bool convertTo8Bit, bool minimize, zp_sint32& numConverted, zp_sint32& numMinimized,
                          bool evaluate);
 

@@ -283,6 +283,7 @@ bool ModuleEditor::clearSample(zp_sint32 sample)
     if (sample < 0 || sample >= XModule::MAXSAMPLES)
         return false;
     TXMSample& s = module->smp[sample];
+    forgetSampleUndo(sample);
     // The audio thread may be playing it.
     enterCriticalSection();
     module->freeSampleMem(s.sample, false);

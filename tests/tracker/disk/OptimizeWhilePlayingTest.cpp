@@ -21,77 +21,86 @@ void optimize(TrackerRig& rig)
     ASSERT_EQ(rig.screen.getModalControl(), nullptr);
 }
 
+enum Start
+{
+    PatternButton,
+    SongButton
+};
+
+struct PlayCase
+{
+    const char* what;
+    Start start;
+    int order;        // selected before
+    bool previous;    // then the previous pattern chosen
+    int pattern;      // playing before
+    int playsAfter;   // its number after, -1 nothing plays
+    bool notes;       // channel 0 sounds
+    int shownAfter;   // the grid's pattern afterwards
+};
+
 // Orders [1, 2]: pattern 0 unused, pattern 1 empty, pattern 2 with a note on
 // every row of channel 0. Optimize removes pattern 0, so 1 becomes 0 and 2
 // becomes 1.
+void playThenOptimize(const PlayCase& c)
+{
+    PlaybackSong song;
+    song.orders = {1, 2};
+    song.patterns = 3;
+    song.notedPatterns = {2};
+    TrackerPlaybackRig rig(song);
+    rig.selectOrder(c.order);
+    if (c.previous) {
+        // The song page holds the pattern number's buttons.
+        rig.click(rig.control(ButtonPageSong));
+        rig.click(ContainerPattern, ButtonPreviousPattern);
+        rig.click(rig.control(ButtonPageMain));
+    }
+    ASSERT_EQ(rig.document().currentPatternIndex, c.pattern);
+    rig.click(ContainerMainOptions, c.start == PatternButton ? ButtonPlayPattern : ButtonPlaySong);
+    ASSERT_TRUE(rig.advanceTo(4, 0));
+    ASSERT_EQ(rig.sounds(0), c.notes);
+
+    optimize(rig);
+    ASSERT_EQ(rig.module().header.patnum, 2) << "pattern 0 removed";
+
+    if (c.playsAfter < 0) {
+        rig.advance(10);
+        EXPECT_FALSE(rig.controller().isPlaying()) << "what played is gone";
+        EXPECT_FALSE(rig.sounds(0));
+    }
+    // Followed for a few rows, with the program's clock ticking.
+    for (int step = 0; step < 8 && c.playsAfter >= 0; step++) {
+        rig.advance(20);
+        rig.input.ticks(1);
+        SCOPED_TRACE("step " + std::to_string(step));
+        ASSERT_TRUE(rig.controller().isPlaying());
+        if (c.start == PatternButton) {
+            EXPECT_TRUE(rig.controller().isPlayingPattern(c.playsAfter));
+            EXPECT_EQ(rig.controller().getPlayer()->getPatternToPlay(), c.playsAfter);
+        } else {
+            EXPECT_FALSE(rig.controller().isPlayingPattern());
+            EXPECT_EQ(rig.audible().order, c.order);
+        }
+        EXPECT_EQ(rig.sounds(0), c.notes) << "the notes of the pattern that played";
+        EXPECT_EQ(rig.document().currentPatternIndex, c.shownAfter);
+        EXPECT_EQ(rig.patternEditor().getPattern(), &rig.module().phead[c.shownAfter]) << "the grid";
+    }
+    EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), c.order);
+    EXPECT_EQ(rig.document().currentPatternIndex, c.shownAfter);
+}
+
 TEST(OptimizeWhilePlaying, WhatPlayedBeforeIsWhatPlaysAfter)
 {
-    enum Start
-    {
-        PatternButton,
-        SongButton
-    };
-    const struct
-    {
-        const char* what;
-        Start start;
-        int order;        // selected before
-        bool previous;    // then the previous pattern chosen
-        int pattern;      // playing before
-        int playsAfter;   // its number after, -1 nothing plays
-        bool notes;       // channel 0 sounds
-        int shownAfter;   // the grid's pattern afterwards
-    } cases[] = {
+    const PlayCase cases[] = {
         {"Pat on the empty pattern 1", PatternButton, 0, false, 1, 0, false, 0},
         {"Pat on pattern 2 with notes", PatternButton, 1, false, 2, 1, true, 1},
         {"Pat on the unused pattern 0, which goes", PatternButton, 0, true, 0, -1, false, 0},
         {"Song from order 1", SongButton, 1, false, 2, 1, true, 1},
     };
-    for (const auto& c : cases) {
-        PlaybackSong song;
-        song.orders = {1, 2};
-        song.patterns = 3;
-        song.notedPatterns = {2};
-        TrackerPlaybackRig rig(song);
-        rig.selectOrder(c.order);
-        if (c.previous) {
-            // The song page holds the pattern number's buttons.
-            rig.click(rig.control(ButtonPageSong));
-            rig.click(ContainerPattern, ButtonPreviousPattern);
-            rig.click(rig.control(ButtonPageMain));
-        }
-        ASSERT_EQ(rig.document().currentPatternIndex, c.pattern) << c.what;
-        rig.click(ContainerMainOptions, c.start == PatternButton ? ButtonPlayPattern : ButtonPlaySong);
-        ASSERT_TRUE(rig.advanceTo(4, 0)) << c.what;
-        ASSERT_EQ(rig.sounds(0), c.notes) << c.what;
-
-        optimize(rig);
-        ASSERT_EQ(rig.module().header.patnum, 2) << c.what << ": pattern 0 removed";
-
-        if (c.playsAfter < 0) {
-            rig.advance(10);
-            EXPECT_FALSE(rig.controller().isPlaying()) << c.what << ": what played is gone";
-            EXPECT_FALSE(rig.sounds(0)) << c.what;
-        }
-        // Followed for a few rows, with the program's clock ticking.
-        for (int step = 0; step < 8 && c.playsAfter >= 0; step++) {
-            rig.advance(20);
-            rig.input.ticks(1);
-            const std::string at = std::string(c.what) + ", step " + std::to_string(step);
-            ASSERT_TRUE(rig.controller().isPlaying()) << at;
-            if (c.start == PatternButton) {
-                EXPECT_TRUE(rig.controller().isPlayingPattern(c.playsAfter)) << at;
-                EXPECT_EQ(rig.controller().getPlayer()->getPatternToPlay(), c.playsAfter) << at;
-            } else {
-                EXPECT_FALSE(rig.controller().isPlayingPattern()) << at;
-                EXPECT_EQ(rig.audible().order, c.order) << at;
-            }
-            EXPECT_EQ(rig.sounds(0), c.notes) << at << ": the notes of the pattern that played";
-            EXPECT_EQ(rig.document().currentPatternIndex, c.shownAfter) << at;
-            EXPECT_EQ(rig.patternEditor().getPattern(), &rig.module().phead[c.shownAfter]) << at << ": the grid";
-        }
-        EXPECT_EQ(rig.tracker->getOrderListBoxIndex(), c.order) << c.what;
-        EXPECT_EQ(rig.document().currentPatternIndex, c.shownAfter) << c.what;
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        playThenOptimize(c);
     }
 }
 

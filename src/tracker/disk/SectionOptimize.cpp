@@ -16,6 +16,7 @@
 
 #include <initializer_list>
 #include "pattern/PatternEditor.h"
+#include "playback/PlayerLogic.h"
 #include "shell/Tracker.h"
 #include "shell/TrackerControlIDs.h"
 
@@ -240,18 +241,76 @@ void SectionOptimize::refresh()
     tracker.screen->paint(true, false);
 }
 
+SectionOptimize::Place SectionOptimize::rememberPlace() const
+{
+    const ModuleEditor& document = *tracker.moduleEditor;
+    Place place;
+    place.order = tracker.getOrderListBoxIndex();
+    place.pattern = document.currentPatternIndex;
+    place.instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex()
+                                                             : document.currentInstrumentIndex;
+    place.sample = tracker.listBoxSamples != nullptr ? tracker.listBoxSamples->getSelectedIndex()
+                                                     : document.currentSampleIndex;
+    return place;
+}
+
+void SectionOptimize::keepPlace(const Place& place, const OptimizeOperations::Renumbering& moved)
+{
+    ModuleEditor& document = *tracker.moduleEditor;
+    const TXMHeader& header = document.getModule()->header;
+
+    // Order positions keep their numbers; a selection event would queue the
+    // position with the live switch on, so the list is set as a load does.
+    const kw_int32 order = place.order < header.ordnum ? place.order : header.ordnum - 1;
+    if (order > 0 && tracker.listBoxOrders != nullptr) {
+        tracker.listBoxOrders->setSelectedIndex(order, true, true);
+        tracker.updateOrderlist(false);
+        tracker.updateJamMenuOrder(false);
+    }
+    // The pattern edited need not be the one at the position.
+    const zp_sint32 pattern = moved.pattern(place.pattern);
+    if (pattern >= 0 && pattern < header.patnum && pattern != document.currentPatternIndex) {
+        document.currentPatternIndex = pattern;
+        tracker.updatePattern(false);
+    }
+
+    // The lists as the user's clicks would leave them.
+    auto select = [this](KwListBox* list, kw_int32 index) {
+        if (list == nullptr || index <= 0 || index >= list->getNumItems())
+            return;
+        list->setSelectedIndex(index, true, true);
+        const kw_int32 selected = list->getSelectedIndex();
+        KwEvent changed(evSelectionChanged, &selected, sizeof(selected));
+        tracker.handleEvent(list, &changed);
+    };
+    const zp_sint32 instrument = moved.instrument(place.instrument);
+    if (instrument < 0 || instrument >= header.insnum)
+        return;
+    select(tracker.listBoxInstruments, instrument);
+    const zp_sint32 sample = place.sample >= 0 && place.sample < ModuleEditor::SlotsPerInstrument
+                                 ? moved.sample(ModuleEditor::SlotsPerInstrument * place.instrument + place.sample)
+                                 : -1;
+    if (sample >= 0)
+        select(tracker.listBoxSamples, sample - ModuleEditor::SlotsPerInstrument * instrument);
+}
+
 void SectionOptimize::optimize(bool evaluate)
 {
     KwDialogBase::release(messageBox);
     messageBox = nullptr;
 
+    const Place place = rememberPlace();
     if (!evaluate)
         tracker.ensureSongStopped(false, true);
     const kw_uint32 options = getOptimizeCheckBoxFlags(0) & ~static_cast<kw_uint32>(OptimizeOperations::CrunchHeaders);
 
     tracker.signalWaitState(true);
     KwSimpleVector<KwString> log(16, true);
-    OptimizeOperations::cleanUp(*tracker.moduleEditor, options, evaluate, log);
+    OptimizeOperations::Renumbering moved;
+    OptimizeOperations::cleanUp(*tracker.moduleEditor, options, evaluate, log, &moved);
+    // The stopped song goes on in the pattern it played, wherever that moved.
+    if (!evaluate)
+        tracker.playerLogic->renumberPatterns(moved.patterns.data(), static_cast<kw_int32>(moved.patterns.size()));
     if (options & (OptimizeOperations::MinimizeSamples | OptimizeOperations::ConvertSamplesTo8Bit))
         refresh();
     if (!evaluate)
@@ -272,8 +331,11 @@ void SectionOptimize::optimize(bool evaluate)
         tracker.showMessageBox(MessageBoxError, "Nothing to do.", Tracker::MessageBoxOkay, true);
     }
 
-    if (!evaluate)
+    if (!evaluate) {
+        keepPlace(place, moved);
+        tracker.screen->paint(true, false);
         tracker.ensureSongPlaying(true);
+    }
 }
 
 void SectionOptimize::runCommand(OperandCommand command, Scope scope)

@@ -9,6 +9,10 @@
 
 class KwCheckBox;
 
+namespace OptimizeOperations {
+struct Renumbering;
+}
+
 class SectionOptimize : public SectionUpperLeft
 {
 public:
@@ -101,5 +105,17 @@ private:
         ScopeBlock
     };
     void runCommand(OperandCommand command, Scope scope);
+
+    // What the user stands on: the order position, the pattern edited, the
+    // instrument and the slot chosen.
+    struct Place
+    {
+        kw_int32 order, pattern, instrument, sample;
+    };
+    Place rememberPlace() const;
+    // After a real run the screen shows that place under its new numbers,
+    // not the first ones a loaded song starts on; where its pattern,
+    // instrument or sample went, the first ones stand.
+    void keepPlace(const Place& place, const OptimizeOperations::Renumbering& moved);
     void showLog(bool evaluate);
 };

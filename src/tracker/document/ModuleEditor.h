@@ -218,15 +218,19 @@ public:
     static bool allocatePattern(TXMPattern* pattern);
     void cleanUnusedPatterns();
     void reloadCurrentPattern();
-    zp_sint32 removeUnusedPatterns(bool evaluate);
+    // The clean-ups below fill newIndex, when given, with where each old
+    // pattern (XModule::MAXPATTERNS entries), instrument (MaxInstruments)
+    // or sample (XModule::MAXSAMPLES) went: its new number, -1 when it was
+    // removed. The current pattern follows its pattern.
+    zp_sint32 removeUnusedPatterns(bool evaluate, zp_sint32* newIndex = nullptr);
     // Instrument numbers of cells are 1-based; the result counts changed cells.
     zp_sint32 insRemapSong(zp_sint32 oldInstrument, zp_sint32 newInstrument);
     zp_sint32 noteTransposeSong(const PatternEditorTools::TransposeParameters& parameters, bool evaluate);
     zp_sint32 fillOperands(const PatternEditorTools::OperandOptimizeParameters& parameters, bool evaluate);
     zp_sint32 zeroOperands(const PatternEditorTools::OperandOptimizeParameters& parameters, bool evaluate);
     zp_sint32 relocateCommands(const PatternEditorTools::RelocateParameters& parameters, bool evaluate);
-    zp_sint32 removeUnusedInstruments(bool evaluate, bool remap);
-    zp_sint32 removeUnusedSamples(bool evaluate);
+    zp_sint32 removeUnusedInstruments(bool evaluate, bool remap, zp_sint32* newIndex = nullptr);
+    zp_sint32 removeUnusedSamples(bool evaluate, zp_sint32* newIndex = nullptr);
     void optimizeSamples(bool convertTo8Bit, bool minimize, zp_sint32& numConverted, zp_sint32& numMinimized,
                          bool evaluate);
 
@@ -238,6 +242,12 @@ public:
     zp_sint32 currentCursorPosition[3];   // channel, row, inner position
 
 private:
+    // What an operation replaced without a step of its own loses its undo
+    // steps (they would put the old data back); every other object keeps
+    // its own. An instrument's are those of its 16 samples and its two
+    // envelopes.
+    void forgetInstrumentUndo(zp_sint32 i);
+    void forgetSampleUndo(zp_sint32 sample);
     bool isPatternEmpty(const TXMPattern& pattern) const;
     bool isPatternUsed(zp_sint32 index) const;
     zp_sint32 findFreeEnvelope(bool panning, zp_sint32 firstSampleNumber);

@@ -71,6 +71,7 @@ bool ModuleEditor::insertXIInstrument(zp_sint32 i, const XIInstrument* ins)
     KW_ASSERT(instruments[i].numUsedSamples == 16);
     EditorInstrument& rec = instruments[i];
     TXMInstrument& target = module->instr[i];
+    forgetInstrumentUndo(i);
 
     for (int n = 0; n < MappedNotes; n++) {
         // A slot beyond 16 would name another instrument's sample.
@@ -306,6 +307,7 @@ bool ModuleEditor::copySample(ModuleEditor& dstModule, zp_sint32 dstInsIndex, zp
     if (&dst == &src)
         return true;
 
+    dstModule.forgetSampleUndo(dstModule.instruments[dstInsIndex].usedSamples[dstIndex]);
     dstModule.enterCriticalSection();
     if (dst.sample && dst.samplen)
         dstModule.module->freeSampleMem(dst.sample, false);
@@ -352,6 +354,8 @@ bool ModuleEditor::swapSamples(ModuleEditor& dstModule, zp_sint32 dstInsIndex, z
     } else {
         dstModule.enterCriticalSection();
     }
+    dstModule.forgetSampleUndo(dstModule.instruments[dstInsIndex].usedSamples[dstIndex]);
+    srcModule.forgetSampleUndo(srcModule.instruments[srcInsIndex].usedSamples[srcIndex]);
     srcModule.module->removeSamplePtr(src.sample);
     dstModule.module->removeSamplePtr(dst.sample);
     const TXMSample held = dst;
@@ -392,6 +396,7 @@ bool ModuleEditor::loadSample(const char* fileName, zp_sint32 i, zp_sint32 slot,
         s.vibrate = rec.vibratoRate;
         s.vibdepth = (zp_ubyte)(rec.vibratoDepth * 2);
         s.volfade = (zp_uword)(rec.fadeout * 2);
+        forgetSampleUndo(index);
         finishSamples();
         validateInstruments();
         changed = true;

@@ -199,6 +199,31 @@ void ModuleEditor::reloadEnvelope(zp_sint32 i, zp_sint32 slot, zp_sint32 kind)
     envelopeEditor->attachEnvelope(module, kind, getEnvelopeIndex(i, slot, kind));
 }
 
+void ModuleEditor::forgetSampleUndo(zp_sint32 sample)
+{
+    if (sample >= 0 && sample < XModule::MAXSAMPLES)
+        sampleEditor->forgetUndoSteps(&module->smp[sample]);
+}
+
+void ModuleEditor::forgetInstrumentUndo(zp_sint32 i)
+{
+    if (i < 0 || i >= MaxInstruments)
+        return;
+    const EditorInstrument& rec = instruments[i];
+    for (int k = 0; k < rec.numUsedSamples && k < 16; k++)
+        forgetSampleUndo(rec.usedSamples[k]);
+    EnvelopeEditor::EnvelopeRef envelope;
+    envelope.module = module;
+    const zp_sint32 indices[2] = {rec.volumeEnvelope, rec.panningEnvelope};
+    for (kw_int32 list = XModule::EnvelopeListVolume; list <= XModule::EnvelopeListPanning; list++) {
+        if (indices[list] < 0)
+            continue;
+        envelope.list = list;
+        envelope.index = indices[list];
+        envelopeEditor->forgetUndoSteps(envelope);
+    }
+}
+
 void ModuleEditor::reloadSample(zp_sint32 i, zp_sint32 slot)
 {
     sampleEditor->attachSample(&module->smp[instruments[i].usedSamples[slot]], module);
@@ -222,6 +247,7 @@ bool ModuleEditor::freeInstrument()
 {
     if (module->header.insnum < 2)
         return true;
+    forgetInstrumentUndo(module->header.insnum - 1);
     enterCriticalSection();
     instruments[module->header.insnum - 1].clear();
     module->header.smpnum -= 16;
@@ -257,6 +283,7 @@ bool ModuleEditor::clearSample(zp_sint32 sample)
     if (sample < 0 || sample >= XModule::MAXSAMPLES)
         return false;
     TXMSample& s = module->smp[sample];
+    forgetSampleUndo(sample);
     // The audio thread may be playing it.
     enterCriticalSection();
     module->freeSampleMem(s.sample, false);

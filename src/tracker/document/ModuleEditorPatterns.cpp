@@ -7,6 +7,7 @@
 #include "pattern/PatternEditor.h"
 #include "sample/SampleEditor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -115,14 +116,41 @@ void ModuleEditor::reloadCurrentPattern()
     patternEditor->attachPattern(getPattern(currentPatternIndex, false), module);
 }
 
-zp_sint32 ModuleEditor::removeUnusedPatterns(bool evaluate)
+zp_sint32 ModuleEditor::removeUnusedPatterns(bool evaluate, zp_sint32* newIndex)
 {
+    // Where the module's clean-up puts each pattern: the ones the order list
+    // names close up in their old order, the others go.
+    std::vector<zp_sint32> moved(XModule::MAXPATTERNS);
+    const int patnum = module->header.patnum < XModule::MAXPATTERNS ? module->header.patnum : XModule::MAXPATTERNS;
+    std::vector<bool> used(XModule::MAXPATTERNS, false);
+    for (int i = 0; i < module->header.ordnum && i < XModule::MAXORDERS; i++)
+        if (module->header.ord[i] < patnum)
+            used[module->header.ord[i]] = true;
+    zp_sint32 next = 0;
+    for (int p = 0; p < XModule::MAXPATTERNS; p++)
+        moved[p] = p >= patnum ? p : used[p] ? next++ : -1;
+
     const zp_sint32 removed = module->removeUnusedPatterns(evaluate);
-    if (!evaluate && removed) {
+    if (evaluate || !removed) {
+        for (int p = 0; p < XModule::MAXPATTERNS; p++)
+            moved[p] = p;
+    } else {
         changed = true;
-        if (currentPatternIndex >= module->header.patnum)
+        // A pattern number that now holds other cells, or none, loses the
+        // steps taken of what it held.
+        for (int p = 0; p < patnum; p++)
+            if (moved[p] != p)
+                patternEditor->forgetUndoSteps(&module->phead[p]);
+        const zp_sint32 current =
+            currentPatternIndex >= 0 && currentPatternIndex < XModule::MAXPATTERNS ? moved[currentPatternIndex] : -1;
+        if (current >= 0)
+            currentPatternIndex = current;
+        else if (currentPatternIndex >= module->header.patnum)
             currentPatternIndex = module->header.patnum - 1;
+        reloadCurrentPattern();
     }
+    if (newIndex)
+        std::copy(moved.begin(), moved.end(), newIndex);
     return removed;
 }
 
@@ -153,8 +181,11 @@ zp_sint32 ModuleEditor::insRemapSong(zp_sint32 oldInstrument, zp_sint32 newInstr
     return n;
 }
 
-zp_sint32 ModuleEditor::removeUnusedInstruments(bool evaluate, bool)
+zp_sint32 ModuleEditor::removeUnusedInstruments(bool evaluate, bool, zp_sint32* newIndex)
 {
+    if (newIndex)
+        for (int i = 0; i < MaxInstruments; i++)
+            newIndex[i] = i;
     // Every cell of every pattern counts, also patterns the order list skips.
     bool used[MaxInstruments];
     std::memset(used, 0, sizeof used);
@@ -182,9 +213,13 @@ zp_sint32 ModuleEditor::removeUnusedInstruments(bool evaluate, bool)
         return unused == count ? unused - 1 : unused;
     }
 
-    for (int i = 0; i < count; i++)
-        if (!used[i])
-            zapInstrument(i);
+    for (int i = 0; i < count; i++) {
+        if (used[i])
+            continue;
+        zapInstrument(i);
+        if (newIndex)
+            newIndex[i] = -1;
+    }
 
     // The used ones close up in their old order. When one cannot be moved
     // (memory), it and every later one stay where they are.
@@ -206,6 +241,8 @@ zp_sint32 ModuleEditor::removeUnusedInstruments(bool evaluate, bool)
             insRemapSong(i + 1, newCount + 1);
             zapInstrument(i);
         }
+        if (newIndex)
+            newIndex[i] = newCount;
         newCount++;
     }
     finishSamples();
@@ -222,8 +259,11 @@ zp_sint32 ModuleEditor::removeUnusedInstruments(bool evaluate, bool)
     return removed;
 }
 
-zp_sint32 ModuleEditor::removeUnusedSamples(bool evaluate)
+zp_sint32 ModuleEditor::removeUnusedSamples(bool evaluate, zp_sint32* newIndex)
 {
+    if (newIndex)
+        for (int s = 0; s < XModule::MAXSAMPLES; s++)
+            newIndex[s] = s;
     std::vector<bool> used(XModule::MAXSAMPLES, false);
     std::vector<zp_ubyte> channelInstrument(256, 0);
 
@@ -262,6 +302,7 @@ zp_sint32 ModuleEditor::removeUnusedSamples(bool evaluate)
             continue;
         module->freeSampleMem(module->smp[s].sample, false);
         std::memset(&module->smp[s], 0, sizeof(TXMSample));
+        forgetSampleUndo(s);
         changed = true;
     }
 
@@ -273,12 +314,20 @@ zp_sint32 ModuleEditor::removeUnusedSamples(bool evaluate)
         int next = 0;
         for (int k = 0; k < 16; k++) {
             newSlot[k] = -1;
-            if (!used[b + k])
+            if (!used[b + k]) {
+                if (newIndex)
+                    newIndex[b + k] = -1;
                 continue;
+            }
             newSlot[k] = next;
             if (next != k) {
                 module->smp[b + next] = module->smp[b + k];
                 std::memset(&module->smp[b + k], 0, sizeof(TXMSample));
+                // Both slots hold other data now.
+                forgetSampleUndo(b + next);
+                forgetSampleUndo(b + k);
+                if (newIndex)
+                    newIndex[b + k] = b + next;
             }
             next++;
         }

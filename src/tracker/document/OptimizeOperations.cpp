@@ -121,6 +121,17 @@ Counts plan(ModuleEditor& document, bool patterns, bool instruments, bool sample
 
 } // namespace
 
+Renumbering::Renumbering()
+    : patterns(XModule::MAXPATTERNS), instruments(ModuleEditor::MaxInstruments), samples(XModule::MAXSAMPLES)
+{
+    for (size_t i = 0; i < patterns.size(); i++)
+        patterns[i] = static_cast<zp_sint32>(i);
+    for (size_t i = 0; i < instruments.size(); i++)
+        instruments[i] = static_cast<zp_sint32>(i);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = static_cast<zp_sint32>(i);
+}
+
 bool operandFamily(kw_uint32 optimizer1, kw_uint32 index)
 {
     return index < NumOperandFamilies && (optimizer1 >> operandBits[index]) & 1;
@@ -131,7 +142,8 @@ bool relocatedEffect(kw_uint32 optimizer1, kw_uint32 index)
     return index < NumRelocatedEffects && (optimizer1 >> (15 + index)) & 1;
 }
 
-void cleanUp(ModuleEditor& document, kw_uint32 optimizer0, bool evaluate, KwSimpleVector<KwString>& log)
+void cleanUp(ModuleEditor& document, kw_uint32 optimizer0, bool evaluate, KwSimpleVector<KwString>& log,
+             Renumbering* moved)
 {
     const bool removeUnused = optimizer0 & RemoveUnused;
     const bool patterns = removeUnused && (optimizer0 & RemovePatterns);
@@ -159,12 +171,24 @@ void cleanUp(ModuleEditor& document, kw_uint32 optimizer0, bool evaluate, KwSimp
     // One suspension for the whole run: the instrument removal zaps and
     // moves instruments many times, and the song must not restart between.
     document.enterCriticalSection();
+    Renumbering run;
     if (patterns)
-        addLine(log, "Unused patterns: %i", document.removeUnusedPatterns(evaluate));
+        addLine(log, "Unused patterns: %i", document.removeUnusedPatterns(evaluate, run.patterns.data()));
     if (instruments)
-        addLine(log, "Unused instruments: %i", document.removeUnusedInstruments(evaluate, remap));
+        addLine(log, "Unused instruments: %i",
+                document.removeUnusedInstruments(evaluate, remap, run.instruments.data()));
+    // The samples close up inside the instruments as they are after the
+    // instruments closed up: an old sample moves with its instrument first.
+    std::vector<zp_sint32> closedUp(XModule::MAXSAMPLES);
     if (samples)
-        addLine(log, "Unused samples: %i", document.removeUnusedSamples(evaluate));
+        addLine(log, "Unused samples: %i", document.removeUnusedSamples(evaluate, closedUp.data()));
+    for (int s = 0; s < XModule::MAXSAMPLES; s++) {
+        const zp_sint32 instrument = s / 16 < ModuleEditor::MaxInstruments ? run.instrument(s / 16) : s / 16;
+        const zp_sint32 withInstrument = instrument < 0 ? -1 : 16 * instrument + s % 16;
+        run.samples[s] = withInstrument < 0 || !samples ? withInstrument : closedUp[withInstrument];
+    }
+    if (moved)
+        *moved = run;
     if (minimize || convert) {
         zp_sint32 converted = 0, minimized = 0;
         document.optimizeSamples(convert, minimize, converted, minimized, evaluate);

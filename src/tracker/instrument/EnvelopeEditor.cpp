@@ -137,6 +137,15 @@ void EnvelopeEditor::reset()
     }
 }
 
+void EnvelopeEditor::forgetUndoSteps(const EnvelopeRef& changed)
+{
+    undoHistory->forget(changed);
+    if (undoStack == nullptr || !(changed == attached))
+        return;
+    delete undoStack;
+    undoStack = new KwUndoStack<EnvelopeUndoStackEntry>(UndoStackSize);
+}
+
 // ---------------------------------------------------------------------------
 // Queries
 

@@ -154,6 +154,10 @@ public:
     void redo();
     // Forgets every undo step, of this envelope and of the history.
     void reset();
+    // An envelope whose points were replaced by something that keeps no step
+    // of its own (an instrument loaded, copied or zapped over it) loses its
+    // steps: they would put the old points back.
+    void forgetUndoSteps(const EnvelopeRef& changed);
 
     void prepareUndo();
     void finishUndo();

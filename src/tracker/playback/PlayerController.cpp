@@ -395,6 +395,38 @@ void PlayerController::setCurrentPatternIndex(kw_int32 pattern)
         player->setPatternToPlay(pattern);
 }
 
+void PlayerController::renumberPatterns(const kw_int32* newIndex, kw_int32 count)
+{
+    if (!player || newIndex == nullptr)
+        return;
+    auto renumbered = [&](kw_int32 pattern) { return pattern >= 0 && pattern < count ? newIndex[pattern] : pattern; };
+    const bool held = holdDevice();
+
+    const kw_int32 last = lastPatternIndex.load();
+    const bool gone = last >= 0 && renumbered(last) < 0;
+    if (gone && playingPattern.load() && isRunning() && !player->isIdle())
+        stop(false);
+    if (gone && wasPlayingPattern) {
+        lastOrder = lastRow = -1;
+        wasPlayingPattern = false;
+        stoppedBySuspension = false;
+    }
+    lastPatternIndex.store(gone ? -1 : renumbered(last));
+    const kw_int32 playing = player->getPatternToPlay();
+    if (playing >= 0 && renumbered(playing) >= 0)
+        player->setPatternToPlay(renumbered(playing));
+
+    const kw_int32 queued = getNextPatternToPlay();
+    if (queued >= 0) {
+        if (renumbered(queued) >= 0)
+            setNextPatternToPlay(renumbered(queued));
+        else
+            setNextPatternToPlay(-1);
+    }
+
+    releaseDevice(held);
+}
+
 // --- queued positions -----------------------------------------------------------
 
 void PlayerController::setNextOrderToPlay(kw_int32 order)

@@ -88,6 +88,12 @@ public:
     void setSpeed(kw_int32 bpm, kw_int32 speed, bool intoModule = true);
     void setPatternPos(kw_int32 order, kw_int32 row);
     void setCurrentPatternIndex(kw_int32 pattern);
+    // The song's patterns were renumbered (newIndex[old] is the new number,
+    // -1 for a pattern removed; `count` entries): the pattern played, the
+    // one to go on with and the one queued keep playing under their new
+    // numbers. A pattern played alone that is gone leaves nothing to go on
+    // with. Order positions keep their numbers.
+    void renumberPatterns(const kw_int32* newIndex, kw_int32 count);
 
     // --- queued positions, taken at the next pattern end ---------------------
     // Queuing one clears the other; -1 clears only its own kind.

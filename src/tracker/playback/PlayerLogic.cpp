@@ -192,6 +192,17 @@ void PlayerLogic::ensureSongPlaying(bool continuePlaying)
         c.continuePlaying();
 }
 
+void PlayerLogic::renumberPatterns(const kw_int32* newIndex, kw_int32 count)
+{
+    controller().renumberPatterns(newIndex, count);
+    // A trace on a pattern alone returns to it under its new number; one
+    // whose pattern went returns to the order list's.
+    if (!(storedIndex & StoredOrderFlag) && storedIndex < count) {
+        const kw_int32 pattern = newIndex[storedIndex];
+        storedIndex = pattern >= 0 ? pattern : (tracker.getOrderListBoxIndex() | StoredOrderFlag);
+    }
+}
+
 void PlayerLogic::ensureSongStopped(bool resetMainVolume, bool suspend)
 {
     PlayerController& c = controller();

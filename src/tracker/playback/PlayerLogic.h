@@ -35,6 +35,10 @@ public:
     void continuePlayingPattern();
     void ensureSongPlaying(bool continuePlaying);
     void ensureSongStopped(bool resetMainVolume, bool suspend);
+    // The document's patterns were renumbered (newIndex[old] the new
+    // number, -1 removed): the current player and the trace's return follow
+    // their patterns.
+    void renumberPatterns(const kw_int32* newIndex, kw_int32 count);
 
     // The record logic's only road to the player.
     void playNote(PlayerController& controller, kw_uint8 channel, kw_int32 note, kw_int32 instrument,

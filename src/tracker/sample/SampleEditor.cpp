@@ -133,6 +133,16 @@ void SampleEditor::reset()
     }
 }
 
+void SampleEditor::forgetUndoSteps(TXMSample* changed)
+{
+    if (undoHistory != nullptr)
+        undoHistory->forget(changed);
+    if (undoStack == nullptr || changed != undoStackOwner)
+        return;
+    delete undoStack;
+    undoStack = new KwUndoStack<SampleUndoStackEntry>(UndoStackSize);
+}
+
 // ---------------------------------------------------------------------------
 // Queries
 

@@ -117,6 +117,10 @@ public:
     bool isUndoStackActivated() const { return undoStackActivated; }
     // Drops the undo history and, with undo enabled, starts an empty stack.
     void reset();
+    // A sample whose data was replaced by something that keeps no step of
+    // its own (a file loaded, a copy or swap) loses its steps: they would put
+    // the old data back. The steps of every other sample stay.
+    void forgetUndoSteps(TXMSample* changed);
 
     // --- queries (0 or false without a sample)
 

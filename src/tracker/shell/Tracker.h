@@ -276,10 +276,10 @@ public:
     bool prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool checkChanges);
     bool finishLoading();
     // The views after a sample or instrument load into the selected slot, or
-    // anything else that replaced its data; `replaced` drops the undo steps
-    // taken of the old data.
-    void refreshAfterSampleLoad(bool replaced);
-    void refreshAfterInstrumentLoad(bool replaced);
+    // anything else that replaced its data (the document has dropped the
+    // undo steps of what it replaced, and only those).
+    void refreshAfterSampleLoad();
+    void refreshAfterInstrumentLoad();
     // A module opens beside the current song only where the program keeps
     // more than one document.
     bool loadsModuleIntoNewTab() const;

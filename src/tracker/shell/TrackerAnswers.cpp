@@ -220,18 +220,14 @@ bool Tracker::swapAndCopyHandler(kw_int32 boxId, kw_int32 buttonId)
     } else if (buttonId == ButtonCopySampleAndStep) {
         handleChooserSelectionChanged(ListChooserTargetSamples);
     }
-    // An instrument or sample of the song changed under the editors (a swap
-    // changes the source too): the undo steps kept for its envelopes and
-    // samples, shown or filed away, were taken of what is gone.
+    // An instrument or sample of the song changed under the views (a swap
+    // changes the source too); the documents dropped the undo steps of what
+    // they replaced.
     const kw_int32 selected = listBoxInstruments != nullptr ? listBoxInstruments->getSelectedIndex() : -1;
-    const bool editsChanged = buttonId >= ButtonCopyInstrument && buttonId <= ButtonCopySampleAndStep;
-    const bool replaced = editsChanged && (dst == moduleEditor || (!copying && src == moduleEditor));
-    if (replaced && sectionInstruments != nullptr)
-        sectionInstruments->resetEnvelopeEditor();
-    refreshAfterSampleLoad(replaced);
+    refreshAfterSampleLoad();
     // Freeing the selected (last) instrument moves the main list.
     if (listBoxInstruments != nullptr && listBoxInstruments->getSelectedIndex() != selected) {
-        refreshAfterInstrumentLoad(true);
+        refreshAfterInstrumentLoad();
         selectInstrument(listBoxInstruments->getSelectedIndex() + 1);
     }
     if (chooser.box != nullptr)

@@ -194,9 +194,8 @@ const ControlAction controlActions[] = {
          const kw_int32 after = t.listBoxInstruments->getSelectedIndex();
          if (after != before) {
              // The selected instrument is gone: notes typed from now on get
-             // the one the list moved to, and the steps of its samples and
-             // envelopes go with it.
-             t.refreshAfterInstrumentLoad(true);
+             // the one the list moved to.
+             t.refreshAfterInstrumentLoad();
              t.selectInstrument(after + 1);
          }
          t.screen->update();

@@ -82,21 +82,6 @@ kw_int32 selectedSample(const Tracker& tracker)
     return index < 0 ? 0 : index;
 }
 
-// The undo steps of the samples (and envelopes) a load replaced were taken
-// of other data: applied now they would put it back over what was loaded.
-void forgetSampleUndo(Tracker& tracker)
-{
-    if (tracker.sectionSamples != nullptr)
-        tracker.sectionSamples->resetSampleEditor();
-}
-
-void forgetInstrumentUndo(Tracker& tracker)
-{
-    if (tracker.sectionInstruments != nullptr)
-        tracker.sectionInstruments->resetEnvelopeEditor();
-    forgetSampleUndo(tracker);
-}
-
 void refreshInstrumentLists(Tracker& tracker)
 {
     tracker.updateInstrumentsListBox(false);
@@ -284,7 +269,7 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         break;
     case FileTypeInstrumentAllInstruments:
         loadSucceeded = moduleEditor->loadInstrument(file, selectedInstrument(*this));
-        refreshAfterInstrumentLoad(loadSucceeded);
+        refreshAfterInstrumentLoad();
         break;
     case FileTypeSampleAllSamples: {
         const kw_int32 channels = moduleEditor->getNumSampleChannels(file);
@@ -301,7 +286,7 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
         }
         loadSucceeded = moduleEditor->loadSample(file, selectedInstrument(*this), selectedSample(*this),
                                                  channels == 1 ? 0 : -1, preferred);
-        refreshAfterSampleLoad(loadSucceeded);
+        refreshAfterSampleLoad();
         break;
     }
     default: break;
@@ -310,20 +295,16 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
     return finishLoading();
 }
 
-void Tracker::refreshAfterSampleLoad(bool replaced)
+void Tracker::refreshAfterSampleLoad()
 {
-    if (replaced)
-        forgetSampleUndo(*this);
     if (sectionSamples != nullptr)
         sectionSamples->updateAfterLoad();
     else
         refreshInstrumentLists(*this);
 }
 
-void Tracker::refreshAfterInstrumentLoad(bool replaced)
+void Tracker::refreshAfterInstrumentLoad()
 {
-    if (replaced)
-        forgetInstrumentUndo(*this);
     if (sectionInstruments != nullptr)
         sectionInstruments->updateAfterLoad();
     else

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct PlaybackSong
     int channels = 4;
     int speed = 6;
     int bpm = 125;
+    // These patterns hold a C-4 of instrument 1 in channel 0 of every row;
+    // the others are empty.
+    std::vector<int> notedPatterns;
     // Instrument 1 holds a looping square (slot 0) and a 20000-frame ramp
     // without loop (slot 1); its notes play slot 0.
     Bytes build() const
@@ -47,7 +51,14 @@ struct PlaybackSong
         for (int p = 0; p < patterns; p++) {
             XMPatternDesc pattern;
             pattern.rows = (uint16_t)rows;
-            pattern.packed.assign((size_t)(rows * channels), 0x80);
+            const bool noted = std::find(notedPatterns.begin(), notedPatterns.end(), p) != notedPatterns.end();
+            for (int r = 0; r < rows; r++)
+                for (int c = 0; c < channels; c++) {
+                    if (noted && c == 0)
+                        pattern.packed.insert(pattern.packed.end(), {49, 1, 0, 0, 0});
+                    else
+                        pattern.packed.push_back(0x80);
+                }
             song.patterns.push_back(pattern);
         }
         XMInstrumentDesc ins;

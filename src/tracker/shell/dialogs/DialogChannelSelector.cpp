@@ -36,7 +36,7 @@ kw_int32 SampleLoadChannelSelectionHandler::loadChannel(kw_int32 channel)
     const char* name = preferredFileName.isEmpty() ? nullptr : preferredFileName.getStrBuffer();
     tracker.loadSucceeded =
         tracker.moduleEditor->loadSample(currentFileName.getStrBuffer(), instrument, sample, channel, name);
-    tracker.refreshAfterSampleLoad(tracker.loadSucceeded);
+    tracker.refreshAfterSampleLoad();
     return tracker.finishLoading() ? 0 : 1;
 }
 

@@ -86,6 +86,6 @@ kw_int32 ZapInstrumentHandler::ActionOkay(KwObject*)
     const kw_int32 instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex()
                                                                       : tracker.moduleEditor->currentInstrumentIndex;
     tracker.moduleEditor->zapInstrument(instrument);
-    tracker.refreshAfterInstrumentLoad(true);
+    tracker.refreshAfterInstrumentLoad();
     return 0;
 }

@@ -112,7 +112,11 @@ bool ModuleEditor::seqCurrentOrderPosition(zp_sint32 pos, bool clone)
     const zp_ubyte source = h.ord[pos];
     insertOrder(h, pos, (zp_ubyte)next);
     if (clone) {
+        // The pattern at the new number may be playing on its own: its cells
+        // are freed and replaced under a paused player.
+        enterCriticalSection();
         module->phead[next] = module->phead[source];
+        leaveCriticalSection();
         // Steps kept for a pattern that stood at the new number were taken
         // of other cells.
         patternEditor->forgetUndoSteps(&module->phead[next]);

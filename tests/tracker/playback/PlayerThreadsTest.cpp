@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ControllerRig.h"
+#include "document/ModuleEditor.h"
 
 using namespace zt_test;
 
@@ -307,6 +308,38 @@ TEST(PlayerThreads, EnterWaitsForTheAudioThreadToLeaveTheMix)
         EXPECT_EQ(rig.listener.ticks.load(), ticks);
         s->leave(false);
     }
+}
+
+// Clone onto the pattern the user plays on its own ("Pat" on a pattern no
+// order names): its cells are freed and copied only once the audio thread
+// has left the mix.
+TEST(PlayerThreads, CloneReplacesAPlayingPatternOnlyOutsideTheMix)
+{
+    ModuleEditor doc;
+    XModule& m = *doc.getModule();
+    ASSERT_EQ(m.header.ordnum, 1);
+    ASSERT_EQ(m.header.ord[0], 0);
+    m.phead[1] = m.phead[0];
+    ThreadRig rig(m);
+    doc.setPlayerCriticalSection(rig.controller.getCriticalSection());
+    const kw_uint8 mute[32] = {};
+    rig.controller.playPattern(1, 0, 0, mute, false);
+    rig.waitTicks(2);
+    ASSERT_TRUE(rig.listener.holdNow());
+    std::atomic<bool> cloned{false};
+    std::thread main([&] {
+        doc.seqCurrentOrderPosition(0, true);
+        cloned.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_FALSE(cloned.load()) << "pattern 1 was replaced while the player read it";
+    ASSERT_TRUE(rig.listener.release());
+    ASSERT_TRUE(waitFor([&] { return cloned.load(); }));
+    main.join();
+    EXPECT_EQ(m.header.ordnum, 2);
+    EXPECT_EQ(m.header.ord[1], 1);
+    EXPECT_TRUE(rig.controller.isPlayingPattern(1)) << "the pattern plays on after the copy";
+    EXPECT_FALSE(rig.controller.getCriticalSection()->isEntered());
 }
 
 TEST(PlayerThreads, EnterReturnsAtOnceWithTheMixerStopped)

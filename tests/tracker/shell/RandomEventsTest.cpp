@@ -63,6 +63,8 @@ const struct
     {6045, 1302, "Clone onto a pattern edited before: its old steps put the old cells back over the copy"},
     {70184, 1289, "a song loaded while the Interpolate box was up: once the box was answered the samples section "
                   "still showed the old sample's length"},
+    {7000635, 185, "a double click on Ok in the samples section's Save panel, both clicks in one step of its loop: "
+                   "the second saved again through the panel the first had answered, and freed it under the first"},
 };
 
 long environmentNumber(const char* name, long fallback)

@@ -358,6 +358,29 @@ TEST(RandomEvents, SeedsThatFoundFaults)
     expectNothingOutside(snapshot, runUid);
 }
 
+// A TMPDIR only root may enter (libpam-tmpdir gives root one, and so does
+// TMPDIR=$(mktemp -d)): a seed's folder is still made where the ordinary
+// user can work in it.
+TEST(RandomEvents, ASeedRunsWhenTheTemporaryFolderIsRootsAlone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root's folders are out of the ordinary user's reach";
+    std::string own = temporaryBase() + "/zt-roots-XXXXXX";
+    ASSERT_NE(mkdtemp(&own[0]), nullptr);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TMPDIR", own.c_str(), 1);
+    uid_t runUid = geteuid();
+    const SeedOutcome o = runSeed(1000, 40, 0, runUid);
+    if (before != nullptr)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(o.finding, "");
+    EXPECT_EQ(o.events, 40);
+    EXPECT_EQ(rmdir(own.c_str()), 0) << "the run left something in " << own;
+}
+
 TEST(RandomEvents, NewSeeds)
 {
     const std::uint64_t first = static_cast<std::uint64_t>(environmentNumber("ZT_RANDOM_EVENTS_SEED", 1000));

@@ -14,6 +14,7 @@ import os
 import pwd
 import shutil
 import signal
+import stat as stat_module
 import struct
 import subprocess
 import tempfile
@@ -235,6 +236,61 @@ def tree_hashes(*folders):
     return hashes
 
 
+def ordinary_user():
+    """(uid, gid) of the ordinary user the program runs as for what only
+    holds for one: "nobody" when the scenarios run as root, else the
+    scenarios' own user; None when root and there is no nobody."""
+    if os.geteuid() != 0:
+        return os.geteuid(), os.getegid()
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    return (nobody.pw_uid, nobody.pw_gid) if nobody.pw_uid != 0 else None
+
+
+def reachable_by(path, uid, gid):
+    """Whether that user (without other groups) may reach path: search
+    permission on every folder from the root down to it. Root may go
+    anywhere; a clone inside a folder only root may enter (root's home, a
+    mktemp -d folder) is out of everybody else's reach."""
+    if uid == 0:
+        return True
+    folder = os.path.abspath(path)
+    folders = []
+    while True:
+        folders.append(folder)
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            break
+        folder = parent
+    for folder in folders:
+        try:
+            st = os.stat(folder)
+        except OSError:
+            continue  # not there (yet): the folders above decide
+        if not stat_module.S_ISDIR(st.st_mode):
+            continue
+        bit = (stat_module.S_IXUSR if st.st_uid == uid else
+               stat_module.S_IXGRP if st.st_gid == gid else stat_module.S_IXOTH)
+        if not st.st_mode & bit:
+            return False
+    return True
+
+
+def session_base(work_dir):
+    """Where a session's folder is made: in the build's work folder, unless
+    the scenarios run as root and the ordinary user could not reach it
+    there; then in the temporary folder (or /tmp) where it can."""
+    user = ordinary_user()
+    if os.geteuid() != 0 or user is None or reachable_by(work_dir, *user):
+        return work_dir
+    for base in (tempfile.gettempdir(), "/tmp"):
+        if reachable_by(base, *user):
+            return base
+    return work_dir
+
+
 class _XClient:
     """Just enough Xlib, through ctypes, to ask a window to close as a
     window manager would (WM_DELETE_WINDOW); xdotool only destroys."""
@@ -285,7 +341,7 @@ class Session:
         self.name = name
         self.keep_dir = keep_dir
         self.asan = asan
-        self.dir = tempfile.mkdtemp(prefix="zt_e2e_%s_" % name, dir=work_dir)
+        self.dir = tempfile.mkdtemp(prefix="zt_e2e_%s_" % name, dir=session_base(work_dir))
         self.home = os.path.join(self.dir, "home")
         os.makedirs(self.home)
         self.audio_file = os.path.join(self.dir, "audio.raw")
@@ -300,6 +356,9 @@ class Session:
         self.stdout_path = os.path.join(self.dir, "program.out")
         self.stderr_path = os.path.join(self.dir, "program.err")
         self.user = None  # (uid, gid) the program runs as, None: the scenarios' own
+        self.tmp = None  # the program's TMPDIR while it runs as the ordinary user
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.lsan_suppressions = os.path.join(here, "lsan.supp")
 
     # -- the X server ------------------------------------------------------
 
@@ -327,9 +386,10 @@ class Session:
         env.update({"DISPLAY": self.display, "HOME": self.home, "SDL_VIDEODRIVER": "x11",
                     "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.audio_file,
                     "SDL_DISKAUDIODELAY": "10", "ZT_STANDIN_LOG": self.log_file})
+        if self.tmp is not None:
+            env["TMPDIR"] = self.tmp
         if self.asan:
-            here = os.path.dirname(os.path.abspath(__file__))
-            env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % os.path.join(here, "lsan.supp")
+            env["LSAN_OPTIONS"] = "suppressions=%s:print_suppressions=0" % self.lsan_suppressions
             env["ASAN_OPTIONS"] = "detect_leaks=1:handle_segv=0:handle_abort=0:allow_user_segv_handler=1"
         return env
 
@@ -345,15 +405,41 @@ class Session:
         """From now on the program runs as an ordinary user, for what only
         holds for one (permissions do not stop root): as "nobody" when the
         scenarios run as root, which then owns the session's folder and its
-        HOME; otherwise as the scenarios' own user."""
-        if os.geteuid() != 0:
+        HOME; otherwise as the scenarios' own user. The build and source
+        trees may lie where that user cannot go (a clone inside a folder
+        only root may enter): the program runs from a copy in the session's
+        folder, its TMPDIR is a folder of the session's made for it, and
+        what else it reads from those trees goes in with copy_in()."""
+        if os.geteuid() != 0 or self.user is not None:
             return
-        try:
-            nobody = pwd.getpwnam("nobody")
-        except KeyError:
+        user = ordinary_user()
+        if user is None:
             raise Skip("no unprivileged user to run the program as")
-        self.user = (nobody.pw_uid, nobody.pw_gid)
+        # The session's folder becomes the user's below; the folders above it
+        # must let the user through.
+        check(reachable_by(os.path.dirname(self.dir), *user),
+              "the ordinary user cannot reach the session's folder %s" % self.dir)
+        self.user = user
+        programs = os.path.join(self.dir, "bin")
+        os.makedirs(programs, exist_ok=True)
+        self.program = shutil.copy2(self.program, programs)
+        if self.asan:
+            self.lsan_suppressions = shutil.copy2(self.lsan_suppressions, self.dir)
+        self.tmp = os.path.join(self.dir, "tmp")
+        os.makedirs(self.tmp, mode=0o700, exist_ok=True)
         self.give_to_user(self.dir)
+
+    def copy_in(self, path, name=None):
+        """A copy of a file or folder (from ../shared or the source tree,
+        say) in the session's folder under `name` (its own by default),
+        the program's user's; its path."""
+        target = os.path.join(self.dir, name or os.path.basename(os.path.normpath(path)))
+        if os.path.isdir(path):
+            shutil.copytree(path, target, symlinks=True)
+        else:
+            shutil.copy2(path, target)
+        self.give_to_user(target)
+        return target
 
     def give_to_user(self, path):
         """Makes path and everything under it the program's user's."""
@@ -374,7 +460,12 @@ class Session:
         """Runs the program to its end: (exit code, stdout, stderr)."""
         if need_x:
             self.start_x()
-        env = self.x_env() if need_x else dict(os.environ, HOME=self.home)
+        if need_x:
+            env = self.x_env()
+        else:
+            env = dict(os.environ, HOME=self.home)
+            if self.tmp is not None:
+                env["TMPDIR"] = self.tmp
         r = subprocess.run([self.program] + list(args), env=env, cwd=cwd or self.dir, capture_output=True,
                            text=True, timeout=timeout, **self._as_user())
         return r.returncode, r.stdout, r.stderr

@@ -34,8 +34,7 @@ class ConfinedFolder
 public:
     ConfinedFolder()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/zt-confined-XXXXXX";
+        std::string pattern = temporaryBase() + "/zt-confined-XXXXXX";
         if (mkdtemp(&pattern[0]) == nullptr)
             return;
         char resolved[4096];

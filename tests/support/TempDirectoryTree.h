@@ -3,6 +3,8 @@
 // every test, and HOME with it.
 #pragma once
 
+#include "support/OrdinaryUser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,8 +28,8 @@ protected:
         const char* home = std::getenv("HOME");
         hadHome = home != nullptr;
         savedHome = hadHome ? home : "";
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/zt-dirs-XXXXXX";
+        // Where the ordinary user may reach it: some tests hand it over.
+        std::string pattern = temporaryBase() + "/zt-dirs-XXXXXX";
         ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         // The walkers report directories as the system resolves them.
         char resolved[4096];

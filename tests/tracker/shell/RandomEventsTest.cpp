@@ -63,6 +63,8 @@ const struct
     {6045, 1302, "Clone onto a pattern edited before: its old steps put the old cells back over the copy"},
     {70184, 1289, "a song loaded while the Interpolate box was up: once the box was answered the samples section "
                   "still showed the old sample's length"},
+    {7000635, 185, "a double click on Ok in the samples section's Save panel, both clicks in one step of its loop: "
+                   "the second saved again through the panel the first had answered, and freed it under the first"},
 };
 
 long environmentNumber(const char* name, long fallback)
@@ -354,6 +356,29 @@ TEST(RandomEvents, SeedsThatFoundFaults)
         EXPECT_EQ(o.events, c.events) << "seed " << c.seed;
     }
     expectNothingOutside(snapshot, runUid);
+}
+
+// A TMPDIR only root may enter (libpam-tmpdir gives root one, and so does
+// TMPDIR=$(mktemp -d)): a seed's folder is still made where the ordinary
+// user can work in it.
+TEST(RandomEvents, ASeedRunsWhenTheTemporaryFolderIsRootsAlone)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root's folders are out of the ordinary user's reach";
+    std::string own = temporaryBase() + "/zt-roots-XXXXXX";
+    ASSERT_NE(mkdtemp(&own[0]), nullptr);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TMPDIR", own.c_str(), 1);
+    uid_t runUid = geteuid();
+    const SeedOutcome o = runSeed(1000, 40, 0, runUid);
+    if (before != nullptr)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(o.finding, "");
+    EXPECT_EQ(o.events, 40);
+    EXPECT_EQ(rmdir(own.c_str()), 0) << "the run left something in " << own;
 }
 
 TEST(RandomEvents, NewSeeds)

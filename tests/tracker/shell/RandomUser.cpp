@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -227,7 +228,11 @@ public:
                 // waited: what plays after the load is theirs.
                 songPlayedAtLoad = false;
             }
-            oneEvent();
+            if (pending.empty())
+                oneEvent();
+            deliverAll();
+            if (KwPlatform::state().done)
+                restart();
             if (result.finding.empty())
                 afterEvent();
         }
@@ -275,6 +280,7 @@ private:
             takeAudio();
         }
         leftHeld = rightHeld = false;
+        leftDown = rightDown = false;
         heldKeys.clear();
         modifiers = KMOD_NONE;
         SDL_SetModState(KMOD_NONE);
@@ -296,6 +302,8 @@ private:
             program.reset();
         }
         result.restarts++;
+        // What was still queued went with the program.
+        pending.clear();
     }
 
     // The test thread is the audio thread: whenever the program starts the
@@ -367,31 +375,145 @@ private:
 
     // --- Input as the platform shapes it --------------------------------------
 
-    void passTime(int milliseconds) { clockNow += static_cast<kw_uint32>(milliseconds); }
+    // What the user does is queued as SDL queues it and taken one event at a
+    // time by whichever loop runs: the program's own, or that of a panel one
+    // of the events brought up, which looks for its answer after every
+    // event. What the user does after answering a panel (the second click of
+    // a double click on its Ok) reaches what is shown once it is gone.
+    struct Queued
+    {
+        enum Kind
+        {
+            Sdl,
+            Tick,
+            Repeat,
+            Drop,
+            Quit
+        };
+        Kind kind = Sdl;
+        int delay = 0;                // milliseconds that pass before it
+        SDLMod mods = KMOD_NONE;      // SDL's modifier state as it is taken
+        SDLMod modsAfter = KMOD_NONE; // and after it (a modifier let go)
+        SDL_Event event{};
+        bool left = true;             // a repeat's button
+        bool mixAfter = false;        // a repeat: the tick's audio comes after it
+        std::string file;             // what a drop brings
+    };
+
+    void passTime(int milliseconds) { pendingDelay += milliseconds; }
+
+    void queue(Queued q)
+    {
+        q.delay += pendingDelay;
+        pendingDelay = 0;
+        q.mods = q.modsAfter = modifiers;
+        pending.push_back(std::move(q));
+    }
+
+    void queueSdl(const SDL_Event& e)
+    {
+        Queued q;
+        q.event = e;
+        queue(std::move(q));
+    }
+
+    // The oldest queued event, as the platform's loop dispatches it.
+    void deliverOne()
+    {
+        if (pending.empty())
+            return;
+        Queued q = std::move(pending.front());
+        pending.pop_front();
+        if (!program)
+            return;
+        clockNow += static_cast<kw_uint32>(q.delay);
+        SDL_SetModState(q.mods);
+        switch (q.kind) {
+        case Queued::Sdl:
+            if (q.event.type == SDL_MOUSEBUTTONDOWN || q.event.type == SDL_MOUSEBUTTONUP) {
+                deliveredPointer = KwPoint(q.event.button.x, q.event.button.y);
+                const bool down = q.event.type == SDL_MOUSEBUTTONDOWN;
+                if (q.event.button.button == SDL_BUTTON_LEFT) {
+                    leftDown = down;
+                    heldTicks = 0;
+                } else if (q.event.button.button == SDL_BUTTON_RIGHT) {
+                    rightDown = down;
+                    heldTicks = 0;
+                }
+            } else if (q.event.type == SDL_MOUSEMOTION) {
+                deliveredPointer = KwPoint(q.event.motion.x, q.event.motion.y);
+            }
+            processSDLEvents(q.event);
+            break;
+        case Queued::Tick: {
+            SDL_UserEvent tickEvent;
+            std::memset(&tickEvent, 0, sizeof tickEvent);
+            tickEvent.code = KwPlatform::UserTimerTick;
+            processSDLUserEvents(tickEvent);
+            heldTicks++;
+            if ((leftDown || rightDown) && heldTicks >= KwPlatform::repeatDelayTicks) {
+                // The timer queues the repeat with its tick.
+                Queued repeat;
+                repeat.kind = Queued::Repeat;
+                repeat.mods = repeat.modsAfter = q.modsAfter;
+                repeat.left = leftDown;
+                repeat.mixAfter = true;
+                pending.push_front(std::move(repeat));
+            } else {
+                mixTick();
+            }
+            break;
+        }
+        case Queued::Repeat: {
+            SDL_UserEvent repeat;
+            std::memset(&repeat, 0, sizeof repeat);
+            repeat.code = q.left ? KwPlatform::UserLeftRepeat : KwPlatform::UserRightRepeat;
+            repeat.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(deliveredPointer.x));
+            repeat.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(deliveredPointer.y));
+            processSDLUserEvents(repeat);
+            if (q.mixAfter && program)
+                mixTick();
+            break;
+        }
+        case Queued::Drop: dropOnTheWindow(q.file); break;
+        case Queued::Quit:
+            // A panel's loop lets a close of the window go by.
+            if (modalDepth == 0)
+                exitSDLEventLoop(false);
+            break;
+        }
+        SDL_SetModState(q.modsAfter);
+        // Audio the event started is mixed here from now on: SDL's own
+        // thread, left running, would mix as the real time passes.
+        if (program)
+            takeAudio();
+        if (program && program->device.shutDownRequested) {
+            // The platform asks the application as the screen asks to shut
+            // down; its loop ends after this event.
+            program->device.shutDownRequested = false;
+            exitSDLEventLoop(false);
+        }
+    }
+
+    // What is queued, as the program's loop takes it: an agreed quit ends
+    // the loop, and what was still queued goes with the program.
+    void deliverAll()
+    {
+        while (!pending.empty() && result.finding.empty() && !KwPlatform::state().done)
+            deliverOne();
+    }
 
     void tick()
     {
         passTime(20);
-        SDL_UserEvent tickEvent;
-        std::memset(&tickEvent, 0, sizeof tickEvent);
-        tickEvent.code = KwPlatform::UserTimerTick;
-        processSDLUserEvents(tickEvent);
-        heldTicks++;
-        if ((leftHeld || rightHeld) && heldTicks >= KwPlatform::repeatDelayTicks) {
-            SDL_UserEvent repeat;
-            std::memset(&repeat, 0, sizeof repeat);
-            repeat.code = leftHeld ? KwPlatform::UserLeftRepeat : KwPlatform::UserRightRepeat;
-            repeat.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(pointer.x));
-            repeat.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(pointer.y));
-            processSDLUserEvents(repeat);
-        }
-        if (program)
-            mixTick();
+        Queued q;
+        q.kind = Queued::Tick;
+        queue(std::move(q));
     }
 
     void ticks(int n)
     {
-        for (int i = 0; i < n && program; i++)
+        for (int i = 0; i < n; i++)
             tick();
     }
 
@@ -404,7 +526,7 @@ private:
         e.key.keysym.sym = symbol;
         e.key.keysym.mod = modifiers;
         e.key.keysym.unicode = down ? character : 0;
-        processSDLEvents(e);
+        queueSdl(e);
     }
 
     void pressModifiers(SDLMod mod)
@@ -418,7 +540,6 @@ private:
             if (!(mod & m.bit))
                 continue;
             modifiers = static_cast<SDLMod>(modifiers | m.bit);
-            SDL_SetModState(modifiers);
             sendKey(true, m.key, 0);
         }
     }
@@ -435,7 +556,7 @@ private:
                 continue;
             sendKey(false, m.key, 0);
             modifiers = static_cast<SDLMod>(modifiers & ~m.bit);
-            SDL_SetModState(modifiers);
+            pending.back().modsAfter = modifiers;
         }
     }
 
@@ -456,7 +577,6 @@ private:
 
     void button(bool down, int which, const KwPoint& at)
     {
-        pointer = at;
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -464,24 +584,22 @@ private:
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.button.x = static_cast<Uint16>(at.x);
         e.button.y = static_cast<Uint16>(at.y);
-        if (which == SDL_BUTTON_LEFT || which == SDL_BUTTON_RIGHT) {
-            bool& held = which == SDL_BUTTON_LEFT ? leftHeld : rightHeld;
-            held = down;
-            heldTicks = 0;
-        }
-        processSDLEvents(e);
+        if (which == SDL_BUTTON_LEFT)
+            leftHeld = down;
+        else if (which == SDL_BUTTON_RIGHT)
+            rightHeld = down;
+        queueSdl(e);
     }
 
     void motion(const KwPoint& at)
     {
-        pointer = at;
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
         e.type = SDL_MOUSEMOTION;
         e.motion.x = static_cast<Uint16>(at.x);
         e.motion.y = static_cast<Uint16>(at.y);
         e.motion.state = static_cast<Uint8>(leftHeld ? SDL_BUTTON_LMASK : rightHeld ? SDL_BUTTON_RMASK : 0);
-        processSDLEvents(e);
+        queueSdl(e);
     }
 
     // As the platform hands over the file named on the command line.
@@ -579,10 +697,8 @@ private:
         button(true, which, p);
         if (random.chance(300))
             ticks(random.range(1, 4));
-        if (program)
-            button(false, which, p);
-        if (program)
-            releaseModifiers();
+        button(false, which, p);
+        releaseModifiers();
     }
 
     void doubleClick()
@@ -590,10 +706,9 @@ private:
         std::string what;
         const KwPoint p = target(what);
         begin("double click " + what + at(p));
-        for (int i = 0; i < 2 && program; i++) {
+        for (int i = 0; i < 2; i++) {
             button(true, SDL_BUTTON_LEFT, p);
-            if (program)
-                button(false, SDL_BUTTON_LEFT, p);
+            button(false, SDL_BUTTON_LEFT, p);
             passTime(60);
         }
     }
@@ -609,19 +724,17 @@ private:
         pressModifiers(mod);
         button(true, right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, from);
         KwPoint p = from;
-        for (int i = 0; i < steps && program; i++) {
+        for (int i = 0; i < steps; i++) {
             if (random.chance(700))
                 p = clampToScreen(KwPoint(p.x + random.range(-40, 40), p.y + random.range(-30, 30)));
             else
                 p = KwPoint(random.below(320), random.below(240));
             motion(p);
-            if (program && random.chance(400))
+            if (random.chance(400))
                 ticks(random.range(1, 3));
         }
-        if (program)
-            button(false, right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, p);
-        if (program)
-            releaseModifiers();
+        button(false, right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, p);
+        releaseModifiers();
     }
 
     void hold()
@@ -632,8 +745,7 @@ private:
         begin("hold " + what + at(p) + " for " + std::to_string(n) + " ticks");
         button(true, SDL_BUTTON_LEFT, p);
         ticks(n);
-        if (program)
-            button(false, SDL_BUTTON_LEFT, p);
+        button(false, SDL_BUTTON_LEFT, p);
     }
 
     void wheel()
@@ -644,8 +756,7 @@ private:
         begin(std::string("wheel ") + (up ? "up " : "down ") + what + at(p));
         const int which = up ? 4 : 5;
         button(true, which, p);
-        if (program)
-            button(false, which, p);
+        button(false, which, p);
     }
 
     void pointerMove()
@@ -683,18 +794,15 @@ private:
         pressModifiers(mod);
         const Uint16 character = (mod & KMOD_SHIFT) ? k.shifted : k.plain;
         sendKey(true, k.symbol, (mod & (KMOD_CTRL | KMOD_ALT)) ? 0 : character);
-        for (int i = 0; i < repeats && program; i++) {
+        for (int i = 0; i < repeats; i++) {
             passTime(30);
             sendKey(true, k.symbol, (mod & (KMOD_CTRL | KMOD_ALT)) ? 0 : character);
         }
-        if (!program)
-            return;
         if (keepHeld)
             heldKeys.push_back(k);
         else
             sendKey(false, k.symbol, 0);
-        if (program)
-            releaseModifiers();
+        releaseModifiers();
     }
 
     void releaseHeldKey()
@@ -710,16 +818,14 @@ private:
     {
         const int n = random.range(2, 10);
         begin("type " + std::to_string(n) + " characters");
-        for (int i = 0; i < n && program; i++) {
+        for (int i = 0; i < n; i++) {
             const Key& k = keys[static_cast<size_t>(random.below(36))];
             const bool upper = random.chance(200);
             if (upper)
                 pressModifiers(KMOD_LSHIFT);
             sendKey(true, k.symbol, upper ? k.shifted : k.plain);
-            if (program)
-                sendKey(false, k.symbol, 0);
-            if (program)
-                releaseModifiers();
+            sendKey(false, k.symbol, 0);
+            releaseModifiers();
         }
     }
 
@@ -741,8 +847,14 @@ private:
         begin("drop " + file.substr(session.workingDirectory.size() + 1));
         result.drops++;
         const bool song = file.find("/songs/") != std::string::npos;
-        dropOnTheWindow(file);
-        if (!program || !result.finding.empty())
+        Queued drop;
+        drop.kind = Queued::Drop;
+        drop.file = file;
+        queue(std::move(drop));
+        // The drop alone: what a panel it brought up leaves queued comes
+        // after the look at the song it loaded.
+        deliverOne();
+        if (!program || !result.finding.empty() || KwPlatform::state().done)
             return;
         if (song && songWasLoaded(file))
             checkNoUndoSteps();
@@ -761,9 +873,9 @@ private:
     void closeWindow()
     {
         begin("close the window");
-        exitSDLEventLoop(false);
-        if (KwPlatform::state().done)
-            restart();
+        Queued quit;
+        quit.kind = Queued::Quit;
+        queue(std::move(quit));
     }
 
     void restart()
@@ -815,29 +927,42 @@ private:
         return static_cast<RandomUser*>(context)->answer(dialog);
     }
 
-    // One event of the user's inside the panel; false ends the wait as a
-    // cancelled one.
+    // One step of the panel's loop: the next queued event, or when none is
+    // queued the first of what the user does next; false ends the wait as a
+    // failed one.
     bool answer(KwDialogBase* dialog)
-    {
-        inPanel = true;
-        const bool more = answerInPanel(dialog);
-        inPanel = false;
-        return more;
-    }
-
-    bool answerInPanel(KwDialogBase* dialog)
     {
         if (dialog != modalDialog) {
             modalDialog = dialog;
             modalSteps = 0;
             modalPatience = random.range(1, 40);
         }
-        modalSteps++;
         if (!result.finding.empty())
             return false;
+        confine(dialog);
+        if (pending.empty()) {
+            inPanel = true;
+            const bool more = answerInPanel(dialog);
+            inPanel = false;
+            if (!more)
+                return false;
+        }
+        modalDepth++;
+        deliverOne();
+        modalDepth--;
+        confine(dialog);
+        if (session.verbose && pending.empty())
+            std::fprintf(stderr, "      in the panel: playing %d suspended %d\n", player().isPlaying(),
+                         player().isSuspended());
+        return true;
+    }
+
+    // What the user does in the panel, queued.
+    bool answerInPanel(KwDialogBase* dialog)
+    {
+        modalSteps++;
         if (outOfBounds() || modalSteps > 80)
             return giveUp();
-        confine(dialog);
         DialogFileSelector* selector = fileSelector(dialog);
         if (selector != nullptr && !session.files.empty() && random.chance(150)) {
             // The user picks one of the files the run brought.
@@ -870,10 +995,6 @@ private:
             else
                 idle();
         }
-        confine(dialog);
-        if (session.verbose)
-            std::fprintf(stderr, "      in the panel: playing %d suspended %d\n", player().isPlaying(),
-                         player().isSuspended());
         return true;
     }
 
@@ -1315,11 +1436,19 @@ private:
     int journalFd = -1;
     std::string lastEvent;
 
-    KwPoint pointer;
+    // As the user makes the events: the buttons held and the modifiers.
     bool leftHeld = false, rightHeld = false;
-    int heldTicks = 0;
     SDLMod modifiers = KMOD_NONE;
     std::vector<Key> heldKeys;
+    // The queue, and the time that passes before what is queued next.
+    std::deque<Queued> pending;
+    int pendingDelay = 0;
+    // As the platform has taken them: where the pointer is, the buttons down
+    // and the ticks since the last press or release.
+    KwPoint deliveredPointer;
+    bool leftDown = false, rightDown = false;
+    int heldTicks = 0;
+    int modalDepth = 0;
 
     KwDialogBase* modalDialog = nullptr;
     int modalSteps = 0;

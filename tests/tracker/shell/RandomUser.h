@@ -3,8 +3,10 @@
 // platform layer's own translation (SDL key records, button presses, drags,
 // double clicks, wheel, timer ticks and held-button repeats), files dropped
 // on the window, the window closed and the program started again, and every
-// panel that waits for an answer answered at random too. The test thread is
-// the audio thread, mixing as the ticks pass, so a seed replays the same run.
+// panel that waits for an answer answered at random too. The events are
+// queued and taken one at a time by whichever loop runs, the program's or a
+// panel's, as the platform takes them. The test thread is the audio thread,
+// mixing as the ticks pass, so a seed replays the same run.
 // After every event the program is checked against the document it holds.
 #pragma once
 

@@ -211,10 +211,12 @@ void resetInputState()
 
 void collapseMotion(SDL_Event& event)
 {
-    SDL_Event queued[16];
-    int n;
-    while ((n = SDL_PeepEvents(queued, 16, SDL_GETEVENT, SDL_MOUSEMOTIONMASK)) > 0)
-        event = queued[n - 1];
+    // Only the motion that stands next in the queue: one behind a button
+    // event would be handled before it, and a drag would arrive as a click.
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 1 && next.type == SDL_MOUSEMOTION &&
+           SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) == 1)
+        event = next;
 }
 
 MouseEmulatorView getMouseEmulator()

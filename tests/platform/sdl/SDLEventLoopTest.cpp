@@ -323,6 +323,29 @@ TEST_F(EventLoop, MotionIsCollapsedToTheNewest)
     EXPECT_TRUE(KwPlatform::state().done);
 }
 
+// A quick drag the program fell behind on: the motions are merged only up to
+// the next button event, so the drag still lies between press and release.
+TEST_F(EventLoop, MotionIsCollapsedOnlyUpToTheNextButtonEvent)
+{
+    start();
+    const SDL_Event queued[] = {motionEvent(1, 1),
+                                motionEvent(2, 2),
+                                buttonEvent(true, 1, 2, 2),
+                                motionEvent(5, 5, SDL_BUTTON_LMASK),
+                                motionEvent(9, 9, SDL_BUTTON_LMASK),
+                                buttonEvent(false, 1, 9, 9)};
+    for (SDL_Event e : queued)
+        SDL_PushEvent(&e);
+    SDL_Event quit;
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    runSDLEventLoop();
+    ASSERT_EQ(app.ids(),
+              (std::vector<EEventDescriptor>{evMouseMove, evLeftDown, evLeftDrag, evLeftUp, evQuitRequested}));
+    EXPECT_EQ(app.events[0].point(), KwPoint(2, 2));
+    EXPECT_EQ(app.events[2].point(), KwPoint(9, 9));
+}
+
 TEST_F(EventLoop, QuitNeedsTheApplicationsYes)
 {
     start();

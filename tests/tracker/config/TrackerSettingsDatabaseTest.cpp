@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <grp.h>
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
@@ -454,7 +455,8 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFile)
     if (geteuid() == 0 && nobody == nullptr)
         GTEST_SKIP() << "no unprivileged user to write as";
     EXPECT_FALSE(writeInChild(db, target, [nobody] {
-        if (geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
             _exit(2);
     }));
     chmod(root.c_str(), 0755);

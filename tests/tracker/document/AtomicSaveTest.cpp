@@ -103,8 +103,7 @@ class AtomicSaveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zt-atomic-XXXXXX";
+        std::string pattern = temporaryBase() + "/zt-atomic-XXXXXX";
         ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         dir = pattern;
         // The ordinary user may write the folder: a refusal is then the

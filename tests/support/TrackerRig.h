@@ -9,6 +9,7 @@
 #include "controls/KwStaticText.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
+#include "dialogs/KwMessageBoxContainer.h"
 #include "graphics/KwDisplayDeviceMemory.h"
 #include "shell/Tracker.h"
 #include "support/ControlsTestSupport.h"
@@ -91,6 +92,30 @@ struct TrackerRig
 
     void startUp() { tracker->startUp(true); }
 
+    // A click on a row of a list, scrolled into view first as the user would.
+    void clickRow(KwListBox* list, kw_int32 row)
+    {
+        ASSERT_TRUE(list->isVisible());
+        list->setSelectedIndex(row, false, true);
+        list->setSelectedIndex(row == 0 ? 1 : row - 1, false, false);
+        const kw_int32 shown = row - list->getFirstVisibleRow();
+        const kw_int32 h = list->getItemHeight();
+        const KwPoint at = list->getLocation();
+        input.leftDown(at.x + 20, at.y + 2 + shown * h + h / 2);
+        input.leftUp(at.x + 20, at.y + 2 + shown * h + h / 2);
+        ASSERT_EQ(list->getSelectedIndex(), row);
+    }
+
+    // The first line of the modal box, empty when none is up.
+    std::string boxLine()
+    {
+        KwControl* modal = screen.getModalControl();
+        if (modal == nullptr || !modal->isContainer())
+            return "";
+        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
+        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
+    }
+
     // Where an id repeats, the visible control is meant.
     KwControl* control(kw_int32 id) const { return controlPreferShown(screen, id); }
 
@@ -167,5 +192,21 @@ struct TrackerRig
     PlatformInput input;
     FrameDumpOnFailure dump;
 };
+
+// The lines of the application's open message box, joined by "\n"; empty
+// when none is up.
+inline std::string applicationBoxText(Tracker& tracker, KwScreen& screen)
+{
+    KwMessageBoxContainer* box = tracker.messageBoxContainer;
+    if (box == nullptr || screen.getModalControl() != box)
+        return "";
+    std::string text;
+    for (kw_int32 i = 0; i < box->getControls().size(); i++) {
+        KwControl* c = box->getControls().get(i);
+        if (c->getID() >= 1 && c->getID() < 100)
+            text += (text.empty() ? "" : "\n") + std::string(static_cast<KwStaticText*>(c)->getText().getStrBuffer());
+    }
+    return text;
+}
 
 } // namespace zt_test

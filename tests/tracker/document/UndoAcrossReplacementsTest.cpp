@@ -74,19 +74,7 @@ protected:
     void openInstruments() { rig->click(rig->control(ButtonInstrumentEditor)); }
     void closeInstruments() { rig->click(inInstruments(SI::ButtonExit)); }
 
-    // A click on a row of a list, scrolled into view first as the user would.
-    void clickRow(KwListBox* list, kw_int32 row)
-    {
-        ASSERT_TRUE(list->isVisible());
-        list->setSelectedIndex(row, false, true);
-        list->setSelectedIndex(row == 0 ? 1 : row - 1, false, false);
-        const kw_int32 shown = row - list->getFirstVisibleRow();
-        const kw_int32 h = list->getItemHeight();
-        const KwPoint at = list->getLocation();
-        rig->input.leftDown(at.x + 20, at.y + 2 + shown * h + h / 2);
-        rig->input.leftUp(at.x + 20, at.y + 2 + shown * h + h / 2);
-        ASSERT_EQ(list->getSelectedIndex(), row);
-    }
+    void clickRow(KwListBox* list, kw_int32 row) { rig->clickRow(list, row); }
 
     void selectInstrument(kw_int32 row) { clickRow(t().listBoxInstruments, row); }
 

@@ -24,16 +24,7 @@ typedef SectionSamples S;
 // none is up.
 std::string boxText(SamplesRig& rig)
 {
-    KwMessageBoxContainer* box = rig.tracker->messageBoxContainer;
-    if (box == nullptr || rig.screen.getModalControl() != box)
-        return "";
-    std::string text;
-    for (kw_int32 i = 0; i < box->getControls().size(); i++) {
-        KwControl* c = box->getControls().get(i);
-        if (c->getID() >= 1 && c->getID() < 100)
-            text += (text.empty() ? "" : "\n") + std::string(static_cast<KwStaticText*>(c)->getText().getStrBuffer());
-    }
-    return text;
+    return zt_test::applicationBoxText(*rig.tracker, rig.screen);
 }
 
 void be32(Bytes& b, zp_uint32 v)

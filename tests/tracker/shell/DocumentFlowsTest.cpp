@@ -88,19 +88,7 @@ protected:
     kw_int32 choice(kw_int32 id) { return static_cast<KwRadioGroup*>(inSamples(id))->getChoice(); }
     bool clickable(kw_int32 id) { return static_cast<KwButton*>(inSamples(id))->isClickable(); }
 
-    // A click on a row of a list, scrolled into view first as the user would.
-    void clickRow(KwListBox* list, kw_int32 row)
-    {
-        ASSERT_TRUE(list->isVisible());
-        list->setSelectedIndex(row, false, true);
-        list->setSelectedIndex(row == 0 ? 1 : row - 1, false, false);
-        const kw_int32 shown = row - list->getFirstVisibleRow();
-        const kw_int32 h = list->getItemHeight();
-        const KwPoint at = list->getLocation();
-        rig->input.leftDown(at.x + 20, at.y + 2 + shown * h + h / 2);
-        rig->input.leftUp(at.x + 20, at.y + 2 + shown * h + h / 2);
-        ASSERT_EQ(list->getSelectedIndex(), row);
-    }
+    void clickRow(KwListBox* list, kw_int32 row) { rig->clickRow(list, row); }
 
     void drop(const std::string& file) { rig->drop(file); }
 
@@ -111,15 +99,7 @@ protected:
         rig->screen.raiseEvent(&key);
     }
 
-    // The first line of the modal box, empty when none is up.
-    std::string boxLine()
-    {
-        KwControl* modal = rig->screen.getModalControl();
-        if (modal == nullptr || !modal->isContainer())
-            return "";
-        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
-        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
-    }
+    std::string boxLine() { return rig->boxLine(); }
 
     KwControl* dialogButton(kw_int32 id) { return t().dialog->getMessageBoxContainer()->getControlByID(id); }
 

@@ -36,21 +36,7 @@ namespace {
 class TrackerFiles : public TrackerInTree
 {
 protected:
-    // The lines of the application's open message box, joined by "\n";
-    // empty when none is up.
-    std::string boxText()
-    {
-        KwMessageBoxContainer* box = t().messageBoxContainer;
-        if (box == nullptr || rig->screen.getModalControl() != box)
-            return "";
-        std::string text;
-        for (kw_int32 i = 0; i < box->getControls().size(); i++) {
-            KwControl* c = box->getControls().get(i);
-            if (c->getID() >= 1 && c->getID() < 100)
-                text += (text.empty() ? "" : "\n") + std::string(static_cast<KwStaticText*>(c)->getText().getStrBuffer());
-        }
-        return text;
-    }
+    std::string boxText() { return applicationBoxText(t(), rig->screen); }
 
     void closeBox() { rig->screen.setModalControl(nullptr, false); }
 

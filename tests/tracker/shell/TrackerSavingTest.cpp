@@ -100,16 +100,7 @@ protected:
         rig->click(plus);
     }
 
-    // The application's question or message, its first line; empty when
-    // none is up.
-    std::string boxLine()
-    {
-        KwControl* modal = rig->screen.getModalControl();
-        if (modal == nullptr || !modal->isContainer())
-            return "";
-        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
-        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
-    }
+    std::string boxLine() { return rig->boxLine(); }
 
     void answerBox(kw_int32 button)
     {

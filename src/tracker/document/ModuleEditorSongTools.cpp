@@ -26,8 +26,12 @@ zp_sint32 overSong(XModule& module, PatternEditor& editor, bool evaluate, Operat
 zp_sint32 ModuleEditor::noteTransposeSong(const PatternEditorTools::TransposeParameters& parameters,
                                           bool evaluate)
 {
-    const zp_sint32 n =
-        overSong(*module, *patternEditor, evaluate, [&](PatternEditorTools& t) { return t.noteTranspose(parameters, evaluate); });
+    // The tool counts the notes it moved, not those it erased: a pattern
+    // whose notes were only erased has changed too.
+    const zp_sint32 n = overSong(*module, *patternEditor, evaluate, [&](PatternEditorTools& t) {
+        const zp_sint32 erased = t.noteTranspose(parameters, true);
+        return evaluate ? erased : erased + t.noteTranspose(parameters, false);
+    });
     if (!evaluate && n > 0)
         changed = true;
     return n;

@@ -241,6 +241,34 @@ TEST(TransposePanel, TheSongAsksBeforeItErases)
     EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
 }
 
+// A pattern whose notes the transpose only erases has changed all the same:
+// the song asks to be saved, and the pattern's older steps, taken of the
+// cells before, go.
+TEST(TransposePanel, ASongWhoseNotesAreOnlyErasedHasChanged)
+{
+    PanelRig rig;
+    rig.cell(0, 0, 0)[0] = 90;
+    ASSERT_FALSE(rig.tracker->moduleEditor->hasChanged());
+    rig.click(ContainerMainOptions, ButtonTranspose);
+    rig.click(T::ContainerTranspose, T::ButtonOctaveUp);
+    rig.click(T::ContainerTranspose, T::ButtonApplySong);
+    ASSERT_EQ(rig.modalText(), "1 notes will be erased, continue?");
+    rig.answer(KwDialogBase::ButtonOkay);
+    EXPECT_EQ(rig.cell(0, 0, 0)[0], 0);
+    EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged());
+
+    // A note typed, then erased by the transpose: Undo has nothing left to
+    // put back over the erased cells.
+    rig.editor->setCursor(PatternEditorTools::Position{1, 0, 0});
+    ASSERT_TRUE(rig.editor->writeNote(90, true));
+    ASSERT_TRUE(rig.editor->canUndo());
+    rig.click(T::ContainerTranspose, T::ButtonApplySong);
+    ASSERT_EQ(rig.modalText(), "1 notes will be erased, continue?");
+    rig.answer(KwDialogBase::ButtonOkay);
+    EXPECT_EQ(rig.cell(0, 1, 0)[0], 0);
+    EXPECT_FALSE(rig.editor->canUndo());
+}
+
 TEST(TransposePanel, TheSelectedInstrumentBecomesThePanelsOne)
 {
     PanelRig rig;

@@ -65,6 +65,8 @@ const struct
                   "still showed the old sample's length"},
     {7000635, 185, "a double click on Ok in the samples section's Save panel, both clicks in one step of its loop: "
                    "the second saved again through the panel the first had answered, and freed it under the first"},
+    {9301063, 371, "Transpose over the song erased a pattern's only notes: the pattern kept its old steps and the "
+                   "song did not count as changed"},
 };
 
 long environmentNumber(const char* name, long fallback)

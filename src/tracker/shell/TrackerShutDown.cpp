@@ -85,7 +85,12 @@ bool Tracker::checkForChanges(ModuleEditor* editor)
     const bool saved = document->saveSong(name.getStrBuffer(), ModuleEditor::ModSaveTypeXM);
     signalWaitState(false);
     if (!saved) {
-        showMessageBox(MessageBoxError, "Error while saving", MessageBoxOkay, true);
+        // A box that waits for its answer (a load's chooser) is not replaced:
+        // the error is told over it.
+        if (screen->getModalControl() != nullptr)
+            KwMessageBox(screen, "System request", "Error while saving").runModal();
+        else
+            showMessageBox(MessageBoxError, "Error while saving", MessageBoxOkay, true);
         return false;
     }
     if (document == moduleEditor)

@@ -9,6 +9,9 @@
 #include "support/FileFixtures.h"
 #include "support/PanelScript.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zt_test;
 
 namespace {
@@ -137,10 +140,13 @@ TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
     enum Meanwhile
     {
         CancelledQuit,
+        QuitWithAFailedSave,
         NoteLetGo
     };
-    for (const Meanwhile meanwhile : {CancelledQuit, NoteLetGo}) {
-        const char* what = meanwhile == CancelledQuit ? "a cancelled quit" : "a note let go";
+    for (const Meanwhile meanwhile : {CancelledQuit, QuitWithAFailedSave, NoteLetGo}) {
+        const char* what = meanwhile == CancelledQuit         ? "a cancelled quit"
+                           : meanwhile == QuitWithAFailedSave ? "a quit whose save failed"
+                                                              : "a note let go";
         TrackerPlaybackRig rig;
         Tracker& t = *rig.tracker;
         rig.playerLogic().playSong(0);
@@ -162,6 +168,22 @@ TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
             panels.press(KwDialogBase::ButtonCancel);
             EXPECT_FALSE(t.shutDown()) << "Cancel keeps the program";
             EXPECT_EQ(panels.unexpected, 0);
+        } else if (meanwhile == QuitWithAFailedSave) {
+            // Saved onto a FIFO, which the writer refuses; the error's box
+            // is answered and the chooser is still there to answer.
+            TempFile target(".xm");
+            const std::string path = target.path();
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            const std::string folder = path.substr(0, path.rfind('/'));
+            const std::string name = path.substr(folder.size() + 1);
+            PanelScript panels;
+            panels.press(KwDialogBase::ButtonOkay).choose(folder, name).press(KwDialogBase::ButtonOkay);
+            EXPECT_FALSE(t.shutDown()) << "a failed save keeps the program";
+            EXPECT_EQ(panels.unexpected, 0);
+            EXPECT_EQ(panels.pending(), 0u) << "the error is told";
+            ASSERT_FALSE(panels.seen.empty());
+            EXPECT_EQ(panels.seen.back().lines, std::vector<std::string>{"Error while saving"});
         } else {
             KwEvent release = keyEvent(evKeyRelease, 'W', 17, 'w');
             rig.screen.raiseEvent(&release);

@@ -67,6 +67,8 @@ const struct
                    "the second saved again through the panel the first had answered, and freed it under the first"},
     {9301063, 371, "Transpose over the song erased a pattern's only notes: the pattern kept its old steps and the "
                    "song did not count as changed"},
+    {9401724, 1228, "the window closed while the channel chooser waited, the save failed: its error box took the "
+                    "chooser's place and the song stayed suspended"},
 };
 
 long environmentNumber(const char* name, long fallback)

@@ -14,6 +14,7 @@
 #include "core/KwScreen.h"
 #include "PngZlib.h"
 #include "DiskShots.h"
+#include "FileFlowShots.h"
 #include "GridShots.h"
 #include "InstrumentShots.h"
 #include "PlatformShots.h"
@@ -149,6 +150,6 @@ int main(int argc, char** argv)
         song = resolved;
     const bool ok = fileDialog(out) && messageBox(out) && trackerShots(out, song) && diskShots(out) &&
                     gridShots(out, song) && platformShots(out) && sampleShots(out) && settingsShots(out) &&
-                    viewShots(out) && instrumentShots(out, song);
+                    viewShots(out) && instrumentShots(out, song) && fileFlowShots(out);
     return ok ? 0 : 1;
 }

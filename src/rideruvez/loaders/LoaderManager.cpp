@@ -1,6 +1,7 @@
 // The reader registry, module loading and validation.
 #include "module/XModule.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -273,8 +274,11 @@ void XModule::removeOrderSkips()
     header.ordnum = (zp_uword)numKept;
 }
 
-zp_sint32 XModule::removeUnusedPatterns(bool evaluate)
+zp_sint32 XModule::removeUnusedPatterns(bool evaluate, zp_sint32* moved)
 {
+    if (moved)
+        for (int p = 0; p < MAXPATTERNS; p++)
+            moved[p] = p;
     const int patnum = header.patnum < MAXPATTERNS ? header.patnum : MAXPATTERNS;
     if (patnum == 0)
         return 0;
@@ -324,5 +328,7 @@ zp_sint32 XModule::removeUnusedPatterns(bool evaluate)
         if (header.ord[i] < patnum)
             header.ord[i] = (zp_ubyte)newIndex[header.ord[i]];
     header.patnum = (zp_uword)numUsed;
+    if (moved)
+        std::copy(newIndex, newIndex + patnum, moved);
     return result;
 }

@@ -400,7 +400,10 @@ public:
     zp_sint32 loadModule(const char* path, bool buildSubSongs = false);
     bool validate();
     void removeOrderSkips();
-    zp_sint32 removeUnusedPatterns(bool evaluate);
+    // newIndex, when given, gets where each of the MAXPATTERNS patterns went:
+    // its new number, -1 when it was removed (every number itself when
+    // nothing moved).
+    zp_sint32 removeUnusedPatterns(bool evaluate, zp_sint32* newIndex = nullptr);
     static void fixEnvelopes(TEnvelope* envelopes, unsigned int count);
 
     // Sample data.

@@ -118,23 +118,10 @@ void ModuleEditor::reloadCurrentPattern()
 
 zp_sint32 ModuleEditor::removeUnusedPatterns(bool evaluate, zp_sint32* newIndex)
 {
-    // Where the module's clean-up puts each pattern: the ones the order list
-    // names close up in their old order, the others go.
     std::vector<zp_sint32> moved(XModule::MAXPATTERNS);
     const int patnum = module->header.patnum < XModule::MAXPATTERNS ? module->header.patnum : XModule::MAXPATTERNS;
-    std::vector<bool> used(XModule::MAXPATTERNS, false);
-    for (int i = 0; i < module->header.ordnum && i < XModule::MAXORDERS; i++)
-        if (module->header.ord[i] < patnum)
-            used[module->header.ord[i]] = true;
-    zp_sint32 next = 0;
-    for (int p = 0; p < XModule::MAXPATTERNS; p++)
-        moved[p] = p >= patnum ? p : used[p] ? next++ : -1;
-
-    const zp_sint32 removed = module->removeUnusedPatterns(evaluate);
-    if (evaluate || !removed) {
-        for (int p = 0; p < XModule::MAXPATTERNS; p++)
-            moved[p] = p;
-    } else {
+    const zp_sint32 removed = module->removeUnusedPatterns(evaluate, moved.data());
+    if (!evaluate && removed) {
         changed = true;
         // A pattern number that now holds other cells, or none, loses the
         // steps taken of what it held.

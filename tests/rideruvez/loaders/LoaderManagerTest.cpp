@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace zt_test;
 
@@ -419,7 +420,9 @@ TEST(Validation, RemoveUnusedPatterns)
     EXPECT_EQ(m->header.patnum, 5);
     EXPECT_EQ(m->phead[1].rows, 2);
 
-    EXPECT_EQ(m->removeUnusedPatterns(false), 2);
+    std::vector<zp_sint32> moved(XModule::MAXPATTERNS, 99);
+    EXPECT_EQ(m->removeUnusedPatterns(false, moved.data()), 2);
+    EXPECT_EQ(std::vector<zp_sint32>(moved.begin(), moved.begin() + 6), (std::vector<zp_sint32>{0, -1, 1, -1, 2, 5}));
     EXPECT_EQ(m->header.patnum, 3);
     const int expectedRows[3] = {1, 3, 5};
     for (int p = 0; p < 3; p++) {

@@ -61,6 +61,18 @@ bool SampleLoaderGeneric::identifySample()
     return loader != nullptr || SampleLoaderALL::namesSampleFormat(fileName);
 }
 
+bool SampleLoaderGeneric::identifyFormat()
+{
+    for (int kind = 0; kind < KindRAW; kind++) {
+        SampleLoaderAbstract* loader = makeLoader(kind);
+        const bool taken = loader && loader->identifySample();
+        delete loader;
+        if (taken)
+            return true;
+    }
+    return false;
+}
+
 zp_sint32 SampleLoaderGeneric::getNumChannels()
 {
     SampleLoaderAbstract* loader = getSuitableLoader();

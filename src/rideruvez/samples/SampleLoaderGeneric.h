@@ -19,6 +19,9 @@ public:
     explicit SampleLoaderGeneric(const char* fileName) : SampleLoaderAbstract(fileName) {}
 
     bool identifySample() override;
+    // Whether a format reader (WAV, IFF, AIFF) takes the file: the raw reader
+    // takes any file at all, so it does not count.
+    bool identifyFormat();
     zp_sint32 getNumChannels() override;
     const char* getChannelName(int channel) override;
     zp_sint32 loadSample(zp_sint32 sampleIndex, zp_sint32 channel) override;

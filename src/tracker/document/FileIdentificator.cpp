@@ -3,9 +3,7 @@
 #include "document/ArchiveSupport.h"
 #include "module/XMFile.h"
 #include "module/XModule.h"
-#include "samples/SampleLoaderAIFF.h"
-#include "samples/SampleLoaderIFF.h"
-#include "samples/SampleLoaderWAV.h"
+#include "samples/SampleLoaderGeneric.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -114,7 +112,5 @@ bool FileIdentificator::isSample()
 {
     if (!file)
         return false;
-    const char* name = fileName.getStrBuffer();
-    return SampleLoaderWAV(name).identifySample() || SampleLoaderIFF(name).identifySample() ||
-           SampleLoaderAIFF(name).identifySample();
+    return SampleLoaderGeneric(fileName.getStrBuffer()).identifyFormat();
 }

@@ -35,8 +35,8 @@ public:
     int getFileType();
 
     // The single tests; all but isSample need the file to be open. isSample
-    // asks the WAV, IFF and AIFF readers only: the raw reader takes any file
-    // at all, so a text file or a damaged song would pass for a sample.
+    // asks the format readers only: the raw reader takes any file at all, so
+    // a text file or a damaged song would pass for a sample.
     bool isInstrument();
     bool isPattern();
     bool isTrack();

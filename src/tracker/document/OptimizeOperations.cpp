@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <numeric>
 #include <vector>
 
 namespace OptimizeOperations {
@@ -124,12 +126,8 @@ Counts plan(ModuleEditor& document, bool patterns, bool instruments, bool sample
 Renumbering::Renumbering()
     : patterns(XModule::MAXPATTERNS), instruments(ModuleEditor::MaxInstruments), samples(XModule::MAXSAMPLES)
 {
-    for (size_t i = 0; i < patterns.size(); i++)
-        patterns[i] = static_cast<zp_sint32>(i);
-    for (size_t i = 0; i < instruments.size(); i++)
-        instruments[i] = static_cast<zp_sint32>(i);
-    for (size_t i = 0; i < samples.size(); i++)
-        samples[i] = static_cast<zp_sint32>(i);
+    for (std::vector<zp_sint32>* table : {&patterns, &instruments, &samples})
+        std::iota(table->begin(), table->end(), 0);
 }
 
 bool operandFamily(kw_uint32 optimizer1, kw_uint32 index)

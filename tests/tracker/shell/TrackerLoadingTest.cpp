@@ -9,6 +9,7 @@
 #include "document/ModuleEditor.h"
 #include "playback/PlayerController.h"
 #include "shell/TrackerControlIDs.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/Corpus.h"
 #include "support/FifoWatch.h"
 #include "support/FileFixtures.h"
@@ -144,11 +145,6 @@ TEST(TrackerKeys, TheInstrumentAPlayedKeyUses)
     EXPECT_EQ(controller, rig.tracker->playerController);
 }
 
-bool haveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // --- Files that are no song ------------------------------------------------------
 //
 // Whichever way a file comes in (dropped or named on the command line, the
@@ -196,7 +192,7 @@ protected:
                  {"damaged.xm", loadError, true, true},    {"folder.xm", unreadable, false, false},
                  {"pipe.xm", unreadable, false, true},     {"missing.xm", "File not found", false, true}};
         // Archives that unpack to the words, and one cut short.
-        if (haveTool("gzip") && haveTool("zip")) {
+        if (haveProgram("gzip") && haveProgram("zip")) {
             ASSERT_EQ(std::system(("cd '" + root +
                                    "' && gzip -c notes.xm > words.gz && zip -q words.zip notes.xm"
                                    " && head -c 30 words.gz > cut.gz")

@@ -17,6 +17,7 @@
 #include "instrument/SectionInstruments.h"
 #include "sample/SectionSamples.h"
 #include "shell/TrackerControlIDs.h"
+#include "support/ArchiveTestSupport.h"
 #include "support/ControlsTestSupport.h"
 #include "support/FileFixtures.h"
 #include "support/ModuleBytes.h"
@@ -54,11 +55,6 @@ Bytes s3mSong(const char* title)
     f.le16(112, 66);
     f.raw(114, Bytes(64, 0));
     return f.bytes;
-}
-
-bool haveZip()
-{
-    return std::system("command -v zip >/dev/null 2>&1") == 0;
 }
 
 // The BPM an XM file stores.
@@ -170,7 +166,7 @@ TEST_F(TrackerSaving, CtrlSAsksBeforeReplacingAFileTheSongDidNotComeFrom)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.opened).find(".zip") != std::string::npos && !haveZip()) {
+        if (std::string(c.opened).find(".zip") != std::string::npos && !haveProgram("zip")) {
             std::printf("zip missing: %s not checked\n", c.what);
             continue;
         }

@@ -36,10 +36,7 @@ void loadSong(Application& app, const std::string& song)
 {
     if (song.empty())
         return;
-    KwString path(song.c_str());
-    KwString* pointer = &path;
-    KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
-    app.screen.raiseEvent(&drop);
+    app.drop(song);
     if (app.screen.getModalControl() != nullptr)
         app.screen.setModalControl(nullptr, true);
 }

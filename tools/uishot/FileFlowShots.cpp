@@ -26,18 +26,6 @@ namespace {
 
 using namespace uishot;
 
-void click(KwScreen& screen, KwControl* control)
-{
-    if (control == nullptr)
-        return;
-    const KwPoint p(control->getLocation().x + control->getSize().width / 2,
-                    control->getLocation().y + control->getSize().height / 2);
-    KwEvent down(evLeftDown, &p, sizeof(p));
-    screen.raiseEvent(&down);
-    KwEvent up(evLeftUp, &p, sizeof(p));
-    screen.raiseEvent(&up);
-}
-
 void key(KwScreen& screen, kw_uint16 code, KeyModifiers modifiers)
 {
     setKeyModifier(modifiers);
@@ -47,14 +35,6 @@ void key(KwScreen& screen, kw_uint16 code, KeyModifiers modifiers)
     KwEvent up(evKeyRelease, &k, sizeof(k));
     screen.raiseEvent(&up);
     clearKeyModifier(modifiers);
-}
-
-void drop(KwScreen& screen, const std::string& file)
-{
-    KwString path(file.c_str());
-    KwString* pointer = &path;
-    KwEvent event(evFileDropped, &pointer, sizeof(pointer));
-    screen.raiseEvent(&event);
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -157,7 +137,7 @@ bool answerPanel(KwScreen* screen, KwDialogBase* dialog, void* context)
             isFilePanel(dialog) ? static_cast<DialogFileSelector*>(dialog)->getOverwriteQuestion() : nullptr;
         if (question == nullptr || !question->isShown())
             return false;
-        click(*screen, question->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+        clickControl(*screen, question->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
         run.current = nullptr;
         return true;
     }
@@ -170,7 +150,7 @@ bool answerPanel(KwScreen* screen, KwDialogBase* dialog, void* context)
             selector->gotoPath(a.folder.c_str());
         if (a.typed) {
             selector->setCurrentEditFileName("");
-            click(*screen, selector->getNameField());
+            clickControl(*screen, selector->getNameField());
             for (char c : a.name) {
                 const kw_uint16 character = static_cast<kw_uint16>(c);
                 KwEvent typed(evCharacter, &character, sizeof(character));
@@ -186,7 +166,7 @@ bool answerPanel(KwScreen* screen, KwDialogBase* dialog, void* context)
     }
     if (a.typed)
         key(*screen, VK_RETURN, ModNone);
-    click(*screen, dialog->getMessageBoxContainer()->getControlByID(a.button));
+    clickControl(*screen, dialog->getMessageBoxContainer()->getControlByID(a.button));
     run.current = isFilePanel(dialog) ? dialog : nullptr;
     return true;
 }
@@ -217,7 +197,7 @@ bool ctrlSOntoAnotherFile(const std::string& folder, const std::string& out)
     if (!app.tracker->moduleEditor->saveSong((folder + "/tune.xm").c_str(), ModuleEditor::ModSaveTypeXM) ||
         !writeFile(folder + "/tune.s3m", s3mSong()))
         return false;
-    drop(app.screen, folder + "/tune.s3m");
+    app.drop(folder + "/tune.s3m");
     key(app.screen, 'S', ModCtrl);
     app.screen.paint();
     return app.screen.getModalControl() != nullptr && savePicture(app.device, out + "/shell-ctrl-s-overwrite.png");
@@ -232,7 +212,7 @@ bool notASong(const std::string& folder, const std::string& out)
     const std::string text = "Bass line in the second half, then the break.\n";
     if (!writeFile(notes, std::vector<std::uint8_t>(text.begin(), text.end())))
         return false;
-    drop(app.screen, notes);
+    app.drop(notes);
     app.screen.paint();
     return app.screen.getModalControl() != nullptr && !app.tracker->moduleEditor->hasChanged() &&
            savePicture(app.device, out + "/shell-not-a-song.png");
@@ -282,7 +262,7 @@ bool saveErrorOverChooser(const std::string& folder, const std::string& out)
     ok = ok && app.screen.getModalControl() == chooser;
     app.screen.paint();
     ok = ok && savePicture(app.device, out + "/panel-save-error-chooser-back.png");
-    click(app.screen, t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+    clickControl(app.screen, t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
     return ok;
 }
 

@@ -21,10 +21,7 @@ using uishot::savePicture;
 void fillSong(Application& app, const std::string& song)
 {
     if (!song.empty()) {
-        KwString path(song.c_str());
-        KwString* pointer = &path;
-        KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
-        app.screen.raiseEvent(&drop);
+        app.drop(song);
         if (app.screen.getModalControl() == nullptr)
             return;
         app.screen.setModalControl(nullptr, false);

@@ -60,6 +60,19 @@ private:
     std::string saved;
 };
 
+// A left click in the middle of a control.
+inline void clickControl(KwScreen& screen, KwControl* control)
+{
+    if (control == nullptr)
+        return;
+    const KwPoint p(control->getLocation().x + control->getSize().width / 2,
+                    control->getLocation().y + control->getSize().height / 2);
+    KwEvent down(evLeftDown, &p, sizeof(p));
+    screen.raiseEvent(&down);
+    KwEvent up(evLeftUp, &p, sizeof(p));
+    screen.raiseEvent(&up);
+}
+
 // A started Tracker on a memory display.
 struct Application
 {
@@ -74,17 +87,17 @@ struct Application
     void click(kw_int32 containerId, kw_int32 id)
     {
         KwControl* c = zt_test::controlPreferShown(screen, containerId);
-        if (c == nullptr || !c->isContainer())
-            return;
-        KwControl* button = static_cast<KwContainer*>(c)->getControlByID(id);
-        if (button == nullptr)
-            return;
-        const KwPoint p(button->getLocation().x + button->getSize().width / 2,
-                        button->getLocation().y + button->getSize().height / 2);
-        KwEvent down(evLeftDown, &p, sizeof(p));
-        screen.raiseEvent(&down);
-        KwEvent up(evLeftUp, &p, sizeof(p));
-        screen.raiseEvent(&up);
+        if (c != nullptr && c->isContainer())
+            clickControl(screen, static_cast<KwContainer*>(c)->getControlByID(id));
+    }
+
+    // A file dropped on the window.
+    void drop(const std::string& file)
+    {
+        KwString path(file.c_str());
+        KwString* pointer = &path;
+        KwEvent event(evFileDropped, &pointer, sizeof(pointer));
+        screen.raiseEvent(&event);
     }
 
     PrivateHome home;

@@ -144,10 +144,7 @@ bool systemMessages(const std::string& out)
 bool withSong(const std::string& out, const std::string& song)
 {
     Application app(320, 240);
-    KwString path(song.c_str());
-    KwString* pointer = &path;
-    KwEvent drop(evFileDropped, &pointer, sizeof(pointer));
-    app.screen.raiseEvent(&drop);
+    app.drop(song);
     if (app.screen.getModalControl() != nullptr) {
         std::fprintf(stderr, "uishot: %s does not load\n", song.c_str());
         return false;

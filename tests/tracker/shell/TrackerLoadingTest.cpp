@@ -118,7 +118,8 @@ TEST(TrackerLoading, AnotherFormatIsConvertedAndPlaysAsFastTracker)
 
 // Soundtracker songs that both peers play, which the song load once called
 // an unknown format: dropped on the window, each opens with its title, its
-// orders and the length the peers give it, in the ProTracker mode.
+// orders and openmpt123's length (for dragonf.mod, with the tempo byte that
+// only the peers read at its usual value), in the ProTracker mode.
 TEST(TrackerLoading, RealSoundtrackerSongsOpenWhenDropped)
 {
     const struct

@@ -137,9 +137,9 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
 
 // Real Soundtracker songs that both peers play, and what once kept the
 // 15-sample test from taking them. Lengths are openmpt123's; dragonf.mod's
-// byte behind the song length (184), which the module reads as nothing,
-// openmpt123 and xmp take for a tempo: 70.22 s there, 145.92 s with the
-// byte at its usual 120, as here.
+// byte behind the song length (184), which the player takes for nothing,
+// openmpt123 takes for a tempo: 70.22 s there, 145.92 s with the byte at its
+// usual 120, as here.
 TEST(LoaderMOD, RealSoundtrackerSongsLoadAndPlayAsLongAsThePeers)
 {
     const struct {
@@ -150,7 +150,8 @@ TEST(LoaderMOD, RealSoundtrackerSongsLoadAndPlayAsLongAsThePeers)
     } songs[] = {
         {"Crepequs.mod", "", 9, 11, 145.92},            // names that begin with 0xFF or 0x05
         {"pennylane.mod", "pennylane", 3, 6, 15.36},    // a carriage return behind the names
-        // Orders behind the song's end name 64 patterns; the file holds the 16 the song plays.
+        // 184 behind the song length; orders behind the song's end name 64
+        // patterns, the file holds the 16 the song plays.
         {"dragonf.mod", "dragonf", 16, 8, 145.92},
     };
     int seen = 0;

@@ -1,5 +1,6 @@
 // links: rideruvez
 // seeds: mod
+// testdata: stk
 #include "loaders/mod/LoaderMOD.h"
 #include "ReaderFuzz.h"
 

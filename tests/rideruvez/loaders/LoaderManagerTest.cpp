@@ -182,7 +182,8 @@ TEST(LoaderManager, TestdataModulesAreTakenByTheirOwnReaders)
         {"imf", {XModule::ModuleTypeIMF}},   {"mdl", {XModule::ModuleTypeMDL}},
         {"mtm", {XModule::ModuleTypeMTM}},   {"okt", {XModule::ModuleTypeOKT}},
         {"psm", {XModule::ModuleTypePSM}},   {"ptm", {XModule::ModuleTypePTM}},
-        {"stm", {XModule::ModuleTypeSTM}},   {"ult", {XModule::ModuleTypeULT}},
+        {"stk", {XModule::ModuleTypeMOD}},   {"stm", {XModule::ModuleTypeSTM}},
+        {"ult", {XModule::ModuleTypeULT}},
     };
     int seen = 0;
     for (const auto& folder : types)
@@ -320,8 +321,8 @@ TEST(LoaderManager, NoReaderTakesAnotherFormatsRealFile)
         {"imf", {XModule::ModuleTypeIMF}},   {"it", {XModule::ModuleTypeIT}},
         {"mdl", {XModule::ModuleTypeMDL}},   {"mtm", {XModule::ModuleTypeMTM}},
         {"okt", {XModule::ModuleTypeOKT}},   {"psm", {XModule::ModuleTypePSM}},
-        {"ptm", {XModule::ModuleTypePTM}},   {"stm", {XModule::ModuleTypeSTM}},
-        {"ult", {XModule::ModuleTypeULT}},
+        {"ptm", {XModule::ModuleTypePTM}},   {"stk", {XModule::ModuleTypeMOD}},
+        {"stm", {XModule::ModuleTypeSTM}},   {"ult", {XModule::ModuleTypeULT}},
     };
     for (const auto& format : testdata)
         for (const std::string& path : testdataModules(format.first))

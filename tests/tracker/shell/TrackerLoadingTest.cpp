@@ -7,6 +7,7 @@
 #include "dialogs/KwPathEntry.h"
 #include "disk/SectionDiskMenu.h"
 #include "document/ModuleEditor.h"
+#include "module/XMFile.h"
 #include "playback/PlayerController.h"
 #include "shell/TrackerControlIDs.h"
 #include "support/ArchiveTestSupport.h"
@@ -113,6 +114,58 @@ TEST(TrackerLoading, AnotherFormatIsConvertedAndPlaysAsFastTracker)
     ASSERT_EQ(rig.screen.getModalControl(), nullptr) << songs.front();
     EXPECT_EQ(rig.tracker->playerController->getPlayMode(), PlayerController::PlayModeFastTracker2);
     EXPECT_EQ(rig.tracker->moduleEditor->getSaveType(), ModuleEditor::ModSaveTypeXM);
+}
+
+// Soundtracker songs that both peers play, which the song load once called
+// an unknown format: dropped on the window, each opens with its title, its
+// orders and openmpt123's length (for dragonf.mod, with the tempo byte that
+// only the peers read at its usual value), in the ProTracker mode.
+TEST(TrackerLoading, RealSoundtrackerSongsOpenWhenDropped)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        const char* instrument; // the first instrument's name, where it is text
+        kw_int32 orders;
+        const char* estimate;
+    } songs[] = {
+        {"Crepequs.mod", "", nullptr, 19, "(00:02:25)"},
+        {"pennylane.mod", "pennylane", "funbass", 2, "(00:00:15)"},
+        {"dragonf.mod", "dragonf", "st-02:perc-bongo", 19, "(00:02:25)"},
+    };
+    int seen = 0;
+    for (const auto& song : songs) {
+        const std::string file = testdataDir() + "/modules/stk/" + song.name;
+        if (!XMFile::exists(file.c_str()))
+            continue;
+        seen++;
+        TrackerRig rig;
+        rig.tracker->playerController->switchPlayMode(PlayerController::PlayModeFastTracker2, false);
+        dropFile(rig, file);
+        ASSERT_EQ(rig.screen.getModalControl(), nullptr) << song.name << ": " << rig.boxLine();
+        EXPECT_EQ(std::string(rig.device.lastTitle.getStrBuffer()), std::string("ZarvoTracker - ") + song.name);
+        KwListBox* title = static_cast<KwListBox*>(rig.control(3005, 2000));
+        EXPECT_STREQ(title->getItem(0)->getStrBuffer(), song.title) << song.name;
+        EXPECT_EQ(rig.tracker->listBoxOrders->getNumItems(), song.orders) << song.name;
+        EXPECT_EQ(rig.tracker->playerController->getPlayMode(), PlayerController::PlayModeProTracker2) << song.name;
+        EXPECT_EQ(rig.tracker->moduleEditor->getModule()->header.channum, 4) << song.name;
+        if (song.instrument) {
+            char name[32] = {};
+            rig.tracker->moduleEditor->getInstrumentName(0, name, 22);
+            EXPECT_STREQ(name, song.instrument) << song.name;
+        }
+
+        // The song page's time counter, and its estimate asked for.
+        rig.click(ContainerTabBar, ButtonPageSong);
+        rig.click(ContainerTitleLine, ButtonTitlePageTime);
+        rig.click(ContainerTitleLine, ButtonEstimate);
+        rig.input.tick();
+        const std::string shown = rig.text(ContainerTitleLine, TextPlayTime)->getText().getStrBuffer();
+        EXPECT_NE(shown.find(song.estimate), std::string::npos) << song.name << ": " << shown;
+    }
+    if (!seen)
+        GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/stk";
 }
 
 } // namespace

@@ -27,9 +27,9 @@ constexpr zp_uint32 TagOffset = 1080;
 
 // The 15-sample layout.
 constexpr zp_uint32 OldSongLengthField = 470;
-constexpr zp_uint32 OldRestartField = 471;
 constexpr zp_uint32 OldOrdersField = 472;
 constexpr zp_uint32 OldOrdersTested = 126;
+constexpr zp_ubyte OldLongestSong = 128;
 constexpr zp_uint32 OldPatternsField = 600;
 constexpr zp_uint32 PatternBytes = 1024;     // 64 rows of 4 channels
 // A 15-sample module names at most 64 patterns.
@@ -38,6 +38,10 @@ constexpr zp_ubyte OldMostPatterns = 64;
 // instrument (damage, careless writers) before the file is taken for another
 // format's data.
 constexpr zp_uint32 OldStrayCellsAllowed = 16;
+// Bytes of the song and sample names that no one typed: a few are an editor's
+// leftovers (0xFF or a control code in front of a name, a line end behind
+// it); another format's data has them in most of its bytes.
+constexpr zp_uint32 OldOddNameBytesAllowed = 32;
 
 // Tags of other trackers' 31-sample modules that the table does not hold
 // (Digital Tracker, Octalyser, and Ice Tracker's where a MOD has its tag): a
@@ -77,27 +81,33 @@ bool looksLikeIms(const ByteView& h)
     return h.be32(TagOffset) == ImsPatternsField + (highest + 1) * ImsPatternBytes;
 }
 
-bool plausibleText(zp_ubyte b, zp_ubyte lowest) { return b == 0 || (b >= lowest && b <= 125); }
+zp_uint32 oddBytes(const ByteView& h, zp_uint32 at, zp_uint32 size, zp_ubyte lowest)
+{
+    zp_uint32 odd = 0;
+    for (zp_uint32 i = at; i < at + size; i++)
+        odd += h.u8(i) != 0 && (h.u8(i) < lowest || h.u8(i) > 126);
+    return odd;
+}
 
 // The 15-sample layout has no magic: its header must look like one, and its
-// first pattern must hold cells of instruments 1..15.
+// first pattern must hold cells of instruments 1..15. The byte behind the
+// song length is not asked: Soundtrackers kept a tempo there, ProTracker
+// the restart order, and the player takes neither.
 bool looksLike15Samples(const ByteView& h)
 {
-    for (zp_uint32 i = 0; i < 20; i++)
-        if (!plausibleText(h.u8(i), 32))
-            return false;
+    zp_uint32 odd = oddBytes(h, 0, 20, 32);
     for (zp_uint32 s = 0; s < 15; s++) {
         const zp_uint32 base = 20 + 30 * s;
         if (h.u8(base + 24) != 0 || h.u8(base + 25) > 64)
             return false;
-        for (zp_uint32 i = 0; i < 22; i++)
-            if (!plausibleText(h.u8(base + i), 14))
-                return false;
+        odd += oddBytes(h, base, 22, 14);
     }
-    const zp_ubyte songLength = h.u8(OldSongLengthField);
-    if (songLength < 1 || songLength > 126 || h.u8(OldRestartField) > 128)
+    if (odd > OldOddNameBytesAllowed)
         return false;
-    for (zp_uint32 i = 0; i < OldOrdersTested; i++)
+    const zp_ubyte songLength = h.u8(OldSongLengthField);
+    if (songLength < 1 || songLength > OldLongestSong)
+        return false;
+    for (zp_uint32 i = 0; i < OldOrdersTested || i < songLength; i++)
         if (h.u8(OldOrdersField + i) >= OldMostPatterns)
             return false;
     zp_uint32 stray = 0;
@@ -300,11 +310,28 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
     const zp_uint32 songLength = h.u8(song);
     hdr.ordnum = (zp_uword)(songLength < 128 ? songLength : 128);
     hdr.whitespace = h.u8(song + 1);
-    zp_uint32 highest = 0;
+    zp_uint32 highest = 0, highestPlayed = 0;
     for (zp_uint32 i = 0; i < 128; i++) {
         hdr.ord[i] = h.u8(song + 2 + i);
         if (hdr.ord[i] > highest)
             highest = hdr.ord[i];
+        if (i < hdr.ordnum && hdr.ord[i] > highestPlayed)
+            highestPlayed = hdr.ord[i];
+    }
+    const zp_uint32 patternsAt = song + 2 + 128 + (old ? 0 : 4);
+    // Soundtrackers saved the whole order list, with what an older song left
+    // behind the song's end, but only the patterns the song plays: a file too
+    // short for every pattern the list names, and long enough for the song's
+    // own and the samples, holds those.
+    if (old) {
+        uint64_t sampleBytes = 0;
+        for (zp_uint32 i = 0; i < numIns; i++)
+            sampleBytes += slotBytes[i];
+        const auto holds = [&](zp_uint32 patterns) {
+            return patternsAt + (uint64_t)patterns * PatternBytes + sampleBytes <= in.size();
+        };
+        if (!holds(highest + 1) && holds(highestPlayed + 1))
+            highest = highestPlayed;
     }
     hdr.patnum = (zp_uword)(highest + 1);
     if (!old)
@@ -318,7 +345,7 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
             hdr.flags = 0;
     }
 
-    in.seek(song + 2 + 128 + (old ? 0 : 4));
+    in.seek(patternsAt);
     if (readPatterns(in, *module, channels, convertModCell) != 0)
         return Results::Corrupt;
 

@@ -1,8 +1,12 @@
 #include "loaders/mod/LoaderMOD.h"
 
+#include "audio/AudioDriver_NULL.h"
+#include "module/XMFile.h"
+#include "player/PlayerGeneric.h"
 #include "support/AmigaModules.h"
-
 #include "support/CorpusPeer.h"
+#include "support/NativeFormatsSupport.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,16 @@ std::unique_ptr<XModule> load(const std::vector<unsigned char>& bytes, zp_sint32
 const char* identify(const std::vector<unsigned char>& bytes)
 {
     return identifyWith<LoaderMOD>(bytes);
+}
+
+// The song as the song-length estimate measures it, at 48000 Hz.
+double seconds(XModule& m)
+{
+    PlayerGeneric player(48000);
+    player.setBufferSize(1024);
+    player.setDisableMixing(true);
+    AudioDriver_NULL driver;
+    return player.exportToWAV(nullptr, &m, 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
 }
 
 } // namespace
@@ -51,32 +65,61 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
     const ModFile base("", 4, 1, {{100, 0, 64, 0, 1}}, std::vector<unsigned char>(200, 0));
     EXPECT_STREQ(identify(base.bytes), "M15");
 
+    using Bytes = std::vector<std::pair<size_t, unsigned>>;
+    // `count` bytes of `value` from `at`.
+    const auto span = [](size_t at, size_t count, unsigned value) {
+        Bytes b;
+        for (size_t i = 0; i < count; i++)
+            b.push_back({at + i, value});
+        return b;
+    };
+    // 32 bytes no one types: the whole song name and 12 of the first sample's.
+    Bytes mostOdd = span(0, 20, 1);
+    for (const auto& b : span(20, 12, 0xFF))
+        mostOdd.push_back(b);
+    Bytes tooOdd = mostOdd;
+    tooOdd.push_back({20 + 30 * 14 + 21, 0x0D});
+    Bytes frontsOfNames;
+    for (size_t i = 0; i < 15; i++)
+        frontsOfNames.push_back({20 + 30 * i, 0xFF});
+
     struct Case {
         const char* what;
-        size_t at;
-        unsigned value;
+        Bytes bytes;
         bool accepted;
     } cases[] = {
-        {"song name byte 31", 3, 31, false},
-        {"song name byte 126", 3, 126, false},
-        {"song name byte 125", 3, 125, true},
-        {"sample name byte 13", 20 + 30 * 4 + 2, 13, false},
-        {"sample name byte 14", 20 + 30 * 4 + 2, 14, true},
-        {"finetune 1", 20 + 30 * 2 + 24, 1, false},
-        {"volume 65", 20 + 30 * 14 + 25, 65, false},
-        {"volume 64", 20 + 30 * 14 + 25, 64, true},
-        {"song length 0", 470, 0, false},
-        {"song length 126", 470, 126, true},
-        {"song length 127", 470, 127, false},
-        {"byte 471 at 129", 471, 129, false},
-        {"order 125 at 129", 472 + 125, 129, false},
-        {"order 126 at 200 (not tested)", 472 + 126, 200, true},
-        {"order at 63", 472 + 5, 63, true},
-        {"order at 64", 472 + 5, 64, false},
+        // A few odd bytes in the names are an editor's leftovers.
+        {"song name byte 31", {{3, 31}}, true},
+        {"song name byte 126", {{3, 126}}, true},
+        {"song name byte 125", {{3, 125}}, true},
+        {"sample name byte 13", {{20 + 30 * 4 + 2, 13}}, true},
+        {"sample name byte 14", {{20 + 30 * 4 + 2, 14}}, true},
+        {"0xFF in front of every sample name", frontsOfNames, true},
+        {"32 odd name bytes", mostOdd, true},
+        {"33 odd name bytes", tooOdd, false},
+        {"finetune 1", {{20 + 30 * 2 + 24, 1}}, false},
+        {"volume 65", {{20 + 30 * 14 + 25, 65}}, false},
+        {"volume 64", {{20 + 30 * 14 + 25, 64}}, true},
+        {"song length 0", {{470, 0}}, false},
+        {"song length 126", {{470, 126}}, true},
+        {"song length 127", {{470, 127}}, true},
+        {"song length 128", {{470, 128}}, true},
+        {"song length 129", {{470, 129}}, false},
+        // Soundtrackers kept a tempo behind the song length.
+        {"byte 471 at 129", {{471, 129}}, true},
+        {"byte 471 at 255", {{471, 255}}, true},
+        {"order 125 at 129", {{472 + 125, 129}}, false},
+        {"order 126 at 200 (not tested)", {{472 + 126, 200}}, true},
+        {"order 126 at 64, played", {{470, 127}, {472 + 126, 64}}, false},
+        {"order 127 at 64, played", {{470, 128}, {472 + 127, 64}}, false},
+        {"order 127 at 63, played", {{470, 128}, {472 + 127, 63}}, true},
+        {"order at 63", {{472 + 5, 63}}, true},
+        {"order at 64", {{472 + 5, 64}}, false},
     };
     for (const Case& c : cases) {
         ModFile f = base;
-        f.u8(c.at, c.value);
+        for (const auto& b : c.bytes)
+            f.u8(b.first, b.second);
         const char* id = identify(f.bytes);
         EXPECT_EQ(id != nullptr, c.accepted) << c.what;
         if (id) {
@@ -90,6 +133,171 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
     EXPECT_STREQ(identify(unknownTag.bytes), "M15");
     unknownTag.text(1080, "8CHN");
     EXPECT_STREQ(identify(unknownTag.bytes), "MOD");
+}
+
+// Real Soundtracker songs that both peers play, and what once kept the
+// 15-sample test from taking them. Lengths are openmpt123's; dragonf.mod's
+// byte behind the song length (184), which the player takes for nothing,
+// openmpt123 takes for a tempo: 70.22 s there, 145.92 s with the byte at its
+// usual 120, as here.
+TEST(LoaderMOD, RealSoundtrackerSongsLoadAndPlayAsLongAsThePeers)
+{
+    const struct {
+        const char* name;
+        const char* title;
+        unsigned patterns, samples;
+        double seconds;
+    } songs[] = {
+        {"Crepequs.mod", "", 9, 11, 145.92},            // names that begin with 0xFF or 0x05
+        {"pennylane.mod", "pennylane", 3, 6, 15.36},    // a carriage return behind the names
+        // 184 behind the song length; orders behind the song's end name 64
+        // patterns, the file holds the 16 the song plays.
+        {"dragonf.mod", "dragonf", 16, 8, 145.92},
+    };
+    int seen = 0;
+    for (const auto& song : songs) {
+        const std::string path = testdataDir() + "/modules/stk/" + song.name;
+        if (!XMFile::exists(path.c_str()))
+            continue;
+        seen++;
+        const std::vector<unsigned char> bytes = TempFile::readFile(path);
+        EXPECT_STREQ(identify(bytes), "M15") << song.name;
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(path.c_str()), 0) << song.name;
+        EXPECT_EQ(m->type, XModule::ModuleTypeMOD) << song.name;
+        EXPECT_STREQ(m->header.tracker, "Soundtracker") << song.name;
+        EXPECT_STREQ(m->header.name, song.title) << song.name;
+        EXPECT_EQ(m->header.insnum, 15) << song.name;
+        EXPECT_EQ(m->header.channum, 4) << song.name;
+        EXPECT_EQ(m->header.patnum, song.patterns) << song.name;
+        ASSERT_EQ(m->header.smpnum, song.samples) << song.name;
+        // Every sample whole: the patterns before them were read as many as stored.
+        for (unsigned i = 0, s = 0; i < 15; i++) {
+            const unsigned length = (bytes[20 + 30 * i + 22] << 8 | bytes[20 + 30 * i + 23]) * 2;
+            if (length < 3)
+                continue;
+            EXPECT_EQ(m->smp[s].samplen, length) << song.name << " sample " << s;
+            EXPECT_NE(m->smp[s++].sample, nullptr) << song.name;
+        }
+        EXPECT_NEAR(seconds(*m), song.seconds, std::max(1.0, song.seconds / 100)) << song.name;
+    }
+    if (!seen)
+        GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/stk";
+}
+
+TEST(LoaderMOD, RealSoundtrackerSongsAgreeWithLibopenmpt)
+{
+    expectTestdataAgreesWithPeer("stk", XModule::ModuleTypeMOD, PeerFormat::MOD, true);
+}
+
+TEST(LoaderMOD, DamagedSoundtrackerSongsLoadOrFailCleanly)
+{
+    loadDamagedTestdataCopies("stk");
+}
+
+// The shapes of real Soundtracker songs, each in a small song: it loads, plays
+// every order, and openmpt123 takes it for a Soundtracker song too.
+TEST(LoaderMOD, SoundtrackerShapesTheHeadTestOnceRefused)
+{
+    const std::vector<unsigned char> data(200, 1);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, unsigned>> bytes;
+        unsigned orders;
+    } cases[] = {
+        {"a control byte in the title", {{4, 0x01}, {10, 0x1B}}, 2},
+        {"0xFF in front of a sample name, a line end behind it", {{20, 0xFF}, {20 + 9, 0x0D}}, 2},
+        {"song length 127", {{470, 127}}, 127},
+        {"song length 128", {{470, 128}}, 128},
+        {"a tempo behind the song length", {{471, 184}}, 2},
+    };
+    const bool peer = !zt_formats::run("command -v openmpt123").empty();
+    TempFile file(".mod");
+    for (const Case& c : cases) {
+        ModFile f("", 4, 2, {{100, 0, 64, 0, 1}}, data);
+        for (const auto& b : c.bytes)
+            f.u8(b.first, b.second);
+        auto m = load(f.bytes);
+        EXPECT_EQ(m->header.ordnum, c.orders) << c.what;
+        EXPECT_EQ(m->header.patnum, 2) << c.what;
+        ASSERT_EQ(m->header.smpnum, 1) << c.what;
+        EXPECT_EQ(m->smp[0].samplen, 200u) << c.what;
+        EXPECT_NEAR(seconds(*m), c.orders * 64 * 6 * 0.02, 0.05) << c.what;
+        if (peer) {
+            ASSERT_TRUE(file.write(f.bytes));
+            const std::string info = zt_formats::run("openmpt123 --info '" + std::string(file.path()) + "' 2>&1");
+            EXPECT_NE(info.find("stk (Soundtracker)"), std::string::npos) << c.what << ": " << info;
+        }
+    }
+}
+
+// Orders behind the song's end count for the patterns when the file holds
+// them; when it holds only those the song plays and the samples, those are read.
+TEST(LoaderMOD, FifteenSamplePatternsAreThoseTheFileHolds)
+{
+    const std::vector<unsigned char> data(200, 7);
+    ModFile played("", 4, 2, {{100, 0, 64, 0, 1}}, data);
+    played.u8(472 + 40, 5);   // left behind by an older song
+    auto m = load(played.bytes);
+    EXPECT_EQ(m->header.patnum, 2);
+    ASSERT_EQ(m->smp[0].samplen, 200u);
+    EXPECT_EQ(m->smp[0].sample[199], 7);
+
+    ModFile all("", 4, 6, {{100, 0, 64, 0, 1}}, data);
+    all.u8(470, 2);
+    m = load(all.bytes);
+    EXPECT_EQ(m->header.patnum, 6) << "the file holds every pattern the list names";
+    ASSERT_EQ(m->smp[0].samplen, 200u);
+    EXPECT_EQ(m->smp[0].sample[0], 7);
+
+    // Short of even the song's own patterns: read as the list says, the samples cut.
+    ModFile cut = played;
+    cut.bytes.resize(600 + 2 * 1024 + 50);
+    m = load(cut.bytes);
+    EXPECT_EQ(m->header.patnum, 6);
+    EXPECT_EQ(m->smp[0].samplen, 0u);
+}
+
+// Files of no module format: random bytes, random bytes behind a header that
+// is plausible in everything but its names, and text.
+TEST(LoaderMOD, RandomAndTextFilesAreNoSoundtrackerSongs)
+{
+    zp_uint32 seed = 49;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (unsigned char)(seed >> 16);
+    };
+    for (int round = 0; round < 200; round++) {
+        std::vector<unsigned char> junk(XModule::IdentifyBufferSize);
+        for (unsigned char& b : junk)
+            b = next();
+        EXPECT_EQ(identify(junk), nullptr) << "random " << round;
+        ModFile named("", 4, 1, {{100, 0, 64, 0, 1}});
+        named.bytes.resize(XModule::IdentifyBufferSize);
+        for (size_t i = 0; i < 20; i++)
+            named.u8(i, next());
+        for (unsigned s = 0; s < 15; s++)
+            for (size_t i = 0; i < 22; i++)
+                named.u8(20 + 30 * s + i, next());
+        EXPECT_EQ(identify(named.bytes), nullptr) << "random names " << round;
+    }
+
+    std::vector<std::string> texts = {"These are notes, not a song.\nA second line.\n"};
+    std::string lines;
+    for (int i = 0; i < 60; i++)
+        lines += "Line " + std::to_string(i) + " of a longer text,\twith a tab and a line end.\r\n";
+    texts.push_back(lines);
+    for (const char* readme : {"/README.md", "/manifest.tsv"}) {
+        const std::vector<unsigned char> real = TempFile::readFile(testdataDir() + readme);
+        texts.push_back(std::string(real.begin(), real.end()));
+    }
+    for (std::string text : texts) {
+        for (size_t size : {size_t(40), size_t(100), size_t(471), size_t(600), text.size()}) {
+            std::vector<unsigned char> head(text.begin(), text.begin() + std::min(size, text.size()));
+            head.resize(XModule::IdentifyBufferSize, 0);
+            EXPECT_EQ(identify(head), nullptr) << text.substr(0, 40) << " cut to " << size;
+        }
+    }
 }
 
 // 31-sample modules of other trackers (Ice Tracker, Digital Tracker) whose
@@ -400,7 +608,7 @@ TEST(LoaderMOD, NoReaderWritesIntoTheHead)
     void* mem = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mem, MAP_FAILED);
     ModFile unknown("XYZW", 4, 1);
-    unknown.u8(3, 1);   // a control character in the name: not 15 samples either
+    unknown.u8(3, 1);   // its later sample headers stand where 15 samples have their orders
     const std::vector<std::vector<unsigned char>> heads = {ModFile("", 4, 1, {{100}}).head(),
                                                            ModFile("M.K.", 4, 1).head(), unknown.head()};
     const char* want[] = {"M15", "MOD", nullptr};

@@ -127,7 +127,7 @@ struct Body
     // The chunk's `size` bytes, of which `raw` holds the `held` the file has.
     // Each side is half the chunk's declared size, so a file that ends early
     // loses the end of the right side, not the place where it begins.
-    zp_sint32 take(const zp_ubyte* raw, zp_uint32 held, zp_uint32 size, bool stereo, int compression,
+    zp_sint32 take(const zp_ubyte* raw, zp_uint32 held, zp_uint32 size, bool stereo, bool is16, int compression,
                    zp_uint32 oneShot)
     {
         clear();
@@ -137,9 +137,9 @@ struct Body
         for (int k = 0; k < count; k++) {
             const zp_uint32 from = part * (zp_uint32)k;
             partHeld[k] = held > from ? (held - from < part ? held - from : part) : 0;
-            // A side the body declares and the file holds nothing of is
-            // damaged, not silence.
-            if (partHeld[k] == 0)
+            // A side the body declares and the file holds not one frame of
+            // is damaged, not silence.
+            if (partHeld[k] < (is16 ? 2u : 1u))
                 return Results::Unsupported;
         }
         const signed char* table = compression ? deltaTables[compression - 1] : nullptr;
@@ -271,7 +271,7 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
                 if (!raw.allocate(n))
                     return Results::Corrupt;
                 f.read(raw.data(), 1, (int)n);
-                const zp_sint32 result = body.take(raw.data(), n, size, stereo, compression, oneShot);
+                const zp_sint32 result = body.take(raw.data(), n, size, stereo, is16, compression, oneShot);
                 if (result < 0)
                     return result;
             } else if (!packed) {
@@ -287,7 +287,7 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
         return Results::Unsupported;
 
     const zp_uint32 frames = is16 ? body.bytes() / 2 : body.bytes();
-    // A packed body too short for a code, or a 16-bit one of a single byte.
+    // A packed body too short for a code.
     if (frames == 0)
         return Results::Unsupported;
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);

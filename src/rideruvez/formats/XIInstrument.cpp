@@ -262,6 +262,10 @@ zp_sint32 XIInstrument::load(const char* fileName)
         zp_uint32 length = boundedLength(f, s.samplen);
         if (is16)
             length &= ~1u;
+        // A sound the header declares and the file holds not one frame of:
+        // damaged, not an empty sample.
+        if (length == 0)
+            return Results::Unsupported;
         zp_ubyte* data = TXMSample::allocPaddedMem(length);
         if (!data)
             return Results::OutOfMemory;
@@ -292,6 +296,7 @@ zp_sint32 XIInstrument::loadPAT(XMFile& f)
     memset(notemap, 255, sizeof notemap);
 
     zp_sint32 result = 0;
+    bool sound = false;
     for (int i = 0; i < numsamples; i++) {
         zp_ubyte h[96] = {};
         f.read(h, 1, sizeof h);
@@ -346,6 +351,12 @@ zp_sint32 XIInstrument::loadPAT(XMFile& f)
         zp_uint32 length = boundedLength(f, s.samplen);
         if (is16)
             length &= ~1u;
+        // As in an XI file: a wave declared and not in the file is damaged.
+        if (length == 0) {
+            result = Results::Unsupported;
+            break;
+        }
+        sound = true;
         zp_ubyte* data = TXMSample::allocPaddedMem(length);
         if (!data) {
             result = Results::OutOfMemory;
@@ -371,6 +382,9 @@ zp_sint32 XIInstrument::loadPAT(XMFile& f)
     for (int n = 0; n < 96; n++)
         if (notemap[n] == 255)
             notemap[n] = 0;
+    // A patch is its waves: without one that has data it holds nothing to load.
+    if (result == 0 && !sound)
+        result = Results::Unsupported;
     return result;
 }
 

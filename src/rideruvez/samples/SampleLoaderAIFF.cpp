@@ -115,9 +115,7 @@ bool scanFile(const char* fileName, Scan& s, bool readSound)
 
 const char* SampleLoaderAIFF::getChannelName(int channel)
 {
-    if (channel == 0 || channel == 1)
-        return channelNames[channel];
-    return emptyChannelName;
+    return stereoChannelName(channel, channelNames);
 }
 
 zp_sint32 SampleLoaderAIFF::getNumChannels()
@@ -157,19 +155,18 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     const uint64_t dataStart = 8 + (uint64_t)offset;
     const int frameBytes = channels * bits / 8;
     const uint64_t available = s.sound.size() > dataStart ? (s.sound.size() - dataStart) / frameBytes : 0;
-    // Frames announced of which the file holds none: damaged, not silence.
-    if (frames > 0 && available == 0)
-        return Results::Unsupported;
     if (frames > available)
         frames = (zp_uint32)available;
+    // No frame, announced or there: no sound to load, and the slot keeps its own.
+    if (frames == 0)
+        return Results::Unsupported;
 
     const bool is16 = bits == 16;
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);
     if (!data)
         return Results::Corrupt;
 
-    // Without frames the offset may lie past the chunk.
-    const zp_ubyte* in = frames ? s.sound.data() + dataStart : nullptr;
+    const zp_ubyte* in = s.sound.data() + dataStart;
     auto value = [&](zp_uint32 index) -> int {
         if (!is16)
             return (signed char)in[index];
@@ -177,13 +174,7 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
         return littleEndian ? le16s(p) : be16s(p);
     };
     for (zp_uint32 i = 0; i < frames; i++) {
-        int v;
-        if (channels == 1)
-            v = value(i);
-        else if (channel == 0 || channel == 1)
-            v = value(i * 2 + channel);
-        else
-            v = (value(i * 2) + value(i * 2 + 1)) >> 1;
+        const int v = channels == 1 ? value(i) : stereoValue(value(i * 2), value(i * 2 + 1), channel);
         if (is16)
             ((zp_sword*)data)[i] = (zp_sword)v;
         else

@@ -47,6 +47,9 @@ zp_sint32 SampleLoaderALL::loadSample(zp_sint32 sampleIndex, zp_sint32)
     unsigned int length = f.size();
     if (length > maxRawSize)
         length = maxRawSize;
+    // An empty file holds no sound; the record keeps its own.
+    if (length == 0)
+        return Results::Unsupported;
     zp_ubyte* data = module->allocSampleMem(length);
     if (!data)
         return Results::Corrupt;

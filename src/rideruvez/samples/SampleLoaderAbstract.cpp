@@ -47,6 +47,11 @@ void SampleLoaderAbstract::replaceSampleData(TXMSample& smp, zp_ubyte* data)
     smp.sample = data;
 }
 
+const char* SampleLoaderAbstract::stereoChannelName(int channel, const char* const names[2])
+{
+    return channel == 0 || channel == 1 ? names[channel] : emptyChannelName;
+}
+
 void SampleLoaderAbstract::writeFrames(XMFile& f, const TXMSample& smp, zp_ubyte flip8, bool padToEven)
 {
     const bool is16 = (smp.type & 0x10) != 0;

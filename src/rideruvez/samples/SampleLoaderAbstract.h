@@ -38,6 +38,14 @@ protected:
     // Puts freshly decoded data into the record: the old data are freed only
     // now, so a failed load leaves the record as it was.
     void replaceSampleData(TXMSample& smp, zp_ubyte* data);
+    // The value a stereo frame loads as: the side the channel names, or for
+    // any other channel the mix, rounded down.
+    static int stereoValue(int left, int right, zp_sint32 channel)
+    {
+        return channel == 0 ? left : channel == 1 ? right : (left + right) >> 1;
+    }
+    // "Left" for 0, "Right" for 1, the empty text for any other channel.
+    static const char* stereoChannelName(int channel, const char* const names[2]);
     // Writes the record's frames: 16-bit ones low byte first, 8-bit ones xored
     // with `flip8`; `padToEven` ends an odd number of bytes with a zero byte.
     static void writeFrames(XMFile& f, const TXMSample& smp, zp_ubyte flip8, bool padToEven);

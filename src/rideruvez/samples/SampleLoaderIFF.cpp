@@ -74,7 +74,104 @@ bool isSampleForm(const char type[4], bool& is16)
     return false;
 }
 
+// The CHAN chunk's value for a sound of both sides; 2 and 4 name the one
+// side a mono sound was taken from.
+const zp_uint32 chanStereo = 6;
+
+bool readStereo(XMFile& f, zp_uint32 size)
+{
+    zp_ubyte c[4] = {};
+    f.read(c, 1, size < 4 ? (int)size : 4);
+    return be32(c) == chanStereo;
+}
+
+// One side's sound from the `held` bytes the file holds of that side's part
+// of the body: plain bytes, or with a delta table the second byte as the start
+// value and two codes in each byte after it. Fills at most `length` bytes of
+// `out`, which the caller zeroed.
+void decodeSide(const zp_ubyte* in, zp_uint32 held, const signed char* table, zp_ubyte* out, size_t length)
+{
+    if (!table) {
+        memcpy(out, in, held < length ? held : length);
+        return;
+    }
+    if (held < 2)
+        return;
+    zp_ubyte x = in[1];
+    size_t k = 0;
+    for (zp_uint32 i = 2; i < held && k < length; i++) {
+        x = (zp_ubyte)(x + table[in[i] >> 4]);
+        out[k++] = x;
+        if (k < length) {
+            x = (zp_ubyte)(x + table[in[i] & 0x0F]);
+            out[k++] = x;
+        }
+    }
+}
+
+// The sides a BODY chunk decodes into: one, or left and right for a stereo
+// sound, whose body holds all of the left side and then all of the right.
+struct Body
+{
+    ByteBuffer side[2];
+    int sides = 0;
+
+    void clear()
+    {
+        side[0].clear();
+        side[1].clear();
+        sides = 0;
+    }
+    zp_uint32 bytes() const { return sides ? (zp_uint32)side[0].size() : 0; }
+
+    // The chunk's `size` bytes, of which `raw` holds the `held` the file has.
+    // Each side is half the chunk's declared size, so a file that ends early
+    // loses the end of the right side, not the place where it begins.
+    zp_sint32 take(const zp_ubyte* raw, zp_uint32 held, zp_uint32 size, bool stereo, bool is16, int compression,
+                   zp_uint32 oneShot)
+    {
+        clear();
+        const int count = stereo ? 2 : 1;
+        const zp_uint32 part = size / count;
+        zp_uint32 partHeld[2] = {};
+        for (int k = 0; k < count; k++) {
+            const zp_uint32 from = part * (zp_uint32)k;
+            partHeld[k] = held > from ? (held - from < part ? held - from : part) : 0;
+            // A side the body declares and the file holds not one frame of
+            // is damaged, not silence.
+            if (partHeld[k] < (is16 ? 2u : 1u))
+                return Results::Unsupported;
+        }
+        const signed char* table = compression ? deltaTables[compression - 1] : nullptr;
+        size_t length;
+        if (table) {
+            length = partHeld[0] >= 2 ? 2 * ((size_t)partHeld[0] - 2) : 0;
+        } else {
+            // A one-shot part longer than the body pads it with silence, at
+            // most 64 KiB of it: only damaged files declare more.
+            const zp_uint32 n = partHeld[0];
+            length = n > oneShot ? n : (oneShot - n < maxSilence ? oneShot : n + maxSilence);
+        }
+        for (int k = 0; k < count; k++) {
+            if (!side[k].allocate(length)) {
+                clear();
+                return Results::OutOfMemory;
+            }
+            decodeSide(raw + (size_t)part * k, partHeld[k], table, side[k].data(), length);
+        }
+        sides = count;
+        return 0;
+    }
+};
+
 } // namespace
+
+const char* const SampleLoaderIFF::channelNames[2] = {"Left", "Right"};
+
+const char* SampleLoaderIFF::getChannelName(int channel)
+{
+    return stereoChannelName(channel, channelNames);
+}
 
 zp_sint32 SampleLoaderIFF::getNumChannels()
 {
@@ -87,26 +184,29 @@ zp_sint32 SampleLoaderIFF::getNumChannels()
     f.seek(0, XMFileBase::SeekOffsetTypeStart);
 
     ChunkReader r{f, f.size()};
-    bool form = false, vhdr = false, body = false, is16 = false;
+    bool form = false, vhdr = false, body = false, is16 = false, stereo = false;
     zp_uint32 size;
     while (r.next(id, size)) {
+        const uint64_t start = f.pos();
         if (memcmp(id, "FORM", 4) == 0) {
             char type[4] = {};
             f.read(type, 1, 4);
             form = isSampleForm(type, is16);
         } else {
+            if (memcmp(id, "CHAN", 4) == 0)
+                stereo = readStereo(f, size);
             vhdr |= memcmp(id, "VHDR", 4) == 0;
             body |= memcmp(id, "BODY", 4) == 0;
-            r.skipTo(f.pos(), size);
+            r.skipTo(start, size);
         }
         r.skipPad(size);
         if (form && vhdr && body)
-            return 1;
+            return stereo ? 2 : 1;
     }
     return 0;
 }
 
-zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
+zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
 {
     TXMSample* smp = sampleAt(sampleIndex);
     if (!smp)
@@ -120,14 +220,15 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
     f.seek(0, XMFileBase::SeekOffsetTypeStart);
 
     ChunkReader r{f, f.size()};
-    bool form = false, vhdr = false, bodyTaken = false, is16 = false;
-    ByteBuffer nameText, annoText, body;
+    bool form = false, vhdr = false, is16 = false, stereo = false;
+    ByteBuffer nameText, annoText;
+    Body body;
     zp_uint32 oneShot = 0, repeat = 0, cycle = 0, volume = 0;
     zp_uword rate = 0;
     int compression = 0;
 
     zp_uint32 size;
-    while (!(form && vhdr && bodyTaken) && r.next(id, size)) {
+    while (!(form && vhdr && body.sides) && r.next(id, size)) {
         const uint64_t start = f.pos();
         if (memcmp(id, "FORM", 4) == 0) {
             char type[4] = {};
@@ -155,47 +256,26 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
             volume = be32(v + 16);
             vhdr = true;
             r.skipTo(start, size);
+        } else if (memcmp(id, "CHAN", 4) == 0) {
+            stereo = readStereo(f, size);
+            r.skipTo(start, size);
         } else if (memcmp(id, "BODY", 4) == 0 && vhdr) {
-            const uint64_t left = r.left();
-            const zp_uint32 n = size < left ? size : (zp_uint32)left;
-            // A body that declares bytes of which the file holds none is
-            // damaged, not silence.
-            if (size > 0 && n == 0)
-                return Results::Unsupported;
-            if (compression == 0) {
-                // A one-shot part longer than the body pads it with silence,
-                // at most 64 KiB of it: only damaged files declare more.
-                const zp_uint32 padded = oneShot - n < maxSilence ? oneShot : n + maxSilence;
-                const zp_uint32 length = n > oneShot ? n : padded;
-                if (!body.allocate(length))
+            const bool packed = compression == 1 || compression == 2;
+            if (compression == 0 || (packed && !is16)) {
+                // An empty body holds no sound, whatever the header declares.
+                if (size == 0)
+                    return Results::Unsupported;
+                const uint64_t left = r.left();
+                const zp_uint32 n = size < left ? size : (zp_uint32)left;
+                ByteBuffer raw;
+                if (!raw.allocate(n))
                     return Results::Corrupt;
-                f.read(body.data(), 1, (int)n);
-                bodyTaken = true;
-            } else if ((compression == 1 || compression == 2) && !is16) {
-                ByteBuffer packed;
-                if (!packed.allocate(n))
-                    return Results::Corrupt;
-                f.read(packed.data(), 1, (int)n);
-                // Too short to hold the start value: an empty body.
-                const size_t values = n >= 2 ? 2 * ((size_t)n - 2) : 0;
-                if (!body.allocate(values))
-                    return Results::Corrupt;
-                if (values) {
-                    const signed char* table = deltaTables[compression - 1];
-                    zp_ubyte x = packed.data()[1];
-                    zp_ubyte* out = body.data();
-                    for (zp_uint32 i = 2; i < n; i++) {
-                        const zp_ubyte codes = packed.data()[i];
-                        x = (zp_ubyte)(x + table[codes >> 4]);
-                        *out++ = x;
-                        x = (zp_ubyte)(x + table[codes & 0x0F]);
-                        *out++ = x;
-                    }
-                }
-                bodyTaken = true;
-            } else if (compression != 1 && compression != 2) {
+                f.read(raw.data(), 1, (int)n);
+                const zp_sint32 result = body.take(raw.data(), n, size, stereo, is16, compression, oneShot);
+                if (result < 0)
+                    return result;
+            } else if (!packed) {
                 body.clear();
-                bodyTaken = false;
             }
             r.skipTo(start, size);
         } else {
@@ -203,20 +283,26 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32)
         }
         r.skipPad(size);
     }
-    if (!form || !vhdr || !bodyTaken)
+    if (!form || !vhdr || !body.sides)
         return Results::Unsupported;
 
-    const zp_uint32 frames = (zp_uint32)(is16 ? body.size() / 2 : body.size());
+    const zp_uint32 frames = is16 ? body.bytes() / 2 : body.bytes();
+    // A packed body too short for a code.
+    if (frames == 0)
+        return Results::Unsupported;
     zp_ubyte* data = module->allocSampleMem(is16 ? frames * 2 : frames);
     if (!data)
         return Results::Corrupt;
-    if (is16) {
-        const zp_ubyte* in = body.data();
-        zp_sword* out = (zp_sword*)data;
-        for (zp_uint32 i = 0; i < frames; i++)
-            out[i] = (zp_sword)(zp_uword)(in[i * 2] | (in[i * 2 + 1] << 8));
-    } else if (frames) {
-        memcpy(data, body.data(), frames);
+    auto value = [&](int side, zp_uint32 i) -> int {
+        const zp_ubyte* in = body.side[side].data();
+        return is16 ? (zp_sword)(zp_uword)(in[i * 2] | (in[i * 2 + 1] << 8)) : (signed char)in[i];
+    };
+    for (zp_uint32 i = 0; i < frames; i++) {
+        const int v = body.sides == 2 ? stereoValue(value(0, i), value(1, i), channel) : value(0, i);
+        if (is16)
+            ((zp_sword*)data)[i] = (zp_sword)v;
+        else
+            ((signed char*)data)[i] = (signed char)v;
     }
 
     replaceSampleData(*smp, data);

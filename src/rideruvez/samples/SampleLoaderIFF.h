@@ -1,5 +1,5 @@
 // IFF sample files: "8SVX" (8-bit, plain or 4-bit delta packed) and "16SV"
-// (16-bit, little-endian data), read and written.
+// (16-bit, little-endian data), mono or stereo, read; mono ones written.
 #pragma once
 
 #include "samples/SampleLoaderAbstract.h"
@@ -7,11 +7,15 @@
 class SampleLoaderIFF : public SampleLoaderAbstract
 {
 public:
+    static const char* const channelNames[2];
+
     SampleLoaderIFF(const char* fileName, XModule& module) : SampleLoaderAbstract(fileName, module) {}
     explicit SampleLoaderIFF(const char* fileName) : SampleLoaderAbstract(fileName) {}
 
     bool identifySample() override { return getNumChannels() != 0; }
+    // 2 for a sound of both sides (a CHAN chunk of 6 before the body), else 1.
     zp_sint32 getNumChannels() override;
+    const char* getChannelName(int channel) override;
     zp_sint32 loadSample(zp_sint32 sampleIndex, zp_sint32 channel) override;
     zp_sint32 saveSample(const char* fileName, zp_sint32 sampleIndex) override;
 };

@@ -71,9 +71,7 @@ inline int floatToSample(zp_uint32 bits)
 
 const char* SampleLoaderWAV::getChannelName(int channel)
 {
-    if (channel == 0 || channel == 1)
-        return channelNames[channel];
-    return emptyChannelName;
+    return stereoChannelName(channel, channelNames);
 }
 
 zp_sint32 SampleLoaderWAV::parseFMTChunk(XMFile& f, TWAVHeader& header)
@@ -173,7 +171,7 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
     const uint64_t left = start < fileSize ? fileSize - start : 0;
     if (d > left)
         d = (zp_uint32)left;
-    // An empty chunk loads nothing; one that declares sound the file does
+    // An empty chunk adds nothing; one that declares sound the file does
     // not hold a single frame of is damaged.
     if (header.chunkSize == 0)
         return 0;
@@ -223,15 +221,7 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
         signed char* out8 = (signed char*)data;
         zp_sword* out16 = (zp_sword*)data;
         for (zp_uint32 i = 0; i < frames; i++) {
-            int v;
-            if (!stereo) {
-                v = value(i);
-            } else if (channel == 0 || channel == 1) {
-                v = value(i * 2 + channel);
-            } else {
-                const int l = value(i * 2), r = value(i * 2 + 1);
-                v = (l + r) >> 1;
-            }
+            const int v = stereo ? stereoValue(value(i * 2), value(i * 2 + 1), channel) : value(i);
             if (is16)
                 out16[i] = (zp_sword)v;
             else
@@ -265,7 +255,7 @@ zp_sint32 SampleLoaderWAV::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     TSamplerChunk sampler = {};
     TSampleLoop loop = {};
     TDecoded decoded;
-    bool foundData = false, foundLoop = false;
+    bool foundLoop = false;
 
     const uint64_t fileSize = f.size();
     char id[4];
@@ -279,7 +269,6 @@ zp_sint32 SampleLoaderWAV::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
                     module->freeSampleMem(decoded.data, true);
                 return result;
             }
-            foundData = true;
         } else if (memcmp(id, "smpl", 4) == 0) {
             parseSMPLChunk(f, header, sampler, loop);
             foundLoop = true;
@@ -290,11 +279,10 @@ zp_sint32 SampleLoaderWAV::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
             f.seek((unsigned int)next, XMFileBase::SeekOffsetTypeStart);
         }
     }
-    if (!foundData)
-        return Results::Unsupported;
-    // An empty data chunk loads nothing and leaves the record alone.
+    // Without a data chunk, or a frame in one, the file holds no sound, and
+    // the record keeps its own.
     if (!decoded.data)
-        return 0;
+        return Results::Unsupported;
 
     replaceSampleData(*smp, decoded.data);
     smp->samplen = decoded.frames;

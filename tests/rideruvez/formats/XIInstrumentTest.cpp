@@ -334,6 +334,67 @@ TEST(GF1Patch, FrequencyEdgesAndTruncation)
     EXPECT_EQ(valuesOf(ins.samples[1]), (std::vector<int>{7}));
 }
 
+TEST(XIInstrumentFile, ASampleDeclaredAndNotInTheFileIsRefused)
+{
+    XIInstrument empty;
+    TempFile f(".xi");
+    ASSERT_EQ(empty.save(f.path()), 0);
+    const Bytes head = f.read();
+    // An XI file of these sample headers (length in bytes, type), then the data.
+    auto xi = [&](const std::vector<std::pair<zp_uint32, int>>& samples, const Bytes& data) {
+        Bytes b = head;
+        b[296] = (unsigned char)samples.size();
+        for (const auto& smp : samples) {
+            Bytes h(40, 0);
+            h[0] = (unsigned char)smp.first;
+            h[1] = (unsigned char)(smp.first >> 8);
+            h[14] = (unsigned char)smp.second;
+            memcpy(&h[18], "named", 5);
+            b.insert(b.end(), h.begin(), h.end());
+        }
+        b.insert(b.end(), data.begin(), data.end());
+        return b;
+    };
+    auto patch = [](const std::vector<Wave>& waves) {
+        Bytes p = patchHeader((int)waves.size());
+        for (const Wave& w : waves)
+            addWave(p, w);
+        return p;
+    };
+    Wave declared;
+    declared.size = 100;
+    Wave none;
+    none.size = 0;
+    Wave some;
+    some.data = {1, 2, 3, 4};
+    Wave oneByte16;
+    oneByte16.size = 2;
+    oneByte16.modes = 1;
+    oneByte16.data = {7};
+
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        zp_sint32 result;
+    } cases[] = {
+        {"XI: 100 bytes declared, the file ends after the header", xi({{100, 0}}, {}), Results::Unsupported},
+        {"XI: the second sample declared and not there", xi({{2, 0}, {300, 0}}, {1, 1}), Results::Unsupported},
+        {"XI: a 16-bit sample of which the file holds one byte", xi({{2, 0x10}}, {9}), Results::Unsupported},
+        {"XI: samples of no length, named: an instrument without sound", xi({{0, 0}, {0, 0x10}}, {}), 0},
+        {"XI: a sample cut short keeps what is there", xi({{300, 0}}, {1, 1}), 0},
+        {"GF1: a wave declared and not there", patch({some, declared}), Results::Unsupported},
+        {"GF1: a 16-bit wave of which the file holds one byte", patch({oneByte16}), Results::Unsupported},
+        {"GF1: no wave", patch({}), Results::Unsupported},
+        {"GF1: waves of no length only", patch({none, none}), Results::Unsupported},
+        {"GF1: a wave of no length, then one with data", patch({none, some}), 0},
+    };
+    for (const auto& c : cases) {
+        XIInstrument ins;
+        EXPECT_EQ(load(ins, c.file), c.result) << c.what;
+    }
+}
+
 TEST(XIInstrumentFile, CorpusInstrumentsRoundTrip)
 {
     const std::vector<std::string> files = zt_test::corpusFiles("xm");

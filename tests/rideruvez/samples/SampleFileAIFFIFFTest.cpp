@@ -188,9 +188,10 @@ TEST(SampleFileAIFF, ChannelsBoundsAndNoWriter)
         EXPECT_EQ(result, Results::Unsupported) << sound.size();
         EXPECT_EQ(s.values(), (V{1, 2, 3})) << sound.size();
     }
-    // No frames announced: an empty sound.
-    ASSERT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 0, 8, 8000)}, {"SSND", ssnd({})}})), 0);
-    EXPECT_TRUE(s.values().empty());
+    // No frames announced: no sound, refused the same way.
+    EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 0, 8, 8000)}, {"SSND", ssnd({})}})),
+              Results::Unsupported);
+    EXPECT_EQ(s.values(), (V{1, 2, 3}));
 
     TempFile out(".aiff");
     std::remove(out.path());
@@ -213,9 +214,10 @@ TEST(SampleFileIFF, DecodesBodies)
                   form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 2, 0x10000)}, {"BODY", {0, 64, 0xF8}}})),
               0);
     EXPECT_EQ(s.values(), (V{-128, -128}));
-    // A packed body too short for its start value is empty.
-    ASSERT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 1, 0)}, {"BODY", {5}}})), 0);
-    EXPECT_EQ(s.m->smp[0].samplen, 0u);
+    // A packed body too short for a code holds no sound: refused, the sample kept.
+    EXPECT_EQ(s.load<SampleLoaderIFF>(form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 1, 0)}, {"BODY", {5}}})),
+              Results::Unsupported);
+    EXPECT_EQ(s.values(), (V{-128, -128}));
     // A plain body shorter than the one-shot part is padded with silence.
     ASSERT_EQ(s.load<SampleLoaderIFF>(
                   form("8SVX", {{"VHDR", vhdr(150, 0, 0, 8363, 0, 0x8000)}, {"BODY", Bytes(100, 5)}})),
@@ -298,6 +300,99 @@ TEST(SampleFileIFF, NamesAndWriter)
     TempFile full(".iff");
     FileSizeLimit fullDisk(0);
     EXPECT_EQ(w.saveSample(full.path(), 3), -1);
+}
+
+TEST(SampleFileIFF, StereoBodiesHoldTheLeftSideThenTheRight)
+{
+    auto chan = [](zp_uint32 value) {
+        Bytes c;
+        putBE32(c, value);
+        return c;
+    };
+    auto words = [](const V& values) {
+        Bytes b;
+        for (int v : values)
+            put16(b, v);
+        return b;
+    };
+    // A BODY chunk that declares `size` bytes, of which the file holds these.
+    auto cutBody = [](Bytes file, zp_uint32 size, const Bytes& held) {
+        chunk(file, "BODY", {});
+        file.resize(file.size() - 4);
+        putBE32(file, size);
+        file.insert(file.end(), held.begin(), held.end());
+        return file;
+    };
+    const Bytes plain = vhdr(3, 1, 2, 8363, 0, 0x10000);
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        int channels;
+        V left, right, mix;
+    } cases[] = {
+        {"8SVX, CHAN 6", form("8SVX", {{"VHDR", plain}, {"CHAN", chan(6)}, {"BODY", {1, 2, 3, 0xFF, 0xFE, 0xFC}}}), 2,
+         {1, 2, 3}, {-1, -2, -4}, {0, 0, -1}},
+        {"16SV, CHAN 6", form("16SV", {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}, {"CHAN", chan(6)},
+                                       {"BODY", words({0x1234, -2, 100, -101})}}),
+         2, {0x1234, -2}, {100, -101}, {(0x1234 + 100) >> 1, -52}},
+        {"Fibonacci delta: each side packed on its own",
+         form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 1, 0)}, {"CHAN", chan(6)}, {"BODY", {0, 10, 0x9A, 0, 0xF6, 0x76}}}),
+         2, {11, 13}, {-11, -13}, {0, 0}},
+        {"a one-shot part longer than each side pads both",
+         form("8SVX", {{"VHDR", vhdr(4, 0, 0, 8363, 0, 0)}, {"CHAN", chan(6)}, {"BODY", {1, 2, 3, 4, 5, 6}}}), 2,
+         {1, 2, 3, 0}, {4, 5, 6, 0}, {2, 3, 4, 0}},
+        {"a file that ends inside the right side",
+         cutBody(form("8SVX", {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0)}, {"CHAN", chan(6)}}), 8, {1, 2, 3, 4, 5, 6}), 2,
+         {1, 2, 3, 4}, {5, 6, 0, 0}, {3, 4, 1, 2}},
+        {"CHAN 2: the left side alone, mono",
+         form("8SVX", {{"VHDR", plain}, {"CHAN", chan(2)}, {"BODY", {1, 2, 3, 4}}}), 1, {1, 2, 3, 4}, {}, {}},
+        {"CHAN 4: the right side alone, mono",
+         form("8SVX", {{"VHDR", plain}, {"CHAN", chan(4)}, {"BODY", {1, 2, 3, 4}}}), 1, {1, 2, 3, 4}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Song s;
+        ASSERT_TRUE(s.file.write(c.file));
+        SampleLoaderGeneric g(s.file.path(), *s.m);
+        ASSERT_EQ(g.getNumChannels(), c.channels);
+        if (c.channels == 1) {
+            for (int channel : {-1, 0, 1}) {
+                ASSERT_EQ(s.load<SampleLoaderIFF>(c.file, channel), 0);
+                EXPECT_EQ(s.values(), c.left) << "channel " << channel << " of a mono file";
+            }
+            continue;
+        }
+        EXPECT_STREQ(g.getChannelName(0), "Left");
+        EXPECT_STREQ(g.getChannelName(1), "Right");
+        EXPECT_STREQ(g.getChannelName(2), "");
+        const struct
+        {
+            int channel;
+            const V& values;
+        } sides[] = {{0, c.left}, {1, c.right}, {-1, c.mix}};
+        for (const auto& side : sides) {
+            g.preferredSampleName = "both";
+            ASSERT_EQ(g.loadSample(side.channel + 1, side.channel), 0);
+            const TXMSample& smp = s.m->smp[side.channel + 1];
+            EXPECT_EQ(s.values(side.channel + 1), side.values) << "channel " << side.channel;
+            EXPECT_STREQ(smp.name, "both");
+        }
+    }
+    // Loop points and volume are each side's.
+    Song s;
+    ASSERT_EQ(s.load<SampleLoaderIFF>(cases[0].file, 1), 0);
+    EXPECT_EQ(s.m->smp[0].samplen, 3u);
+    EXPECT_EQ(s.m->smp[0].loopstart, 1u);
+    EXPECT_EQ(s.m->smp[0].looplen, 2u);
+    EXPECT_EQ(s.m->smp[0].type, 1);
+    EXPECT_EQ(s.m->smp[0].vol, 255);
+    // The body of a stereo file the file holds nothing of the right side of is damaged.
+    setSampleData(*s.m, 0, {7, 8});
+    EXPECT_EQ(s.load<SampleLoaderIFF>(
+                  cutBody(form("8SVX", {{"VHDR", plain}, {"CHAN", chan(6)}}), 8, {1, 2, 3, 4})),
+              Results::Unsupported);
+    EXPECT_EQ(s.values(), (V{7, 8}));
 }
 
 TEST(SampleFileAll, FailedLoadsKeepTheOldSample)

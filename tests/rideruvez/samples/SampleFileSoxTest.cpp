@@ -95,6 +95,7 @@ TEST(SampleFileSox, SoxFilesLoadWithSoxValues)
         {".aiff", 8, "signed-integer", 1, 0},    {".aiff", 16, "signed-integer", 2, 0},
         {".aiff", 24, "signed-integer", 1, Results::Unsupported},  {".aifc", 16, "signed-integer", 1, 0},
         {".aifc", 16, "signed-integer", 2, 0},   {".8svx", 8, "signed-integer", 1, 0},
+        {".8svx", 8, "signed-integer", 2, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.bits) + " " + c.encoding + " " +

@@ -180,10 +180,10 @@ TEST(SampleFileWAV, RecordFieldsLoopsAndChunks)
         EXPECT_EQ(s.looplen, l.len) << l.type;
     }
 
-    // An empty data chunk loads nothing and leaves the record as it was.
+    // An empty data chunk holds no sound: the load is refused and the record stays as it was.
     const zp_ubyte* before = s.sample;
     ASSERT_TRUE(f.write(riff({{"fmt ", fmt(1, 1, 8363, 8)}, {"data", {}}})));
-    EXPECT_EQ(loader.loadSample(3, -1), 0);
+    EXPECT_EQ(loader.loadSample(3, -1), Results::Unsupported);
     EXPECT_EQ(s.sample, before);
     EXPECT_EQ(s.samplen, 10u);
 }

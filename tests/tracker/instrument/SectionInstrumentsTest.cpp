@@ -1,7 +1,8 @@
 // The instruments section in the running application: opening it, its
 // controls as the user presses, holds and drags them, the texts it shows
 // for the sample and instrument settings, the envelope boxes without an
-// envelope, the piano in both modes and the copy and swap boxes.
+// envelope, the piano in both modes and the copy and swap boxes, and a
+// damaged instrument file loaded through its Load button or a drop.
 #include "instrument/SectionInstruments.h"
 
 #include "config/TrackerSettingsDatabase.h"
@@ -11,6 +12,7 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "document/FileTypes.h"
 #include "document/ModuleEditor.h"
+#include "formats/XIInstrument.h"
 #include "instrument/EnvelopeEditor.h"
 #include "instrument/EnvelopeEditorControl.h"
 #include "instrument/PianoControl.h"
@@ -18,6 +20,7 @@
 #include "sample/SampleEditor.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
+#include "support/PanelScript.h"
 #include "support/TempFile.h"
 #include "support/TrackerRig.h"
 #include "support/XMBuilder.h"
@@ -225,6 +228,80 @@ TEST(SectionInstruments, ChoosingASampleOrAnInstrumentRefreshesTheSection)
     EXPECT_EQ(rig.section->getPianoControl()->getSampleTable()[60], 0);
     choose(rig.tracker->listBoxInstruments, 0);
     EXPECT_EQ(rig.envelope()->num, 4);
+}
+
+TEST(SectionInstruments, AnInstrumentFileWithoutItsSoundIsRefusedAndTheInstrumentKept)
+{
+    // An XI file of no sample, and a GF1 patch header of n waves.
+    zt_test::TempFile scratch(".xi");
+    XIInstrument none;
+    ASSERT_EQ(none.save(scratch.path()), 0);
+    const zt_test::Bytes xiHead = scratch.read();
+    auto patch = [](int waves) {
+        zt_test::Bytes b(239, 0);
+        std::memcpy(&b[0], "GF1PATCH110\0ID#000002\0", 22);
+        b[85] = b[198] = (unsigned char)waves;
+        b[87] = 127;
+        std::memcpy(&b[131], "Patch", 5);
+        return b;
+    };
+    // A sample header that declares 1000 bytes, and a wave header that does.
+    zt_test::Bytes xiSample(40, 0), wave(96, 0);
+    xiSample[0] = wave[8] = 0xE8;
+    xiSample[1] = wave[9] = 3;
+    std::memcpy(&xiSample[18], "gone", 4);
+    std::memcpy(&wave[0], "gone", 4);
+
+    zt_test::Bytes xi = xiHead;
+    xi[296] = 1;
+    xi.insert(xi.end(), xiSample.begin(), xiSample.end());
+    zt_test::Bytes gf1 = patch(1);
+    gf1.insert(gf1.end(), wave.begin(), wave.end());
+    const struct
+    {
+        const char* what;
+        const char* suffix;
+        zt_test::Bytes file;
+    } files[] = {
+        {"an XI file whose sample data are not in it", ".xi", xi},
+        {"a GF1 patch whose wave is not in it", ".pat", gf1},
+        {"a GF1 patch of no wave", ".pat", patch(0)},
+    };
+    for (bool dropped : {false, true}) {
+        for (const auto& f : files) {
+            const std::string what = std::string(f.what) + (dropped ? ", dropped" : ", loaded");
+            SectionRig rig;
+            XModule* module = rig.tracker->moduleEditor->getModule();
+            const zp_ubyte* data = module->smp[0].sample;
+            zt_test::TempFile file(f.suffix);
+            ASSERT_TRUE(file.write(f.file)) << what;
+            const std::string path = file.path();
+            const std::string folder = path.substr(0, path.rfind('/'));
+
+            zt_test::PanelScript panels;
+            if (dropped) {
+                rig.drop(path);
+            } else {
+                panels.choose(folder, path.substr(folder.size() + 1));
+                rig.press(S::ButtonLoad);
+            }
+            EXPECT_EQ(panels.unexpected, 0) << what;
+            EXPECT_EQ(panels.pending(), 0u) << what;
+            EXPECT_EQ(zt_test::applicationBoxText(*rig.tracker, rig.screen), "Error while loading/unknown format")
+                << what;
+            rig.screen.setModalControl(nullptr, false);
+
+            EXPECT_EQ(std::string(rig.tracker->listBoxInstruments->getItem(0)->getStrBuffer()), "Two samples")
+                << what;
+            EXPECT_EQ(std::string(rig.tracker->listBoxSamples->getItem(0)->getStrBuffer()), "Low") << what;
+            EXPECT_EQ(module->smp[0].sample, data) << what;
+            EXPECT_EQ(module->smp[0].samplen, 64u) << what;
+            ASSERT_NE(rig.envelope(), nullptr) << what;
+            EXPECT_EQ(rig.envelope()->num, 4) << what << ": the envelope stays";
+            EXPECT_EQ(rig.text(S::TextVolume), "20") << what;
+            EXPECT_FALSE(rig.tracker->moduleEditor->hasChanged()) << what;
+        }
+    }
 }
 
 TEST(SectionInstruments, ANewSongReplacesTheEnvelopeAndItsUndoSteps)

@@ -8,7 +8,6 @@
 import fcntl
 import os
 import signal
-import struct
 
 from zte2e import Skip, check, write_small_xm
 
@@ -67,18 +66,9 @@ class LeaseHolder:
         return b"B" in said
 
 
-def write_settings(path, pairs):
-    data = struct.pack("<I", len(pairs))
-    for key, value in pairs:
-        for text in (key, value):
-            data += struct.pack("<I", len(text)) + text
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def run(s):
+    s.write_settings({"SCREENSCALEFACTOR": 2})
     config = os.path.join(s.home, ".zarvotracker_config")
-    write_settings(config, [(b"SCREENSCALEFACTOR", b"2")])
     song = os.path.join(s.dir, "leased.xm")
     write_small_xm(song, title="leased song")
 

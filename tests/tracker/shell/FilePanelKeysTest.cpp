@@ -113,10 +113,9 @@ protected:
         return panel.getFileList()->getCurrentPathAsString().getStrBuffer();
     }
 
-    // A click into the name field, its text deleted and `text` typed.
-    void retype(DialogFileSelector& panel, const std::string& text)
+    // A click into a name field, its text deleted and `text` typed.
+    void retype(KwListBox* field, const std::string& text)
     {
-        KwListBox* field = panel.getNameField();
         rig->click(field);
         ASSERT_TRUE(field->isEditing());
         rig->input.key(VK_END, 0, 0);
@@ -147,7 +146,7 @@ TEST_F(FilePanelKeys, SavePanelTypingGoesToTheListUntilTheFieldIsClickedAndTheSe
             EXPECT_EQ(nameField(p), "song.xm");
         })
         .then([&](DialogFileSelector& p) {
-            retype(p, "fresh.xm");
+            retype(p.getNameField(), "fresh.xm");
             EXPECT_EQ(nameField(p), "fresh.xm");
             EXPECT_EQ(selected(p), "song.xm") << "the typing went to the field alone";
         })
@@ -176,7 +175,7 @@ TEST_F(FilePanelKeys, SavePanelEscapeUndoesTheEditThenCancels)
     PanelSteps panel;
     panel
         .then([&](DialogFileSelector& p) {
-            retype(p, "thrown.xm");
+            retype(p.getNameField(), "thrown.xm");
             rig->input.key(VK_ESCAPE, 0, 0);
             EXPECT_FALSE(p.getNameField()->isEditing());
             EXPECT_TRUE(p.isShown());
@@ -253,20 +252,12 @@ TEST_F(FilePanelKeys, DiskMenuNameFieldReturnEndsTheEditAndSavesNothing)
         static_cast<KwListBox*>(rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::FieldFileName));
     ASSERT_NE(field, nullptr);
     const std::string proposed = field->getItem(0)->getStrBuffer();
-    const auto retypeField = [&](const std::string& text) {
-        rig->click(field);
-        ASSERT_TRUE(field->isEditing());
-        rig->input.key(VK_END, 0, 0);
-        for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
-            rig->input.key(VK_BACK, 0, 0);
-        typeText(rig->input, text);
-    };
-    retypeField("thrown");
+    retype(field, "thrown");
     rig->input.key(VK_ESCAPE, 0, 0);
     EXPECT_FALSE(field->isEditing()) << "Escape ends the editing";
     EXPECT_EQ(field->getItem(0)->getStrBuffer(), proposed) << "and puts the name back";
 
-    retypeField("menu");
+    retype(field, "menu");
     rig->input.key(VK_RETURN, 0, 0);
     EXPECT_FALSE(field->isEditing()) << "Return ends the editing";
     EXPECT_FALSE(t().playerController->isPlaying()) << "the Return was the field's";

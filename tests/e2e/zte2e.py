@@ -345,6 +345,7 @@ class Session:
         self.home = os.path.join(self.dir, "home")
         os.makedirs(self.home)
         self.audio_file = os.path.join(self.dir, "audio.raw")
+        self.audio_driver = "disk"  # SDL's, into audio_file
         self.log_file = os.path.join(self.dir, "standin.log")
         self.shots = []
         self.xvfb = None
@@ -384,7 +385,7 @@ class Session:
     def x_env(self):
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "HOME": self.home, "SDL_VIDEODRIVER": "x11",
-                    "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": self.audio_file,
+                    "SDL_AUDIODRIVER": self.audio_driver, "SDL_DISKAUDIOFILE": self.audio_file,
                     "SDL_DISKAUDIODELAY": "10", "ZT_STANDIN_LOG": self.log_file})
         if self.tmp is not None:
             env["TMPDIR"] = self.tmp

@@ -275,7 +275,8 @@ a test fails when this page and the tables differ, so change the tables or the t
 
 The tracker has two edit layouts: its own ("ZarvoTracker", the default) and "Fasttracker II". Choose one on
 the settings screen: "Config", page "Misc.", "Edit mode". Each layout has keys that work everywhere and keys
-of the pattern grid; the note keys and the keys handled outside the tables follow at the end.
+of the pattern grid; the note keys, the keys handled outside the tables and those of the file panels follow
+at the end.
 
 Keys are named by their caps on a US keyboard. The note keys, the channel keys (Alt+Q and so on) and the
 row-step keys go by the key's place on the keyboard, not its letter: on a German keyboard Y and Z swap. A
@@ -318,6 +319,30 @@ The Fasttracker II layout:
 - The pattern grid's keys above reach it wherever the keyboard focus is, except `Delete`, `Insert`,
   `Backspace` and the macro keys (`Alt` or `Alt+Shift` with a digit), which, like notes and digits, reach
   it only in record mode. Notes play in either mode.
+
+## The file panels
+
+Every Open and Save panel (songs, instruments, samples, patterns and tracks, the recorder's WAV export, the
+colour palettes) is the same file dialog, with the same keys in both layouts:
+
+- While a panel is up, keys go to its file list until the name field is clicked: `Up`, `Down`, `Page Up` and
+  `Page Down` move through the list, and a typed character selects the next entry whose name begins with it
+  (folders are listed first). In a Save panel a file selected so puts its name into the name field, in place
+  of the proposed one.
+- A Save panel's name field is edited after a click into it: typing, `Left`, `Right`, `Home`, `End`,
+  `Backspace` and `Delete` work on the name. `Return` ends the editing and keeps the name, `Escape` ends it
+  and puts back the name as it was; neither saves nor closes the panel.
+- `Return`, while no name is being edited, is "Ok": a Save panel saves under the name in the field (the name
+  of a folder enters it), an Open panel opens the selected file or enters the selected folder (`../` is the
+  one above). So a name typed into a Save panel is saved by a second `Return`. A double click on a row of an
+  Open panel does what `Return` does with it.
+- `Escape`, while no name is being edited, is "Cancel".
+- Saving onto a file that exists first asks "Overwrite existing file?": `Return` is Yes, `Escape` is No (back
+  to the panel).
+
+The disk menu's file-name field (in its browser, "Flip") is edited the same way after a click into it:
+`Return` ends the editing, `Escape` puts the name back. `Return` saves nothing there: a second one plays the
+song, as everywhere; the menu's "Save" button saves.
 )";
 
 } // namespace

@@ -28,7 +28,7 @@ KwDisplayDeviceFB::KwDisplayDeviceFB(SDL_Surface*& screen, kw_int32 width, kw_in
     bpp = chooseDepth(depth, info != nullptr ? info->vfmt->BitsPerPixel : 16);
     // Refused before a window opens, so none flashes up.
     if (bpp != 16 && bpp != 24 && bpp != 32) {
-        std::fprintf(stderr, "Unsupported color depth (%i), try either 16, 24 or 32", bpp);
+        std::fprintf(stderr, "Unsupported color depth (%i), try either 16, 24 or 32\n", bpp);
         std::exit(2);
     }
 
@@ -218,7 +218,7 @@ void KwDisplayDeviceFB::swap(const KwRect& rect)
     case 24: copyRows<3>(pixels, surface->pitch, window); break;
     case 32: copyRows<4>(pixels, surface->pitch, window); break;
     default:
-        std::fprintf(stderr, "Unsupported color depth for requested orientation");
+        std::fprintf(stderr, "Unsupported color depth for requested orientation\n");
         std::exit(2);
     }
     if (SDL_MUSTLOCK(surface))

@@ -5,14 +5,16 @@
 # key-off), Down moves the cursor a row (a note typed after three lands on
 # row 3). Fasttracker II layout: Keypad 0 opens the instrument chooser and a
 # second keypad digit completes it, Shift+Insert inserts a row, Ctrl+Alt+X
-# cuts the selection; the saved songs hold exactly those changes.
+# cuts the selection; the saved songs hold exactly those changes. The file
+# panels: in the Save panel a name typed after a click into its field is
+# not saved by the Return that ends the editing, only by the next one.
 import importlib.util
 import math
 import os
 import re
 import struct
 
-from zte2e import check, wait_for, write_small_xm
+from zte2e import FILE_PANEL, check, wait_for, write_small_xm
 
 _spec = importlib.util.spec_from_file_location(
     "pattern_edit", os.path.join(os.path.dirname(os.path.abspath(__file__)), "zarvotracker_pattern_edit.py"))
@@ -20,6 +22,8 @@ pe = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(pe)
 
 BUTTON_STOP = "3004/544"
+# The centre of a file panel's name field.
+NAME_FIELD = (160, 194)
 OWN = "## The program's own layout"
 FT2 = "## The Fasttracker II layout"
 # 125 BPM at speed 6: a row is 6 ticks of 20 ms, in frames of 44100 Hz.
@@ -169,6 +173,38 @@ def ft2_layout(s):
         check(cells.get(key) == want.get(key), "cell %s is %s, expected %s" % (key, cells.get(key), want.get(key)))
 
 
+def file_panels(s):
+    text = open(os.path.join(s.source_dir, "docs", "keys.md")).read()
+    part = text[text.index("## The file panels"):]
+    for words in ("keys go to its file list until the name field is clicked",
+                  "So a name typed into a Save panel is saved by a second `Return`."):
+        check(words in " ".join(part.split()), "docs/keys.md's file panels do not say %r" % words)
+    work = os.path.join(s.dir, "panels")
+    os.makedirs(work)
+    write_small_xm(os.path.join(work, "song.xm"))
+    typed = os.path.join(work, "typed.xm")
+    s.write_settings({"EDITMODE": 0})  # Escape stops the song in this layout
+    s.start("song.xm", cwd=work)
+    s.wait_title("ZarvoTracker - song.xm", 20)
+    s.key("Escape")  # stops the song the Return after the named file plays
+    main = s.settled_screenshot("panels-main")
+    s.key("ctrl+shift+s")
+    s.wait_changed("save-panel", main, FILE_PANEL, "the save panel")
+    s.click(*NAME_FIELD)
+    s.key("End", *(["BackSpace"] * len("song.xm")))
+    s.type("typed.xm")
+    s.key("Return")
+    edited = s.settled_screenshot("name-typed")
+    check(edited.region(*FILE_PANEL) != main.region(*FILE_PANEL), "the Return that ended the editing closed the panel")
+    check(not os.path.exists(typed), "the Return that ended the editing saved")
+    s.key("Return")
+    s.wait_title("ZarvoTracker - typed.xm", 10)
+    check(os.path.exists(typed), "the second Return did not save")
+    s.close_window()
+    check(s.wait_exit() == 0, "exit code after the file panels")
+
+
 def run(s):
     own_layout(s)
     ft2_layout(s)
+    file_panels(s)

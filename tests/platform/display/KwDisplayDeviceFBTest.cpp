@@ -289,7 +289,7 @@ TEST_F(KwDisplayDeviceFBTest, UnsupportedDepthEndsTheProgram)
                 KwDisplayDeviceFB device(s, 320, 240, 1, bpp, false, D::ORIENTATION_NORMAL, false);
             },
             ::testing::ExitedWithCode(2), "Unsupported color depth \\(" + std::to_string(bpp) +
-                                              "\\), try either 16, 24 or 32");
+                                              "\\), try either 16, 24 or 32\n$");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/MemoryFile.h"
 #include "support/FifoWatch.h"
 #include "support/FileSizeLimit.h"
+#include "support/LeaseHolder.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 using zt_test::FifoWatch;
 using zt_test::FileSizeLimit;
+using zt_test::LeaseHolder;
 using zt_test::TempFile;
 
 namespace {
@@ -277,6 +279,43 @@ TEST(XMFile, AFifoIsNeverWaitedFor)
     EXPECT_FALSE(folder.isOpen());
     unlink(fifo.c_str());
     rmdir(dir.c_str());
+}
+
+// A file another program holds a write lease on (as file servers take) is
+// read and written once the holder lets go, as a plain open waits for it;
+// exists says at once that it is there.
+TEST(XMFile, AFileUnderAnotherProgramsLeaseIsWaitedFor)
+{
+    const struct
+    {
+        const char* what;
+        bool (*use)(const char* path);
+    } cases[] = {
+        {"exists", [](const char* path) { return XMFile::exists(path); }},
+        {"reading",
+         [](const char* path) {
+             XMFile f(path);
+             zp_ubyte text[6] = {};
+             return f.isOpen() && f.size() == 6 && f.read(text, 1, 6) == 6 &&
+                    std::string(text, text + 6) == "leased";
+         }},
+        {"writing",
+         [](const char* path) {
+             XMFile f(path, true);
+             f.writeString("leased");
+             return f.close() && TempFile::readFile(path) == bytes("leased");
+         }},
+    };
+    for (const auto& c : cases) {
+        TempFile tmp(".xm");
+        ASSERT_TRUE(tmp.write(bytes("leased")));
+        LeaseHolder holder(tmp.path());
+        if (!holder.failure().empty())
+            GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
+                         << holder.failure();
+        EXPECT_TRUE(c.use(tmp.path())) << c.what;
+        EXPECT_TRUE(holder.finish()) << c.what << ": the open did not meet the lease";
+    }
 }
 
 TEST(Endian, WordsAndDwords)

@@ -4,6 +4,7 @@
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
 #include "support/FifoWatch.h"
+#include "support/LeaseHolder.h"
 #include "support/TrackerRig.h"
 
 #include "system/System.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -91,6 +93,42 @@ TEST(StartUp, AFifoOrAFolderForTheFileMeansTheDefaults)
         EXPECT_TRUE(rig.screen.isDisplayEnabled()) << kind;
         EXPECT_EQ(rig.tracker->settingsDatabase->restore("VERSION")->getIntValue(), TrackerConfig::version);
         EXPECT_EQ(rig.tracker->settingsDatabase->restore("SCREENSCALEFACTOR")->getIntValue(), 1u) << kind;
+    }
+}
+
+// A configuration file another program holds a lease on (as a file server
+// takes on a shared home) is read once the holder lets go, by the getters
+// the platform asks before the window and by start-up: not the defaults.
+TEST(StartUp, AFileUnderAnotherProgramsLeaseIsReadNotDefaulted)
+{
+    const struct
+    {
+        const char* step;
+        std::vector<std::pair<const char*, unsigned int>> pairs;
+        std::function<bool(TrackerRig&)> readTheFile;
+    } steps[] = {
+        {"splash", {{"SHOWSPLASH", 0}}, [](TrackerRig& r) { return !r.tracker->getShowSplashFlagFromDatabase(); }},
+        {"full screen", {{"FULLSCREEN", 1}},
+         [](TrackerRig& r) { return r.tracker->getFullScreenFlagFromDatabase(); }},
+        {"scale", {{"SCREENSCALEFACTOR", 3}},
+         [](TrackerRig& r) { return r.tracker->getScreenScaleFactorFromDatabase() == 3; }},
+        {"window size", {{"XRESOLUTION", 100}, {"YRESOLUTION", 50}},
+         [](TrackerRig& r) { return r.tracker->getWindowSizeFromDatabase() == KwSize(100, 50); }},
+        {"start-up", {{"ROWINSERTADD", 3}},
+         [](TrackerRig& r) {
+             r.startUp();
+             return r.tracker->settingsDatabase->restore("ROWINSERTADD")->getIntValue() == 3u;
+         }},
+    };
+    for (const auto& s : steps) {
+        TrackerRig rig(320, 240, 32, false);
+        writeConfiguration(rig.home, s.pairs);
+        LeaseHolder holder(rig.home.configFile());
+        if (!holder.failure().empty())
+            GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
+                         << holder.failure();
+        EXPECT_TRUE(s.readTheFile(rig)) << s.step;
+        EXPECT_TRUE(holder.finish()) << s.step << ": the file was read without meeting the lease";
     }
 }
 

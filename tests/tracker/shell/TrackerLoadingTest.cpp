@@ -14,6 +14,7 @@
 #include "support/Corpus.h"
 #include "support/FifoWatch.h"
 #include "support/FileFixtures.h"
+#include "support/LeaseHolder.h"
 #include "support/PanelScript.h"
 #include "support/TempDirectoryTree.h"
 #include "support/TempFile.h"
@@ -427,6 +428,57 @@ TEST_F(NoSong, TheDiskMenuSaysTheSame)
             expectRefused(kind.extension, {name.c_str(), loadError, true, true}, [&] { loadFromDiskMenu(name); });
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// --- A song another program holds a lease on -----------------------------------
+//
+// A file server (Samba, an NFS server) takes a write lease on a file a client
+// has open; anyone else's open then waits until the server lets go. The song
+// loads through every way a file comes in, once the holder has let go.
+
+class LeasedSong : public NoSong
+{
+protected:
+    // Loads leased.xm, held under a lease, the way `route` does; the song
+    // comes in, with no box.
+    void expectLoaded(const char* route, const std::function<void()>& load)
+    {
+        zt_test::writeSong(path("leased.xm"), ModuleEditor::ModSaveTypeXM, "Leased", 6, 3, 1);
+        LeaseHolder holder(path("leased.xm"));
+        if (!holder.failure().empty())
+            GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
+                         << holder.failure();
+        load();
+        EXPECT_TRUE(holder.finish()) << route << ": the song was read without meeting the lease";
+        EXPECT_EQ(boxText(), "") << route;
+        char title[32] = {};
+        rig->tracker->moduleEditor->getTitle(title, 20);
+        EXPECT_STREQ(title, "Leased") << route;
+        EXPECT_EQ(rig->tracker->moduleEditor->getModule()->header.channum, 6) << route;
+        EXPECT_EQ(std::string(rig->device.lastTitle.getStrBuffer()), "ZarvoTracker - leased.xm") << route;
+        EXPECT_FALSE(rig->tracker->moduleEditor->hasChanged()) << route;
+    }
+};
+
+TEST_F(LeasedSong, LoadsFromTheCommandLineTheLoadPanelAndTheDiskMenu)
+{
+    start();
+    // The platform hands a song named on the command line over as a drop.
+    expectLoaded("command line", [&] { rig->drop(path("leased.xm")); });
+    if (IsSkipped())
+        return;
+    start();
+    PanelScript panels;
+    panels.choose(root, "leased.xm");
+    expectLoaded("Load panel", [&] { rig->click(ContainerMainOptions, ButtonLoad); });
+    EXPECT_EQ(panels.unexpected, 0);
+    start();
+    openDiskMenu(SectionDiskMenu::ButtonClassModules);
+    expectLoaded("disk menu", [&] { loadFromDiskMenu("leased.xm"); });
 }
 
 } // namespace

@@ -29,6 +29,10 @@ constexpr zp_uint32 HalvedModulationFromFirstTick = 0x2000;
 constexpr zp_uint32 NoEnvelopeRestartOnPortamento = 0x4000; // a note under tone portamento keeps its envelopes running
 constexpr zp_uint32 SharedPortamentoMemory = 0x8000;       // portamento up/down share memory with tone portamento
 constexpr zp_uint32 TempoSlides = 0x10000;                 // a tempo below 0x20 slides the BPM
+// Pattern loops as ModPlug Tracker plays them: one loop at a time over all
+// channels, a loop start kept when its loop ends, the counts dropped by a
+// break or jump to another order.
+constexpr zp_uint32 ModPlugPatternLoops = 0x20000;
 
 // XM songs and new songs.
 constexpr zp_uint32 XMDefaults = AutoModeFT2 | VolumeColumnVibratoKeepsPitch | ArpeggioNoteLimit | SharedSlotMemory;

@@ -128,9 +128,19 @@ void PlayerSTDBase<Player>::clearPatternLoops()
 }
 
 template <class Player>
-void PlayerSTDBase<Player>::keepOrClearPatternLoops()
+bool PlayerSTDBase<Player>::otherLoopRuns(zp_sint32 channel) const
 {
-    if (!impulseTrackerLoops()) {
+    for (zp_sint32 c = 0; c < numModuleChannels; c++)
+        if (c != channel && player().chninfo[c].loopCounter != 0)
+            return true;
+    return false;
+}
+
+template <class Player>
+void PlayerSTDBase<Player>::keepOrClearPatternLoops(bool jumped)
+{
+    const bool mpt = modPlugLoops();
+    if (!impulseTrackerLoops() && !mpt) {
         clearPatternLoops();
         return;
     }
@@ -140,6 +150,8 @@ void PlayerSTDBase<Player>::keepOrClearPatternLoops()
         chn.loopTrigger = 0;
         chn.isLooping = false;
         chn.loopOrder = poscnt;
+        if (mpt && jumped)
+            chn.loopCounter = 0;
     }
 }
 
@@ -291,7 +303,7 @@ void PlayerSTDBase<Player>::halt()
 }
 
 template <class Player>
-void PlayerSTDBase<Player>::setNewPosition(zp_sint32 position)
+void PlayerSTDBase<Player>::setNewPosition(zp_sint32 position, bool jumped)
 {
     player().notifyPatternEnd(position);
     if (position == poscnt)
@@ -304,7 +316,7 @@ void PlayerSTDBase<Player>::setNewPosition(zp_sint32 position)
     }
     const zp_sint32 old = poscnt;
     poscnt = position;
-    keepOrClearPatternLoops();
+    keepOrClearPatternLoops(jumped);
     lastUnvisitedPosition = old;
 }
 
@@ -344,18 +356,24 @@ void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
         // ScreamTracker 3: a loop end on the row its running loop started on
         // starts it again, and a finished loop starts again at its last row.
         const bool st3 = screamTrackerLoops();
-        // Impulse Tracker counts the passes left down from the operand of the
-        // loop end that started the loop, whatever later loop ends say.
+        // Impulse and ModPlug Tracker count the passes left down from the
+        // operand of the loop end that started the loop, whatever later loop
+        // ends say.
         const bool it = impulseTrackerLoops();
+        const bool mpt = modPlugLoops();
+        const bool countDown = it || mpt;
         if (eop == 0 || (st3 && chn.isLooping && chn.loopstart == rowcnt)) {
             chn.loopTrigger = 0;
             chn.loopstart = rowcnt;
             chn.loopOrder = poscnt;
-        } else if (it ? chn.loopCounter == 1 : chn.loopCounter >= eop) {
+        } else if (mpt && chn.loopCounter == 0 && otherLoopRuns(channel)) {
+            // ModPlug Tracker runs one loop at a time: this loop end does nothing.
+        } else if (countDown ? chn.loopCounter == 1 : chn.loopCounter >= eop) {
             // A count another loop end of the channel has run past its own
             // operand ends the loop too, or it would never end.
             if (modeFT2)
                 startNextRow = chn.loopstart;
+            const zp_sint32 start = chn.loopstart;
             chn.loopTrigger = chn.loopCounter = chn.loopstart = 0;
             chn.isLooping = false;
             chn.loopOrder = poscnt;
@@ -365,8 +383,10 @@ void PlayerSTDBase<Player>::doSongEffect(zp_sint32 channel, zp_sint32 slot, zp_u
                 // A later loop end of the channel does not send the song back
                 // over a loop that has ended.
                 chn.loopstart = rowcnt + 1;
+            else if (mpt)
+                chn.loopstart = start;
         } else {
-            chn.loopCounter = it ? (chn.loopCounter ? chn.loopCounter - 1 : eop) : chn.loopCounter + 1;
+            chn.loopCounter = countDown ? (chn.loopCounter ? chn.loopCounter - 1 : eop) : chn.loopCounter + 1;
             chn.loopTrigger = 1;
         }
         break;
@@ -591,22 +611,24 @@ void PlayerSTDBase<Player>::tickhandler()
                 return;
             }
 
-            if (pbreak && !pjump && impulseTrackerLoops()) {
+            // A loop going back beats a break on its row (ModPlug Tracker: a
+            // jump too).
+            if ((pbreak && !pjump && impulseTrackerLoops()) || ((pbreak || pjump) && modPlugLoops())) {
                 for (zp_sint32 c = 0; c < numModuleChannels; c++)
                     if (p.chninfo[c].loopTrigger)
-                        pbreak = false;
+                        pbreak = pjump = false;
             }
             if (patternIndexToPlay == -1) {
                 if (pbreak) {
                     if (!pjump || pjumpPriority > pbreakPriority)
-                        setNewPosition(poscnt < orderCount() - 1 ? poscnt + 1 : header.restart);
+                        setNewPosition(poscnt < orderCount() - 1 ? poscnt + 1 : header.restart, true);
                     rowcnt = pbreakPos - 1;
                     startNextRow = -1;
                 }
                 if (pjump) {
                     if (!(pbreak && pbreakPriority > pjumpPriority))
                         rowcnt = pjumpRow - 1;
-                    setNewPosition(pjumpPos);
+                    setNewPosition(pjumpPos, true);
                     startNextRow = -1;
                 }
                 patternIndex = orderPattern(module, poscnt);

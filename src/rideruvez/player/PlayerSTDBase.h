@@ -93,26 +93,38 @@ protected:
     // The behaviour flags of a play mode (0 and unknown modes: from the header).
     void setPlayModeFlags(zp_sint32 mode);
     void tickhandler();
-    void setNewPosition(zp_sint32 position);
+    void setNewPosition(zp_sint32 position, bool jumped = false);
     void halt();
     void clearPatternLoops();
     // ScreamTracker 3's pattern loops (the players that follow them, in the
     // play modes with its instrument handling).
     bool screamTrackerLoops() const { return Player::ScreamTrackerLoops && modeST3Instrument; }
-    // Impulse Tracker's pattern loops, for its songs where the loops are not
-    // ScreamTracker's: a channel's loop start and count stay when the song
-    // moves to another order (an SB0 in one pattern is where an SBx in the
-    // next goes back to), the count runs down from the operand that started
-    // the loop, a loop that has ended starts behind its end, and a loop going
-    // back on the row of a pattern break goes back first. The same for the
-    // files of every Impulse Tracker version.
+    // Impulse Tracker's pattern loops, for the IT songs it saved (of every
+    // version) where the loops are not ScreamTracker's: a channel's loop
+    // start and count stay when the song moves to another order (an SB0 in
+    // one pattern is where an SBx in the next goes back to), the count runs
+    // down from the operand that started the loop, a loop that has ended
+    // starts behind its end, and a loop going back on the row of a pattern
+    // break goes back first.
     bool impulseTrackerLoops() const
     {
-        return !screamTrackerLoops() && module && module->type == XModule::ModuleTypeIT;
+        return !screamTrackerLoops() && !modPlugLoops() && module && module->type == XModule::ModuleTypeIT;
     }
-    // The loops of the order the song moves to: cleared, or for Impulse
-    // Tracker kept but no longer running.
-    void keepOrClearPatternLoops();
+    // ModPlug Tracker's pattern loops, for the songs whose header says it
+    // saved them: as Impulse Tracker's, but a loop end does nothing while
+    // another channel's loop runs, a loop that has ended starts where it
+    // started, a loop going back beats a position jump too, and a break or
+    // jump to another order ends the counts (the starts stay).
+    bool modPlugLoops() const
+    {
+        return !screamTrackerLoops() && module && (module->header.flags & HeaderFlags::ModPlugPatternLoops);
+    }
+    // The loops of the order the song moves to, by a break or jump or at a
+    // pattern's end: cleared, or for Impulse and ModPlug Tracker kept but no
+    // longer running.
+    void keepOrClearPatternLoops(bool jumped);
+    // Whether a channel other than this one is inside a loop it counts.
+    bool otherLoopRuns(zp_sint32 channel) const;
     void markRowsBefore(zp_sint32 position, zp_sint32 row);
     bool isRowHit(zp_sint32 position, zp_sint32 row) const;
     void setRowHit(zp_sint32 position, zp_sint32 row);

@@ -3,8 +3,11 @@
 
 #include "player/PlayerGeneric.h"
 #include "support/Corpus.h"
+#include "support/ITFile.h"
+#include "support/MemoryFile.h"
 #include "support/PlayerTestSupport.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace zt_test;
@@ -179,19 +182,98 @@ TEST(PlayerSTDTiming, ImpulseTrackerLoopsKeepTheirStateOverOrdersAndGoBackBefore
     }
 }
 
+// One small song as ModPlug Tracker and as Impulse Tracker save it (the
+// created-with, compatible-with and reserved words of the header), each
+// played as openmpt123 plays it: ModPlug Tracker runs one loop at a time,
+// starts a loop that has ended where it started, lets a loop going back beat
+// a jump on its row and ends the counts at a break to another order; Impulse
+// Tracker does none of these. A pattern's end keeps the counts in both.
+TEST(PlayerSTDTiming, ModPlugAndImpulseTrackerSavesOfOneSongLoopEachAsItsTracker)
+{
+    enum { B = 2, C = 3, S = 19 };   // the effect letters
+    const int b = 256, c = 512;      // the second and third order
+    const struct {
+        const char* what;
+        std::vector<unsigned> orders;
+        unsigned rows;
+        std::vector<std::vector<ITEffectCell>> patterns;
+        std::vector<int> modPlug, impulse;
+    } cases[] = {
+        {"two channels' loop ends on one row",
+         {0},
+         8,
+         {{{3, 0, S, 0xB1}, {3, 1, S, 0xB1}}},
+         {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7},
+         {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"a loop end after the channel's loop has ended",
+         {0, 1},
+         8,
+         {{{2, 0, S, 0xB0}, {3, 0, S, 0xB1}, {4, 1, C, 0}}, {{5, 0, S, 0xB1}}},
+         {0, 1, 2, 3, 2, 3, 4, b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 2, b + 3, b + 4, b + 5, b + 6, b + 7},
+         {0, 1, 2, 3, 2, 3, 4, b, b + 1, b + 2, b + 3, b + 4, b + 5, b + 4, b + 5, b + 6, b + 7}},
+        {"a loop end and a jump on one row",
+         {0, 1},
+         6,
+         {{{1, 0, S, 0xB0}, {3, 0, S, 0xB1}, {3, 1, B, 1}}, {{2, 0, S, 0xB1}}},
+         {0, 1, 2, 3, 1, 2, 3, b, b + 1, b + 2, b + 1, b + 2, b + 3, b + 4, b + 5},
+         {0, 1, 2, 3, b, b + 1, b + 2, b + 3, b + 4, b + 5}},
+        {"a count left running by a break",
+         {0, 1, 2},
+         8,
+         {{{5, 0, S, 0xB0}, {6, 1, C, 0}}, {{1, 0, S, 0xB2}, {7, 1, C, 0}}, {{6, 0, S, 0xB3}}},
+         {0, 1, 2, 3, 4, 5, 6, b, b + 1, b + 5, b + 6, b + 7, c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6,
+          c + 5, c + 6, c + 5, c + 6, c + 5, c + 6, c + 7},
+         {0, 1, 2, 3, 4, 5, 6, b, b + 1, b + 5, b + 6, b + 7, c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6,
+          c + 5, c + 6, c + 7}},
+        {"a count left running by a pattern's end",
+         {0, 1, 2},
+         8,
+         {{{5, 0, S, 0xB0}, {6, 1, C, 0}}, {{1, 0, S, 0xB2}}, {{6, 0, S, 0xB3}}},
+         {0, 1, 2, 3, 4, 5, 6, b, b + 1, b + 5, b + 6, b + 7, c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6,
+          c + 5, c + 6, c + 7},
+         {0, 1, 2, 3, 4, 5, 6, b, b + 1, b + 5, b + 6, b + 7, c, c + 1, c + 2, c + 3, c + 4, c + 5, c + 6,
+          c + 5, c + 6, c + 7}},
+    };
+    const struct {
+        const char* tracker;
+        unsigned createdWith, compatibleWith;
+        uint32_t reserved;
+        bool modPlug;
+    } savers[] = {{"ModPlug Tracker", 0x217, 0x200, 0, true}, {"Impulse Tracker", 0x217, 0x214, 0x3E9E1CE5, false}};
+    for (const auto& k : cases) {
+        std::vector<ITPattern> patterns;
+        for (const auto& cells : k.patterns)
+            patterns.push_back(packedEffects(k.rows, cells));
+        for (const auto& saver : savers) {
+            ITFile f(k.orders, {}, {}, patterns, 0x0C, saver.createdWith, saver.compatibleWith);
+            f.le32(60, saver.reserved);
+            MemoryFile file(f.bytes);
+            XModule m;
+            ASSERT_EQ(m.loadModule(file), 0) << k.what;
+            TickRunner run(m);
+            EXPECT_EQ(playedRows(run), saver.modPlug ? k.modPlug : k.impulse)
+                << k.what << " (" << saver.tracker << ")";
+        }
+    }
+}
+
 // The pattern loop test files as saved by Impulse Tracker 1.03, 2.00 and 2.10
-// (their created-with words) play as long as both peers play them: openmpt123
-// 9.559 s, 7.319 s, 6.819 s; xmp 9.56 s, 7.32 s and (not knowing the rule
-// that a loop which has ended starts behind its end) 8.1 s.
+// (their created-with words) and by ModPlug Tracker play as long as both
+// peers play them: openmpt123 9.559 s, 7.319 s, 6.819 s, 11.839 s; xmp 9.56 s,
+// 7.32 s, (not knowing the rule that a loop which has ended starts behind its
+// end) 8.1 s and (4.7) 11.78 s. Where the peers differ by more than the
+// tolerance, openmpt123 alone is the measure.
 TEST(PlayerSTDTiming, ImpulseTrackerPatternLoopFilesOfEveryVersionPlayAsLongAsThePeers)
 {
+    const double tolerance = 0.05;
     const struct {
         const char* name;
         zp_uword createdWith;
         double openmpt, xmp;
     } files[] = {{"pattern_loop_it100.it", 0x103, 9.559, 9.56},
                  {"pattern_loop_it104.it", 0x200, 7.319, 7.32},
-                 {"pattern_loop_it210.it", 0x210, 6.819, 8.1}};
+                 {"pattern_loop_it210.it", 0x210, 6.819, 8.1},
+                 {"pattern_loop_mpt.it", 0x217, 11.839, 11.78}};
     for (const auto& f : files) {
         const std::string path = testdataDir() + "/modules/it/" + f.name;
         auto m = std::make_unique<XModule>();
@@ -213,9 +295,9 @@ TEST(PlayerSTDTiming, ImpulseTrackerPatternLoopFilesOfEveryVersionPlayAsLongAsTh
         AudioDriver_NULL driver;
         const double seconds = g.exportToWAV(nullptr, m.get(), 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
         EXPECT_EQ(g.getLastRenderEnd(), PlayerGeneric::RenderEndedWithSong) << f.name;
-        EXPECT_NEAR(seconds, f.openmpt, 0.05) << f.name;
-        if (f.xmp - f.openmpt < 0.1) {
-            EXPECT_NEAR(seconds, f.xmp, 0.05) << f.name << ": where both peers agree";
+        EXPECT_NEAR(seconds, f.openmpt, tolerance) << f.name;
+        if (std::fabs(f.xmp - f.openmpt) < tolerance) {
+            EXPECT_NEAR(seconds, f.xmp, tolerance) << f.name << ": where both peers agree";
         }
     }
 }

@@ -24,6 +24,7 @@ constexpr zp_uint32 SpeedField = 50;
 constexpr zp_uint32 TempoField = 51;
 constexpr zp_uint32 MessageLengthField = 54;
 constexpr zp_uint32 MessageOffsetField = 56;
+constexpr zp_uint32 ReservedField = 60;          // 4 bytes
 constexpr zp_uint32 ChannelPanField = 64;        // 64 bytes
 constexpr zp_uint32 HeaderSize = 192;
 
@@ -90,6 +91,10 @@ constexpr zp_uword SongInstruments = 0x04;
 constexpr zp_uword SongLinearSlides = 0x08;
 constexpr zp_uword SongOldEffects = 0x10;
 constexpr zp_uword SongCompatibleGxx = 0x20;
+
+// The versions ModPlug Tracker (and OpenMPT saving as it did) writes.
+constexpr zp_uword ModPlugCreatedWith = 0x217;
+constexpr zp_uword ModPlugCompatibleWith = 0x200;
 
 // Bits of a sample header's flags byte.
 constexpr zp_ubyte SampleHasData = 0x01;
@@ -355,6 +360,15 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
 }
 
 
+// The ModPlug trackers say Impulse Tracker 2.14p3, compatible with 2.00, and
+// leave the reserved word 0, which Impulse Tracker's own saves of that
+// version fill.
+bool savedByModPlug(const ByteView& h)
+{
+    return h.le16(CreatedWithField) == ModPlugCreatedWith && h.le16(CompatibleWithField) == ModPlugCompatibleWith &&
+           h.le32(ReservedField) == 0;
+}
+
 // What the song header tells the later steps.
 struct SongHead {
     zp_uint32 orders, instruments, samples, patterns;
@@ -392,6 +406,8 @@ zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, SongHead& song)
         hdr.flags |= HeaderFlags::HalvedModulationFromFirstTick;
     hdr.flags |= (song.songFlags & SongCompatibleGxx) ? HeaderFlags::SharedPortamentoMemory
                                                       : HeaderFlags::NoEnvelopeRestartOnPortamento;
+    if (savedByModPlug(h))
+        hdr.flags |= HeaderFlags::ModPlugPatternLoops;
     hdr.relnoteshift = -12;
     hdr.tempo = h.u8(SpeedField);
     hdr.bpm = h.u8(TempoField);

@@ -1,6 +1,6 @@
 #include "loaders/it/LoaderIT.h"
 
-#include "support/ModuleBytes.h"
+#include "support/ITFile.h"
 
 #include "support/CorpusPeer.h"
 
@@ -65,62 +65,6 @@ struct ITInstrument {
             b.reserve(554);
         }
         return b.bytes;
-    }
-};
-
-struct ITSample {
-    unsigned flags = 0x01, globalVolume = 64, volume = 64, pan = 0x20;
-    uint32_t length = 0, loopStart = 0, loopEnd = 0, c4 = 8363;
-    unsigned vibSpeed = 0, vibDepth = 0, vibRate = 0, vibWave = 0;
-    Bytes data;
-};
-
-struct ITPattern {
-    Bytes packed;
-    unsigned rows = 64;
-    bool absent = false;
-};
-
-struct ITFile : ModuleBytes {
-    ITFile(const std::vector<unsigned>& orders, const std::vector<Bytes>& instruments,
-           const std::vector<ITSample>& samples, const std::vector<ITPattern>& patterns,
-           unsigned songFlags = 0x0C, unsigned createdWith = 0x214, unsigned compatibleWith = 0x214)
-    {
-        text(0, "IMPM").text(4, "it test");
-        le16(32, orders.size()).le16(34, instruments.size()).le16(36, samples.size()).le16(38, patterns.size());
-        le16(40, createdWith).le16(42, compatibleWith).le16(44, songFlags);
-        u8(48, 128).u8(50, 6).u8(51, 125);
-        for (unsigned c = 0; c < 64; c++)
-            u8(64 + c, 32).u8(128 + c, 64);
-        size_t at = 192;
-        for (unsigned o : orders)
-            u8(at++, o);
-        const size_t insTable = at, smpTable = at + 4 * instruments.size();
-        const size_t patTable = smpTable + 4 * samples.size();
-        reserve(patTable + 4 * patterns.size());
-        for (size_t i = 0; i < instruments.size(); i++)
-            le32(insTable + 4 * i, (uint32_t)append(instruments[i]));
-        std::vector<size_t> sampleAt;
-        for (size_t i = 0; i < samples.size(); i++) {
-            const ITSample& s = samples[i];
-            const size_t p = bytes.size();
-            sampleAt.push_back(p);
-            le32(smpTable + 4 * i, (uint32_t)p);
-            text(p, "IMPS").text(p + 4, "file.its").u8(p + 17, s.globalVolume).u8(p + 18, s.flags);
-            u8(p + 19, s.volume).text(p + 20, "sample " + std::to_string(i)).u8(p + 47, s.pan);
-            le32(p + 48, s.length).le32(p + 52, s.loopStart).le32(p + 56, s.loopEnd).le32(p + 60, s.c4);
-            u8(p + 76, s.vibSpeed).u8(p + 77, s.vibDepth).u8(p + 78, s.vibRate).u8(p + 79, s.vibWave);
-        }
-        for (size_t i = 0; i < patterns.size(); i++) {
-            if (patterns[i].absent)
-                continue;
-            const size_t p = bytes.size();
-            le32(patTable + 4 * i, (uint32_t)p);
-            le16(p, patterns[i].packed.size()).le16(p + 2, patterns[i].rows).reserve(p + 8);
-            append(patterns[i].packed);
-        }
-        for (size_t i = 0; i < samples.size(); i++)
-            le32(sampleAt[i] + 72, (uint32_t)append(samples[i].data));
     }
 };
 
@@ -223,6 +167,58 @@ TEST(LoaderIT, Header)
         EXPECT_EQ(n->header.flags, c.flags) << std::hex << c.songFlags;
         EXPECT_EQ(n->header.mainvol, c.mainvol);
         EXPECT_EQ(n->header.freqtab, c.freqtab);
+    }
+}
+
+// Which headers say a ModPlug tracker saved the file, as openmpt123 and xmp
+// name the tracker: created-with 0x217 (Impulse Tracker 2.14p3), compatible
+// with 0x200 and the reserved word 0, whatever the channel pannings; any of
+// the three otherwise is Impulse Tracker's own save (or another tracker's).
+TEST(LoaderIT, AModPlugSaveIsToldByItsHeader)
+{
+    const struct {
+        const char* what;
+        unsigned createdWith, compatibleWith;
+        uint32_t reserved;
+        unsigned unusedPan;
+        bool modPlug;
+    } cases[] = {
+        {"ModPlug Tracker 1.09 to 1.16", 0x217, 0x200, 0, 0xFF, true},
+        {"its pannings as OpenMPT 1.17 writes them", 0x217, 0x200, 0, 0xA0, true},
+        {"the same with pannings of used channels", 0x217, 0x200, 0, 32, true},
+        {"Impulse Tracker 2.14p3, reserved word filled", 0x217, 0x200, 0x3E9E1CE5, 0xFF, false},
+        {"Impulse Tracker 2.14p3", 0x217, 0x214, 0, 32, false},
+        {"Impulse Tracker 2.14", 0x214, 0x200, 0, 0xFF, false},
+        {"Impulse Tracker 2.10", 0x210, 0x200, 0, 32, false},
+        {"Impulse Tracker 1.03", 0x103, 0x100, 0, 32, false},
+        {"Schism Tracker", 0x1020, 0x214, 0, 32, false},
+    };
+    for (const auto& c : cases) {
+        ITFile f({0}, {}, {}, {{}}, 0x0C, c.createdWith, c.compatibleWith);
+        f.le32(60, c.reserved);
+        for (unsigned ch = 2; ch < 64; ch++)
+            f.u8(64 + ch, c.unusedPan);
+        auto m = load(f.bytes);
+        EXPECT_EQ((m->header.flags & HeaderFlags::ModPlugPatternLoops) != 0, c.modPlug) << c.what;
+    }
+}
+
+// The real files: every corpus song openmpt123 names a ModPlug Tracker 1.09 to
+// 1.16 save (the eight biniax songs) and the test data's ModPlug-made loop
+// test, and no other.
+TEST(LoaderIT, RealModPlugSavesAreToldFromImpulseTrackerOnes)
+{
+    std::vector<std::string> files = corpusFiles("it");
+    const std::vector<std::string> testdata = testdataModules("it");
+    files.insert(files.end(), testdata.begin(), testdata.end());
+    if (files.empty())
+        GTEST_SKIP() << "neither the corpus nor the test data";
+    for (const std::string& path : files) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const bool modPlug = name.find("biniax") == 0 || name == "pattern_loop_mpt.it";
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(path.c_str()), 0) << name;
+        EXPECT_EQ((m->header.flags & HeaderFlags::ModPlugPatternLoops) != 0, modPlug) << name;
     }
 }
 

@@ -555,6 +555,85 @@ TEST_F(TrackerSaving, SaveAsGivesTheFileItsFormatsExtension)
         walk(c);
 }
 
+// Every other save through a panel: the instrument, the sample as WAV and as
+// IFF, the pattern, the track, the recorder's render, and the song saved
+// from the save-changes question. A name typed without the format's
+// extension gets it; nothing is written under the name as typed.
+TEST_F(TrackerSaving, EverySavePanelGivesTheFileItsFormatsExtension)
+{
+    typedef std::function<KwControl*()> Find;
+    const auto diskMenu = [&] { t().eventKeyDownBinding_InvokeSectionDiskMenu(); };
+    const auto inDiskMenu = [&](kw_int32 id) {
+        return [&, id] { return rig->control(SectionDiskMenu::ContainerDiskMenu, id); };
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> show;
+        Find button;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"the instruments section's Save",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonInstrumentEditor));
+         },
+         [&] { return rig->control(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave); }, "plain.xi"},
+        {"the samples section's Save",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonSampleEditor));
+         },
+         [&] { return t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::ButtonSave); },
+         "plain.wav"},
+        {"the disk menu's sample Save As with .iff chosen",
+         [&] {
+             diskMenu();
+             KwControl* group = rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::RadioSampleFormat);
+             const KwPoint at = group->getLocation();
+             rig->input.leftDown(at.x + 4, at.y + group->getSize().height - 4);
+             rig->input.leftUp(at.x + 4, at.y + group->getSize().height - 4);
+         },
+         inDiskMenu(SectionDiskMenu::ButtonSaveSample), "plain.iff"},
+        {"the disk menu's pattern Save As", diskMenu, inDiskMenu(SectionDiskMenu::ButtonSavePattern), "plain.xp"},
+        {"the disk menu's track Save As", diskMenu, inDiskMenu(SectionDiskMenu::ButtonSaveTrack), "plain.xt"},
+        {"the recorder's As...", [&] { t().eventKeyDownBinding_InvokeSectionHDRecorder(); },
+         [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs); },
+         "plain.wav"},
+        {"the save-changes question's Yes before a load", [&] { rig->click(rig->control(ButtonPageMain)); },
+         [&] { return rig->control(ButtonLoad); }, "plain.xm"},
+    };
+    const auto walk = [&](const Row& row) {
+        SCOPED_TRACE(row.what);
+        startAfresh();
+        writeWav(path("voice.wav"), 1, 300);
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+        raiseBPM();
+        row.show();
+        KwControl* button = row.button();
+        ASSERT_TRUE(button != nullptr && button->isVisible());
+        PanelScript panels;
+        panels.onShown = [&](KwScreen&, KwDialogBase& dialog) {
+            const PanelScript::Seen& seen = panels.seen.back();
+            if (seen.fileDialog && seen.caption.compare(0, 4, "Open") != 0)
+                typeIntoPanel(*rig, dialog, "plain");
+        };
+        if (std::string(row.written) == "plain.xm")
+            panels.press(KwDialogBase::ButtonOkay).acceptIn(root).press(KwDialogBase::ButtonCancel);
+        else
+            panels.acceptIn(root);
+        rig->click(button);
+        EXPECT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.unexpected, 0);
+        EXPECT_GT(fileBytes(path(row.written)).size(), 0u);
+        EXPECT_FALSE(pathExists(path("plain")));
+        rig->screen.setModalControl(nullptr, false);
+    };
+    for (const Row& row : rows)
+        walk(row);
+}
+
 // --- Paths typed into the save panels ---------------------------------------------------
 
 // A path from the root names that file wherever the panel stands; a relative

@@ -790,15 +790,13 @@ void SectionDiskMenu::updateFilenameEditField(ClassicViewStates state)
         break;
     case BrowseInstruments: {
         const kw_int32 instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex() : 0;
-        text = document->getInstrumentFileName(instrument);
-        text.append(formatExtension());
+        text = document->getInstrumentFileName(instrument, formatExtension());
         break;
     }
     case BrowseSamples: {
         const kw_int32 instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex() : 0;
         const kw_int32 sample = tracker.listBoxSamples != nullptr ? tracker.listBoxSamples->getSelectedIndex() : 0;
-        text = document->getSampleFileName(instrument, sample);
-        text.append(formatExtension());
+        text = document->getSampleFileName(instrument, sample, formatExtension());
         break;
     }
     case BrowsePatterns:

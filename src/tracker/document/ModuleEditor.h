@@ -212,6 +212,12 @@ public:
     void finishSamples();
     const KwString& getInstrumentFileName(zp_sint32 i);
     const KwString& getSampleFileName(zp_sint32 i, zp_sint32 slot);
+    // The proposals with the extension (its dot included) of the format a
+    // save writes: a name that has it in any case keeps it, so that the
+    // sample loaded from KICK.WAV is proposed as KICK.WAV, not as a KICK.wav
+    // beside it.
+    KwString getInstrumentFileName(zp_sint32 i, const KwString& extension);
+    KwString getSampleFileName(zp_sint32 i, zp_sint32 slot, const KwString& extension);
 
     // --- Patterns, song-wide tools and clean-ups -----------------------------
 

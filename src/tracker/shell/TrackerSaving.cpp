@@ -224,8 +224,7 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
         }
         break;
     case FileTypeInstrumentXI:
-        name = moduleEditor->getInstrumentFileName(instrument);
-        name.append(".xi");
+        name = moduleEditor->getInstrumentFileName(instrument, ".xi");
         extension = FileExtProvider::getInstrumentExtension(FileExtProvider::InstrumentExtensionXI);
         description = FileExtProvider::getInstrumentDescription(FileExtProvider::InstrumentExtensionXI);
         break;
@@ -233,8 +232,7 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
     case FileTypeSampleIFF: {
         const FileExtProvider::SampleExtensions row =
             type == FileTypeSampleWAV ? FileExtProvider::SampleExtensionWAV : FileExtProvider::SampleExtensionIFF;
-        name = moduleEditor->getSampleFileName(instrument, sample);
-        name.append(type == FileTypeSampleWAV ? ".wav" : ".iff");
+        name = moduleEditor->getSampleFileName(instrument, sample, type == FileTypeSampleWAV ? ".wav" : ".iff");
         extension = FileExtProvider::getSampleExtension(row);
         description = FileExtProvider::getSampleDescription(row);
         break;

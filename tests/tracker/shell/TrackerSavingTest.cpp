@@ -634,6 +634,51 @@ TEST_F(TrackerSaving, EverySavePanelGivesTheFileItsFormatsExtension)
         walk(row);
 }
 
+// The sample loaded from KICK.WAV, the instrument named LEAD.XI: their save
+// panels propose those names as they are, and accepted they replace that
+// file (asked about) instead of making a KICK.wav beside it.
+TEST_F(TrackerSaving, AProposedNameKeepsTheCaseOfItsFormatsExtension)
+{
+    struct Row
+    {
+        const char* file;
+        FileTypes load;
+        kw_int32 editor;
+        kw_int32 container;
+        kw_int32 save;
+    };
+    const Row rows[] = {
+        {"KICK.WAV", FileTypeSampleAllSamples, ButtonSampleEditor, SectionSamples::ContainerFiles,
+         SectionSamples::ButtonSave},
+        {"LEAD.XI", FileTypeInstrumentAllInstruments, ButtonInstrumentEditor, SectionInstruments::ContainerFiles,
+         SectionInstruments::ButtonSave},
+    };
+    const auto walk = [&](const Row& row) {
+        SCOPED_TRACE(row.file);
+        startAfresh();
+        if (row.load == FileTypeSampleAllSamples)
+            writeWav(path(row.file), 1, 300);
+        else
+            writeInstrument(path(row.file), path("scratch.wav"), row.file);
+        std::remove(path("scratch.wav").c_str());
+        ASSERT_TRUE(t().loadTypeFromFile(row.load, path(row.file).c_str()));
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(row.editor));
+        KwControl* save = rig->control(row.container, row.save);
+        ASSERT_TRUE(save != nullptr && save->isVisible());
+        PanelScript panels;
+        panels.acceptIn(root);
+        rig->click(save);
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.seen.back().proposedName, row.file);
+        EXPECT_TRUE(panels.seen.back().askedToOverwrite);
+        EXPECT_EQ(namesIn(root), std::vector<std::string>{row.file});
+        EXPECT_EQ(panels.unexpected, 0);
+    };
+    for (const Row& row : rows)
+        walk(row);
+}
+
 // --- Paths typed into the save panels ---------------------------------------------------
 
 // A path from the root names that file wherever the panel stands; a relative

@@ -6,6 +6,7 @@
 // a path typed from the root names that file; a second click of a double
 // click on a save panel's Ok starts no second save.
 
+#include "config/TrackerSettingsDatabase.h"
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
 #include "controls/KwStaticText.h"
@@ -677,6 +678,52 @@ TEST_F(TrackerSaving, AProposedNameKeepsTheCaseOfItsFormatsExtension)
     };
     for (const Row& row : rows)
         walk(row);
+}
+
+// A gzipped sample is named as the sample it holds: kick.wav.gz loads as
+// kick.wav, mono or, through the channel chooser, stereo, and the samples
+// section's Save proposes kick.wav, not kick.wav.wav, and writes it beside
+// the archive.
+TEST_F(TrackerSaving, APackedSampleIsNamedAsTheSampleItHolds)
+{
+    if (!haveProgram("gzip"))
+        GTEST_SKIP() << "gzip missing";
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        startAfresh();
+        t().settingsDatabase->store("AUTOMIXDOWNSAMPLES", 0u);
+        makeDir("src");
+        writeWav(path("src/kick.wav"), channels, 300);
+        ASSERT_EQ(std::system(("gzip -n -c '" + path("src/kick.wav") + "' > '" + path("kick.wav.gz") + "'").c_str()),
+                  0);
+        ASSERT_EQ(std::system(("rm -rf '" + path("src") + "'").c_str()), 0);
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(ButtonSampleEditor));
+        KwControl* load = rig->control(SectionSamples::ContainerFiles, SectionSamples::ButtonLoad);
+        KwControl* save = rig->control(SectionSamples::ContainerFiles, SectionSamples::ButtonSave);
+        ASSERT_TRUE(load != nullptr && load->isVisible() && save != nullptr && save->isVisible());
+        PanelScript panels;
+        panels.choose(root, "kick.wav.gz");
+        rig->click(load);
+        ASSERT_EQ(panels.pending(), 0u);
+        if (channels == 2) {
+            ASSERT_NE(t().dialog, nullptr);
+            rig->click(t().dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+        }
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+        char name[32] = {0};
+        doc().getSampleName(0, 0, name, sizeof name - 1);
+        EXPECT_STREQ(name, "kick.wav");
+
+        panels.acceptIn(root);
+        rig->click(save);
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.seen.back().proposedName, "kick.wav");
+        EXPECT_FALSE(panels.seen.back().askedToOverwrite);
+        EXPECT_EQ(fileBytes(path("kick.wav")).size(), wavBytes(1, 300).size());
+        EXPECT_EQ(sorted(namesIn(root)), sorted({"kick.wav", "kick.wav.gz"}));
+        EXPECT_EQ(panels.unexpected, 0);
+    }
 }
 
 // --- Paths typed into the save panels ---------------------------------------------------

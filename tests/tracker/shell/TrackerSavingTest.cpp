@@ -126,19 +126,26 @@ void retitleInPlace(const std::string& file)
     ASSERT_EQ(after.st_size, before.st_size);
 }
 
-// A packed copy of a song of the fixtures, by gzip or zip: the archive's
+// A packed copy of a file write(path) makes, by gzip or zip: the archive's
 // member has the name given.
-void pack(const std::string& dir, const std::string& tool, const std::string& member, ModuleEditor::ModSaveTypes type,
-          const std::string& archive)
+void pack(const std::string& dir, const std::string& tool, const std::string& member,
+          const std::function<void(const std::string&)>& write, const std::string& archive)
 {
     const std::string scratch = dir + "/.pack";
     ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-    writeSong(scratch + "/" + member, type, "Packed song");
+    write(scratch + "/" + member);
     const std::string command =
         tool == "zip" ? "cd '" + scratch + "' && zip -q '" + dir + "/" + archive + "' '" + member + "'"
                       : "gzip -n -c '" + scratch + "/" + member + "' > '" + dir + "/" + archive + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ASSERT_EQ(std::system(("rm -rf '" + scratch + "'").c_str()), 0);
+}
+
+// The same for a song of the fixtures.
+void pack(const std::string& dir, const std::string& tool, const std::string& member, ModuleEditor::ModSaveTypes type,
+          const std::string& archive)
+{
+    pack(dir, tool, member, [type](const std::string& file) { writeSong(file, type, "Packed song"); }, archive);
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names)
@@ -692,11 +699,8 @@ TEST_F(TrackerSaving, APackedSampleIsNamedAsTheSampleItHolds)
         SCOPED_TRACE(channels);
         startAfresh();
         t().settingsDatabase->store("AUTOMIXDOWNSAMPLES", 0u);
-        makeDir("src");
-        writeWav(path("src/kick.wav"), channels, 300);
-        ASSERT_EQ(std::system(("gzip -n -c '" + path("src/kick.wav") + "' > '" + path("kick.wav.gz") + "'").c_str()),
-                  0);
-        ASSERT_EQ(std::system(("rm -rf '" + path("src") + "'").c_str()), 0);
+        pack(root, "gzip", "kick.wav", [channels](const std::string& file) { writeWav(file, channels, 300); },
+             "kick.wav.gz");
         rig->click(rig->control(ButtonPageMain));
         rig->click(rig->control(ButtonSampleEditor));
         KwControl* load = rig->control(SectionSamples::ContainerFiles, SectionSamples::ButtonLoad);

@@ -6,7 +6,8 @@
 #   tune.xm beside the archive, which stays as it was.
 # - Save As of a new song with "other" typed into the panel writes other.xm
 #   and the title says so; started again on other.xm, Ctrl+S writes there.
-# Every check of the files is by content hashes of the whole folder.
+# The folders are checked by content hashes of every file (or their listing),
+# the songs written by what modtool reads of them.
 import os
 import subprocess
 

@@ -37,6 +37,8 @@ public:
         std::string folder;           // the folder a file panel opened in
         std::vector<std::string> files; // the files its list offered in the answer's folder
         std::vector<std::string> lines; // a question's texts
+        bool askedToOverwrite = false;  // a file panel's "Overwrite existing file?" came up
+        std::string answeredName;       // a file panel's name field when it was answered
     };
 
     PanelScript() { KwSetModalLoopStep(step, this); }
@@ -184,6 +186,8 @@ private:
             const Answer a = script.answers.front();
             script.answers.pop_front();
             script.answer(*screen, *dialog, a);
+            if (s.fileDialog)
+                script.seen.back().answeredName = nameIn(dialog);
             if (a.after)
                 a.after();
             // A dialog that is done is deleted, and the next one may come at
@@ -195,11 +199,20 @@ private:
         // Still up: the file panel asks whether to overwrite.
         if (++script.steps > 3)
             return false;
-        if (script.asksToOverwrite(dialog))
+        if (script.asksToOverwrite(dialog)) {
+            script.seen.back().askedToOverwrite = true;
+            script.seen.back().answeredName = nameIn(dialog);
             click(*screen, static_cast<DialogFileSelector*>(dialog)->getOverwriteQuestion()->getMessageBoxContainer()
                                ->getControlByID(KwDialogBase::ButtonOkay));
+        }
         script.current = nullptr;
         return true;
+    }
+
+    static std::string nameIn(KwDialogBase* dialog)
+    {
+        const KwString* name = static_cast<DialogFileSelector*>(dialog)->getNameField()->getItem(0);
+        return name != nullptr ? name->getStrBuffer() : "";
     }
 
     static bool asksToOverwrite(KwDialogBase* dialog)

@@ -50,7 +50,7 @@ const TrackerWords trackerWords[] = {
     {&T::eventKeyDownBinding_UnmuteAll, "Unmute every channel"},
     {&T::eventKeyDownBinding_ExitApplication, "Quit, after the question \"Quit ZarvoTracker?\""},
     {&T::eventKeyDownBinding_Open, "Load a song: the file panel, or the disk menu when the internal browser is on"},
-    {&T::eventKeyDownBinding_Save, "Save the song under its file name (a song that has none asks for one; another file under that name is replaced only after a question)"},
+    {&T::eventKeyDownBinding_Save, "Save the song under its file name (a song that has none asks for one; another file under that name, or its own file written by another program since, is replaced only after a question)"},
     {&T::eventKeyDownBinding_SaveAs, "Save the song under a new name"},
     {&T::eventKeyDownBinding_InvokeMainScreen,
      "Back to the main screen: close the upper panel and the instrument or sample editor"},

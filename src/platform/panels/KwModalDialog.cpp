@@ -187,6 +187,12 @@ KwModalResult KwOpenPanel::runFileSelector(bool saving, const KwString* defaultN
         const Filter* f = extensions.get(i);
         selector->addExtension(f->extension, f->description);
     }
+    // A save panel's first file type is the format written.
+    if (saving && extensions.size() > 0) {
+        KwString extension(".");
+        extension.append(extensions.get(0)->extension);
+        selector->setSaveExtension(extension);
+    }
     filePanelRunning = true;
     const KwModalResult result = SDL_runModalLoop(screen, selector);
     filePanelRunning = false;

@@ -81,7 +81,8 @@ protected:
 };
 
 // The file dialog for a name to save under: an editable name field preset
-// with the default name, and a question before overwriting a file.
+// with the default name, and a question before overwriting a file. A name
+// given without the extension of the first file type added gets it.
 class KwSavePanel : public KwOpenPanel
 {
 public:

@@ -175,6 +175,29 @@ KwString KwString::stripExtension() const
     return *this;
 }
 
+bool KwString::hasExtension(const KwString& extension) const
+{
+    const KwString stem = stripExtension();
+    return stem.length() != length() && KwString(text + stem.length()).compareToNoCase(extension) == 0;
+}
+
+KwString KwString::withExtension(const KwString& extension) const
+{
+    KwString result(*this);
+    if (!hasExtension(extension))
+        result.append(extension);
+    return result;
+}
+
+KwString KwString::withExtensionReplaced(const KwString& extension) const
+{
+    if (hasExtension(extension))
+        return *this;
+    KwString result = stripExtension();
+    result.append(extension);
+    return result;
+}
+
 KwString KwString::subString(kw_uint32 start, kw_uint32 count) const
 {
     const kw_uint32 len = length();

@@ -33,6 +33,14 @@ public:
     bool startsWith(const KwString& prefix) const;
     KwString getExtension() const;
     KwString stripExtension() const;
+    // Whether the extension stripExtension would cut is this one (given with
+    // its dot) in any letter case: a file named SONG.XM is an XM.
+    bool hasExtension(const KwString& extension) const;
+    // The text with the extension appended, or as it is when it has it.
+    KwString withExtension(const KwString& extension) const;
+    // The text with its own extension replaced by this one, or as it is
+    // when it has it: the case of a name that has it is kept.
+    KwString withExtensionReplaced(const KwString& extension) const;
     KwString subString(kw_uint32 start, kw_uint32 count) const;
 
     void toUpper();

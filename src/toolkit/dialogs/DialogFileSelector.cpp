@@ -271,15 +271,19 @@ void DialogFileSelector::confirm()
 {
     const KwPathEntry* selected = fileList->getPathEntry(fileList->getSelectedIndex());
     const KwString name = currentNameText();
-    if (!name.isEmpty() && (selected == nullptr || name != selected->getName())) {
-        KwPathEntry* typed = KwPathFactory::createPathEntry();
-        typed->create(isAbsolute(name) ? KwString() : fileList->getCurrentPathAsString(), name);
-        confirmEntry(*typed);
-        delete typed;
-    } else if (selected != nullptr) {
+    if (!name.isEmpty() && (selected == nullptr || name != selected->getName()))
+        confirmTyped(name);
+    else if (selected != nullptr)
         confirmEntry(*selected);
-    }
     // Neither a selected entry nor a name: nothing to confirm.
+}
+
+void DialogFileSelector::confirmTyped(const KwString& name)
+{
+    KwPathEntry* typed = KwPathFactory::createPathEntry();
+    typed->create(isAbsolute(name) ? KwString() : fileList->getCurrentPathAsString(), name);
+    confirmEntry(*typed);
+    delete typed;
 }
 
 void DialogFileSelector::confirmEntry(const KwPathEntry& chosen)
@@ -288,6 +292,15 @@ void DialogFileSelector::confirmEntry(const KwPathEntry& chosen)
     const KwPathEntry entry(chosen.getName(), chosen.getType(), chosen.getSize());
     if (!selectDirectories && entry.isDirectory()) {
         enter(entry);
+        return;
+    }
+    // The file written carries its format's extension, so that the lists
+    // that filter by it show it and a reload names it the same; the name
+    // is looked at again with it, and the question asks about that file.
+    const KwString name = currentNameText();
+    if (editableName && !saveExtension.isEmpty() && !name.isEmpty() && !name.hasExtension(saveExtension)) {
+        setCurrentEditFileName(name.withExtension(saveExtension));
+        confirmTyped(currentNameText());
         return;
     }
     if (overwritePrompt && entry.isFile()) {

@@ -43,6 +43,9 @@ public:
     void show(bool visible) override;
 
     void addExtension(const KwString& extension, const KwString& description);
+    // In save mode, the extension (with its dot) a name gets when it lacks
+    // it in any case, before the question whether to overwrite is asked.
+    void setSaveExtension(const KwString& extension) { saveExtension = extension; }
     void setCurrentEditFileName(const KwString& name);
     // The current directory followed by the name field's text, or the text
     // alone when it is a path from the root (an edit in progress is
@@ -96,6 +99,9 @@ private:
     static bool isAbsolute(const KwString& name);
     void setFullPath(const KwString& name);
     void confirm();
+    // A name that no entry of the list holds, classified as the file system
+    // has it.
+    void confirmTyped(const KwString& name);
     void confirmEntry(const KwPathEntry& entry);
     // Into a directory of the list; a folder that cannot be read is said so.
     bool enter(const KwPathEntry& entry);
@@ -120,4 +126,5 @@ private:
     bool editableName;
     bool ascending;
     KwSimpleVector<Filter> filters;
+    KwString saveExtension;
 };

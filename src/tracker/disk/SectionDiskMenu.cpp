@@ -786,24 +786,17 @@ void SectionDiskMenu::updateFilenameEditField(ClassicViewStates state)
     switch (state) {
     case BrowseAll: text = documentName; break;
     case BrowseModules:
-        if (moduleTypeFromDocument) {
-            text = documentName;
-        } else {
-            text = documentName.stripExtension();
-            text.append(formatExtension());
-        }
+        text = moduleTypeFromDocument ? documentName : documentName.withExtensionReplaced(formatExtension());
         break;
     case BrowseInstruments: {
         const kw_int32 instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex() : 0;
-        text = document->getInstrumentFileName(instrument);
-        text.append(formatExtension());
+        text = document->getInstrumentFileName(instrument, formatExtension());
         break;
     }
     case BrowseSamples: {
         const kw_int32 instrument = tracker.listBoxInstruments != nullptr ? tracker.listBoxInstruments->getSelectedIndex() : 0;
         const kw_int32 sample = tracker.listBoxSamples != nullptr ? tracker.listBoxSamples->getSelectedIndex() : 0;
-        text = document->getSampleFileName(instrument, sample);
-        text.append(formatExtension());
+        text = document->getSampleFileName(instrument, sample, formatExtension());
         break;
     }
     case BrowsePatterns:
@@ -818,13 +811,11 @@ void SectionDiskMenu::updateFilenameEditField(ClassicViewStates state)
 
 void SectionDiskMenu::updateFilenameEditFieldExtension(ClassicViewStates)
 {
-    if (currentRadioGroup == nullptr)
+    if (currentRadioGroup == nullptr || currentFilename.stripExtension().isEmpty())
         return;
-    KwString text = currentFilename.stripExtension();
-    if (text.isEmpty())
-        return;
-    text.append(formatExtension());
-    updateFilenameEditField(text);
+    // A name that has the format's extension in any case keeps it: the
+    // song's own SONG.XM is saved back, not beside it as SONG.xm.
+    updateFilenameEditField(currentFilename.withExtensionReplaced(formatExtension()));
 }
 
 void SectionDiskMenu::assureExtension()

@@ -73,11 +73,13 @@ bool renderInto(const char* path, void* context)
 
 kw_int32 SectionHDRecorder::DialogResponderHDRec::ActionOkay(KwObject* dialog)
 {
-    DialogListBox* list = static_cast<DialogListBox*>(dialog);
-    if (list->getID() == DialogResampler) {
-        const kw_int32 index = list->getListBox()->getSelectedIndex();
+    const kw_int32 id = static_cast<KwDialogBase*>(dialog)->getID();
+    if (id == DialogResampler) {
+        const kw_int32 index = static_cast<DialogListBox*>(dialog)->getListBox()->getSelectedIndex();
         if (index >= 0)
             section.storeResampler(static_cast<kw_uint32>(index));
+    } else if (id == MessageBoxOverwrite) {
+        section.exportWAVAsCurrentFileName(true);
     }
     return 0;
 }
@@ -299,13 +301,16 @@ void SectionHDRecorder::adjustOrders()
 
 void SectionHDRecorder::setCurrentFileName(const KwString& fileName)
 {
+    // Whoever names the file has asked before a file there is replaced.
     currentFileName = fileName;
+    currentFile = AtomicSave::identify(fileName.getStrBuffer());
     update(false);
 }
 
 void SectionHDRecorder::resetCurrentFileName()
 {
     currentFileName = TrackerConfig::untitledSong;
+    currentFile = AtomicSave::FileIdentity();
     update(false);
 }
 
@@ -461,6 +466,8 @@ void SectionHDRecorder::exportWAVAsFileName(const KwString& fileName)
     FileRender render = {tracker.moduleEditor->getModuleServices(), &parameters, 0};
     const bool written = AtomicSave::save(fileName.getStrBuffer(), renderInto, &render);
     tracker.signalWaitState(false);
+    if (written && fileName == currentFileName)
+        currentFile = AtomicSave::identify(fileName.getStrBuffer());
 
     ModuleServices* services = tracker.moduleEditor->getModuleServices();
     tracker.showMessageBox(MessageBoxError,
@@ -469,15 +476,27 @@ void SectionHDRecorder::exportWAVAsFileName(const KwString& fileName)
                            Tracker::MessageBoxOkay);
 }
 
+void SectionHDRecorder::exportWAVAsCurrentFileName(bool asked)
+{
+    // Another program may have written the file since, or one may have
+    // come under the name.
+    const AtomicSave::FileIdentity there = AtomicSave::identify(currentFileName.getStrBuffer());
+    if (!asked && there.regular && !there.sameFile(currentFile)) {
+        showMessageBox(MessageBoxOverwrite, "Overwrite existing file?");
+        return;
+    }
+    exportWAVAsFileName(currentFileName);
+}
+
 void SectionHDRecorder::exportWAVAs(const KwString& fileName)
 {
     if (tracker.useInternalDiskBrowser) {
         tracker.saveType(FileTypeSongWAV);
         return;
     }
-    KwString name = fileName.stripExtension();
-    name.append(".wav");
-    exportWAVWithPanel(lastComponent(name));
+    // The last render's TAKE.WAV is proposed as it is, not as a TAKE.wav
+    // beside it.
+    exportWAVWithPanel(lastComponent(fileName.withExtensionReplaced(".wav")));
 }
 
 void SectionHDRecorder::exportWAVWithPanel(const KwString& defaultFileName)
@@ -490,7 +509,8 @@ void SectionHDRecorder::exportWAVWithPanel(const KwString& defaultFileName)
             return;
         chosen = panel.getFileName();
     }
-    currentFileName = chosen;
+    // The panel asked before a file there is replaced.
+    setCurrentFileName(chosen);
     exportWAVAsFileName(currentFileName);
 }
 
@@ -608,7 +628,7 @@ kw_int32 SectionHDRecorder::handleEvent(KwObject* sender, KwEvent* event)
         if (recorderMode == RecorderModeToSample)
             exportWAVAsSample();
         else if (!isUntitled(currentFileName))
-            exportWAVAsFileName(currentFileName);
+            exportWAVAsCurrentFileName();
         else
             exportWAVAs(tracker.moduleEditor->getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault));
         break;

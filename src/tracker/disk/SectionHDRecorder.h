@@ -7,6 +7,7 @@
 
 #include "core/KwString.h"
 #include "dialogs/DialogResponder.h"
+#include "document/AtomicSave.h"
 #include "playback/ModuleServices.h"
 #include "shell/SectionUpperLeft.h"
 
@@ -52,7 +53,8 @@ public:
         ButtonSamplePlus = 33022,
         ButtonSampleMinus = 33023,
         ButtonAuto = 33024,
-        DialogResampler = 33025
+        DialogResampler = 33025,
+        MessageBoxOverwrite = 33026
     };
 
     explicit SectionHDRecorder(Tracker& tracker);
@@ -78,6 +80,9 @@ public:
     void showResamplerMessageBox();
     void getPeakLevel();
     void exportWAVAsFileName(const KwString& fileName);
+    // Record's render into the file of the last or next file render; a file
+    // there other than the one chosen or last written is asked about.
+    void exportWAVAsCurrentFileName(bool asked = false);
     void exportWAVAs(const KwString& fileName);
     void exportWAVWithPanel(const KwString& defaultFileName);
     void exportWAVAsSample();
@@ -135,4 +140,6 @@ private:
     kw_int32 insIndex;
     kw_int32 smpIndex;
     KwString currentFileName;
+    // What was under currentFileName when it was chosen or last written.
+    AtomicSave::FileIdentity currentFile;
 };

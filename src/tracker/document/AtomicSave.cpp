@@ -181,6 +181,9 @@ FileIdentity identify(const char* path)
         identity.regular = true;
         identity.device = static_cast<uint64_t>(st.st_dev);
         identity.inode = static_cast<uint64_t>(st.st_ino);
+        identity.size = static_cast<int64_t>(st.st_size);
+        identity.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+        identity.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
     }
     return identity;
 }

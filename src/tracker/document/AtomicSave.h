@@ -21,17 +21,25 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
 // The same for bytes already in memory.
 bool saveBytes(const char* target, const void* data, size_t size);
 
-// Which regular file a path leads to (links followed), so that a save can
-// tell the file it read or wrote from another one that took its name since.
+// Which regular file a path leads to (links followed), and what it held
+// when asked: a save can tell the file it read or wrote, unchanged, from
+// another one that took its name since, or from the same file another
+// program rewrote in place (the same device, inode and name).
 struct FileIdentity
 {
     bool regular = false; // false: nothing there, or no regular file
     uint64_t device = 0;
     uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
 
+    // The same file, neither grown nor shrunk nor written since.
     bool sameFile(const FileIdentity& other) const
     {
-        return regular && other.regular && device == other.device && inode == other.inode;
+        return regular && other.regular && device == other.device && inode == other.inode &&
+               size == other.size && modifiedSeconds == other.modifiedSeconds &&
+               modifiedNanoseconds == other.modifiedNanoseconds;
     }
 };
 

@@ -112,7 +112,7 @@ bool ModuleEditor::createNewSong(zp_uword numChannels)
     saveType = ModSaveTypeXM;
     moduleFileName = TrackerConfig::untitledSong;
     adjustExtension(false);
-    takeOwnFile(KwString());
+    ownFile = AtomicSave::FileIdentity();
     buildInstrumentTable();
     lastRequestedPatternIndex = 0;
     return true;
@@ -131,7 +131,7 @@ void ModuleEditor::createEmptySong(bool clearPatterns, bool clearInstruments, zp
         saveType = ModSaveTypeXM;
         moduleFileName = TrackerConfig::untitledSong;
         adjustExtension(false);
-        takeOwnFile(KwString());
+        ownFile = AtomicSave::FileIdentity();
     } else {
         changed = true;
     }
@@ -168,6 +168,12 @@ bool ModuleEditor::openSong(const char* fileName, const char* preferredFileName)
 {
     if (!fileName || !XMFile::exists(fileName))
         return false;
+    // Another name than the file read is the archive's it was unpacked from,
+    // and the archive is the song's own file. Taken before the read: a
+    // change while it is read is another program's.
+    const bool unpacked = preferredFileName != nullptr && std::strcmp(preferredFileName, fileName) != 0;
+    const char* ownName = unpacked ? preferredFileName : fileName;
+    const AtomicSave::FileIdentity own = AtomicSave::identify(ownName);
 
     // The file is first read into a scratch module: a file that cannot become
     // the document's song must leave the document as it was.
@@ -218,29 +224,26 @@ bool ModuleEditor::openSong(const char* fileName, const char* preferredFileName)
                 module->smp[s].type |= 0x20;
         }
     }
-    takeLoadedSong(preferredFileName ? preferredFileName : fileName, isMOD);
+    takeLoadedSong(ownName, unpacked, isMOD, own);
     return true;
 }
 
-void ModuleEditor::takeLoadedSong(const char* name, bool isMOD)
+void ModuleEditor::takeLoadedSong(const char* name, bool unpacked, bool isMOD, const AtomicSave::FileIdentity& own)
 {
     changed = false;
     buildInstrumentTable();
     for (int i = 0; i < module->header.patnum; i++)
         getPattern(i, false);
     // Saved back by this name whatever the browsing does to the working
-    // directory later.
+    // directory later. A packed song's name is the archive's without the
+    // archive's extension (tune.xm.gz holds tune.xm); a name that has the
+    // format's extension in any case is the file itself (SONG.XM), any other
+    // gets the format's in place of its own.
     const KwString path = System::makeAbsolutePath(KwString(name));
-    moduleFileName = path.stripExtension();
+    moduleFileName = unpacked ? path.stripExtension() : path;
     saveType = isMOD ? ModSaveTypeMOD : ModSaveTypeXM;
-    adjustExtension(false);
-    takeOwnFile(path);
-}
-
-void ModuleEditor::takeOwnFile(const KwString& absolutePath)
-{
-    ownFileName = absolutePath;
-    ownFile = AtomicSave::identify(absolutePath.getStrBuffer());
+    adjustExtension(true);
+    ownFile = own;
 }
 
 bool ModuleEditor::wouldReplaceAnotherFile(const char* fileName) const
@@ -249,9 +252,11 @@ bool ModuleEditor::wouldReplaceAnotherFile(const char* fileName) const
     // What is not a regular file is never replaced: the writer refuses it.
     if (!target.regular)
         return false;
-    // The identity tells a file that took the name since; the name, a new
-    // file that was given a freed inode's number.
-    return !(target.sameFile(ownFile) && System::makeAbsolutePath(KwString(fileName)) == ownFileName);
+    // Told by the file the name leads to, not by its letters (on a folder
+    // that ignores case, SONG.xm is SONG.XM): another file that took the
+    // name, and the own file another program rewrote in place or made anew
+    // on a reused inode number, differ in identity, size or time.
+    return !target.sameFile(ownFile);
 }
 
 namespace {
@@ -282,7 +287,7 @@ bool ModuleEditor::saveSong(const char* fileName, ModSaveTypes type)
     // The name is the file written, extension or none: a name re-extended
     // here would send the next save to another file.
     moduleFileName = System::makeAbsolutePath(KwString(fileName));
-    takeOwnFile(moduleFileName);
+    ownFile = AtomicSave::identify(moduleFileName.getStrBuffer());
     changed = false;
     return true;
 }
@@ -294,18 +299,18 @@ zp_sint32 ModuleEditor::saveBackup(const char* fileName)
 
 void ModuleEditor::adjustExtension(bool removeOldExtension)
 {
-    if (removeOldExtension)
-        moduleFileName = moduleFileName.stripExtension();
+    const char* extension = nullptr;
     switch (saveType) {
-    case ModSaveTypeXM:
-        moduleFileName.append(".xm");
-        break;
-    case ModSaveTypeMOD:
-        moduleFileName.append(".mod");
-        break;
-    default:
-        KW_ASSERT(false);
+    case ModSaveTypeXM: extension = ".xm"; break;
+    case ModSaveTypeMOD: extension = ".mod"; break;
+    default: KW_ASSERT(false); return;
     }
+    // A name that has the extension in any case keeps it: SONG.XM re-extended
+    // would name a second file beside it.
+    if (removeOldExtension)
+        moduleFileName = moduleFileName.withExtensionReplaced(extension);
+    else
+        moduleFileName.append(extension);
 }
 
 KwString ModuleEditor::getModuleFileNameFull(ModSaveTypes type)

@@ -115,8 +115,9 @@ public:
     // name becomes fileName as written, so that the name shown is the file.
     bool saveSong(const char* fileName, ModSaveTypes saveType = ModSaveTypeXM);
     // Whether writing fileName would replace an existing file other than the
-    // one the document was loaded from or last wrote (the name of a
-    // converted or unpacked song is made up, and another song may have it).
+    // one the document was loaded from or last wrote, as it was then (the
+    // name of a converted or unpacked song is made up, and another song may
+    // have it; another program may have written the song's own file since).
     bool wouldReplaceAnotherFile(const char* fileName) const;
     // The crash handler's backup: XM, leaving name, type and changed alone.
     zp_sint32 saveBackup(const char* fileName);
@@ -124,7 +125,7 @@ public:
     KwString getModuleFileNameFull(ModSaveTypes saveType = ModSaveTypeDefault);
     KwString getModuleFileName(ModSaveTypes saveType = ModSaveTypeDefault);
     // Appends the extension of the save type (doubling one that is there
-    // unless asked to cut it first).
+    // unless asked to cut it first; a name that has it in any case is kept).
     void adjustExtension(bool removeOldExtension = false);
     ModSaveTypes getSaveType() const { return saveType; }
 
@@ -211,6 +212,12 @@ public:
     void finishSamples();
     const KwString& getInstrumentFileName(zp_sint32 i);
     const KwString& getSampleFileName(zp_sint32 i, zp_sint32 slot);
+    // The proposals with the extension (its dot included) of the format a
+    // save writes: a name that has it in any case keeps it, so that the
+    // sample loaded from KICK.WAV is proposed as KICK.WAV, not as a KICK.wav
+    // beside it.
+    KwString getInstrumentFileName(zp_sint32 i, const KwString& extension);
+    KwString getSampleFileName(zp_sint32 i, zp_sint32 slot, const KwString& extension);
 
     // --- Patterns, song-wide tools and clean-ups -----------------------------
 
@@ -251,10 +258,9 @@ private:
     bool isPatternEmpty(const TXMPattern& pattern) const;
     bool isPatternUsed(zp_sint32 index) const;
     zp_sint32 findFreeEnvelope(bool panning, zp_sint32 firstSampleNumber);
-    // The loaded song becomes the document's: table, patterns, name, type.
-    void takeLoadedSong(const char* name, bool isMOD);
-    // The file the document was loaded from or last wrote; none after new.
-    void takeOwnFile(const KwString& absolutePath);
+    // The loaded song becomes the document's: table, patterns, name, type,
+    // and its own file (an archive it was unpacked from).
+    void takeLoadedSong(const char* name, bool unpacked, bool isMOD, const AtomicSave::FileIdentity& own);
 
     XModule* module;
     PatternEditor* patternEditor;
@@ -265,7 +271,7 @@ private:
     PlayerCriticalSection* playerCriticalSection;
     bool changed;
     KwString moduleFileName;
-    KwString ownFileName;
+    // The file the document was loaded from or last wrote; none after new.
     AtomicSave::FileIdentity ownFile;
     KwString sampleFileName;
     KwString instrumentFileName;

@@ -51,16 +51,20 @@ const char* lastComponent(const char* path)
 const char validCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_!.";
 
 // The characters of a fixed-width name up to its first zero that may stand in
-// a file name, without the extension; empty when none is left.
-KwString proposeName(const char* name, int width)
+// a file name; empty when none is left.
+KwString fileNameCharacters(const char* name, int width)
 {
     KwString kept;
     for (int i = 0; i < width && name[i]; i++)
         if (std::strchr(validCharacters, name[i]))
             kept.append(name[i]);
-    if (kept.isEmpty())
-        return kept;
-    return kept.stripExtension();
+    return kept;
+}
+
+// The same without the extension.
+KwString proposeName(const char* name, int width)
+{
+    return fileNameCharacters(name, width).stripExtension();
 }
 
 } // namespace
@@ -442,6 +446,25 @@ const KwString& ModuleEditor::getInstrumentFileName(zp_sint32 i)
     if (instrumentFileName.isEmpty())
         instrumentFileName = "Untitled";
     return instrumentFileName;
+}
+
+KwString ModuleEditor::getInstrumentFileName(zp_sint32 i, const KwString& extension)
+{
+    const KwString kept =
+        i >= 0 && i < module->header.insnum ? fileNameCharacters(module->instr[i].name, 32) : KwString();
+    if (kept.isEmpty())
+        return KwString("Untitled").withExtensionReplaced(extension);
+    return kept.withExtensionReplaced(extension);
+}
+
+KwString ModuleEditor::getSampleFileName(zp_sint32 i, zp_sint32 slot, const KwString& extension)
+{
+    const KwString kept = i >= 0 && i < module->header.insnum && i < MaxInstruments && slot >= 0 && slot < 16
+                              ? fileNameCharacters(module->smp[instruments[i].usedSamples[slot]].name, 32)
+                              : KwString();
+    if (kept.isEmpty())
+        return getInstrumentFileName(i, extension);
+    return kept.withExtensionReplaced(extension);
 }
 
 const KwString& ModuleEditor::getSampleFileName(zp_sint32 i, zp_sint32 slot)

@@ -275,6 +275,9 @@ public:
                           bool checkChanges = true);
     bool prepareLoading(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint, bool checkChanges);
     bool finishLoading();
+    // The name a sample of the load in progress takes: a packed one's is the
+    // archive's without the archive's extension (kick.wav.gz holds kick.wav).
+    KwString loadedSampleName() const;
     // The views after a sample or instrument load into the selected slot, or
     // anything else that replaced its data (the document has dropped the
     // undo steps of what it replaced, and only those).

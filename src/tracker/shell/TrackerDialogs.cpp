@@ -256,7 +256,7 @@ void Tracker::showSampleChannelSelector(kw_int32 numChannels)
         selector->getListBox()->addItem(name != nullptr ? name : "");
     }
     handler->setCurrentFileName(loadFileName);
-    handler->setPreferredFileName(preferredFileName);
+    handler->setPreferredFileName(loadedSampleName());
     signalWaitState(false);
     selector->show(true);
 }

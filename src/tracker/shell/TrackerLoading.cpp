@@ -245,6 +245,11 @@ bool Tracker::prepareLoading(FileTypes type, const KwString& path, bool suspendP
     return true;
 }
 
+KwString Tracker::loadedSampleName() const
+{
+    return loadTempFileMade ? preferredFileName.stripExtension() : preferredFileName;
+}
+
 bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspendPlayer, bool repaint,
                                bool checkChanges)
 {
@@ -284,8 +289,10 @@ bool Tracker::loadTypeFromFile(FileTypes type, const KwString& path, bool suspen
             showSampleChannelSelector(channels);
             return true;
         }
+        const KwString name = loadedSampleName();
+        const char* sampleName = name.isEmpty() ? nullptr : name.getStrBuffer();
         loadSucceeded = moduleEditor->loadSample(file, selectedInstrument(*this), selectedSample(*this),
-                                                 channels == 1 ? 0 : -1, preferred);
+                                                 channels == 1 ? 0 : -1, sampleName);
         refreshAfterSampleLoad();
         break;
     }

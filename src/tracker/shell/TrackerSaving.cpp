@@ -3,9 +3,10 @@
 // while the MOD warning waits), or the song back to its stored path. A song
 // about to be written as MOD is checked first for what MOD cannot hold; one
 // whose stored name is another file's (the name of a converted or unpacked
-// song is made up) asks before it replaces that file. No save starts while
-// a file panel waits for its answer: a second run of the pending panel
-// would free it under the first.
+// song is made up), or whose own file another program wrote since, asks
+// before it replaces that file. No save starts while a file panel waits for
+// its answer: a second run of the pending panel would free it under the
+// first.
 
 #include "shell/Tracker.h"
 
@@ -224,8 +225,7 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
         }
         break;
     case FileTypeInstrumentXI:
-        name = moduleEditor->getInstrumentFileName(instrument);
-        name.append(".xi");
+        name = moduleEditor->getInstrumentFileName(instrument, ".xi");
         extension = FileExtProvider::getInstrumentExtension(FileExtProvider::InstrumentExtensionXI);
         description = FileExtProvider::getInstrumentDescription(FileExtProvider::InstrumentExtensionXI);
         break;
@@ -233,8 +233,7 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
     case FileTypeSampleIFF: {
         const FileExtProvider::SampleExtensions row =
             type == FileTypeSampleWAV ? FileExtProvider::SampleExtensionWAV : FileExtProvider::SampleExtensionIFF;
-        name = moduleEditor->getSampleFileName(instrument, sample);
-        name.append(type == FileTypeSampleWAV ? ".wav" : ".iff");
+        name = moduleEditor->getSampleFileName(instrument, sample, type == FileTypeSampleWAV ? ".wav" : ".iff");
         extension = FileExtProvider::getSampleExtension(row);
         description = FileExtProvider::getSampleDescription(row);
         break;

@@ -32,6 +32,39 @@ TEST(KwString, ExtensionAndStripping)
     }
 }
 
+// A name that has the extension in any case keeps it as it is; any other
+// gets it appended, or in place of its own.
+TEST(KwString, ExtensionInAnyCase)
+{
+    struct Case
+    {
+        const char* text;
+        const char* extension;
+        bool has;
+        const char* appended;
+        const char* replaced;
+    };
+    const Case cases[] = {
+        {"song.xm", ".xm", true, "song.xm", "song.xm"},
+        {"SONG.XM", ".xm", true, "SONG.XM", "SONG.XM"},
+        {"X.Mod", ".mod", true, "X.Mod", "X.Mod"},
+        {"other", ".xm", false, "other.xm", "other.xm"},
+        {"tune.txt", ".xm", false, "tune.txt.xm", "tune.xm"},
+        {"new.xm", ".mod", false, "new.xm.mod", "new.mod"},
+        {"tune.xm.gz", ".xm", false, "tune.xm.gz.xm", "tune.xm.xm"},
+        {".xm", ".xm", false, ".xm.xm", ".xm.xm"},
+        {"dir.xm/song", ".xm", false, "dir.xm/song.xm", "dir.xm/song.xm"},
+        {"song.xmx", ".xm", false, "song.xmx.xm", "song.xm"},
+        {"", ".xm", false, ".xm", ".xm"},
+    };
+    for (const Case& c : cases) {
+        const KwString text(c.text);
+        EXPECT_EQ(text.hasExtension(c.extension), c.has) << c.text;
+        EXPECT_STREQ(text.withExtension(c.extension).getStrBuffer(), c.appended) << c.text;
+        EXPECT_STREQ(text.withExtensionReplaced(c.extension).getStrBuffer(), c.replaced) << c.text;
+    }
+}
+
 TEST(KwString, DeleteAtIsBounded)
 {
     KwString s("abcd");

@@ -281,6 +281,45 @@ TEST_F(DialogFileSelectorTest, SaveModeEntersANamedDirectory)
     EXPECT_EQ(nameText(), "songs");
 }
 
+// With a save extension: a name without it in any case gets it appended
+// before anything is asked; the question asks about that file, and a
+// folder of the name as typed is still entered.
+TEST_F(DialogFileSelectorTest, SaveModeGivesANameItsExtension)
+{
+    const struct
+    {
+        const char* typed;
+        const char* chosen;
+        bool asks;
+    } cases[] = {
+        {"fresh", "fresh.xm", false}, {"a", "a.xm", true},       {"notes.txt", "notes.txt.xm", false},
+        {"A.XM", "A.XM", false},      {"b.mod", "b.mod.xm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        responder.result = -1;
+        open(true);
+        dialog->setSaveExtension(".xm");
+        typeName(c.typed);
+        raiseKey(VK_RETURN);
+        raiseKey(VK_RETURN);
+        EXPECT_EQ(nameText(), c.chosen);
+        EXPECT_EQ(dialog->getOverwriteQuestion()->isShown(), c.asks);
+        if (c.asks)
+            raiseKey(VK_RETURN);
+        EXPECT_EQ(responder.result, 0);
+        EXPECT_EQ(chosen(), dirText() + c.chosen);
+    }
+
+    responder.result = -1;
+    open(true);
+    dialog->setSaveExtension(".xm");
+    typeName("songs");
+    press(31000);
+    EXPECT_EQ(current(), dirText("songs"));
+    EXPECT_EQ(responder.result, -1);
+}
+
 TEST_F(DialogFileSelectorTest, EscapeEndsAnEditFirstThenCancels)
 {
     open(true);

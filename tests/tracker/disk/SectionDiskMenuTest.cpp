@@ -438,6 +438,46 @@ TEST_F(DiskMenu, SavingAsksBeforeOverwritingAndReloadsTheList)
     EXPECT_NE(std::find(names.begin(), names.end(), "fresh.xm"), names.end());
 }
 
+// A name that has the chosen format's extension in any case keeps it: the
+// song opened from SONG.XM (or X.MOD) is saved back into that file, asked
+// about as any existing file is, and no SONG.xm is made beside it. A name
+// typed with the extension in capitals keeps them.
+TEST_F(DiskMenu, TheFormatsExtensionInAnyCaseIsKept)
+{
+    const struct
+    {
+        const char* file;
+        ModuleEditor::ModSaveTypes type;
+    } cases[] = {{"SONG.XM", ModuleEditor::ModSaveTypeXM}, {"X.MOD", ModuleEditor::ModSaveTypeMOD}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        rig.reset();
+        for (const std::string& name : namesIn(root))
+            std::remove(path(name).c_str());
+        rig.reset(new TrackerRig());
+        menu = rig->tracker->sectionDiskMenu;
+        writeSong(path(c.file), c.type, "On disk");
+        ASSERT_TRUE(rig->tracker->loadTypeFromFile(FileTypeSongAllModules, path(c.file).c_str()));
+        rig->tracker->moduleEditor->increaseSongLength();
+        openClassic(root);
+        EXPECT_EQ(fieldText(), c.file) << "the document's name";
+        select(c.file);
+        EXPECT_EQ(fieldText(), c.file);
+        click(Menu::ButtonSave);
+        EXPECT_EQ(boxText(), "Overwrite existing file?");
+        answer(KwDialogBase::ButtonOkay);
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+        XModule saved;
+        ASSERT_EQ(saved.loadModule(path(c.file).c_str(), false), 0);
+        EXPECT_EQ(saved.header.ordnum, 3);
+        EXPECT_EQ(namesIn(root), std::vector<std::string>{c.file});
+    }
+    typeName("LOUD.MOD");
+    EXPECT_EQ(fieldText(), "LOUD.MOD");
+    typeName("quiet.XM");
+    EXPECT_EQ(fieldText(), "quiet.mod") << "another format's extension is replaced";
+}
+
 // A name typed from the root into the file-name field names that file
 // wherever the browser stands, asked about like any other.
 TEST_F(DiskMenu, ANameTypedFromTheRootNamesThatFile)

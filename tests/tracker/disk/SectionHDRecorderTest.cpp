@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -271,6 +272,65 @@ TEST_F(HDRecorder, AnUntitledTargetAsksForANameFirst)
     click(Recorder::ButtonRecordAs);
     ASSERT_EQ(panels.seen.size(), 4u);
     EXPECT_EQ(panels.seen[3].proposedName, "mine.wav");
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+// Record renders again into the file chosen with As... unasked while it is
+// the file last written; once another program wrote it (in place) or another
+// file took its name, Record asks "Overwrite existing file?": No keeps that
+// file, Yes renders. A name chosen in capitals is proposed again as it is.
+TEST_F(HDRecorder, RecordAsksBeforeAFileAnotherProgramWroteUnderItsName)
+{
+    loadSong(1);
+    open();
+    PanelScript panels;
+    panels.choose(root, "TAKE.WAV");
+    click(Recorder::ButtonRecordAs);
+    ASSERT_EQ(panels.pending(), 0u);
+    ASSERT_NE(boxText().find("successfully recorded"), std::string::npos) << boxText();
+    rig->screen.setModalControl(nullptr, false);
+    const std::vector<unsigned char> rendered = fileBytes(path("TAKE.WAV"));
+    ASSERT_GT(rendered.size(), 44u);
+
+    click(Recorder::ButtonRecord);
+    EXPECT_NE(boxText().find("successfully recorded"), std::string::npos) << "the file last written: " << boxText();
+    rig->screen.setModalControl(nullptr, false);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"written in place by another program", [&] { ASSERT_TRUE(putFile(path("TAKE.WAV"), wavBytes(1, 300))); }},
+        {"another file under its name",
+         [&] {
+             ASSERT_EQ(std::remove(path("TAKE.WAV").c_str()), 0);
+             ASSERT_TRUE(putFile(path("TAKE.WAV"), wavBytes(2, 300)));
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const std::vector<unsigned char> other = fileBytes(path("TAKE.WAV"));
+        click(Recorder::ButtonRecord);
+        ASSERT_EQ(boxText(), "Overwrite existing file?");
+        rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(KwDialogBase::ButtonCancel));
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+        EXPECT_EQ(fileBytes(path("TAKE.WAV")), other) << "No keeps it";
+
+        click(Recorder::ButtonRecord);
+        ASSERT_EQ(boxText(), "Overwrite existing file?");
+        rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(KwDialogBase::ButtonOkay));
+        EXPECT_NE(boxText().find("successfully recorded"), std::string::npos) << boxText();
+        rig->screen.setModalControl(nullptr, false);
+        EXPECT_EQ(fileBytes(path("TAKE.WAV")), rendered);
+    }
+
+    panels.press(KwDialogBase::ButtonCancel);
+    click(Recorder::ButtonRecordAs);
+    ASSERT_EQ(panels.seen.size(), 2u);
+    EXPECT_EQ(panels.seen[1].proposedName, "TAKE.WAV");
+    EXPECT_EQ(namesIn(root), (std::vector<std::string>{"TAKE.WAV", "song.xm"}));
     EXPECT_EQ(panels.unexpected, 0);
 }
 

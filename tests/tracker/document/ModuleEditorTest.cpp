@@ -594,6 +594,11 @@ TEST(ModuleEditor, FileNamesAndExtensions)
     EXPECT_STREQ(doc.getModuleFileName().getStrBuffer(), "other");
     EXPECT_STREQ(doc.getModuleFileName(ModuleEditor::ModSaveTypeXM).getStrBuffer(), "other.xm");
 
+    // The save type's extension in any case is the name's own.
+    ASSERT_TRUE(doc.saveSong(dir.file("SONG.XM").c_str(), ModuleEditor::ModSaveTypeXM));
+    EXPECT_STREQ(doc.getModuleFileName(ModuleEditor::ModSaveTypeXM).getStrBuffer(), "SONG.XM");
+    EXPECT_STREQ(doc.getModuleFileName(ModuleEditor::ModSaveTypeMOD).getStrBuffer(), "SONG.mod");
+
     // A name whose only separator is its first character comes back whole.
     ASSERT_TRUE(doc.saveSong(dir.file("song").c_str(), ModuleEditor::ModSaveTypeXM));
     ModuleEditor x;
@@ -601,6 +606,48 @@ TEST(ModuleEditor, FileNamesAndExtensions)
     EXPECT_STREQ(x.getModuleFileName().getStrBuffer(), "/x.xm");
     x.adjustExtension(false);
     EXPECT_STREQ(x.getModuleFileNameFull().getStrBuffer(), "/x.xm.xm");
+}
+
+// The name a song opens under: the file's own when it has the format's
+// extension in any case, else the format's in place of the file's; a packed
+// song's (a name other than the file read) is the archive's without the
+// archive's extension, named the same way.
+TEST(ModuleEditor, TheNameOfAnOpenedSong)
+{
+    ScratchDir dir;
+    const struct
+    {
+        const char* file;
+        ModuleEditor::ModSaveTypes type;
+        const char* archive;
+        const char* name;
+    } cases[] = {
+        {"SONG.XM", ModuleEditor::ModSaveTypeXM, nullptr, "SONG.XM"},
+        {"X.MOD", ModuleEditor::ModSaveTypeMOD, nullptr, "X.MOD"},
+        {"tune.xm", ModuleEditor::ModSaveTypeXM, nullptr, "tune.xm"},
+        {"other", ModuleEditor::ModSaveTypeXM, nullptr, "other.xm"},
+        {"song.mod.txt", ModuleEditor::ModSaveTypeMOD, nullptr, "song.mod.mod"},
+        {"member.xm", ModuleEditor::ModSaveTypeXM, "tune.xm.gz", "tune.xm"},
+        {"member.xm", ModuleEditor::ModSaveTypeXM, "t.XM.zip", "t.XM"},
+        {"member.mod", ModuleEditor::ModSaveTypeMOD, "beat.mod.gz", "beat.mod"},
+        {"member.xm", ModuleEditor::ModSaveTypeXM, "song.gz", "song.xm"},
+        {"member.xm", ModuleEditor::ModSaveTypeXM, "tune.s3m.gz", "tune.xm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.archive ? c.archive : "");
+        const std::string file = dir.file(c.file);
+        {
+            ModuleEditor writer;
+            ASSERT_TRUE(writer.saveSong(file.c_str(), c.type));
+        }
+        ModuleEditor doc;
+        const std::string archive = c.archive ? dir.file(c.archive) : file;
+        ASSERT_TRUE(doc.openSong(file.c_str(), archive.c_str()));
+        EXPECT_EQ(std::string(doc.getModuleFileNameFull().getStrBuffer()), dir.file(c.name));
+        EXPECT_EQ(doc.getSaveType(), c.type);
+        std::remove(file.c_str());
+    }
 }
 
 } // namespace

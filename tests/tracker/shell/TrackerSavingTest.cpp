@@ -1,9 +1,12 @@
 // Saving as the user meets it where the program, not the user, chose the
 // name: Ctrl+S writes unasked only onto the file the song came from or last
-// went to, and asks before it replaces any other; Save As keeps the name the
-// file was written under; a path typed from the root names that file; a
-// second click of a double click on a save panel's Ok starts no second save.
+// went to, as it was then, and asks before it replaces any other; the song
+// is named as its own file whatever the case of its extension, a packed
+// song as the song it holds; Save As gives the file its format's extension;
+// a path typed from the root names that file; a second click of a double
+// click on a save panel's Ok starts no second save.
 
+#include "config/TrackerSettingsDatabase.h"
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
 #include "controls/KwStaticText.h"
@@ -29,8 +32,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace zt_test;
@@ -63,6 +68,92 @@ int bpmOf(const Bytes& xm)
     return xm.size() < 80 ? -1 : xm[78] | xm[79] << 8;
 }
 
+// The module type and order-list length a reader finds in a file; -1 when
+// none reads it.
+int typeOf(const std::string& file)
+{
+    XModule m;
+    return m.loadModule(file.c_str(), false) == 0 ? static_cast<int>(m.type) : -1;
+}
+
+int ordersOf(const std::string& file)
+{
+    XModule m;
+    return m.loadModule(file.c_str(), false) == 0 ? static_cast<int>(m.header.ordnum) : -1;
+}
+
+int typeFor(ModuleEditor::ModSaveTypes type)
+{
+    return type == ModuleEditor::ModSaveTypeMOD ? XModule::ModuleTypeMOD : XModule::ModuleTypeXM;
+}
+
+// The bytes of a song another program wrote: of another size than the
+// fixtures' 4-channel songs.
+Bytes otherProgramsSong(const std::string& scratch)
+{
+    writeSong(scratch, ModuleEditor::ModSaveTypeXM, "Other program's", 6);
+    const Bytes bytes = fileBytes(scratch);
+    std::remove(scratch.c_str());
+    return bytes;
+}
+
+// Another program rewrites the file in place, as fopen("wb") does: the same
+// device, inode and name, other bytes.
+void rewriteInPlace(const std::string& file, const Bytes& bytes)
+{
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(putFile(file, bytes));
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "rewritten in place";
+}
+
+// The same with a title of the same length, a second after the file's time:
+// only the time tells.
+void retitleInPlace(const std::string& file)
+{
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    Bytes bytes = fileBytes(file);
+    ASSERT_GT(bytes.size(), 26u);
+    bytes[17] ^= 0x20;
+    rewriteInPlace(file, bytes);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+}
+
+// A packed copy of a file write(path) makes, by gzip or zip: the archive's
+// member has the name given.
+void pack(const std::string& dir, const std::string& tool, const std::string& member,
+          const std::function<void(const std::string&)>& write, const std::string& archive)
+{
+    const std::string scratch = dir + "/.pack";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    write(scratch + "/" + member);
+    const std::string command =
+        tool == "zip" ? "cd '" + scratch + "' && zip -q '" + dir + "/" + archive + "' '" + member + "'"
+                      : "gzip -n -c '" + scratch + "/" + member + "' > '" + dir + "/" + archive + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(std::system(("rm -rf '" + scratch + "'").c_str()), 0);
+}
+
+// The same for a song of the fixtures.
+void pack(const std::string& dir, const std::string& tool, const std::string& member, ModuleEditor::ModSaveTypes type,
+          const std::string& archive)
+{
+    pack(dir, tool, member, [type](const std::string& file) { writeSong(file, type, "Packed song"); }, archive);
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class TrackerSaving : public TrackerInTree
 {
 protected:
@@ -76,6 +167,15 @@ protected:
     }
     void ctrlS() { key('S', ModCtrl); }
     void ctrlShiftS() { key('S', ModCtrl | ModShift); }
+
+    // A new start over an empty folder.
+    void startAfresh()
+    {
+        rig.reset();
+        for (const std::string& name : namesIn(root))
+            ASSERT_EQ(std::system(("rm -rf '" + path(name) + "'").c_str()), 0) << name;
+        rig.reset(new TrackerRig());
+    }
 
     // Ctrl+O and the file chosen in the panel.
     void open(PanelScript& panels, const std::string& name)
@@ -92,6 +192,17 @@ protected:
         if (plus == nullptr || !plus->isVisible())
             rig->click(rig->control(ButtonPageSong));
         plus = rig->control(ButtonBPMPlus);
+        ASSERT_TRUE(plus != nullptr && plus->isVisible());
+        rig->click(plus);
+    }
+
+    // The song length's "+" of the order list on the Song page.
+    void raiseSongLength()
+    {
+        KwControl* plus = rig->control(ButtonSongLengthPlus);
+        if (plus == nullptr || !plus->isVisible())
+            rig->click(rig->control(ButtonPageSong));
+        plus = rig->control(ButtonSongLengthPlus);
         ASSERT_TRUE(plus != nullptr && plus->isVisible());
         rig->click(plus);
     }
@@ -159,21 +270,51 @@ TEST_F(TrackerSaving, CtrlSAsksBeforeReplacingAFileTheSongDidNotComeFrom)
              ASSERT_EQ(std::rename(path("new.xm").c_str(), path("own.xm").c_str()), 0);
          },
          true},
+        {"a gzipped song beside an unrelated XM", "tune.xm.gz", "tune.xm",
+         [this] {
+             pack(root, "gzip", "tune.xm", ModuleEditor::ModSaveTypeXM, "tune.xm.gz");
+             writeSong(path("tune.xm"), ModuleEditor::ModSaveTypeXM, "Unrelated tune", 6);
+         },
+         nullptr, true},
+        {"the song's own file rewritten in place since the load", "own.xm", "own.xm",
+         [this] { writeSong(path("own.xm"), ModuleEditor::ModSaveTypeXM, "Own song"); },
+         [this] { rewriteInPlace(path("own.xm"), otherProgramsSong(path("scratch.xm"))); }, true},
+        {"the song's own file given another title of its length in place a second later", "own.xm", "own.xm",
+         [this] { writeSong(path("own.xm"), ModuleEditor::ModSaveTypeXM, "Own song"); },
+         [this] { retitleInPlace(path("own.xm")); }, true},
+        {"the song's own file deleted and made again", "own.xm", "own.xm",
+         [this] { writeSong(path("own.xm"), ModuleEditor::ModSaveTypeXM, "Own song"); },
+         [this] {
+             const Bytes other = otherProgramsSong(path("scratch.xm"));
+             ASSERT_EQ(std::remove(path("own.xm").c_str()), 0);
+             ASSERT_TRUE(putFile(path("own.xm"), other));
+         },
+         true},
+        {"the song's own file rewritten in place since the last Ctrl+S", "own.xm", "own.xm",
+         [this] { writeSong(path("own.xm"), ModuleEditor::ModSaveTypeXM, "Own song"); },
+         [this] {
+             ctrlS();
+             ASSERT_EQ(boxLine(), "");
+             rewriteInPlace(path("own.xm"), otherProgramsSong(path("scratch.xm")));
+         },
+         true},
         {"a converted song no other file has the name of", "lone.s3m", "lone.xm",
          [this] { ASSERT_TRUE(putFile(path("lone.s3m"), s3mSong("lone s3m"))); }, nullptr, false},
         {"the song's own file", "mine.xm", "mine.xm",
          [this] { writeSong(path("mine.xm"), ModuleEditor::ModSaveTypeXM, "Mine"); }, nullptr, false},
     };
-    for (const Case& c : cases) {
+    // Each case on its own: one that fails does not hide the next.
+    const auto walk = [&](const Case& c) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.opened).find(".zip") != std::string::npos && !haveProgram("zip")) {
-            std::printf("zip missing: %s not checked\n", c.what);
-            continue;
+        const std::string opened = c.opened;
+        const char* tool = opened.find(".zip") != std::string::npos  ? "zip"
+                           : opened.find(".gz") != std::string::npos ? "gzip"
+                                                                      : nullptr;
+        if (tool != nullptr && !haveProgram(tool)) {
+            std::printf("%s missing: %s not checked\n", tool, c.what);
+            return;
         }
-        rig.reset();
-        for (const std::string& name : namesIn(root))
-            ASSERT_EQ(std::system(("rm -rf '" + path(name) + "'").c_str()), 0) << name;
-        rig.reset(new TrackerRig());
+        startAfresh();
         c.before();
         PanelScript panels;
         open(panels, c.opened);
@@ -190,7 +331,7 @@ TEST_F(TrackerSaving, CtrlSAsksBeforeReplacingAFileTheSongDidNotComeFrom)
             EXPECT_EQ(bpmOf(fileBytes(path(c.target))), 126);
             EXPECT_FALSE(doc().hasChanged());
             EXPECT_EQ(panels.unexpected, 0);
-            continue;
+            return;
         }
         ASSERT_EQ(boxLine(), "Overwrite existing file?");
         answerBox(MessageBoxButtonNo);
@@ -213,19 +354,22 @@ TEST_F(TrackerSaving, CtrlSAsksBeforeReplacingAFileTheSongDidNotComeFrom)
         EXPECT_EQ(bpmOf(fileBytes(path(c.target))), 127);
         EXPECT_FALSE(doc().hasChanged());
         EXPECT_EQ(panels.unexpected, 0);
-    }
+    };
+    for (const auto& c : cases)
+        walk(c);
 }
 
-// A MOD the stored name of which (the extension made lower case) is another
-// file's: the MOD warning first, and its "Yes" still asks before that file
-// is replaced.
+// A packed MOD the name of which is another file's: the MOD warning first,
+// and its "Yes" still asks before that file is replaced.
 TEST_F(TrackerSaving, TheMODWarningsYesStillAsksBeforeAnotherFile)
 {
-    writeSong(path("old.MOD"), ModuleEditor::ModSaveTypeMOD, "Upper case");
+    if (!haveProgram("gzip"))
+        GTEST_SKIP() << "gzip missing";
+    pack(root, "gzip", "old.mod", ModuleEditor::ModSaveTypeMOD, "old.mod.gz");
     writeSong(path("old.mod"), ModuleEditor::ModSaveTypeMOD, "Unrelated");
     const Bytes unrelated = fileBytes(path("old.mod"));
     PanelScript panels;
-    open(panels, "old.MOD");
+    open(panels, "old.mod.gz");
     ASSERT_EQ(title(), "ZarvoTracker - old.mod");
     while (doc().getModule()->header.insnum < 40)
         ASSERT_EQ(doc().allocateInstrument(), 0);
@@ -251,38 +395,337 @@ TEST_F(TrackerSaving, TheMODWarningsYesStillAsksBeforeAnotherFile)
     EXPECT_EQ(panels.unexpected, 0);
 }
 
+// --- The song's own file, whatever the case of its extension -----------------------
+
+// SONG.XM is an XM and X.MOD a MOD: the song is named as its file, Ctrl+S
+// writes back into it, Save As proposes it and asks before it replaces it,
+// and no second file is made beside it that differs in the case of its
+// extension alone.
+TEST_F(TrackerSaving, CtrlSWritesBackToTheSongsOwnFileWhateverTheCaseOfItsExtension)
+{
+    struct Row
+    {
+        const char* file;
+        ModuleEditor::ModSaveTypes type;
+    };
+    const Row cases[] = {{"SONG.XM", ModuleEditor::ModSaveTypeXM},
+                         {"X.MOD", ModuleEditor::ModSaveTypeMOD},
+                         {"Mixed.Xm", ModuleEditor::ModSaveTypeXM}};
+    // Each case on its own: one that fails does not hide the next.
+    const auto walk = [&](const Row& c) {
+        SCOPED_TRACE(c.file);
+        startAfresh();
+        writeSong(path(c.file), c.type, "Own song");
+        const std::string named = std::string("ZarvoTracker - ") + c.file;
+        PanelScript panels;
+        open(panels, c.file);
+        ASSERT_EQ(title(), named);
+        raiseSongLength();
+        ctrlS();
+        EXPECT_EQ(boxLine(), "");
+        EXPECT_EQ(ordersOf(path(c.file)), 3);
+        EXPECT_EQ(typeOf(path(c.file)), typeFor(c.type));
+        EXPECT_EQ(title(), named);
+        EXPECT_EQ(namesIn(root), std::vector<std::string>{c.file});
+
+        raiseSongLength();
+        panels.accept();
+        ctrlShiftS();
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.seen.back().proposedName, c.file);
+        EXPECT_TRUE(panels.seen.back().askedToOverwrite);
+        EXPECT_EQ(ordersOf(path(c.file)), 4);
+        EXPECT_EQ(title(), named);
+        EXPECT_EQ(namesIn(root), std::vector<std::string>{c.file});
+        EXPECT_EQ(panels.unexpected, 0);
+    };
+    for (const auto& c : cases)
+        walk(c);
+}
+
+// --- Packed songs ----------------------------------------------------------------------
+
+// A packed song is named as the song it holds (tune.xm.gz holds tune.xm), or
+// by the format's extension in place of the archive's: Ctrl+S writes that
+// file beside the archive, which stays as it was.
+TEST_F(TrackerSaving, APackedSongIsNamedAsTheSongItHolds)
+{
+    struct Row
+    {
+        const char* archive;
+        const char* tool;
+        const char* member;
+        ModuleEditor::ModSaveTypes type;
+        const char* name;
+    };
+    const Row cases[] = {
+        {"tune.xm.gz", "gzip", "tune.xm", ModuleEditor::ModSaveTypeXM, "tune.xm"},
+        {"t.xm.zip", "zip", "t.xm", ModuleEditor::ModSaveTypeXM, "t.xm"},
+        {"Beat.MOD.gz", "gzip", "Beat.MOD", ModuleEditor::ModSaveTypeMOD, "Beat.MOD"},
+        {"song.gz", "gzip", "inner.xm", ModuleEditor::ModSaveTypeXM, "song.xm"},
+    };
+    // Each case on its own: one that fails does not hide the next.
+    const auto walk = [&](const Row& c) {
+        SCOPED_TRACE(c.archive);
+        if (!haveProgram(c.tool)) {
+            std::printf("%s missing: %s not checked\n", c.tool, c.archive);
+            return;
+        }
+        startAfresh();
+        pack(root, c.tool, c.member, c.type, c.archive);
+        const Bytes archive = fileBytes(path(c.archive));
+        const std::string named = std::string("ZarvoTracker - ") + c.name;
+        PanelScript panels;
+        open(panels, c.archive);
+        ASSERT_EQ(title(), named);
+        raiseSongLength();
+        ctrlS();
+        EXPECT_EQ(boxLine(), "");
+        EXPECT_EQ(ordersOf(path(c.name)), 3);
+        EXPECT_EQ(typeOf(path(c.name)), typeFor(c.type));
+        EXPECT_EQ(fileBytes(path(c.archive)), archive);
+        EXPECT_EQ(title(), named);
+        EXPECT_EQ(sorted(namesIn(root)), sorted({c.archive, c.name}));
+        EXPECT_EQ(panels.unexpected, 0);
+    };
+    for (const auto& c : cases)
+        walk(c);
+}
+
 // --- Save As with a name typed without the format's extension ------------------------
 
-// The file written is the name shown, and the next Ctrl+S goes to that file,
-// not to the unrelated one that has the name with the format's extension.
-TEST_F(TrackerSaving, SaveAsKeepsTheNameTheFileWasWrittenUnder)
+// The file written carries the format's extension, appended to the name as
+// typed unless it ends in it in any case, and the question whether to
+// overwrite asks about that file. The title, the Load panel's list, a
+// reload and the next Ctrl+S all name it, and nothing is written under the
+// name as typed.
+TEST_F(TrackerSaving, SaveAsGivesTheFileItsFormatsExtension)
 {
-    const struct
+    struct Row
     {
+        const char* what;
+        const char* mod; // a MOD opened first, saved as MOD
         const char* typed;
-        const char* unrelated;
-    } cases[] = {{"other", "other.xm"}, {"tune.txt", "tune.xm"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        rig.reset(new TrackerRig());
-        writeSong(path(c.unrelated), ModuleEditor::ModSaveTypeXM, "Unrelated");
-        const Bytes unrelated = fileBytes(path(c.unrelated));
+        const char* written;
+        bool exists;     // an unrelated file has the final name
+    };
+    const Row cases[] = {
+        {"no extension", nullptr, "other", "other.xm", false},
+        {"another extension", nullptr, "tune.txt", "tune.txt.xm", false},
+        {"the XM's typed into the MOD save", "m.mod", "new.xm", "new.xm.mod", false},
+        {"the format's in capitals", nullptr, "LOUD.XM", "LOUD.XM", false},
+        {"no extension, an unrelated file under the final name", nullptr, "kept", "kept.xm", true},
+    };
+    // Each case on its own: one that fails does not hide the next.
+    const auto walk = [&](const Row& c) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
         PanelScript panels;
-        raiseBPM();
+        const ModuleEditor::ModSaveTypes type = c.mod ? ModuleEditor::ModSaveTypeMOD : ModuleEditor::ModSaveTypeXM;
+        if (c.mod) {
+            writeSong(path(c.mod), type, "MOD source");
+            open(panels, c.mod);
+        }
+        if (c.exists)
+            writeSong(path(c.written), ModuleEditor::ModSaveTypeXM, "Unrelated", 6);
+        raiseSongLength();
+        const int orders = doc().getModule()->header.ordnum;
         panels.onShown = [&](KwScreen&, KwDialogBase& dialog) { typeIntoPanel(*rig, dialog, c.typed); };
         panels.acceptIn(root);
         ctrlShiftS();
         ASSERT_EQ(panels.pending(), 0u);
-        EXPECT_EQ(bpmOf(fileBytes(path(c.typed))), 126);
-        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.typed);
+        EXPECT_EQ(panels.seen.back().answeredName, c.written);
+        EXPECT_EQ(panels.seen.back().askedToOverwrite, c.exists);
+        EXPECT_EQ(typeOf(path(c.written)), typeFor(type));
+        EXPECT_EQ(ordersOf(path(c.written)), orders);
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.written);
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(pathExists(path(c.typed)));
+        }
 
-        raiseBPM();
+        panels.onShown = nullptr;
+        open(panels, c.written);
+        EXPECT_NE(std::find(panels.seen.back().files.begin(), panels.seen.back().files.end(), c.written),
+                  panels.seen.back().files.end())
+            << "the Load panel lists it";
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.written);
+        raiseSongLength();
         ctrlS();
         EXPECT_EQ(boxLine(), "") << "the song's own file";
-        EXPECT_EQ(bpmOf(fileBytes(path(c.typed))), 127);
-        EXPECT_EQ(fileBytes(path(c.unrelated)), unrelated);
-        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.typed);
-        EXPECT_EQ(panels.seen.size(), 1u);
+        EXPECT_EQ(ordersOf(path(c.written)), orders + 1);
+        std::vector<std::string> names{c.written};
+        if (c.mod)
+            names.push_back(c.mod);
+        EXPECT_EQ(sorted(namesIn(root)), sorted(names));
+        EXPECT_EQ(panels.unexpected, 0);
+    };
+    for (const auto& c : cases)
+        walk(c);
+}
+
+// Every other save through a panel: the instrument, the sample as WAV and as
+// IFF, the pattern, the track, the recorder's render, and the song saved
+// from the save-changes question. A name typed without the format's
+// extension gets it; nothing is written under the name as typed.
+TEST_F(TrackerSaving, EverySavePanelGivesTheFileItsFormatsExtension)
+{
+    typedef std::function<KwControl*()> Find;
+    const auto diskMenu = [&] { t().eventKeyDownBinding_InvokeSectionDiskMenu(); };
+    const auto inDiskMenu = [&](kw_int32 id) {
+        return [&, id] { return rig->control(SectionDiskMenu::ContainerDiskMenu, id); };
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> show;
+        Find button;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"the instruments section's Save",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonInstrumentEditor));
+         },
+         [&] { return rig->control(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave); }, "plain.xi"},
+        {"the samples section's Save",
+         [&] {
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonSampleEditor));
+         },
+         [&] { return t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::ButtonSave); },
+         "plain.wav"},
+        {"the disk menu's sample Save As with .iff chosen",
+         [&] {
+             diskMenu();
+             KwControl* group = rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::RadioSampleFormat);
+             const KwPoint at = group->getLocation();
+             rig->input.leftDown(at.x + 4, at.y + group->getSize().height - 4);
+             rig->input.leftUp(at.x + 4, at.y + group->getSize().height - 4);
+         },
+         inDiskMenu(SectionDiskMenu::ButtonSaveSample), "plain.iff"},
+        {"the disk menu's pattern Save As", diskMenu, inDiskMenu(SectionDiskMenu::ButtonSavePattern), "plain.xp"},
+        {"the disk menu's track Save As", diskMenu, inDiskMenu(SectionDiskMenu::ButtonSaveTrack), "plain.xt"},
+        {"the recorder's As...", [&] { t().eventKeyDownBinding_InvokeSectionHDRecorder(); },
+         [&] { return rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs); },
+         "plain.wav"},
+        {"the save-changes question's Yes before a load", [&] { rig->click(rig->control(ButtonPageMain)); },
+         [&] { return rig->control(ButtonLoad); }, "plain.xm"},
+    };
+    const auto walk = [&](const Row& row) {
+        SCOPED_TRACE(row.what);
+        startAfresh();
+        writeWav(path("voice.wav"), 1, 300);
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+        raiseBPM();
+        row.show();
+        KwControl* button = row.button();
+        ASSERT_TRUE(button != nullptr && button->isVisible());
+        PanelScript panels;
+        panels.onShown = [&](KwScreen&, KwDialogBase& dialog) {
+            const PanelScript::Seen& seen = panels.seen.back();
+            if (seen.fileDialog && seen.caption.compare(0, 4, "Open") != 0)
+                typeIntoPanel(*rig, dialog, "plain");
+        };
+        if (std::string(row.written) == "plain.xm")
+            panels.press(KwDialogBase::ButtonOkay).acceptIn(root).press(KwDialogBase::ButtonCancel);
+        else
+            panels.acceptIn(root);
+        rig->click(button);
+        EXPECT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.unexpected, 0);
+        EXPECT_GT(fileBytes(path(row.written)).size(), 0u);
+        EXPECT_FALSE(pathExists(path("plain")));
+        rig->screen.setModalControl(nullptr, false);
+    };
+    for (const Row& row : rows)
+        walk(row);
+}
+
+// The sample loaded from KICK.WAV, the instrument named LEAD.XI: their save
+// panels propose those names as they are, and accepted they replace that
+// file (asked about) instead of making a KICK.wav beside it.
+TEST_F(TrackerSaving, AProposedNameKeepsTheCaseOfItsFormatsExtension)
+{
+    struct Row
+    {
+        const char* file;
+        FileTypes load;
+        kw_int32 editor;
+        kw_int32 container;
+        kw_int32 save;
+    };
+    const Row rows[] = {
+        {"KICK.WAV", FileTypeSampleAllSamples, ButtonSampleEditor, SectionSamples::ContainerFiles,
+         SectionSamples::ButtonSave},
+        {"LEAD.XI", FileTypeInstrumentAllInstruments, ButtonInstrumentEditor, SectionInstruments::ContainerFiles,
+         SectionInstruments::ButtonSave},
+    };
+    const auto walk = [&](const Row& row) {
+        SCOPED_TRACE(row.file);
+        startAfresh();
+        if (row.load == FileTypeSampleAllSamples)
+            writeWav(path(row.file), 1, 300);
+        else
+            writeInstrument(path(row.file), path("scratch.wav"), row.file);
+        std::remove(path("scratch.wav").c_str());
+        ASSERT_TRUE(t().loadTypeFromFile(row.load, path(row.file).c_str()));
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(row.editor));
+        KwControl* save = rig->control(row.container, row.save);
+        ASSERT_TRUE(save != nullptr && save->isVisible());
+        PanelScript panels;
+        panels.acceptIn(root);
+        rig->click(save);
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.seen.back().proposedName, row.file);
+        EXPECT_TRUE(panels.seen.back().askedToOverwrite);
+        EXPECT_EQ(namesIn(root), std::vector<std::string>{row.file});
+        EXPECT_EQ(panels.unexpected, 0);
+    };
+    for (const Row& row : rows)
+        walk(row);
+}
+
+// A gzipped sample is named as the sample it holds: kick.wav.gz loads as
+// kick.wav, mono or, through the channel chooser, stereo, and the samples
+// section's Save proposes kick.wav, not kick.wav.wav, and writes it beside
+// the archive.
+TEST_F(TrackerSaving, APackedSampleIsNamedAsTheSampleItHolds)
+{
+    if (!haveProgram("gzip"))
+        GTEST_SKIP() << "gzip missing";
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        startAfresh();
+        t().settingsDatabase->store("AUTOMIXDOWNSAMPLES", 0u);
+        pack(root, "gzip", "kick.wav", [channels](const std::string& file) { writeWav(file, channels, 300); },
+             "kick.wav.gz");
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(ButtonSampleEditor));
+        KwControl* load = rig->control(SectionSamples::ContainerFiles, SectionSamples::ButtonLoad);
+        KwControl* save = rig->control(SectionSamples::ContainerFiles, SectionSamples::ButtonSave);
+        ASSERT_TRUE(load != nullptr && load->isVisible() && save != nullptr && save->isVisible());
+        PanelScript panels;
+        panels.choose(root, "kick.wav.gz");
+        rig->click(load);
+        ASSERT_EQ(panels.pending(), 0u);
+        if (channels == 2) {
+            ASSERT_NE(t().dialog, nullptr);
+            rig->click(t().dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
+        }
+        ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+        char name[32] = {0};
+        doc().getSampleName(0, 0, name, sizeof name - 1);
+        EXPECT_STREQ(name, "kick.wav");
+
+        panels.acceptIn(root);
+        rig->click(save);
+        ASSERT_EQ(panels.pending(), 0u);
+        EXPECT_EQ(panels.seen.back().proposedName, "kick.wav");
+        EXPECT_FALSE(panels.seen.back().askedToOverwrite);
+        EXPECT_EQ(fileBytes(path("kick.wav")).size(), wavBytes(1, 300).size());
+        EXPECT_EQ(sorted(namesIn(root)), sorted({"kick.wav", "kick.wav.gz"}));
         EXPECT_EQ(panels.unexpected, 0);
     }
 }

@@ -252,6 +252,16 @@ bool namedField(const char* name, int len)
 
 zp_sint32 XModule::isPTCompatible()
 {
+    zp_sint32 answer = firstPTIncompatibility();
+    if (!keepsInitialTempoAsMOD())
+        answer |= PTCompatibility::InitialTempoLost;
+    if (header.restart != 0)
+        answer |= PTCompatibility::RepeatPositionLost;
+    return answer;
+}
+
+zp_sint32 XModule::firstPTIncompatibility()
+{
     if (header.freqtab & 1)
         return 2;
 

@@ -177,6 +177,28 @@ TEST(Conversions, ProTrackerCompatibility)
     }
 }
 
+// Values a MOD file cannot keep come as bits beside the first reason.
+TEST(Conversions, ProTrackerCompatibilityLosses)
+{
+    {
+        Song s;
+        s.m->header.bpm = 31;
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::InitialTempoLost);
+        s.m->header.freqtab = 1;
+        EXPECT_EQ(s.m->isPTCompatible(), 2 | PTCompatibility::InitialTempoLost);
+        s.m->header.bpm = 126;
+        EXPECT_EQ(s.m->isPTCompatible(), 2) << "kept on the first row";
+    }
+    {
+        Song s;
+        s.m->header.ordnum = 3;
+        s.m->header.restart = 2;
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::RepeatPositionLost);
+        s.cell(0, 0)[2] = 0x0C;
+        EXPECT_EQ(s.m->isPTCompatible(), 5 | PTCompatibility::RepeatPositionLost);
+    }
+}
+
 TEST(Conversions, PostLoadAnalyser)
 {
     {

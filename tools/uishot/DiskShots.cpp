@@ -232,7 +232,9 @@ bool modWarnings(const std::string& out)
         {4, "4"},
         {5, "5"},
         {PTCompatibility::InitialTempoLost, "tempo"},
-        {3 | PTCompatibility::InitialTempoLost | PTCompatibility::RepeatPositionLost, "3-tempo-repeat"},
+        {3 | PTCompatibility::InitialTempoLost | PTCompatibility::RepeatPositionLost |
+             PTCompatibility::SampleNamesLost,
+         "3-lost-values"},
     };
     bool ok = true;
     for (const auto& shot : shots) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,6 +58,27 @@ int modFinetune(const TXMSample& s)
         if (std::abs(c4 - (int)XModule::sfinetunes[i]) < std::abs(c4 - (int)XModule::sfinetunes[best]))
             best = i;
     return best;
+}
+
+// The sample an instrument's header describes: the first its note map names.
+int modSampleOf(const TXMInstrument& ins)
+{
+    for (int n = 0; ins.samp && n < 120; n++)
+        if (ins.snum[n] >= 0 && ins.snum[n] < 4096)
+            return ins.snum[n];
+    return -1;
+}
+
+// A name as a sample header holds it: 22 bytes up to the first zero, without
+// trailing blanks.
+std::string nameOf(const char* name)
+{
+    size_t n = 0;
+    while (n < 22 && name[n])
+        n++;
+    while (n > 0 && name[n - 1] == ' ')
+        n--;
+    return std::string(name, n);
 }
 
 // The song as the file holds it: the order table and the pattern cells, four
@@ -273,16 +295,27 @@ inline int modChannels(const TXMHeader& header)
 
 } // namespace
 
-bool XModule::keepsInitialTempoAsMOD() const
+zp_sint32 XModule::valuesLostAsMOD() const
 {
+    zp_sint32 lost = 0;
     ModSong mod;
     mod.channels = modChannels(header);
     // A song MOD cannot hold at all is refused by the writer.
     if (mod.channels < 2 || mod.channels > 32)
-        return true;
+        return lost;
     layOrders(header, mod);
     layPatterns(*this, mod);
-    return !placeInitialTempo(header, mod).lost;
+    if (placeInitialTempo(header, mod).lost)
+        lost |= PTCompatibility::InitialTempoLost;
+    if (header.restart != 0)
+        lost |= PTCompatibility::RepeatPositionLost;
+    // One name per sample header: the instrument's.
+    for (int i = 0; i < 31 && i < header.insnum; i++) {
+        const int s = modSampleOf(instr[i]);
+        if (s >= 0 && !nameOf(smp[s].name).empty() && nameOf(smp[s].name) != nameOf(instr[i].name))
+            lost |= PTCompatibility::SampleNamesLost;
+    }
+    return lost;
 }
 
 zp_sint32 XModule::saveProtrackerModule(const char* fileName)
@@ -306,16 +339,8 @@ zp_sint32 XModule::saveProtrackerModule(const char* fileName)
         zp_ubyte* h = head + 20 + i * 30;
         sampleOf[i] = -1;
         if (i < header.insnum) {
-            const TXMInstrument& ins = instr[i];
-            memcpy(h, ins.name, 22);
-            if (ins.samp) {
-                for (int n = 0; n < 120; n++) {
-                    if (ins.snum[n] >= 0 && ins.snum[n] < 4096) {
-                        sampleOf[i] = ins.snum[n];
-                        break;
-                    }
-                }
-            }
+            memcpy(h, instr[i].name, 22);
+            sampleOf[i] = modSampleOf(instr[i]);
         }
         // A header promising data the sample does not have would shift every
         // sample after it.

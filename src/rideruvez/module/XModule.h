@@ -45,6 +45,7 @@ namespace PTCompatibility {
 constexpr zp_sint32 Reasons = 0x0F;
 constexpr zp_sint32 InitialTempoLost = 0x10;   // the initial speed or BPM
 constexpr zp_sint32 RepeatPositionLost = 0x20; // MOD files carry none
+constexpr zp_sint32 SampleNamesLost = 0x40;    // a sample named otherwise than its instrument
 
 } // namespace PTCompatibility
 
@@ -459,8 +460,8 @@ public:
     // Writers; defined with the native formats.
     zp_sint32 saveExtendedModule(const char* path);
     zp_sint32 saveProtrackerModule(const char* path);
-    // Whether the MOD writer keeps the song's initial speed and BPM.
-    bool keepsInitialTempoAsMOD() const;
+    // The values of the song the MOD writer cannot keep (PTCompatibility bits).
+    zp_sint32 valuesLostAsMOD() const;
     zp_sint32 getNumUsedInstruments();
     zp_sint32 getNumUsedPatterns();
 

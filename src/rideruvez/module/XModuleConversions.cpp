@@ -252,12 +252,7 @@ bool namedField(const char* name, int len)
 
 zp_sint32 XModule::isPTCompatible()
 {
-    zp_sint32 answer = firstPTIncompatibility();
-    if (!keepsInitialTempoAsMOD())
-        answer |= PTCompatibility::InitialTempoLost;
-    if (header.restart != 0)
-        answer |= PTCompatibility::RepeatPositionLost;
-    return answer;
+    return firstPTIncompatibility() | valuesLostAsMOD();
 }
 
 zp_sint32 XModule::firstPTIncompatibility()

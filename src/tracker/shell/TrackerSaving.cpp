@@ -121,6 +121,8 @@ KwString Tracker::getMODSaveWarningText(kw_int32 code)
         lost.push_back("Song's initial tempo cannot be kept");
     if (code & PTCompatibility::RepeatPositionLost)
         lost.push_back("Song's repeat position is lost");
+    if (code & PTCompatibility::SampleNamesLost)
+        lost.push_back("Only instrument names are kept");
 
     const char* const* reasonLines = warningLines(code);
     if (reasonLines == nullptr && lost.empty())

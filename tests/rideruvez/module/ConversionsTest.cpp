@@ -197,6 +197,23 @@ TEST(Conversions, ProTrackerCompatibilityLosses)
         s.cell(0, 0)[2] = 0x0C;
         EXPECT_EQ(s.m->isPTCompatible(), 5 | PTCompatibility::RepeatPositionLost);
     }
+    {
+        // A sample header holds the instrument's name: a sample of another
+        // name loses it, an unnamed one or one of the same name does not.
+        Song s;
+        TXMInstrument& ins = s.m->instr[2];
+        ins.samp = 1;
+        for (int n = 0; n < 120; n++)
+            ins.snum[n] = n < 40 ? -1 : 7;
+        std::strcpy(ins.name, "Bass");
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        std::strcpy(s.m->smp[7].name, "Bass  ");
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        std::strcpy(s.m->smp[7].name, "Bass drum");
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::SampleNamesLost);
+        std::strcpy(ins.name, "Bass drum");
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+    }
 }
 
 TEST(Conversions, PostLoadAnalyser)

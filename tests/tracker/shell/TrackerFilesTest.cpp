@@ -654,6 +654,8 @@ TEST(TrackerMODWarnings, LostValuesStandBeforeTheQuestion)
     const kw_int32 tempo = PTCompatibility::InitialTempoLost, repeat = PTCompatibility::RepeatPositionLost;
     EXPECT_EQ(warningLines(tempo), (std::vector<std::string>{"Song's initial tempo cannot be kept", "Save anyway?"}));
     EXPECT_EQ(warningLines(repeat), (std::vector<std::string>{"Song's repeat position is lost", "Save anyway?"}));
+    EXPECT_EQ(warningLines(PTCompatibility::SampleNamesLost),
+              (std::vector<std::string>{"Only instrument names are kept", "Save anyway?"}));
     EXPECT_EQ(warningLines(2 | tempo | repeat),
               (std::vector<std::string>{"Song uses linear frequencies", "Song's initial tempo cannot be kept",
                                         "Song's repeat position is lost", "Save anyway?"}));

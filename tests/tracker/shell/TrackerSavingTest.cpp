@@ -3,7 +3,8 @@
 // went to, and asks before it replaces any other; Save As keeps the name the
 // file was written under; a path typed from the root names that file; a
 // second click of a double click on a save panel's Ok starts no second save.
-// A MOD keeps the tempo set on the Song page, or its warning says it cannot.
+// A MOD keeps the tempo set on the Song page, or its warning says it cannot,
+// as it names the other values a MOD has no place for.
 
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -626,24 +628,50 @@ TEST_F(TrackerSaving, AMODKeepsTheBPMSetOnTheSongPage)
     EXPECT_EQ(panels.unexpected, 0);
 }
 
-// What the Song page set that the MOD cannot keep: the BPM of a song whose
-// first row has no free effect (C20 F06 C20 C10), and the repeat position.
-// Ctrl+S says so before it writes; No writes nothing, Yes writes the song
-// without it.
-TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheSongPageSet)
+// What the user set that the MOD cannot keep: the BPM of a song whose first
+// row has no free effect (C20 F06 C20 C10), the repeat position, a sample's
+// own name. Ctrl+S says so before it writes; No writes nothing, Yes writes
+// the song without it.
+TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
 {
+    auto renameFirstSample = [this] {
+        rig->click(rig->control(ButtonPageInstruments));
+        rig->click(rig->control(ButtonListsFlip));
+        KwListBox* list = t().listBoxSamples;
+        rig->clickRow(list, 0);
+        const KwPoint row(list->getLocation().x + 40, list->getLocation().y + 2 + list->getItemHeight() / 2);
+        doubleClick(rig->input, rig->screen, row.x, row.y);
+        ASSERT_TRUE(list->isEditing());
+        rig->input.key(VK_END, 0, 0);
+        rig->input.key('Z', 44, 'z');
+        rig->input.key(VK_RETURN, 0, 0);
+        char name[32] = {};
+        doc().getSampleName(0, 0, name, 22);
+        ASSERT_EQ(name[std::strlen(name) - 1], 'z');
+    };
     const struct
     {
         const char* corpus;
         const char* name;
-        kw_int32 button;
+        std::function<void()> edit;
         const char* line;
     } cases[] = {
-        {"circuslinux-data__finally.mod", "finally.mod", ButtonBPMPlus, "Song's initial tempo cannot be kept"},
-        {"bugsquish__corpses.mod", "corpses.mod", ButtonRepeatPlus, "Song's repeat position is lost"},
+        {"circuslinux-data__finally.mod", "finally.mod",
+         [this] {
+             clickOnSongPage(ButtonBPMPlus);
+             ASSERT_EQ(doc().getModule()->header.bpm, 126);
+         },
+         "Song's initial tempo cannot be kept"},
+        {"bugsquish__corpses.mod", "corpses.mod",
+         [this] {
+             clickOnSongPage(ButtonRepeatPlus);
+             ASSERT_EQ(doc().getModule()->header.restart, 1);
+         },
+         "Song's repeat position is lost"},
+        {"bugsquish__corpses.mod", "corpses.mod", renameFirstSample, "Only instrument names are kept"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.line);
         rig.reset(new TrackerRig());
         const std::string file = corpusMOD(root, c.corpus);
         if (file.empty())
@@ -651,9 +679,8 @@ TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheSongPageSet)
         const Bytes original = fileBytes(file);
         PanelScript panels;
         open(panels, c.name);
-        clickOnSongPage(c.button);
-        ASSERT_EQ(c.button == ButtonBPMPlus ? doc().getModule()->header.bpm : doc().getModule()->header.restart,
-                  c.button == ButtonBPMPlus ? 126 : 1);
+        c.edit();
+        ASSERT_TRUE(doc().hasChanged());
 
         for (kw_int32 answer : {KwDialogBase::ButtonNo, KwDialogBase::ButtonOkay}) {
             SCOPED_TRACE(answer);
@@ -667,7 +694,7 @@ TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheSongPageSet)
             EXPECT_EQ(rig->screen.getModalControl(), nullptr);
             EXPECT_EQ(doc().hasChanged(), answer == KwDialogBase::ButtonNo);
         }
-        // Written as it was: a MOD has no place for either.
+        // Written as it was: a MOD has no place for any of them.
         EXPECT_TRUE(fileBytes(file) == original);
         EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.name);
         EXPECT_EQ(panels.unexpected, 0);

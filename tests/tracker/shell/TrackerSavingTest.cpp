@@ -19,12 +19,11 @@
 #include "instrument/SectionInstruments.h"
 #include "sample/SectionSamples.h"
 #include "shell/TrackerControlIDs.h"
-#include "audio/AudioDriver_NULL.h"
 #include "module/XModule.h"
-#include "player/PlayerGeneric.h"
 #include "support/ArchiveTestSupport.h"
 #include "support/ControlsTestSupport.h"
 #include "support/Corpus.h"
+#include "support/FixtureRender.h"
 #include "support/FileFixtures.h"
 #include "support/ModuleBytes.h"
 #include "support/PanelScript.h"
@@ -532,17 +531,11 @@ std::string corpusMOD(const std::string& root, const std::string& name)
     return "";
 }
 
-// How long our player plays a file, as the song-length estimate measures.
+// How long our player plays a file.
 double secondsPlayed(const std::string& file)
 {
     auto m = std::make_unique<XModule>();
-    if (m->loadModule(file.c_str()) != 0)
-        return -1;
-    PlayerGeneric player(48000);
-    player.setBufferSize(1024);
-    player.setDisableMixing(true);
-    AudioDriver_NULL driver;
-    return player.exportToWAV(nullptr, m.get(), 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
+    return m->loadModule(file.c_str()) == 0 ? zt_test::secondsPlayed(*m) : -1;
 }
 
 // How long openmpt123 plays a file, by its "Duration...: mm:ss.fff" line.

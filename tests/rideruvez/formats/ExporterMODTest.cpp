@@ -312,3 +312,21 @@ TEST(MODWriter, InitialSpeedAndBPM)
         }
     }
 }
+
+// A pattern the order list does not name is written before any that it does
+// when its number is lower: its tempo slides count from the song's own BPM
+// and speed too, as the XM writer's do (an Impulse Tracker slide down by one
+// a tick, two later ticks at speed 3).
+TEST(MODWriter, AnUnplayedPatternCountsFromTheSongsTempo)
+{
+    auto m = makeSong(4);
+    m->type = XModule::ModuleTypeIT;
+    makePattern(m->phead[1], 64, 4);
+    m->header.patnum = 2;
+    m->header.ord[0] = 1;
+    m->header.bpm = 145;
+    m->header.tempo = 3;
+    setCell(m->phead[0], 0, 0, 0, 0, {{0, 0}, {0x16, 0x01}});
+    const Bytes b = save(*m);
+    EXPECT_EQ(effectsOf(b, 0, 0, 4), "F8F --- --- ---");
+}

@@ -233,7 +233,7 @@ bool modWarnings(const std::string& out)
         {5, "5"},
         {PTCompatibility::InitialTempoLost, "tempo"},
         {3 | PTCompatibility::InitialTempoLost | PTCompatibility::RepeatPositionLost |
-             PTCompatibility::SampleNamesLost,
+             PTCompatibility::SampleNamesLost | PTCompatibility::FinetunesRounded,
          "3-lost-values"},
     };
     bool ok = true;

@@ -309,11 +309,17 @@ zp_sint32 XModule::valuesLostAsMOD() const
         lost |= PTCompatibility::InitialTempoLost;
     if (header.restart != 0)
         lost |= PTCompatibility::RepeatPositionLost;
-    // One name per sample header: the instrument's.
     for (int i = 0; i < 31 && i < header.insnum; i++) {
         const int s = modSampleOf(instr[i]);
-        if (s >= 0 && !nameOf(smp[s].name).empty() && nameOf(smp[s].name) != nameOf(instr[i].name))
+        if (s < 0)
+            continue;
+        // One name per sample header: the instrument's.
+        if (!nameOf(smp[s].name).empty() && nameOf(smp[s].name) != nameOf(instr[i].name))
             lost |= PTCompatibility::SampleNamesLost;
+        // Sixteen finetunes, steps of 16 (another relative note than 0 is
+        // one of the five reasons).
+        if (smp[s].sample && smp[s].relnote == 0 && (smp[s].finetune & 0x0F) != 0)
+            lost |= PTCompatibility::FinetunesRounded;
     }
     return lost;
 }

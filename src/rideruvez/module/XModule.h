@@ -46,6 +46,7 @@ constexpr zp_sint32 Reasons = 0x0F;
 constexpr zp_sint32 InitialTempoLost = 0x10;   // the initial speed or BPM
 constexpr zp_sint32 RepeatPositionLost = 0x20; // MOD files carry none
 constexpr zp_sint32 SampleNamesLost = 0x40;    // a sample named otherwise than its instrument
+constexpr zp_sint32 FinetunesRounded = 0x80;   // a finetune between MOD's sixteen
 
 } // namespace PTCompatibility
 

@@ -123,6 +123,8 @@ KwString Tracker::getMODSaveWarningText(kw_int32 code)
         lost.push_back("Song's repeat position is lost");
     if (code & PTCompatibility::SampleNamesLost)
         lost.push_back("Only instrument names are kept");
+    if (code & PTCompatibility::FinetunesRounded)
+        lost.push_back("Sample finetunes are rounded");
 
     const char* const* reasonLines = warningLines(code);
     if (reasonLines == nullptr && lost.empty())

@@ -213,6 +213,19 @@ TEST(Conversions, ProTrackerCompatibilityLosses)
         EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::SampleNamesLost);
         std::strcpy(ins.name, "Bass drum");
         EXPECT_EQ(s.m->isPTCompatible(), 0);
+
+        // MOD's sixteen finetunes are steps of 16; one between them is
+        // rounded (a sample without data writes none).
+        TXMSample& smp = s.m->smp[7];
+        smp.finetune = -48;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        smp.finetune = 5;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        smp.sample = s.m->allocSampleMem(8);
+        smp.samplen = 8;
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::FinetunesRounded);
+        smp.finetune = -48;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
     }
 }
 

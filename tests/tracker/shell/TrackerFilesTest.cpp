@@ -656,6 +656,8 @@ TEST(TrackerMODWarnings, LostValuesStandBeforeTheQuestion)
     EXPECT_EQ(warningLines(repeat), (std::vector<std::string>{"Song's repeat position is lost", "Save anyway?"}));
     EXPECT_EQ(warningLines(PTCompatibility::SampleNamesLost),
               (std::vector<std::string>{"Only instrument names are kept", "Save anyway?"}));
+    EXPECT_EQ(warningLines(PTCompatibility::FinetunesRounded),
+              (std::vector<std::string>{"Sample finetunes are rounded", "Save anyway?"}));
     EXPECT_EQ(warningLines(2 | tempo | repeat),
               (std::vector<std::string>{"Song uses linear frequencies", "Song's initial tempo cannot be kept",
                                         "Song's repeat position is lost", "Save anyway?"}));

@@ -623,8 +623,8 @@ TEST_F(TrackerSaving, AMODKeepsTheBPMSetOnTheSongPage)
 
 // What the user set that the MOD cannot keep: the BPM of a song whose first
 // row has no free effect (C20 F06 C20 C10), the repeat position, a sample's
-// own name. Ctrl+S says so before it writes; No writes nothing, Yes writes
-// the song without it.
+// own name, a finetune between MOD's sixteen. Ctrl+S says so before it
+// writes; No writes nothing, Yes writes the song without it.
 TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
 {
     auto renameFirstSample = [this] {
@@ -641,6 +641,19 @@ TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
         char name[32] = {};
         doc().getSampleName(0, 0, name, 22);
         ASSERT_EQ(name[std::strlen(name) - 1], 'z');
+    };
+    // The "+" at the end of the instruments section's finetune slider.
+    auto raiseFinetune = [this] {
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(ButtonInstrumentEditor));
+        KwControl* slider =
+            t().sectionInstruments->getSectionContainer()->getControlByID(SectionInstruments::SliderFinetune);
+        ASSERT_TRUE(slider != nullptr && slider->isVisible());
+        const zp_sbyte before = doc().getModule()->smp[0].finetune;
+        const KwPoint at = slider->getLocation();
+        rig->input.leftDown(at.x + slider->getSize().width - 3, at.y + slider->getSize().height / 2);
+        rig->input.leftUp(at.x + slider->getSize().width - 3, at.y + slider->getSize().height / 2);
+        ASSERT_EQ(doc().getModule()->smp[0].finetune, before + 1);
     };
     const struct
     {
@@ -662,6 +675,7 @@ TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
          },
          "Song's repeat position is lost"},
         {"bugsquish__corpses.mod", "corpses.mod", renameFirstSample, "Only instrument names are kept"},
+        {"bugsquish__corpses.mod", "corpses.mod", raiseFinetune, "Sample finetunes are rounded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -687,7 +701,8 @@ TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
             EXPECT_EQ(rig->screen.getModalControl(), nullptr);
             EXPECT_EQ(doc().hasChanged(), answer == KwDialogBase::ButtonNo);
         }
-        // Written as it was: a MOD has no place for any of them.
+        // Written as it was: a MOD has no place for any of them (the
+        // finetune rounds back to the one it was).
         EXPECT_TRUE(fileBytes(file) == original);
         EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.name);
         EXPECT_EQ(panels.unexpected, 0);

@@ -1,9 +1,12 @@
 // Plays a module built in a reader test through the registry, the standard
 // player and the mixer: what a reader makes of a file must play without a
-// sanitizer finding, and with sound where its patterns have notes.
+// sanitizer finding, and with sound where its patterns have notes. And how
+// long a song plays.
 #pragma once
 
+#include "audio/AudioDriver_NULL.h"
 #include "module/XModule.h"
+#include "player/PlayerGeneric.h"
 #include "player/PlayerSTD.h"
 #include "support/MemoryFile.h"
 
@@ -36,6 +39,17 @@ inline int renderPeak(const std::vector<unsigned char>& bytes, int seconds = 2)
     }
     player.stopPlaying();
     return peak;
+}
+
+// How long the song plays, in seconds, as the song-length estimate measures
+// (the tick engine alone at 48000 Hz).
+inline double secondsPlayed(XModule& m)
+{
+    PlayerGeneric player(48000);
+    player.setBufferSize(1024);
+    player.setDisableMixing(true);
+    AudioDriver_NULL driver;
+    return player.exportToWAV(nullptr, &m, 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
 }
 
 } // namespace zt_test

@@ -221,12 +221,27 @@ bool optimize(const std::string& out)
 
 bool modWarnings(const std::string& out)
 {
+    const struct
+    {
+        kw_int32 code;
+        const char* name;
+    } shots[] = {
+        {1, "1"},
+        {2, "2"},
+        {3, "3"},
+        {4, "4"},
+        {5, "5"},
+        {PTCompatibility::InitialTempoLost, "tempo"},
+        {3 | PTCompatibility::InitialTempoLost | PTCompatibility::RepeatPositionLost |
+             PTCompatibility::SampleNamesLost | PTCompatibility::FinetunesRounded,
+         "3-lost-values"},
+    };
     bool ok = true;
-    for (kw_int32 code = 1; code <= 5; code++) {
+    for (const auto& shot : shots) {
         Application app(320, 240);
-        app.tracker->buildMODSaveErrorWarning(code);
+        app.tracker->buildMODSaveErrorWarning(shot.code);
         app.screen.paint();
-        ok = savePicture(app.device, out + "/mod-warning-" + std::to_string(code) + ".png") && ok;
+        ok = savePicture(app.device, out + "/mod-warning-" + shot.name + ".png") && ok;
     }
     return ok;
 }

@@ -40,6 +40,20 @@ static_assert(XMDefaults == 0xF0, "the XM bits are part of the song format handl
 
 } // namespace HeaderFlags
 
+// What XModule::isPTCompatible answers: 0 when the song fits the MOD format,
+// else the first reason found (1 to 5, the low bits), with a bit for each
+// value the song holds that a MOD file cannot keep (alone when nothing else
+// is lost).
+namespace PTCompatibility {
+
+constexpr zp_sint32 Reasons = 0x0F;
+constexpr zp_sint32 InitialTempoLost = 0x10;   // the initial speed or BPM
+constexpr zp_sint32 RepeatPositionLost = 0x20; // MOD files carry none
+constexpr zp_sint32 SampleNamesLost = 0x40;    // a sample named otherwise than its instrument
+constexpr zp_sint32 FinetunesRounded = 0x80;   // a finetune between MOD's sixteen
+
+} // namespace PTCompatibility
+
 struct TXMHeader
 {
     char sig[17];              // not terminated
@@ -425,6 +439,7 @@ public:
     static void convertc4spd(unsigned int c4spd, signed char* finetune, signed char* relnote);
     static int amigaPeriodToNote(unsigned int period);
     static void convertXMVolumeEffects(zp_ubyte volume, zp_ubyte& effect, zp_ubyte& operand);
+    // What a MOD file of the song would lose (PTCompatibility).
     zp_sint32 isPTCompatible();
     void postLoadAnalyser();
 
@@ -450,10 +465,14 @@ public:
     // Writers; defined with the native formats.
     zp_sint32 saveExtendedModule(const char* path);
     zp_sint32 saveProtrackerModule(const char* path);
+    // The values of the song the MOD writer cannot keep (PTCompatibility bits).
+    zp_sint32 valuesLostAsMOD() const;
     zp_sint32 getNumUsedInstruments();
     zp_sint32 getNumUsedPatterns();
 
 private:
+    // isPTCompatible's reason, 1 to 5, or 0.
+    zp_sint32 firstPTIncompatibility();
     void freeAllSampleMem();
     void freeEnvelopes();
     void freeSongMessage();

@@ -252,6 +252,11 @@ bool namedField(const char* name, int len)
 
 zp_sint32 XModule::isPTCompatible()
 {
+    return firstPTIncompatibility() | valuesLostAsMOD();
+}
+
+zp_sint32 XModule::firstPTIncompatibility()
+{
     if (header.freqtab & 1)
         return 2;
 

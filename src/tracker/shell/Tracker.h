@@ -302,7 +302,8 @@ public:
     // and the error box is up.
     bool writeCurrentModuleToStoredPath();
     void buildMODSaveErrorWarning(kw_int32 code);
-    // The warning's text for an isPTCompatible code (1 to 5).
+    // The warning's text for an isPTCompatible answer: a reason (1 to 5)
+    // and the lost values, each a line.
     static KwString getMODSaveWarningText(kw_int32 code);
 
     // True: go on; false: the user cancelled, or the changes could not be

@@ -29,6 +29,7 @@
 #include "shell/dialogs/SaveProceedHandler.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -75,7 +76,7 @@ const char* const* warningLines(kw_int32 code)
                                            "",
                                            "Save anyway?",
                                            nullptr};
-    switch (code) {
+    switch (code & PTCompatibility::Reasons) {
     case 1: return tooManyInstruments;
     case 2: return linearFrequencies;
     case 3: return samples;
@@ -113,18 +114,40 @@ kw_int32 selectedIndex(const KwListBox* list)
 
 KwString Tracker::getMODSaveWarningText(kw_int32 code)
 {
-    const char* const* lines = warningLines(code);
-    KwString text;
-    if (lines == nullptr)
-        return text;
+    // Each value the file cannot keep has a line of its own, before the
+    // question; alone they are a text of their own.
+    static const char* const alone[] = {"Save anyway?", nullptr};
+    std::vector<const char*> lost;
+    if (code & PTCompatibility::InitialTempoLost)
+        lost.push_back("Song's initial tempo cannot be kept");
+    if (code & PTCompatibility::RepeatPositionLost)
+        lost.push_back("Song's repeat position is lost");
+    if (code & PTCompatibility::SampleNamesLost)
+        lost.push_back("Only instrument names are kept");
+    if (code & PTCompatibility::FinetunesRounded)
+        lost.push_back("Sample finetunes are rounded");
+
+    const char* const* reasonLines = warningLines(code);
+    if (reasonLines == nullptr && lost.empty())
+        return KwString();
+    std::vector<const char*> lines;
+    for (const char* const* line = reasonLines != nullptr ? reasonLines : alone; *line != nullptr; line++)
+        lines.push_back(*line);
+    // The column texts end with an empty line and the question.
+    const bool padded = reasonLines != nullptr && (code & PTCompatibility::Reasons) >= 3;
+    auto at = lines.end() - (padded ? 2 : 1);
+    if (padded && !lost.empty())
+        at = lines.insert(at, "") + 1;
+    lines.insert(at, lost.begin(), lost.end());
+
     // Texts of more than two lines stand as a column: every line but the
     // empty ones and the last is padded to 35 characters.
-    const bool padded = code >= 3;
-    for (kw_int32 i = 0; lines[i] != nullptr; i++) {
+    KwString text;
+    for (size_t i = 0; i < lines.size(); i++) {
         if (i > 0)
             text.append("\n");
         text.append(lines[i]);
-        const bool last = lines[i + 1] == nullptr;
+        const bool last = i + 1 == lines.size();
         if (padded && !last && lines[i][0] != '\0')
             for (size_t n = std::strlen(lines[i]); n < 35; n++)
                 text.append(' ');

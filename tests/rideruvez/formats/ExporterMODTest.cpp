@@ -197,3 +197,136 @@ TEST(MODWriter, ManyInstrumentsKeepThirtyOne)
     ASSERT_EQ(b.size(), data + 31 * 2) << "the first sample the note map names, 31 instruments";
     EXPECT_EQ(b[data + 2 * 30], 30);
 }
+
+namespace {
+
+// The effect columns of one MOD row, "F03 C10 --- ---".
+std::string effectsOf(const Bytes& b, int pattern, int row, int channels)
+{
+    std::string s;
+    for (int c = 0; c < channels; c++) {
+        const Bytes cell = modCell(b, pattern, row, c, channels);
+        char one[8];
+        if ((cell[2] & 0x0F) == 0 && cell[3] == 0)
+            std::snprintf(one, sizeof one, "---");
+        else
+            std::snprintf(one, sizeof one, "%X%02X", cell[2] & 0x0F, cell[3]);
+        s += (c ? " " : "") + std::string(one);
+    }
+    return s;
+}
+
+// A row given as effect columns ("F03 110 --- ---"), put into slot 1.
+void putEffects(TXMPattern& p, int row, const std::string& effects)
+{
+    for (int c = 0; c * 4 < (int)effects.size(); c++) {
+        const std::string e = effects.substr(c * 4, 3);
+        if (e != "---")
+            setCell(p, row, c, 0, 0,
+                    {{0, 0}, {std::stoi(e.substr(0, 1), nullptr, 16), std::stoi(e.substr(1), nullptr, 16)}});
+    }
+}
+
+} // namespace
+
+// MOD songs start at speed 6 and BPM 125: another initial speed or BPM is
+// kept as an Fxx on the first row played, in a channel whose effect is free
+// there, unless the row sets that value itself. Where it cannot be kept, the
+// compatibility check says so and the file holds nothing in its place.
+TEST(MODWriter, InitialSpeedAndBPM)
+{
+    const struct
+    {
+        const char* what;
+        int speed, bpm;
+        std::vector<int> orders;
+        // Effect columns by pattern and row: the first row played, then others.
+        std::vector<std::tuple<int, int, std::string>> rows;
+        std::string written; // the first row played, as written
+        bool lost;
+    } cases[] = {
+        {"speed 6 and BPM 125 add nothing", 6, 125, {0}, {}, "--- --- --- ---", false},
+        {"a BPM in the first free channel", 6, 126, {0}, {}, "F7E --- --- ---", false},
+        {"speed and BPM in two free channels", 3, 140, {0}, {{0, 0, "110 --- --- 483"}}, "110 F03 F8C 483", false},
+        {"on the first pattern of the order list", 6, 126, {1, 0}, {{0, 0, "110 --- --- ---"}},
+         "F7E --- --- ---", false},
+        {"the row already sets the speed", 3, 126, {0}, {{0, 0, "F03 --- --- ---"}}, "F03 F7E --- ---", false},
+        {"the row's own speed rules what plays", 8, 125, {0}, {{0, 0, "F03 --- --- ---"}}, "F03 --- --- ---", false},
+        {"the row's own BPM", 6, 126, {0}, {{0, 0, "--- F90 --- ---"}}, "--- F90 --- ---", false},
+        {"no free effect on the row", 6, 126, {0}, {{0, 0, "110 320 A01 483"}}, "110 320 A01 483", true},
+        {"one free effect for two values", 3, 140, {0}, {{0, 0, "110 320 --- 483"}}, "110 320 F03 483", true},
+        {"a BPM below 32", 6, 31, {0}, {}, "--- --- --- ---", true},
+        {"a speed above 31", 32, 125, {0}, {}, "--- --- --- ---", true},
+        {"the row plays again after another speed", 3, 125, {0, 1, 0}, {{1, 5, "--- F08 --- ---"}},
+         "--- --- --- ---", true},
+        {"the row plays again, the BPM never changes", 3, 126, {0, 1, 0}, {{1, 5, "--- F08 --- ---"}},
+         "F7E --- --- ---", true},
+        {"played again with nothing changed between", 6, 126, {0, 1, 0}, {{1, 5, "--- F08 --- ---"}},
+         "F7E --- --- ---", false},
+        {"a pattern loop back after another speed", 3, 125, {0},
+         {{0, 10, "F08 --- --- ---"}, {0, 20, "E62 --- --- ---"}}, "--- --- --- ---", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = makeSong(4);
+        m->header.freqtab = 0;
+        makePattern(m->phead[1], 64, 4);
+        m->header.patnum = 2;
+        m->header.ordnum = (zp_uword)c.orders.size();
+        for (size_t i = 0; i < c.orders.size(); i++)
+            m->header.ord[i] = (zp_ubyte)c.orders[i];
+        for (const auto& row : c.rows)
+            putEffects(m->phead[std::get<0>(row)], std::get<1>(row), std::get<2>(row));
+        const Bytes asDefault = save(*m);
+
+        m->header.tempo = (zp_uword)c.speed;
+        m->header.bpm = (zp_uword)c.bpm;
+        EXPECT_EQ(m->isPTCompatible(), c.lost ? PTCompatibility::InitialTempoLost : 0);
+        const Bytes b = save(*m);
+        const int first = c.orders[0];
+        EXPECT_EQ(effectsOf(b, first, 0, 4), c.written);
+
+        // Nothing else of the file changes.
+        ASSERT_EQ(b.size(), asDefault.size());
+        Bytes rest = b, restDefault = asDefault;
+        const size_t row0 = 1084 + (size_t)first * 1024;
+        rest.erase(rest.begin() + row0, rest.begin() + row0 + 16);
+        restDefault.erase(restDefault.begin() + row0, restDefault.begin() + row0 + 16);
+        EXPECT_TRUE(rest == restDefault);
+        for (int ch = 0; ch < 4; ch++) {
+            const Bytes x = modCell(b, first, 0, ch, 4), y = modCell(asDefault, first, 0, ch, 4);
+            EXPECT_EQ(Bytes(x.begin(), x.begin() + 2), Bytes(y.begin(), y.begin() + 2)) << "note";
+            EXPECT_EQ(x[2] & 0xF0, y[2] & 0xF0) << "instrument";
+        }
+
+        // Read back and written again, the file stays as it is: a MOD starts
+        // at 6 and 125 and its first row holds the values, nothing doubles.
+        if (!c.lost) {
+            TempFile out(".mod");
+            ASSERT_EQ(m->saveProtrackerModule(out.path()), 0);
+            XModule back;
+            ASSERT_EQ(back.loadModule(out.path()), 0);
+            EXPECT_EQ(back.isPTCompatible() & PTCompatibility::InitialTempoLost, 0);
+            const Bytes again = save(back);
+            EXPECT_TRUE(again == b) << "saved again, nothing doubles";
+        }
+    }
+}
+
+// A pattern the order list does not name is written before any that it does
+// when its number is lower: its tempo slides count from the song's own BPM
+// and speed too, as the XM writer's do (an Impulse Tracker slide down by one
+// a tick, two later ticks at speed 3).
+TEST(MODWriter, AnUnplayedPatternCountsFromTheSongsTempo)
+{
+    auto m = makeSong(4);
+    m->type = XModule::ModuleTypeIT;
+    makePattern(m->phead[1], 64, 4);
+    m->header.patnum = 2;
+    m->header.ord[0] = 1;
+    m->header.bpm = 145;
+    m->header.tempo = 3;
+    setCell(m->phead[0], 0, 0, 0, 0, {{0, 0}, {0x16, 0x01}});
+    const Bytes b = save(*m);
+    EXPECT_EQ(effectsOf(b, 0, 0, 4), "F8F --- --- ---");
+}

@@ -25,6 +25,7 @@ TEST(MODRoundTrip, CorpusSongs)
         ASSERT_EQ(a->loadModule(path.c_str()), 0);
         if (a->type != XModule::ModuleTypeMOD)
             continue; // filed as MOD by its extension, another format inside
+        EXPECT_EQ(a->isPTCompatible() & ~PTCompatibility::Reasons, 0) << "a MOD as read keeps every value";
         TempFile out(".mod");
         ASSERT_EQ(a->saveProtrackerModule(out.path()), 0);
         auto b = std::make_unique<XModule>();

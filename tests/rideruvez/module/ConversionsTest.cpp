@@ -177,6 +177,58 @@ TEST(Conversions, ProTrackerCompatibility)
     }
 }
 
+// Values a MOD file cannot keep come as bits beside the first reason.
+TEST(Conversions, ProTrackerCompatibilityLosses)
+{
+    {
+        Song s;
+        s.m->header.bpm = 31;
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::InitialTempoLost);
+        s.m->header.freqtab = 1;
+        EXPECT_EQ(s.m->isPTCompatible(), 2 | PTCompatibility::InitialTempoLost);
+        s.m->header.bpm = 126;
+        EXPECT_EQ(s.m->isPTCompatible(), 2) << "kept on the first row";
+    }
+    {
+        Song s;
+        s.m->header.ordnum = 3;
+        s.m->header.restart = 2;
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::RepeatPositionLost);
+        s.cell(0, 0)[2] = 0x0C;
+        EXPECT_EQ(s.m->isPTCompatible(), 5 | PTCompatibility::RepeatPositionLost);
+    }
+    {
+        // A sample header holds the instrument's name: a sample of another
+        // name loses it, an unnamed one or one of the same name does not.
+        Song s;
+        TXMInstrument& ins = s.m->instr[2];
+        ins.samp = 1;
+        for (int n = 0; n < 120; n++)
+            ins.snum[n] = n < 40 ? -1 : 7;
+        std::strcpy(ins.name, "Bass");
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        std::strcpy(s.m->smp[7].name, "Bass  ");
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        std::strcpy(s.m->smp[7].name, "Bass drum");
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::SampleNamesLost);
+        std::strcpy(ins.name, "Bass drum");
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+
+        // MOD's sixteen finetunes are steps of 16; one between them is
+        // rounded (a sample without data writes none).
+        TXMSample& smp = s.m->smp[7];
+        smp.finetune = -48;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        smp.finetune = 5;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+        smp.sample = s.m->allocSampleMem(8);
+        smp.samplen = 8;
+        EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::FinetunesRounded);
+        smp.finetune = -48;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+    }
+}
+
 TEST(Conversions, PostLoadAnalyser)
 {
     {

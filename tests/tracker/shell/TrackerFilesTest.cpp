@@ -647,6 +647,27 @@ TEST(TrackerMODWarnings, TheFiveTextsLineByLine)
     EXPECT_TRUE(Tracker::getMODSaveWarningText(0).isEmpty());
 }
 
+// A value the file cannot keep adds its line before the question; alone the
+// lines are a text of their own.
+TEST(TrackerMODWarnings, LostValuesStandBeforeTheQuestion)
+{
+    const kw_int32 tempo = PTCompatibility::InitialTempoLost, repeat = PTCompatibility::RepeatPositionLost;
+    EXPECT_EQ(warningLines(tempo), (std::vector<std::string>{"Song's initial tempo cannot be kept", "Save anyway?"}));
+    EXPECT_EQ(warningLines(repeat), (std::vector<std::string>{"Song's repeat position is lost", "Save anyway?"}));
+    EXPECT_EQ(warningLines(PTCompatibility::SampleNamesLost),
+              (std::vector<std::string>{"Only instrument names are kept", "Save anyway?"}));
+    EXPECT_EQ(warningLines(PTCompatibility::FinetunesRounded),
+              (std::vector<std::string>{"Sample finetunes are rounded", "Save anyway?"}));
+    EXPECT_EQ(warningLines(2 | tempo | repeat),
+              (std::vector<std::string>{"Song uses linear frequencies", "Song's initial tempo cannot be kept",
+                                        "Song's repeat position is lost", "Save anyway?"}));
+    EXPECT_EQ(warningLines(4 | tempo),
+              (std::vector<std::string>{pad("Song contains FT2-style instruments"), "",
+                                        pad("Check for the following conditions:"), pad("* No envelopes"),
+                                        pad("* No autovibrato"), pad("* Only one sample per instrument"), "",
+                                        pad("Song's initial tempo cannot be kept"), "", "Save anyway?"}));
+}
+
 TEST_F(TrackerFiles, TheMODWarningWaitsForYesOrNo)
 {
     writeSong(path("song.mod"), ModuleEditor::ModSaveTypeMOD, "A MOD");

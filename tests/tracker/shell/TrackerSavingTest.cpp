@@ -5,6 +5,8 @@
 // song as the song it holds; Save As gives the file its format's extension;
 // a path typed from the root names that file; a second click of a double
 // click on a save panel's Ok starts no second save.
+// A MOD keeps the tempo set on the Song page, or its warning says it cannot,
+// as it names the other values a MOD has no place for.
 
 #include "config/TrackerSettingsDatabase.h"
 #include "controls/KwButton.h"
@@ -20,8 +22,11 @@
 #include "instrument/SectionInstruments.h"
 #include "sample/SectionSamples.h"
 #include "shell/TrackerControlIDs.h"
+#include "module/XModule.h"
 #include "support/ArchiveTestSupport.h"
 #include "support/ControlsTestSupport.h"
+#include "support/Corpus.h"
+#include "support/FixtureRender.h"
 #include "support/FileFixtures.h"
 #include "support/ModuleBytes.h"
 #include "support/PanelScript.h"
@@ -33,7 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -154,9 +161,19 @@ std::vector<std::string> sorted(std::vector<std::string> names)
     return names;
 }
 
+// The corpus MODs, listed before any rig's private HOME hides the corpus's
+// cache.
+const std::vector<std::string>& corpusMODs()
+{
+    static const std::vector<std::string> files = corpusFiles("mod");
+    return files;
+}
+
 class TrackerSaving : public TrackerInTree
 {
 protected:
+    static void SetUpTestSuite() { corpusMODs(); }
+
     std::string title() const { return rig->device.lastTitle.getStrBuffer(); }
 
     void key(kw_uint16 keyCode, kw_uint32 modifiers)
@@ -185,16 +202,18 @@ protected:
         ASSERT_EQ(panels.pending(), 0u) << name;
     }
 
-    // The BPM's "+" on the lower area's Song page.
-    void raiseBPM()
+    // A button on the lower area's Song page.
+    void clickOnSongPage(kw_int32 id)
     {
-        KwControl* plus = rig->control(ButtonBPMPlus);
-        if (plus == nullptr || !plus->isVisible())
+        KwControl* button = rig->control(id);
+        if (button == nullptr || !button->isVisible())
             rig->click(rig->control(ButtonPageSong));
-        plus = rig->control(ButtonBPMPlus);
-        ASSERT_TRUE(plus != nullptr && plus->isVisible());
-        rig->click(plus);
+        button = rig->control(id);
+        ASSERT_TRUE(button != nullptr && button->isVisible()) << id;
+        rig->click(button);
     }
+    // The BPM's "+".
+    void raiseBPM() { clickOnSongPage(ButtonBPMPlus); }
 
     // The song length's "+" of the order list on the Song page.
     void raiseSongLength()
@@ -938,6 +957,198 @@ TEST_F(TrackerSaving, NoLoadStartsFromUnderARunningOpenPanel)
         EXPECT_EQ(panels.unexpected, 0);
         EXPECT_EQ(panels.seen.size(), row.button == ButtonLoad ? 2u : 1u);
         EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    }
+}
+
+// --- A MOD keeps the tempo set on the Song page -------------------------------------
+
+// A corpus MOD copied into the tree, so that saving leaves the corpus alone;
+// empty when the corpus cannot be had.
+std::string corpusMOD(const std::string& root, const std::string& name)
+{
+    for (const std::string& file : corpusMODs())
+        if (file.size() >= name.size() && file.compare(file.size() - name.size(), name.size(), name) == 0) {
+            const std::string copy = root + "/" + name.substr(name.find("__") + 2);
+            return putFile(copy, fileBytes(file)) ? copy : "";
+        }
+    return "";
+}
+
+// How long our player plays a file.
+double secondsPlayed(const std::string& file)
+{
+    auto m = std::make_unique<XModule>();
+    return m->loadModule(file.c_str()) == 0 ? zt_test::secondsPlayed(*m) : -1;
+}
+
+// How long openmpt123 plays a file, by its "Duration...: mm:ss.fff" line.
+double openmptSeconds(const std::string& file)
+{
+    Bytes out;
+    if (!runCapture("openmpt123 --info " + shellQuoted(file) + " 2>/dev/null", out))
+        return -1;
+    const std::string info(out.begin(), out.end());
+    const size_t at = info.find("Duration");
+    int minutes = 0;
+    double seconds = 0;
+    if (at == std::string::npos || std::sscanf(info.c_str() + info.find(':', at) + 1, " %d:%lf", &minutes, &seconds) != 2)
+        return -1;
+    return minutes * 60 + seconds;
+}
+
+// The lines of the modal box, trailing blanks cut.
+std::vector<std::string> modalBoxLines(KwScreen& screen)
+{
+    std::vector<std::string> lines;
+    KwControl* modal = screen.getModalControl();
+    if (modal == nullptr || !modal->isContainer())
+        return lines;
+    KwContainer* box = static_cast<KwContainer*>(modal);
+    for (kw_int32 i = 0; i < box->getControls().size(); i++) {
+        KwControl* c = box->getControls().get(i);
+        if (c->getID() < 1 || c->getID() >= 100)
+            continue;
+        std::string line = static_cast<KwStaticText*>(c)->getText().getStrBuffer();
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The effect and operand of a cell of the first pattern's first row.
+std::pair<int, int> firstRowEffect(const Bytes& mod, int channel)
+{
+    const size_t at = 1084 + (size_t)channel * 4;
+    return {mod[at + 2] & 0x0F, mod[at + 3]};
+}
+
+// The BPM raised from 125 to 126 on the Song page of a MOD whose first row has
+// a free effect: Ctrl+S writes it as F7E there, unasked, and the file plays
+// at the new tempo (our player and openmpt123).
+TEST_F(TrackerSaving, AMODKeepsTheBPMSetOnTheSongPage)
+{
+    const std::string file = corpusMOD(root, "bugsquish__corpses.mod");
+    if (file.empty())
+        GTEST_SKIP() << "the real-module corpus cannot be fetched";
+    const Bytes original = fileBytes(file);
+    const double before = secondsPlayed(file);
+    PanelScript panels;
+    open(panels, "corpses.mod");
+    ASSERT_EQ(doc().getSaveType(), ModuleEditor::ModSaveTypeMOD);
+    ASSERT_EQ(doc().getModule()->header.bpm, 125);
+    raiseBPM();
+    ASSERT_EQ(doc().getModule()->header.bpm, 126);
+    ASSERT_EQ(title(), "ZarvoTracker - corpses.mod (modified)");
+
+    ctrlS();
+    EXPECT_EQ(boxLine(), "");
+    EXPECT_EQ(title(), "ZarvoTracker - corpses.mod");
+    const Bytes written = fileBytes(file);
+    ASSERT_EQ(written.size(), original.size());
+    // The row holds F03 C00 --- 483: the third channel takes the BPM.
+    EXPECT_EQ(firstRowEffect(original, 2), std::make_pair(0, 0));
+    EXPECT_EQ(firstRowEffect(written, 2), std::make_pair(0x0F, 126));
+    Bytes rest = written;
+    rest[1084 + 2 * 4 + 2] = original[1084 + 2 * 4 + 2];
+    rest[1084 + 2 * 4 + 3] = original[1084 + 2 * 4 + 3];
+    EXPECT_TRUE(rest == original) << "nothing else changes";
+
+    const double after = secondsPlayed(file);
+    ASSERT_GT(before, 10);
+    EXPECT_NEAR(after, before * 125 / 126, 0.05);
+    if (haveProgram("openmpt123")) {
+        const std::string copy = path("original.mod");
+        ASSERT_TRUE(putFile(copy, original));
+        EXPECT_NEAR(openmptSeconds(file), openmptSeconds(copy) * 125 / 126, 0.05);
+    }
+    EXPECT_EQ(panels.unexpected, 0);
+}
+
+// What the user set that the MOD cannot keep: the BPM of a song whose first
+// row has no free effect (C20 F06 C20 C10), the repeat position, a sample's
+// own name, a finetune between MOD's sixteen. Ctrl+S says so before it
+// writes; No writes nothing, Yes writes the song without it.
+TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
+{
+    auto renameFirstSample = [this] {
+        rig->click(rig->control(ButtonPageInstruments));
+        rig->click(rig->control(ButtonListsFlip));
+        KwListBox* list = t().listBoxSamples;
+        rig->clickRow(list, 0);
+        const KwPoint row(list->getLocation().x + 40, list->getLocation().y + 2 + list->getItemHeight() / 2);
+        doubleClick(rig->input, rig->screen, row.x, row.y);
+        ASSERT_TRUE(list->isEditing());
+        rig->input.key(VK_END, 0, 0);
+        rig->input.key('Z', 44, 'z');
+        rig->input.key(VK_RETURN, 0, 0);
+        char name[32] = {};
+        doc().getSampleName(0, 0, name, 22);
+        ASSERT_EQ(name[std::strlen(name) - 1], 'z');
+    };
+    // The "+" at the end of the instruments section's finetune slider.
+    auto raiseFinetune = [this] {
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(ButtonInstrumentEditor));
+        KwControl* slider =
+            t().sectionInstruments->getSectionContainer()->getControlByID(SectionInstruments::SliderFinetune);
+        ASSERT_TRUE(slider != nullptr && slider->isVisible());
+        const zp_sbyte before = doc().getModule()->smp[0].finetune;
+        const KwPoint at = slider->getLocation();
+        rig->input.leftDown(at.x + slider->getSize().width - 3, at.y + slider->getSize().height / 2);
+        rig->input.leftUp(at.x + slider->getSize().width - 3, at.y + slider->getSize().height / 2);
+        ASSERT_EQ(doc().getModule()->smp[0].finetune, before + 1);
+    };
+    const struct
+    {
+        const char* corpus;
+        const char* name;
+        std::function<void()> edit;
+        const char* line;
+    } cases[] = {
+        {"circuslinux-data__finally.mod", "finally.mod",
+         [this] {
+             clickOnSongPage(ButtonBPMPlus);
+             ASSERT_EQ(doc().getModule()->header.bpm, 126);
+         },
+         "Song's initial tempo cannot be kept"},
+        {"bugsquish__corpses.mod", "corpses.mod",
+         [this] {
+             clickOnSongPage(ButtonRepeatPlus);
+             ASSERT_EQ(doc().getModule()->header.restart, 1);
+         },
+         "Song's repeat position is lost"},
+        {"bugsquish__corpses.mod", "corpses.mod", renameFirstSample, "Only instrument names are kept"},
+        {"bugsquish__corpses.mod", "corpses.mod", raiseFinetune, "Sample finetunes are rounded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        rig.reset(new TrackerRig());
+        const std::string file = corpusMOD(root, c.corpus);
+        if (file.empty())
+            GTEST_SKIP() << "the real-module corpus cannot be fetched";
+        const Bytes original = fileBytes(file);
+        PanelScript panels;
+        open(panels, c.name);
+        c.edit();
+        ASSERT_TRUE(doc().hasChanged());
+
+        for (kw_int32 answer : {KwDialogBase::ButtonNo, KwDialogBase::ButtonOkay}) {
+            SCOPED_TRACE(answer);
+            ctrlS();
+            KwControl* warning = rig->screen.getModalControl();
+            ASSERT_NE(warning, nullptr);
+            ASSERT_EQ(warning->getID(), 30008);
+            EXPECT_EQ(modalBoxLines(rig->screen), (std::vector<std::string>{c.line, "Save anyway?"}));
+            EXPECT_TRUE(fileBytes(file) == original) << "nothing written before the answer";
+            answerBox(answer);
+            EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+            EXPECT_EQ(doc().hasChanged(), answer == KwDialogBase::ButtonNo);
+        }
+        // Written as it was: a MOD has no place for any of them (the
+        // finetune rounds back to the one it was).
+        EXPECT_TRUE(fileBytes(file) == original);
+        EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.name);
+        EXPECT_EQ(panels.unexpected, 0);
     }
 }
 

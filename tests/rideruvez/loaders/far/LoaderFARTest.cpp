@@ -1,8 +1,7 @@
 #include "loaders/far/LoaderFAR.h"
 
-#include "audio/AudioDriver_NULL.h"
-#include "player/PlayerGeneric.h"
 #include "support/CorpusPeer.h"
+#include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
 #include "support/TempFile.h"
 
@@ -107,11 +106,7 @@ double secondsAsXM(XModule& far)
     auto m = std::make_unique<XModule>();
     if (m->loadModule(xm.path()) != 0)
         return -1;
-    PlayerGeneric player(48000);
-    player.setBufferSize(1024);
-    player.setDisableMixing(true);
-    AudioDriver_NULL driver;
-    return player.exportToWAV(nullptr, m.get(), 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
+    return zt_test::secondsPlayed(*m);
 }
 
 } // namespace

@@ -69,6 +69,8 @@ const struct
                    "song did not count as changed"},
     {9401724, 1228, "the window closed while the channel chooser waited, the save failed: its error box took the "
                     "chooser's place and the song stayed suspended"},
+    {33000033, 1322, "Save As on a MOD raised the MOD warning, the window closed, the save question answered No: "
+                     "the Save panel waiting for the warning's answer was never freed"},
 };
 
 long environmentNumber(const char* name, long fallback)

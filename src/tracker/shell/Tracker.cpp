@@ -15,6 +15,7 @@
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "instrument/SectionInstruments.h"
+#include "panels/KwModalDialog.h"
 #include "pattern/SectionAdvancedEdit.h"
 #include "pattern/SectionTranspose.h"
 #include "pattern/ToolInvokeHelper.h"
@@ -154,6 +155,8 @@ Tracker::~Tracker()
 
     delete dialogResponder;
     delete dialog;
+    // A save whose MOD warning was never answered still holds its panel.
+    delete pendingSavePanel;
 
     delete sections;
 

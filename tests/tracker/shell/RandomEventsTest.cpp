@@ -48,19 +48,19 @@ const struct
     {1013, 946, "the window closed while the channel chooser waited, the save question cancelled: the chooser "
                 "was gone and the song stayed suspended"},
     {1011, 1372, "a press on the envelope's \"On\" dragged off the box ticked it, the envelope stayed off"},
-    {1009, 942, "Transpose over the song: an older step of the pattern put the old notes back"},
+    {2100049, 1126, "Transpose over the song: an older step of the pattern put the old notes back"},
     {1074, 746, "an instrument copied onto one not shown: its envelope's filed steps put the old points back"},
-    {1006, 1314, "a note typed on the last row moved on to the next pattern: its step was lost, Undo took back "
-                 "two"},
+    {3100092, 566, "a note typed on the last row moved on to the next pattern: its step was lost, Undo took "
+                   "back two"},
     {1084, 410, "16-bit taken without converting: frames behind the loop end changed, the undo step held "
                 "others"},
     {1032, 1113, "the keypad chooser picked another instrument while a name was typed: the list kept a name "
                  "the song never got"},
-    {1019, 1410, "a render into another slot left the samples section showing that slot's length and loop"},
+    {1019, 1388, "a render into another slot left the samples section showing that slot's length and loop"},
     {1042, 659, "a note key let go while the channel chooser waited: the load's second stop forgot the song's "
                 "place, it never went on"},
     {5393, 1458, "Remove E8x over the song: an older step of the pattern put the commands back"},
-    {6045, 1302, "Clone onto a pattern edited before: its old steps put the old cells back over the copy"},
+    {4200163, 1219, "Clone onto a pattern edited before: its old steps put the old cells back over the copy"},
     {70184, 1289, "a song loaded while the Interpolate box was up: once the box was answered the samples section "
                   "still showed the old sample's length"},
     {7000635, 185, "a double click on Ok in the samples section's Save panel, both clicks in one step of its loop: "
@@ -69,6 +69,8 @@ const struct
                    "song did not count as changed"},
     {9401724, 1228, "the window closed while the channel chooser waited, the save failed: its error box took the "
                     "chooser's place and the song stayed suspended"},
+    {33000033, 1322, "Save As on a MOD raised the MOD warning, the window closed, the save question answered No: "
+                     "the Save panel waiting for the warning's answer was never freed"},
 };
 
 long environmentNumber(const char* name, long fallback)

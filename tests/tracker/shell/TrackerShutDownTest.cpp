@@ -28,10 +28,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 using namespace zt_test;
 
@@ -266,6 +271,74 @@ TEST_F(TrackerShutDown, TheSettingsNeverReplaceADeviceOrAFifo)
         EXPECT_EQ(after.st_rdev, before.st_rdev) << fifo;
         EXPECT_EQ(after.st_ino, before.st_ino) << fifo;
         EXPECT_EQ(namesIn(rig->home.path), std::vector<std::string>{".zarvotracker_config"}) << fifo;
+    }
+}
+
+// The window closed while the MOD warning of a save waits for its answer,
+// the change question answered No: the program ends, and the save's panel,
+// made before the warning, goes with it. Save As and the disk menu's Save.
+TEST_F(TrackerShutDown, ASaveWaitingForTheMODWarningGoesWithTheProgram)
+{
+    // A note two octaves below the lowest a MOD keeps (period 1712): saving
+    // the song as MOD warns.
+    writeSong(path("low.mod"), ModuleEditor::ModSaveTypeMOD, "Low note");
+    std::vector<unsigned char> bytes = fileBytes(path("low.mod"));
+    ASSERT_GT(bytes.size(), 1088u);
+    bytes[1084] = 0x06;
+    bytes[1085] = 0xB0;
+    ASSERT_TRUE(putFile(path("low.mod"), bytes));
+
+    auto key = [this](kw_uint16 keyCode, kw_uint32 modifiers) {
+        setKeyModifier(static_cast<KeyModifiers>(modifiers));
+        rig->input.key(keyCode, 0, 0);
+        clearKeyModifier(static_cast<KeyModifiers>(modifiers));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> save;
+    } cases[] = {
+        {"Save As", [&] { key('S', ModCtrl | ModShift); }},
+        {"the disk menu's Save",
+         [&] {
+             t().eventKeyDownBinding_InvokeSectionDiskMenu();
+             rig->click(rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonFlip));
+             rig->click(rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSave));
+             // Onto the song's own file.
+             ASSERT_EQ(rig->boxLine(), "Overwrite existing file?");
+             rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())
+                            ->getControlByID(KwDialogBase::ButtonOkay));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.reset();
+        rig.reset(new TrackerRig());
+        PanelScript panels;
+        panels.choose(root, "low.mod");
+        key('O', ModCtrl);
+        ASSERT_EQ(doc().getSaveType(), ModuleEditor::ModSaveTypeMOD);
+        rig->click(rig->control(ButtonPageSong));
+        rig->click(rig->control(ButtonBPMPlus));
+        ASSERT_TRUE(doc().hasChanged());
+
+        c.save();
+        ASSERT_EQ(rig->boxLine().find("Incompatible pattern data"), 0u) << rig->boxLine();
+        ASSERT_NE(t().pendingSavePanel, nullptr) << "the panel waits for the answer";
+
+        // The window closed, as the platform asks: the change question, No.
+        panels.press(KwDialogBase::ButtonNo);
+        KwEvent quit(evQuitRequested);
+        rig->screen.raiseEvent(&quit);
+        ASSERT_TRUE(t().shutDown());
+        ASSERT_EQ(panels.seen.size(), 2u);
+        EXPECT_EQ(panels.seen[1].lines, (std::vector<std::string>{"Save current changes?"}));
+        EXPECT_EQ(panels.unexpected, 0);
+        rig.reset();
+        EXPECT_EQ(fileBytes(path("low.mod")), bytes) << "nothing was written";
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "what the program held outlived it";
+#endif
     }
 }
 

@@ -241,7 +241,11 @@ protected:
     // it, the proposed name deleted, the text, Return.
     static void typeIntoPanel(TrackerRig& rig, KwDialogBase& dialog, const std::string& text)
     {
-        KwListBox* field = static_cast<DialogFileSelector&>(dialog).getNameField();
+        retype(rig, static_cast<DialogFileSelector&>(dialog).getNameField(), text);
+    }
+    // The same into any name field.
+    static void retype(TrackerRig& rig, KwListBox* field, const std::string& text)
+    {
         rig.click(field);
         ASSERT_TRUE(field->isEditing());
         rig.input.key(VK_END, 0, 0);
@@ -1239,15 +1243,8 @@ TEST_F(TrackerSaving, AnIFFSampleWarnsBeforeItDropsWhatTheUserSet)
              rig->click(inMenu(SectionDiskMenu::ButtonClassAll));
              rig->click(inMenu(SectionDiskMenu::ButtonClassSamples));
              chooseIFF();
-             KwListBox* field = menu->getFileNameField();
-             rig->click(field);
-             ASSERT_TRUE(field->isEditing());
-             rig->input.key(VK_END, 0, 0);
-             for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
-                 rig->input.key(VK_BACK, 0, 0);
-             typeText(rig->input, "voice");
-             rig->input.key(VK_RETURN, 0, 0);
-             ASSERT_EQ(std::string(field->getItem(0)->getStrBuffer()), "voice.iff");
+             retype(*rig, menu->getFileNameField(), "voice");
+             ASSERT_EQ(std::string(menu->getFileNameField()->getItem(0)->getStrBuffer()), "voice.iff");
              rig->click(inMenu(SectionDiskMenu::ButtonSave));
              ASSERT_EQ(boxLine(), "Overwrite existing file?");
              answerBox(KwDialogBase::ButtonOkay);

@@ -6,10 +6,12 @@
 
 #include "controls/KwButton.h"
 #include "controls/KwListBox.h"
+#include "controls/KwRadioGroup.h"
 #include "controls/KwStaticText.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "dialogs/KwMessageBoxContainer.h"
+#include "fonts/KwFont.h"
 #include "graphics/KwDisplayDeviceMemory.h"
 #include "shell/Tracker.h"
 #include "support/ControlsTestSupport.h"
@@ -158,6 +160,19 @@ struct TrackerRig
         KwControl* c = control(containerId, id);
         ASSERT_NE(c, nullptr) << containerId << "/" << id;
         click(c);
+    }
+
+    // A click on an item of a column of radio buttons (rows 5 pixels
+    // apart, as the program makes them), on its diamond.
+    void clickItem(KwControl* control, kw_int32 item)
+    {
+        ASSERT_TRUE(control != nullptr && control->isVisible());
+        KwRadioGroup* radio = static_cast<KwRadioGroup*>(control);
+        const kw_int32 row = static_cast<kw_int32>(radio->getFont()->getCharHeight()) + 5;
+        const KwPoint at = radio->getLocation();
+        input.leftDown(at.x + 6, at.y + 2 + item * row + row / 2);
+        input.leftUp(at.x + 6, at.y + 2 + item * row + row / 2);
+        ASSERT_EQ(radio->getChoice(), item);
     }
 
     // A left press held for `ticks` timer ticks, then released.

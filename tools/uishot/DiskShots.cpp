@@ -1,7 +1,8 @@
 // The disk operation panels for the documentation: the disk menu in both
 // views (each file class, the browser narrowed and shortened, its overwrite
 // and delete questions), the hard-disk recorder in both modes with its
-// resampler dialog, the optimise panel and the five MOD warnings.
+// resampler dialog, the optimise panel, the five MOD warnings and the
+// warning of a sample saved as IFF.
 
 #include "DiskShots.h"
 
@@ -12,6 +13,7 @@
 #include "disk/SectionOptimize.h"
 #include "document/ModuleEditor.h"
 #include "module/XModule.h"
+#include "samples/SampleLoaderIFF.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -243,7 +245,12 @@ bool modWarnings(const std::string& out)
         app.screen.paint();
         ok = savePicture(app.device, out + "/mod-warning-" + shot.name + ".png") && ok;
     }
-    return ok;
+    // Both lines an IFF file's losses bring.
+    Application app(320, 240);
+    app.tracker->buildSaveWarning(
+        Tracker::getIFFSaveWarningText(SampleLoaderIFF::PingPongLoopLost | SampleLoaderIFF::RateCut));
+    app.screen.paint();
+    return savePicture(app.device, out + "/iff-warning.png") && ok;
 }
 
 } // namespace

@@ -164,6 +164,12 @@ struct Body
     }
 };
 
+// The C-4 rate the sample plays at, before the header's field has its say.
+int c4Rate(const TXMSample& smp)
+{
+    return XModule::getc4spd(smp.relnote, smp.finetune);
+}
+
 } // namespace
 
 const char* const SampleLoaderIFF::channelNames[2] = {"Left", "Right"};
@@ -344,13 +350,10 @@ zp_sint32 SampleLoaderIFF::saveSample(const char* outName, zp_sint32 sampleIndex
     const zp_uint32 frames = smp->sample ? smp->samplen : 0;
     const zp_uint32 d = frames * scale;
     const zp_uint32 pad = d & 1;
+    // Any loop is written as a forward one (valuesLost says so).
     const bool loops = (smp->type & 3) != 0;
-    int rate = XModule::getc4spd(smp->relnote, smp->finetune);
-    // The field has 16 bits.
-    if (rate > 65535)
-        rate = 65535;
-    if (rate < 0)
-        rate = 0;
+    const int c4 = c4Rate(*smp);
+    const zp_uint32 rate = (valuesLost(*smp) & RateCut) ? maxRate : c4 < 0 ? 0 : (zp_uint32)c4;
 
     OutputBlock b(128);
     b.text("FORM", 4);
@@ -364,7 +367,7 @@ zp_sint32 SampleLoaderIFF::saveSample(const char* outName, zp_sint32 sampleIndex
     b.dwordBE(d);
     b.dwordBE(loops ? smp->loopstart * scale : 0);
     b.dwordBE(loops ? smp->looplen * scale : 0);
-    b.wordBE((unsigned int)rate);
+    b.wordBE(rate);
     b.byte(1);
     b.byte(0);
     b.dwordBE((zp_uint32)smp->vol * 65536 / 255);
@@ -375,4 +378,14 @@ zp_sint32 SampleLoaderIFF::saveSample(const char* outName, zp_sint32 sampleIndex
     writeFrames(f, *smp, 0, true);
 
     return f.close() ? 0 : -1;
+}
+
+zp_sint32 SampleLoaderIFF::valuesLost(const TXMSample& sample)
+{
+    zp_sint32 lost = 0;
+    if (sample.loopType() == 2)
+        lost |= PingPongLoopLost;
+    if (c4Rate(sample) > (int)maxRate)
+        lost |= RateCut;
+    return lost;
 }

@@ -9,6 +9,17 @@ class SampleLoaderIFF : public SampleLoaderAbstract
 public:
     static const char* const channelNames[2];
 
+    // What a file of this format cannot hold of a sample, and saveSample
+    // therefore changes: a ping-pong loop is written as a forward one, a
+    // rate above the header's 16 bits as the highest it holds.
+    enum ValuesLost
+    {
+        PingPongLoopLost = 1,
+        RateCut = 2,
+    };
+    static constexpr zp_uint32 maxRate = 65535;
+    static zp_sint32 valuesLost(const TXMSample& sample);
+
     SampleLoaderIFF(const char* fileName, XModule& module) : SampleLoaderAbstract(fileName, module) {}
     explicit SampleLoaderIFF(const char* fileName) : SampleLoaderAbstract(fileName) {}
 

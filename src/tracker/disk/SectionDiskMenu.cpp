@@ -74,7 +74,8 @@ kw_int32 SectionDiskMenu::DialogResponderDisk::ActionOkay(KwObject* sender)
     if (id == MessageBoxOverwrite) {
         section.saveCurrent();
         // The save has closed the question already, or replaced it with the
-        // MOD warning, which a hide now would take off the screen.
+        // warning of a save as MOD or IFF, which a hide now would take off
+        // the screen.
         return 1;
     }
     if (id == MessageBoxDelete)

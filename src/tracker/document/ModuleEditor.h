@@ -207,6 +207,9 @@ public:
     bool loadSample(const char* fileName, zp_sint32 i, zp_sint32 slot, zp_sint32 channel = -1,
                     const char* preferredFileName = nullptr);
     bool saveSample(const char* fileName, zp_sint32 i, zp_sint32 slot, SampleFormatTypes format);
+    // What a file of that format cannot keep of the slot's sample
+    // (SampleLoaderIFF::ValuesLost; a WAV file keeps all).
+    zp_sint32 getSampleValuesLost(zp_sint32 i, zp_sint32 slot, SampleFormatTypes format) const;
     zp_sint32 getNumSampleChannels(const char* fileName);
     const char* getNameOfSampleChannel(const char* fileName, zp_sint32 channel);
     void finishSamples();
@@ -256,6 +259,8 @@ private:
     void forgetInstrumentUndo(zp_sint32 i);
     void forgetSampleUndo(zp_sint32 sample);
     bool isPatternEmpty(const TXMPattern& pattern) const;
+    // The module's sample in an instrument's slot, -1 out of range.
+    zp_sint32 slotSampleIndex(zp_sint32 i, zp_sint32 slot) const;
     bool isPatternUsed(zp_sint32 index) const;
     zp_sint32 findFreeEnvelope(bool panning, zp_sint32 firstSampleNumber);
     // The loaded song becomes the document's: table, patterns, name, type,

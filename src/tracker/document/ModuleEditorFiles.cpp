@@ -6,6 +6,7 @@
 #include "document/AtomicSave.h"
 #include "formats/XIInstrument.h"
 #include "samples/SampleLoaderGeneric.h"
+#include "samples/SampleLoaderIFF.h"
 
 #include <cstring>
 
@@ -409,16 +410,32 @@ bool ModuleEditor::loadSample(const char* fileName, zp_sint32 i, zp_sint32 slot,
     return result;
 }
 
-bool ModuleEditor::saveSample(const char* fileName, zp_sint32 i, zp_sint32 slot, SampleFormatTypes format)
+zp_sint32 ModuleEditor::slotSampleIndex(zp_sint32 i, zp_sint32 slot) const
 {
     if (i < 0 || i >= module->header.insnum || i >= MaxInstruments || slot < 0 || slot > 15)
+        return -1;
+    return instruments[i].usedSamples[slot];
+}
+
+bool ModuleEditor::saveSample(const char* fileName, zp_sint32 i, zp_sint32 slot, SampleFormatTypes format)
+{
+    const zp_sint32 index = slotSampleIndex(i, slot);
+    if (index < 0)
         return false;
     if (format != SampleFormatTypeWAV && format != SampleFormatTypeIFF)
         return false;
-    SampleJob job = {module, instruments[i].usedSamples[slot],
+    SampleJob job = {module, index,
                      format == SampleFormatTypeWAV ? SampleLoaderGeneric::OutputFiletypeWAV
                                                    : SampleLoaderGeneric::OutputFiletypeIFF};
     return AtomicSave::save(fileName, writeSample, &job);
+}
+
+zp_sint32 ModuleEditor::getSampleValuesLost(zp_sint32 i, zp_sint32 slot, SampleFormatTypes format) const
+{
+    const zp_sint32 index = slotSampleIndex(i, slot);
+    if (index < 0 || format != SampleFormatTypeIFF)
+        return 0;
+    return SampleLoaderIFF::valuesLost(module->smp[index]);
 }
 
 zp_sint32 ModuleEditor::getNumSampleChannels(const char* fileName)

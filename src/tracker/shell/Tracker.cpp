@@ -155,7 +155,7 @@ Tracker::~Tracker()
 
     delete dialogResponder;
     delete dialog;
-    // A save whose MOD warning was never answered still holds its panel.
+    // A save whose warning (MOD, IFF) was never answered still holds its panel.
     delete pendingSavePanel;
 
     delete sections;

@@ -174,7 +174,7 @@ public:
     void setChanged();
     void signalWaitState(bool busy);
     void handleSaveCancel();
-    // The yes of the warning before a save as MOD.
+    // The yes of the warning before a save as MOD or IFF.
     void handleSaveProceed();
     void commitListBoxChanges();
     void ensureSongPlaying(bool continuePlaying);
@@ -288,8 +288,8 @@ public:
     bool loadsModuleIntoNewTab() const;
 
     // Saving. A save panel may be prepared ahead and kept pending while the
-    // MOD warning waits for its answer; the warning's responder calls
-    // handleSaveProceed (Yes) or handleSaveCancel (No).
+    // warning of a save as MOD or IFF waits for its answer; the warning's
+    // responder calls handleSaveProceed (Yes) or handleSaveCancel (No).
     void save();
     void saveAs();
     void saveType(FileTypes type);
@@ -302,9 +302,14 @@ public:
     // and the error box is up.
     bool writeCurrentModuleToStoredPath();
     void buildMODSaveErrorWarning(kw_int32 code);
+    // The Yes/No box of a save that loses what its format cannot hold.
+    void buildSaveWarning(const KwString& text);
     // The warning's text for an isPTCompatible answer: a reason (1 to 5)
     // and the lost values, each a line.
     static KwString getMODSaveWarningText(kw_int32 code);
+    // The same for what an IFF file loses of a sample
+    // (SampleLoaderIFF::valuesLost); empty when nothing.
+    static KwString getIFFSaveWarningText(kw_int32 lost);
 
     // True: go on; false: the user cancelled, or the changes could not be
     // saved (they are kept then).

@@ -1,12 +1,12 @@
 // Saving the song, the current pattern or track, the selected instrument or
 // sample: through a save panel (which may be prepared ahead and kept pending
-// while the MOD warning waits), or the song back to its stored path. A song
-// about to be written as MOD is checked first for what MOD cannot hold; one
-// whose stored name is another file's (the name of a converted or unpacked
-// song is made up), or whose own file another program wrote since, asks
-// before it replaces that file. No save starts while a file panel waits for
-// its answer: a second run of the pending panel would free it under the
-// first.
+// while a warning waits), or the song back to its stored path. A song about
+// to be written as MOD, or a sample as IFF, is checked first for what the
+// format cannot hold; one whose stored name is another file's (the name of a
+// converted or unpacked song is made up), or whose own file another program
+// wrote since, asks before it replaces that file. No save starts while a
+// file panel waits for its answer: a second run of the pending panel would
+// free it under the first.
 
 #include "shell/Tracker.h"
 
@@ -23,18 +23,20 @@
 #include "module/XModule.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
+#include "samples/SampleLoaderIFF.h"
 #include "shell/SectionSwitcher.h"
 #include "shell/TrackerControlIDs.h"
 
 #include "shell/dialogs/SaveProceedHandler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// The MOD warning's box.
-const kw_int32 MessageBoxMODWarning = 30008;
+// The box of the warning before a save loses what the format cannot hold.
+const kw_int32 MessageBoxSaveWarning = 30008;
 
 const char* const errorSaving = "Error while saving";
 const char* const overwriteQuestion = "Overwrite existing file?";
@@ -109,6 +111,24 @@ kw_int32 selectedIndex(const KwListBox* list)
     return index < 0 ? 0 : index;
 }
 
+// Texts of more than two lines stand as a column when padded: every line but
+// the empty ones and the last is padded to 35 characters.
+KwString joinLines(const std::vector<const char*>& lines, bool padded)
+{
+    KwString text;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0)
+            text.append("\n");
+        text.append(lines[i]);
+        const bool last = i + 1 == lines.size();
+        if (padded && !last && lines[i][0] != '\0')
+            for (size_t n = std::strlen(lines[i]); n < 35; n++)
+                text.append(' ');
+    }
+    return text;
+}
+
+const char* const saveAnyway = "Save anyway?";
 
 } // namespace
 
@@ -116,7 +136,7 @@ KwString Tracker::getMODSaveWarningText(kw_int32 code)
 {
     // Each value the file cannot keep has a line of its own, before the
     // question; alone they are a text of their own.
-    static const char* const alone[] = {"Save anyway?", nullptr};
+    static const char* const alone[] = {saveAnyway, nullptr};
     std::vector<const char*> lost;
     if (code & PTCompatibility::InitialTempoLost)
         lost.push_back("Song's initial tempo cannot be kept");
@@ -139,20 +159,23 @@ KwString Tracker::getMODSaveWarningText(kw_int32 code)
     if (padded && !lost.empty())
         at = lines.insert(at, "") + 1;
     lines.insert(at, lost.begin(), lost.end());
+    return joinLines(lines, padded);
+}
 
-    // Texts of more than two lines stand as a column: every line but the
-    // empty ones and the last is padded to 35 characters.
-    KwString text;
-    for (size_t i = 0; i < lines.size(); i++) {
-        if (i > 0)
-            text.append("\n");
-        text.append(lines[i]);
-        const bool last = i + 1 == lines.size();
-        if (padded && !last && lines[i][0] != '\0')
-            for (size_t n = std::strlen(lines[i]); n < 35; n++)
-                text.append(' ');
-    }
-    return text;
+KwString Tracker::getIFFSaveWarningText(kw_int32 lost)
+{
+    char rateLine[40];
+    std::snprintf(rateLine, sizeof(rateLine), "Sample rate is cut to %u Hz",
+                  static_cast<unsigned>(SampleLoaderIFF::maxRate));
+    std::vector<const char*> lines;
+    if (lost & SampleLoaderIFF::PingPongLoopLost)
+        lines.push_back("Sample uses ping-pong looping");
+    if (lost & SampleLoaderIFF::RateCut)
+        lines.push_back(rateLine);
+    if (lines.empty())
+        return KwString();
+    lines.push_back(saveAnyway);
+    return joinLines(lines, false);
 }
 
 void Tracker::save()
@@ -268,12 +291,15 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
     pendingSavePanel = new KwSavePanel(screen, info->saveCaption, name);
     pendingSavePanel->addExtension(extension, description);
 
-    if (type == FileTypeSongMOD) {
-        const kw_int32 code = moduleEditor->getModule()->isPTCompatible();
-        if (code != 0) {
-            buildMODSaveErrorWarning(code);
-            return false;
-        }
+    KwString warning;
+    if (type == FileTypeSongMOD)
+        warning = getMODSaveWarningText(moduleEditor->getModule()->isPTCompatible());
+    else if (type == FileTypeSampleIFF)
+        warning = getIFFSaveWarningText(
+            moduleEditor->getSampleValuesLost(instrument, sample, ModuleEditor::SampleFormatTypeIFF));
+    if (!warning.isEmpty()) {
+        buildSaveWarning(warning);
+        return false;
     }
     return true;
 }
@@ -402,10 +428,15 @@ bool Tracker::writeCurrentModuleToStoredPath()
 
 void Tracker::buildMODSaveErrorWarning(kw_int32 code)
 {
-    SaveProceedHandler* answer = new SaveProceedHandler(*this);
-    replaceDialog(new KwDialogBase(screen, answer, MessageBoxMODWarning, "", KwDialogBase::BoxYesNo), answer);
+    buildSaveWarning(getMODSaveWarningText(code));
+}
 
-    showMessageBoxSized(MessageBoxMODWarning, getMODSaveWarningText(code), MessageBoxYesNo, 318, -1, false);
+void Tracker::buildSaveWarning(const KwString& text)
+{
+    SaveProceedHandler* answer = new SaveProceedHandler(*this);
+    replaceDialog(new KwDialogBase(screen, answer, MessageBoxSaveWarning, "", KwDialogBase::BoxYesNo), answer);
+
+    showMessageBoxSized(MessageBoxSaveWarning, text, MessageBoxYesNo, 318, -1, false);
     // The dialog takes the box as its frame: the box and its buttons answer
     // to the dialog from now on, and the dialog owns it.
     KwMessageBoxContainer* box = messageBoxContainer;

@@ -302,6 +302,63 @@ TEST(SampleFileIFF, NamesAndWriter)
     EXPECT_EQ(w.saveSample(full.path(), 3), -1);
 }
 
+// What valuesLost names is what the writer changes, and nothing else: a
+// ping-pong loop comes back a forward loop, a C-4 rate beyond the header's
+// 16 bits comes back as 65535 (relative note 35 and finetune 82 give 65527 Hz,
+// finetune 83 gives 65557 Hz).
+TEST(SampleFileIFF, ValuesLostAreWhatTheWriterChanges)
+{
+    const struct
+    {
+        const char* what;
+        bool sixteen;
+        int loopType;
+        int relnote;
+        int finetune;
+        zp_sint32 lost;
+    } cases[] = {
+        {"no loop", false, 0, 0, 0, 0},
+        {"forward loop", true, 1, 0, 0, 0},
+        {"ping-pong loop, 8-bit", false, 2, 0, 0, SampleLoaderIFF::PingPongLoopLost},
+        {"ping-pong loop, 16-bit", true, 2, 0, 0, SampleLoaderIFF::PingPongLoopLost},
+        {"65527 Hz", false, 1, 35, 82, 0},
+        {"65557 Hz", false, 1, 35, 83, SampleLoaderIFF::RateCut},
+        {"relative note +36", true, 0, 36, 0, SampleLoaderIFF::RateCut},
+        {"a low rate", false, 0, -48, -128, 0},
+        {"both", false, 2, 36, 0, SampleLoaderIFF::PingPongLoopLost | SampleLoaderIFF::RateCut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Song s;
+        std::vector<int> values(600);
+        for (int i = 0; i < 600; i++)
+            values[i] = (i % 100 - 50) * (c.sixteen ? 300 : 1);
+        setSampleData(*s.m, 1, values, c.sixteen);
+        TXMSample& smp = s.m->smp[1];
+        smp.type = (zp_ubyte)((smp.type & ~3) | c.loopType);
+        smp.loopstart = 100;
+        smp.looplen = 300;
+        smp.relnote = (zp_sbyte)c.relnote;
+        smp.finetune = (zp_sbyte)c.finetune;
+        EXPECT_EQ(SampleLoaderIFF::valuesLost(smp), c.lost);
+
+        SampleLoaderIFF w("unused", *s.m);
+        TempFile out(".iff");
+        ASSERT_EQ(w.saveSample(out.path(), 1), 0);
+        const Bytes b = out.read();
+        const int rate = XModule::getc4spd(c.relnote, c.finetune);
+        EXPECT_EQ((int)be16(b, 62), (c.lost & SampleLoaderIFF::RateCut) ? 65535 : rate);
+        ASSERT_EQ(s.load<SampleLoaderIFF>(b, -1, 2), 0);
+        const TXMSample& back = s.m->smp[2];
+        EXPECT_EQ(back.type & 3, c.loopType == 0 ? 0 : 1);
+        EXPECT_EQ(back.loopstart, c.loopType == 0 ? 0u : 100u);
+        EXPECT_EQ(back.looplen, c.loopType == 0 ? 0u : 300u);
+        EXPECT_EQ(back.is16Bit(), c.sixteen);
+        EXPECT_EQ(valuesOf(back), valuesOf(smp));
+        EXPECT_EQ(SampleLoaderIFF::valuesLost(back), 0) << "what came back keeps";
+    }
+}
+
 TEST(SampleFileIFF, StereoBodiesHoldTheLeftSideThenTheRight)
 {
     auto chan = [](zp_uint32 value) {

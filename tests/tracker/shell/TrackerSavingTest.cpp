@@ -6,7 +6,8 @@
 // a path typed from the root names that file; a second click of a double
 // click on a save panel's Ok starts no second save.
 // A MOD keeps the tempo set on the Song page, or its warning says it cannot,
-// as it names the other values a MOD has no place for.
+// as it names the other values a MOD has no place for; a sample saved as IFF
+// is warned about in the same way.
 
 #include "config/TrackerSettingsDatabase.h"
 #include "controls/KwButton.h"
@@ -23,6 +24,7 @@
 #include "sample/SectionSamples.h"
 #include "shell/TrackerControlIDs.h"
 #include "module/XModule.h"
+#include "samples/SampleLoaderIFF.h"
 #include "support/ArchiveTestSupport.h"
 #include "support/ControlsTestSupport.h"
 #include "support/Corpus.h"
@@ -239,7 +241,11 @@ protected:
     // it, the proposed name deleted, the text, Return.
     static void typeIntoPanel(TrackerRig& rig, KwDialogBase& dialog, const std::string& text)
     {
-        KwListBox* field = static_cast<DialogFileSelector&>(dialog).getNameField();
+        retype(rig, static_cast<DialogFileSelector&>(dialog).getNameField(), text);
+    }
+    // The same into any name field.
+    static void retype(TrackerRig& rig, KwListBox* field, const std::string& text)
+    {
         rig.click(field);
         ASSERT_TRUE(field->isEditing());
         rig.input.key(VK_END, 0, 0);
@@ -1150,6 +1156,180 @@ TEST_F(TrackerSaving, AMODWarnsBeforeItDropsWhatTheUserSet)
         EXPECT_EQ(title(), std::string("ZarvoTracker - ") + c.name);
         EXPECT_EQ(panels.unexpected, 0);
     }
+}
+
+// A mono PCM WAV of `frames` frames at `rate` Hz, a ramp.
+Bytes monoWav(bool sixteen, int rate, int frames)
+{
+    if (sixteen)
+        return wavBytes(1, frames, rate);
+    ModuleBytes f;
+    f.text(0, "RIFF").le32(4, 36 + frames).text(8, "WAVEfmt ").le32(16, 16).le16(20, 1).le16(22, 1);
+    f.le32(24, rate).le32(28, rate).le16(32, 1).le16(34, 8).text(36, "data").le32(40, frames);
+    for (int i = 0; i < frames; i++)
+        f.u8(44 + i, (i * 7) % 200 + 28);
+    return f.bytes;
+}
+
+// Every line of the modal box that has a text is painted: its place on the
+// screen holds more than one colour.
+void expectLinesPainted(TrackerRig& rig)
+{
+    KwContainer* box = static_cast<KwContainer*>(rig.screen.getModalControl());
+    rig.screen.paint();
+    for (kw_int32 i = 0; i < box->getControls().size(); i++) {
+        KwControl* c = box->getControls().get(i);
+        if (c->getID() < 1 || c->getID() >= 100 || static_cast<KwStaticText*>(c)->getText().isEmpty())
+            continue;
+        const KwColor first = rig.device.getPixel(c->getLocation().x, c->getLocation().y);
+        bool inked = false;
+        for (kw_int32 y = 0; y < c->getSize().height && !inked; y++)
+            for (kw_int32 x = 0; x < c->getSize().width && !inked; x++)
+                inked = !(rig.device.getPixel(c->getLocation().x + x, c->getLocation().y + y) == first);
+        EXPECT_TRUE(inked) << static_cast<KwStaticText*>(c)->getText().getStrBuffer();
+    }
+}
+
+// What a sample set that an IFF file cannot hold: a ping-pong loop (8SVX has
+// none), a C-4 rate above the 65535 Hz of its header (a 96 kHz file, or a
+// relative note raised three octaves from 8363 Hz). Save As from the
+// samples section and the disk menu's Save say so before they write; No
+// writes nothing and keeps the file there, Yes writes the sample with a
+// forward loop and the rate cut. A forward loop at 44.1 kHz saves unasked.
+TEST_F(TrackerSaving, AnIFFSampleWarnsBeforeItDropsWhatTheUserSet)
+{
+    const std::string pingPong = "Sample uses ping-pong looping", rateCut = "Sample rate is cut to 65535 Hz";
+    const struct Sample
+    {
+        const char* what;
+        bool sixteen;
+        int rate;
+        int octavesUp;
+        kw_int32 loop; // the item of the loop type clicked, 0 none
+        std::vector<std::string> lines;
+    } samples[] = {
+        {"a ping-pong loop, 8-bit", false, 8363, 0, 2, {pingPong, "Save anyway?"}},
+        {"a ping-pong loop, 16-bit", true, 8363, 0, 2, {pingPong, "Save anyway?"}},
+        {"relative note +36", false, 8363, 3, 1, {rateCut, "Save anyway?"}},
+        {"a 96 kHz file", true, 96000, 0, 0, {rateCut, "Save anyway?"}},
+        {"both", true, 96000, 0, 2, {pingPong, rateCut, "Save anyway?"}},
+        {"a forward loop at 44.1 kHz", true, 44100, 0, 1, {}},
+    };
+    SectionDiskMenu* menu = nullptr;
+    const auto inMenu = [&](kw_int32 id) { return rig->control(SectionDiskMenu::ContainerDiskMenu, id); };
+    const auto chooseIFF = [&] { rig->clickItem(inMenu(SectionDiskMenu::RadioSampleFormat), 1); };
+    const struct Path
+    {
+        const char* what;
+        bool panel;
+        std::function<void()> save; // up to the warning, or the write
+    } paths[] = {
+        {"the samples section's Save As with .iff chosen", true,
+         [&] {
+             t().eventKeyDownBinding_InvokeSectionDiskMenu();
+             chooseIFF();
+             rig->click(inMenu(SectionDiskMenu::ButtonExit));
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonSampleEditor));
+             rig->click(t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::ButtonSave));
+         }},
+        {"the disk menu's Save with .iff chosen", false,
+         [&] {
+             menu = t().sectionDiskMenu;
+             menu->setCurrentPath(root.c_str(), true);
+             t().eventKeyDownBinding_InvokeSectionDiskMenu();
+             if (!menu->isClassicViewVisible())
+                 rig->click(inMenu(SectionDiskMenu::ButtonFlip));
+             rig->click(inMenu(SectionDiskMenu::ButtonClassAll));
+             rig->click(inMenu(SectionDiskMenu::ButtonClassSamples));
+             chooseIFF();
+             retype(*rig, menu->getFileNameField(), "voice");
+             ASSERT_EQ(std::string(menu->getFileNameField()->getItem(0)->getStrBuffer()), "voice.iff");
+             rig->click(inMenu(SectionDiskMenu::ButtonSave));
+             ASSERT_EQ(boxLine(), "Overwrite existing file?");
+             answerBox(KwDialogBase::ButtonOkay);
+         }},
+    };
+    const Bytes older = {'a', 'n', ' ', 'o', 'l', 'd', 'e', 'r', ' ', 'f', 'i', 'l', 'e'};
+
+    const auto walk = [&](const Sample& s, const Path& p) {
+        SCOPED_TRACE(std::string(s.what) + ", " + p.what);
+        startAfresh();
+        ASSERT_TRUE(putFile(path("voice.wav"), monoWav(s.sixteen, s.rate, 500)));
+        ASSERT_TRUE(putFile(path("voice.iff"), older));
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+        const TXMSample& smp = doc().getModule()->smp[doc().getInstrumentInfo(0)->usedSamples[0]];
+        ASSERT_EQ(smp.is16Bit(), s.sixteen);
+        rig->click(rig->control(ButtonPageMain));
+        rig->click(rig->control(ButtonSampleEditor));
+        if (s.loop != 0)
+            rig->clickItem(t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::RadioLoopType),
+                           s.loop);
+        ASSERT_EQ(smp.loopType(), s.loop);
+        if (s.octavesUp > 0) {
+            rig->click(rig->control(ButtonInstrumentEditor));
+            for (int i = 0; i < s.octavesUp; i++)
+                rig->click(t().sectionInstruments->getSectionContainer()->getControlByID(
+                    SectionInstruments::ButtonOctaveUp));
+            ASSERT_EQ(smp.relnote, 12 * s.octavesUp);
+        }
+        const int rate = XModule::getc4spd(smp.relnote, smp.finetune);
+        ASSERT_EQ(rate > 65535, std::find(s.lines.begin(), s.lines.end(), rateCut) != s.lines.end()) << rate;
+
+        PanelScript panels;
+        for (kw_int32 answer : {KwDialogBase::ButtonNo, KwDialogBase::ButtonOkay}) {
+            SCOPED_TRACE(answer);
+            const bool warns = !s.lines.empty();
+            if (!warns && answer == KwDialogBase::ButtonNo)
+                continue;
+            if (!warns && p.panel)
+                panels.choose(root, "voice.iff");
+            p.save();
+            if (warns) {
+                KwControl* warning = rig->screen.getModalControl();
+                ASSERT_NE(warning, nullptr);
+                ASSERT_EQ(warning->getID(), 30008);
+                EXPECT_EQ(modalBoxLines(rig->screen), s.lines);
+                expectLinesPainted(*rig);
+                EXPECT_TRUE(panels.seen.empty()) << "no panel before the answer";
+                EXPECT_NE(t().pendingSavePanel, nullptr) << "the save waits";
+                EXPECT_TRUE(fileBytes(path("voice.iff")) == older) << "nothing written before the answer";
+                if (answer == KwDialogBase::ButtonOkay && p.panel)
+                    panels.choose(root, "voice.iff");
+                answerBox(answer);
+            }
+            EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+            EXPECT_EQ(t().pendingSavePanel, nullptr);
+            EXPECT_EQ(panels.pending(), 0u);
+            EXPECT_EQ(panels.unexpected, 0);
+            if (answer == KwDialogBase::ButtonNo) {
+                EXPECT_TRUE(fileBytes(path("voice.iff")) == older) << "No writes nothing";
+                EXPECT_TRUE(panels.seen.empty());
+            }
+        }
+        EXPECT_EQ(panels.seen.size(), p.panel ? 1u : 0u);
+        EXPECT_EQ(smp.loopType(), s.loop) << "the song keeps what the user set";
+
+        // The file as the IFF reader takes it back.
+        const std::string file = path("voice.iff");
+        const Bytes written = fileBytes(file);
+        ASSERT_GT(written.size(), 64u);
+        EXPECT_EQ(written[62] << 8 | written[63], rate > 65535 ? 65535 : rate);
+        XModule back;
+        back.createEmptySong();
+        SampleLoaderIFF reader(file.c_str(), back);
+        ASSERT_EQ(reader.loadSample(0, -1), 0);
+        EXPECT_EQ(back.smp[0].loopType(), s.loop == 0 ? 0 : 1);
+        EXPECT_EQ(back.smp[0].loopstart, smp.loopstart);
+        EXPECT_EQ(back.smp[0].looplen, s.loop == 0 ? 0u : smp.looplen);
+        EXPECT_EQ(back.smp[0].is16Bit(), s.sixteen);
+        ASSERT_EQ(back.smp[0].samplen, smp.samplen);
+        for (zp_uint32 i = 0; i < smp.samplen; i++)
+            ASSERT_EQ(back.smp[0].getSampleValue(i), smp.getSampleValue(i)) << i;
+    };
+    for (const Path& p : paths)
+        for (const Sample& s : samples)
+            walk(s, p);
 }
 
 } // namespace

@@ -276,7 +276,8 @@ TEST_F(TrackerShutDown, TheSettingsNeverReplaceADeviceOrAFifo)
 
 // The window closed while the MOD warning of a save waits for its answer,
 // the change question answered No: the program ends, and the save's panel,
-// made before the warning, goes with it. Save As and the disk menu's Save.
+// made before the warning, goes with it. Save As and the disk menu's Save,
+// and a ping-pong sample's save as IFF, whose warning keeps a panel too.
 TEST_F(TrackerShutDown, ASaveWaitingForTheMODWarningGoesWithTheProgram)
 {
     // A note two octaves below the lowest a MOD keeps (period 1712): saving
@@ -293,12 +294,14 @@ TEST_F(TrackerShutDown, ASaveWaitingForTheMODWarningGoesWithTheProgram)
         rig->input.key(keyCode, 0, 0);
         clearKeyModifier(static_cast<KeyModifiers>(modifiers));
     };
+    writeWav(path("voice.wav"), 1);
     const struct
     {
         const char* name;
         std::function<void()> save;
+        const char* warning;
     } cases[] = {
-        {"Save As", [&] { key('S', ModCtrl | ModShift); }},
+        {"Save As", [&] { key('S', ModCtrl | ModShift); }, "Incompatible pattern data"},
         {"the disk menu's Save",
          [&] {
              t().eventKeyDownBinding_InvokeSectionDiskMenu();
@@ -308,7 +311,19 @@ TEST_F(TrackerShutDown, ASaveWaitingForTheMODWarningGoesWithTheProgram)
              ASSERT_EQ(rig->boxLine(), "Overwrite existing file?");
              rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())
                             ->getControlByID(KwDialogBase::ButtonOkay));
-         }},
+         },
+         "Incompatible pattern data"},
+        {"a ping-pong sample's Save As IFF",
+         [&] {
+             ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonSampleEditor));
+             rig->clickItem(t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::RadioLoopType), 2);
+             t().eventKeyDownBinding_InvokeSectionDiskMenu();
+             rig->clickItem(rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::RadioSampleFormat), 1);
+             rig->click(rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSaveSample));
+         },
+         "Sample uses ping-pong looping"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,7 +338,7 @@ TEST_F(TrackerShutDown, ASaveWaitingForTheMODWarningGoesWithTheProgram)
         ASSERT_TRUE(doc().hasChanged());
 
         c.save();
-        ASSERT_EQ(rig->boxLine().find("Incompatible pattern data"), 0u) << rig->boxLine();
+        ASSERT_EQ(rig->boxLine().find(c.warning), 0u) << rig->boxLine();
         ASSERT_NE(t().pendingSavePanel, nullptr) << "the panel waits for the answer";
 
         // The window closed, as the platform asks: the change question, No.
@@ -336,6 +351,7 @@ TEST_F(TrackerShutDown, ASaveWaitingForTheMODWarningGoesWithTheProgram)
         EXPECT_EQ(panels.unexpected, 0);
         rig.reset();
         EXPECT_EQ(fileBytes(path("low.mod")), bytes) << "nothing was written";
+        EXPECT_FALSE(pathExists(path("voice.iff")));
 #if defined(__SANITIZE_ADDRESS__)
         EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "what the program held outlived it";
 #endif

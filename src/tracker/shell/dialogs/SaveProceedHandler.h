@@ -1,5 +1,5 @@
-// The answer to the warning shown before a save as MOD loses information:
-// Yes continues the interrupted save, No abandons it.
+// The answer to the warning shown before a save as MOD or IFF loses what
+// the format cannot hold: Yes continues the interrupted save, No abandons it.
 #pragma once
 
 #include "dialogs/DialogResponder.h"

@@ -136,19 +136,22 @@ bool platformShots(const std::string& out)
         KwScreen screen(&device, tracker);
         tracker->setScreen(&screen);
         tracker->startUp(true);
-
-        KwMessageBox message(&screen, "Error", "Sound driver initialization failed. Try different settings or driver.");
-        KwQuitSaveAlert question(&screen);
-        KwOpenPanel open(&screen, "Open Module");
-        open.addExtension("xm", "Fasttracker 2 Module");
-        open.addExtension("mod", "Protracker Module");
-        KwSavePanel save(&screen, "Save Extended Module", "Untitled.xm");
-        save.addExtension("xm", "Fasttracker 2 Module");
-        ok = panel(device, message, out + "/panel-message-box.png", KwDialogBase::ButtonOkay) &&
-             panel(device, question, out + "/panel-save-changes.png", KwDialogBase::ButtonCancel) &&
-             panel(device, open, out + "/panel-open.png", KwDialogBase::ButtonCancel) &&
-             panel(device, save, out + "/panel-save.png", KwDialogBase::ButtonCancel);
+        {
+            KwMessageBox message(&screen, "Error",
+                                 "Sound driver initialization failed. Try different settings or driver.");
+            KwQuitSaveAlert question(&screen);
+            KwOpenPanel open(&screen, "Open Module");
+            open.addExtension("xm", "Fasttracker 2 Module");
+            open.addExtension("mod", "Protracker Module");
+            KwSavePanel save(&screen, "Save Extended Module", "Untitled.xm");
+            save.addExtension("xm", "Fasttracker 2 Module");
+            ok = panel(device, message, out + "/panel-message-box.png", KwDialogBase::ButtonOkay) &&
+                 panel(device, question, out + "/panel-save-changes.png", KwDialogBase::ButtonCancel) &&
+                 panel(device, open, out + "/panel-open.png", KwDialogBase::ButtonCancel) &&
+                 panel(device, save, out + "/panel-save.png", KwDialogBase::ButtonCancel);
+        }
+        // The tracker closes its screen as it goes: before the screen does.
+        delete tracker;
     }
-    delete tracker;
     return ok;
 }

@@ -74,6 +74,15 @@ public:
         return *this;
     }
 
+    // The overwrite question the last answer raises gets no answer: the
+    // panel's wait ends there as a failed one.
+    PanelScript& leaveOverwriteQuestion()
+    {
+        if (!answers.empty())
+            answers.back().overwriteLeft = true;
+        return *this;
+    }
+
     // What the user does right after the last answer, before the program
     // goes on (the second click of a double click on the panel's button
     // lands on whatever the panel covered).
@@ -118,6 +127,7 @@ private:
         kw_uint16 keyCode;
         std::function<void()> after = nullptr;
         std::function<KwPoint(const KwControl&)> spot = nullptr;
+        bool overwriteLeft = false;
     };
 
     static void click(KwScreen& screen, KwControl* control,
@@ -185,6 +195,7 @@ private:
             }
             const Answer a = script.answers.front();
             script.answers.pop_front();
+            script.overwriteLeft = a.overwriteLeft;
             script.answer(*screen, *dialog, a);
             if (s.fileDialog)
                 script.seen.back().answeredName = nameIn(dialog);
@@ -202,6 +213,8 @@ private:
         if (script.asksToOverwrite(dialog)) {
             script.seen.back().askedToOverwrite = true;
             script.seen.back().answeredName = nameIn(dialog);
+            if (script.overwriteLeft)
+                return false;
             click(*screen, static_cast<DialogFileSelector*>(dialog)->getOverwriteQuestion()->getMessageBoxContainer()
                                ->getControlByID(KwDialogBase::ButtonOkay));
         }
@@ -252,6 +265,7 @@ private:
     std::deque<Answer> answers;
     KwDialogBase* current = nullptr;
     int steps = 0;
+    bool overwriteLeft = false;
 };
 
 } // namespace zt_test

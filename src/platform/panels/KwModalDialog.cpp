@@ -129,8 +129,10 @@ KwModalResult SDL_runModalLoop(KwScreen* screen, KwDialogBase* dialog)
     screen->setApplicationListener(listener.getPrevious());
     // The responder lives on this stack: the dialog must not keep it.
     dialog->setResponder(previousResponder);
-    if (!finished && dialog->isShown())
-        dialog->show(false);
+    // A failed wait may leave the dialog up, or a box of its own over it (a
+    // file panel's overwrite question): neither outlives the loop.
+    if (!finished && screen->getModalControl() != covered)
+        screen->setModalControl(nullptr, true);
     if (covered != nullptr && screen->getModalControl() == nullptr)
         screen->setModalControl(covered, true);
     while (enabledTimes-- > 0)

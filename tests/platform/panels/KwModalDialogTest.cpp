@@ -1,12 +1,14 @@
 #include "panels/KwModalDialog.h"
 
 #include "controls/KwButton.h"
+#include "controls/KwStaticText.h"
 #include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "platform/PlatformRig.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -349,4 +351,39 @@ TEST_F(Panels, FilePanels)
     empty.addExtensions(none);
     empty.addExtensions(nullptr);
     EXPECT_EQ(empty.getNumExtensions(), 0);
+}
+
+// The same when the wait ends while the save panel asks whether to overwrite
+// the file named: the question goes with the panel, and the box is up again.
+TEST_F(Panels, AWaitEndedAtTheOverwriteQuestionGivesTheWaitingBoxBack)
+{
+    WorkingDirectory dir;
+    FILE* song = std::fopen("song.xm", "wb");
+    ASSERT_NE(song, nullptr);
+    std::fclose(song);
+    KwDialogBase box(screen, nullptr, 4711, "Still waiting", KwDialogBase::BoxYesNo);
+    box.show(true);
+    KwSavePanel panel(screen, "Save Extended Module", "song.xm");
+    panel.addExtension("xm", "Fasttracker 2 Module");
+    Script script;
+    KwSetModalLoopStep(
+        [](KwScreen* s, KwDialogBase* d, void* ctx) {
+            Script* sc = static_cast<Script*>(ctx);
+            if (sc->steps++ == 0) {
+                KwEvent command(evCommand);
+                d->handleEvent(d->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay), &command);
+                return true;
+            }
+            KwControl* line = static_cast<KwContainer*>(s->getModalControl())->getControlByID(1);
+            sc->done = line != nullptr &&
+                       static_cast<KwStaticText*>(line)->getText() == KwString("Overwrite existing file?");
+            return false;
+        },
+        &script);
+    EXPECT_EQ(panel.runModal(), ModalResultCancel);
+    EXPECT_TRUE(script.done) << "the question was up";
+    EXPECT_STREQ(panel.getFileName().getStrBuffer(), "");
+    EXPECT_EQ(screen->getModalControl(), static_cast<KwControl*>(box.getMessageBoxContainer()));
+    EXPECT_TRUE(box.isShown());
+    box.show(false);
 }

@@ -16,6 +16,16 @@ using namespace zt_test;
 
 namespace {
 
+// The colours of the screen where the control is, row by row.
+std::vector<KwColor> pixels(const TrackerRig& rig, const KwControl& c)
+{
+    std::vector<KwColor> colors;
+    for (kw_int32 y = c.getLocation().y; y < c.getLocation().y + c.getSize().height; y++)
+        for (kw_int32 x = c.getLocation().x; x < c.getLocation().x + c.getSize().width; x++)
+            colors.push_back(rig.device.getPixel(x, y));
+    return colors;
+}
+
 // The loads and the clean-up a user may start while the song plays.
 enum Flow
 {
@@ -131,22 +141,27 @@ TEST(PlaybackAcrossLoads, ASongLoadedOverAPlayingPatternPlaysItsFirstPattern)
 }
 
 // While the channel chooser of a load waits for its answer: the window is
-// closed and the quit given up at the question whether to save, or a note
-// key held as the chooser came up is let go (its key-off lifts the player's
-// pause). The chooser is still there to be answered, and the load it ends
-// lets the song go on where it was.
+// closed and the quit given up at the question whether to save, or its save
+// fails, or the Save panel's wait ends while the panel asks whether to
+// overwrite the file named; or a note key held as the chooser came up is let
+// go (its key-off lifts the player's pause). The chooser is still there to
+// be answered, and shown, and the load it ends lets the song go on where it
+// was.
 TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
 {
     enum Meanwhile
     {
         CancelledQuit,
         QuitWithAFailedSave,
+        QuitEndedAtTheOverwriteQuestion,
         NoteLetGo
     };
-    for (const Meanwhile meanwhile : {CancelledQuit, QuitWithAFailedSave, NoteLetGo}) {
-        const char* what = meanwhile == CancelledQuit         ? "a cancelled quit"
-                           : meanwhile == QuitWithAFailedSave ? "a quit whose save failed"
-                                                              : "a note let go";
+    for (const Meanwhile meanwhile :
+         {CancelledQuit, QuitWithAFailedSave, QuitEndedAtTheOverwriteQuestion, NoteLetGo}) {
+        const char* what = meanwhile == CancelledQuit                     ? "a cancelled quit"
+                           : meanwhile == QuitWithAFailedSave             ? "a quit whose save failed"
+                           : meanwhile == QuitEndedAtTheOverwriteQuestion ? "a quit ended at the overwrite question"
+                                                                          : "a note let go";
         TrackerPlaybackRig rig;
         Tracker& t = *rig.tracker;
         rig.playerLogic().playSong(0);
@@ -162,6 +177,7 @@ TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
         ASSERT_NE(t.dialog, nullptr) << what;
         KwControl* chooser = t.dialog->getMessageBoxContainer();
         ASSERT_EQ(rig.screen.getModalControl(), chooser) << what;
+        const std::vector<KwColor> chooserShown = pixels(rig, *chooser);
 
         if (meanwhile == CancelledQuit) {
             PanelScript panels;
@@ -184,12 +200,27 @@ TEST(PlaybackAcrossLoads, TheChooserOfALoadEndsItWhateverHappensWhileItWaits)
             EXPECT_EQ(panels.pending(), 0u) << "the error is told";
             ASSERT_FALSE(panels.seen.empty());
             EXPECT_EQ(panels.seen.back().lines, std::vector<std::string>{"Error while saving"});
+        } else if (meanwhile == QuitEndedAtTheOverwriteQuestion) {
+            TempFile target(".xm");
+            ASSERT_TRUE(target.write(Bytes{'o', 'l', 'd'}));
+            const std::string path = target.path();
+            const std::string folder = path.substr(0, path.rfind('/'));
+            PanelScript panels;
+            panels.press(KwDialogBase::ButtonOkay)
+                .choose(folder, path.substr(folder.size() + 1))
+                .leaveOverwriteQuestion();
+            EXPECT_FALSE(t.shutDown()) << "a panel left unanswered keeps the program";
+            EXPECT_EQ(panels.unexpected, 0);
+            ASSERT_EQ(panels.seen.size(), 2u);
+            EXPECT_TRUE(panels.seen.back().askedToOverwrite);
+            EXPECT_EQ(target.read(), (Bytes{'o', 'l', 'd'})) << "the file named stays as it was";
         } else {
             KwEvent release = keyEvent(evKeyRelease, 'W', 17, 'w');
             rig.screen.raiseEvent(&release);
             rig.advance(3);
         }
         EXPECT_EQ(rig.screen.getModalControl(), chooser) << what << ": the chooser is up";
+        EXPECT_TRUE(pixels(rig, *chooser) == chooserShown) << what << ": the chooser is shown";
 
         rig.click(t.dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay));
         EXPECT_EQ(rig.screen.getModalControl(), nullptr) << what;

@@ -71,6 +71,9 @@ const struct
                     "chooser's place and the song stayed suspended"},
     {33000033, 1322, "Save As on a MOD raised the MOD warning, the window closed, the save question answered No: "
                      "the Save panel waiting for the warning's answer was never freed"},
+    {12200443, 1500, "the window closed while the channel chooser waited, Yes to the save question, the Save "
+                     "panel's wait ended at its overwrite question: the chooser was gone and the song stayed "
+                     "suspended"},
 };
 
 long environmentNumber(const char* name, long fallback)

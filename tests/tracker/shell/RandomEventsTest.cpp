@@ -74,6 +74,8 @@ const struct
     {12200443, 1500, "the window closed while the channel chooser waited, Yes to the save question, the Save "
                      "panel's wait ended at its overwrite question: the chooser was gone and the song stayed "
                      "suspended"},
+    {15400499, 1175, "a pattern played reached an F00 while the save question's Save panel waited, then the "
+                     "dropped song failed to load: the check took it for a play the load had stopped"},
 };
 
 long environmentNumber(const char* name, long fallback)

@@ -951,6 +951,11 @@ private:
         deliverOne();
         modalDepth--;
         confine(dialog);
+        // A song that ends while a question waits (a pattern played ends
+        // too, by F00 or with no rows left, though its pattern mode stays
+        // on for the load to see) is no song the load stops.
+        if (player().isActive() && !player().isPlaying())
+            songPlayedAtLoad = false;
         if (session.verbose && pending.empty())
             std::fprintf(stderr, "      in the panel: playing %d suspended %d\n", player().isPlaying(),
                          player().isSuspended());

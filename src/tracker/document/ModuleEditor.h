@@ -261,6 +261,10 @@ private:
     bool isPatternEmpty(const TXMPattern& pattern) const;
     // The module's sample in an instrument's slot, -1 out of range.
     zp_sint32 slotSampleIndex(zp_sint32 i, zp_sint32 slot) const;
+    // The characters of the instrument's or slot's sample's name that may
+    // stand in a file name, extension included; empty out of range.
+    KwString instrumentNameCharacters(zp_sint32 i) const;
+    KwString sampleNameCharacters(zp_sint32 i, zp_sint32 slot) const;
     bool isPatternUsed(zp_sint32 index) const;
     zp_sint32 findFreeEnvelope(bool panning, zp_sint32 firstSampleNumber);
     // The loaded song becomes the document's: table, patterns, name, type,

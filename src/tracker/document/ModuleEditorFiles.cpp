@@ -62,12 +62,6 @@ KwString fileNameCharacters(const char* name, int width)
     return kept;
 }
 
-// The same without the extension.
-KwString proposeName(const char* name, int width)
-{
-    return fileNameCharacters(name, width).stripExtension();
-}
-
 } // namespace
 
 bool ModuleEditor::insertXIInstrument(zp_sint32 i, const XIInstrument* ins)
@@ -455,11 +449,20 @@ void ModuleEditor::finishSamples()
     module->postProcessSamples(false);
 }
 
+KwString ModuleEditor::instrumentNameCharacters(zp_sint32 i) const
+{
+    return i >= 0 && i < module->header.insnum ? fileNameCharacters(module->instr[i].name, 32) : KwString();
+}
+
+KwString ModuleEditor::sampleNameCharacters(zp_sint32 i, zp_sint32 slot) const
+{
+    const zp_sint32 index = slotSampleIndex(i, slot);
+    return index < 0 ? KwString() : fileNameCharacters(module->smp[index].name, 32);
+}
+
 const KwString& ModuleEditor::getInstrumentFileName(zp_sint32 i)
 {
-    instrumentFileName = "";
-    if (i >= 0 && i < module->header.insnum)
-        instrumentFileName = proposeName(module->instr[i].name, 32);
+    instrumentFileName = instrumentNameCharacters(i).stripExtension();
     if (instrumentFileName.isEmpty())
         instrumentFileName = "Untitled";
     return instrumentFileName;
@@ -467,18 +470,13 @@ const KwString& ModuleEditor::getInstrumentFileName(zp_sint32 i)
 
 KwString ModuleEditor::getInstrumentFileName(zp_sint32 i, const KwString& extension)
 {
-    const KwString kept =
-        i >= 0 && i < module->header.insnum ? fileNameCharacters(module->instr[i].name, 32) : KwString();
-    if (kept.isEmpty())
-        return KwString("Untitled").withExtensionReplaced(extension);
-    return kept.withExtensionReplaced(extension);
+    const KwString kept = instrumentNameCharacters(i);
+    return (kept.isEmpty() ? KwString("Untitled") : kept).withExtensionReplaced(extension);
 }
 
 KwString ModuleEditor::getSampleFileName(zp_sint32 i, zp_sint32 slot, const KwString& extension)
 {
-    const KwString kept = i >= 0 && i < module->header.insnum && i < MaxInstruments && slot >= 0 && slot < 16
-                              ? fileNameCharacters(module->smp[instruments[i].usedSamples[slot]].name, 32)
-                              : KwString();
+    const KwString kept = sampleNameCharacters(i, slot);
     if (kept.isEmpty())
         return getInstrumentFileName(i, extension);
     return kept.withExtensionReplaced(extension);
@@ -486,9 +484,7 @@ KwString ModuleEditor::getSampleFileName(zp_sint32 i, zp_sint32 slot, const KwSt
 
 const KwString& ModuleEditor::getSampleFileName(zp_sint32 i, zp_sint32 slot)
 {
-    sampleFileName = "";
-    if (i >= 0 && i < module->header.insnum && i < MaxInstruments && slot >= 0 && slot < 16)
-        sampleFileName = proposeName(module->smp[instruments[i].usedSamples[slot]].name, 32);
+    sampleFileName = sampleNameCharacters(i, slot).stripExtension();
     if (sampleFileName.isEmpty())
         sampleFileName = getInstrumentFileName(i);
     return sampleFileName;

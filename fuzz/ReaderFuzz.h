@@ -57,7 +57,7 @@ int fuzzReader(const uint8_t* data, size_t size)
     std::memcpy(head.data(), data, size < head.size() ? size : head.size());
     const std::vector<zp_ubyte> copy = head;
     Reader reader;
-    if (!reader.identifyModule(head.data()))
+    if (!reader.identifyModule(head.data(), (zp_uint32)size))
         return 0;
     if (head != copy)
         std::abort();   // identification must not write into the head

@@ -17,19 +17,22 @@ public:
     {
         std::memset(head, 0, sizeof head);
         filled = 0;
+        total = 0;
     }
     bool write(const zp_ubyte* data, zp_uint32 length) override
     {
         const zp_uint32 n = length < sizeof head - filled ? length : (zp_uint32)sizeof head - filled;
         std::memcpy(head + filled, data, n);
         filled += n;
+        total += length;
         return true;
     }
-    bool end(bool complete) override { return complete && XModule::identifyModule(head) != nullptr; }
+    bool end(bool complete) override { return complete && XModule::identifyModule(head, total) != nullptr; }
 
 private:
     zp_ubyte head[XModule::IdentifyBufferSize];
     zp_uint32 filled = 0;
+    zp_uint32 total = 0;
 };
 
 } // namespace

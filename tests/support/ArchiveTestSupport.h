@@ -228,7 +228,7 @@ inline bool isModule(const Bytes& bytes)
 {
     unsigned char head[XModule::IdentifyBufferSize] = {};
     std::copy(bytes.begin(), bytes.begin() + (bytes.size() < sizeof head ? bytes.size() : sizeof head), head);
-    return XModule::identifyModule(head) != nullptr;
+    return XModule::identifyModule(head, (zp_uint32)bytes.size()) != nullptr;
 }
 
 } // namespace zt_test

@@ -88,7 +88,7 @@ const char* identifyWith(const std::vector<unsigned char>& bytes)
     std::vector<unsigned char> h(bytes);
     h.resize(XModule::IdentifyBufferSize, 0);
     Reader reader;
-    return reader.identifyModule(h.data());
+    return reader.identifyModule(h.data(), (zp_uint32)bytes.size());
 }
 
 inline const zp_ubyte* cellAt(const XModule& m, int pattern, int row, int channel)

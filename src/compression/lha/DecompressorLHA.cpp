@@ -46,7 +46,7 @@ bool DecompressorLHA::decompress(const KwString& outFileName, Hints)
     std::memset(head, 0, sizeof head);
     const zp_uint32 length = archive.GetOutputFileLength();
     std::memcpy(head, archive.GetOutputFile(), length < sizeof head ? length : sizeof head);
-    if (!XModule::identifyModule(head))
+    if (!XModule::identifyModule(head, length))
         return false;
     UnpackOutput out(outFileName, length);
     out.write(archive.GetOutputFile(), length);

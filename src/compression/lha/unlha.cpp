@@ -1255,5 +1255,5 @@ bool ModuleIdentifyNotifier::identify(const zp_ubyte* buffer, zp_uint32 length) 
     zp_ubyte head[XModule::IdentifyBufferSize];
     std::memset(head, 0, sizeof head);
     std::memcpy(head, buffer, length < sizeof head ? length : sizeof head);
-    return XModule::identifyModule(head) != nullptr;
+    return XModule::identifyModule(head, length) != nullptr;
 }

@@ -716,5 +716,5 @@ bool ModuleIdentificator::identify(const KwString& path) const
     zp_ubyte head[XModule::IdentifyBufferSize];
     std::memset(head, 0, sizeof head);
     f.read(head, 1, (int)sizeof head);
-    return XModule::identifyModule(head) != nullptr;
+    return XModule::identifyModule(head, f.size()) != nullptr;
 }

@@ -134,7 +134,7 @@ bool ZipExtractor::parseZip(int& code, bool extract, const KwString& outFileName
         }
         // A member whose data cannot even be read is no module.
         const bool isModule = headBytes >= 0 && budget.take((uint64_t)headBytes) &&
-                              XModule::identifyModule(buffer.get()) != nullptr;
+                              XModule::identifyModule(buffer.get(), (zp_uint32)entry.st_size) != nullptr;
         if (isModule) {
             if (extract && !copyMember(member, buffer.get(), (int)headBytes, (unsigned int)entry.st_size, entryCrc,
                                        budget, outFileName)) {

@@ -128,11 +128,11 @@ XModule::LoaderManager::TLoaderInfo* XModule::LoaderManager::getNextLoaderInfo()
     return &loaders[index];
 }
 
-const char* XModule::identifyModule(const zp_ubyte* buffer)
+const char* XModule::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     LoaderManager manager;
     for (LoaderManager::TLoaderInfo* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo())
-        if (const char* id = info->loader->identifyModule(buffer))
+        if (const char* id = info->loader->identifyModule(buffer, fileSize))
             return id;   // type strings are static texts, alive after the registry goes
     return nullptr;
 }
@@ -144,10 +144,11 @@ zp_sint32 XModule::loadModule(XMFileBase& f, bool buildSubSongs)
     std::memset(head, 0, sizeof head);
     f.baseOffset = f.pos();
     f.read(head, 1, IdentifyBufferSize);
+    const zp_uint32 fileSize = f.size() > f.baseOffset ? f.sizeWithBaseOffset() : 0;
 
     LoaderManager manager;
     for (LoaderManager::TLoaderInfo* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo()) {
-        if (!info->loader->identifyModule(head))
+        if (!info->loader->identifyModule(head, fileSize))
             continue;
         f.seekWithBaseOffset(0);
         zp_sint32 result = info->loader->load(f, this);

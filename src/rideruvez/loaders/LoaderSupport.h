@@ -78,6 +78,13 @@ private:
     zp_uint32 n;
 };
 
+// A file's head as identification sees it: only the bytes the file holds, so
+// the zeros behind a short file pass no reader's test.
+inline ByteView headView(const zp_ubyte* buffer, zp_uint32 fileSize)
+{
+    return ByteView(buffer, fileSize < HeadSize ? fileSize : HeadSize);
+}
+
 // A forward cursor over packed data; reading past the end gives 0.
 class ByteCursor {
 public:

@@ -293,9 +293,11 @@ public:
     {
     public:
         virtual ~LoaderInterface() {}
-        // On the first 2048 bytes of a file (zero-filled beyond a shorter one):
-        // the reader's type string, or null.
-        virtual const char* identifyModule(const zp_ubyte* buffer) = 0;
+        // On the first 2048 bytes of a file (zero-filled beyond a shorter one)
+        // and the file's size from the module's first byte: the reader's type
+        // string, or null. Only what the file holds counts: a file too short
+        // for the header its head seems to begin is no module of the format.
+        virtual const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) = 0;
         // The stream stands at the module's start. Results::Success, Corrupt
         // (or OutOfMemory) or Unsupported.
         virtual zp_sint32 load(XMFileBase& f, XModule* module) = 0;
@@ -413,7 +415,7 @@ public:
     void setDefaultPanning();
 
     // Loading and validation.
-    static const char* identifyModule(const zp_ubyte* buffer);
+    static const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize);
     zp_sint32 loadModule(XMFileBase& f, bool buildSubSongs = false);
     zp_sint32 loadModule(const char* path, bool buildSubSongs = false);
     bool validate();

@@ -98,7 +98,7 @@ bool FileIdentificator::isModule()
     if (file->seek(0) != 0)
         return false;
     file->read(head, 1, sizeof head);
-    return XModule::identifyModule(head) != nullptr;
+    return XModule::identifyModule(head, file->size()) != nullptr;
 }
 
 bool FileIdentificator::isCompressed()

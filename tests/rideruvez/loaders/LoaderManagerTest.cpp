@@ -36,7 +36,7 @@ struct CountingLoader : XModule::LoaderInterface
 {
     static int destroyed;
     ~CountingLoader() override { destroyed++; }
-    const char* identifyModule(const zp_ubyte*) override { return nullptr; }
+    const char* identifyModule(const zp_ubyte*, zp_uint32) override { return nullptr; }
     zp_sint32 load(XMFileBase&, XModule*) override { return Results::Corrupt; }
 };
 int CountingLoader::destroyed = 0;
@@ -77,9 +77,9 @@ TEST(LoaderManager, XMIsIdentifiedAndTypedAsXM)
     ASSERT_LT(bytes.size(), 2048u) << "identified from its bytes followed by zeros";
     zp_ubyte head[2048] = {};
     std::memcpy(head, bytes.data(), bytes.size());
-    EXPECT_STREQ(XModule::identifyModule(head), "XM");
+    EXPECT_STREQ(XModule::identifyModule(head, (zp_uint32)bytes.size()), "XM");
     std::memset(head, 0, sizeof head);
-    EXPECT_EQ(XModule::identifyModule(head), nullptr);
+    EXPECT_EQ(XModule::identifyModule(head, (zp_uint32)bytes.size()), nullptr);
 
     auto m = std::make_unique<XModule>();
     MemoryFile f(bytes);
@@ -202,12 +202,15 @@ TEST(LoaderManager, TestdataModulesAreTakenByTheirOwnReaders)
 
 namespace {
 
-std::vector<unsigned char> headOf(const std::string& path)
+std::vector<unsigned char> headOf(const std::string& path, zp_uint32& fileSize)
 {
     std::vector<unsigned char> head(XModule::IdentifyBufferSize, 0);
+    fileSize = 0;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         const size_t n = std::fread(head.data(), 1, head.size(), f);
         (void)n;
+        if (std::fseek(f, 0, SEEK_END) == 0)
+            fileSize = (zp_uint32)std::ftell(f);
         std::fclose(f);
     }
     return head;
@@ -216,12 +219,13 @@ std::vector<unsigned char> headOf(const std::string& path)
 // The types of the readers that take a file's head.
 std::set<int> readersTaking(const std::string& path)
 {
-    const std::vector<unsigned char> head = headOf(path);
+    zp_uint32 fileSize = 0;
+    const std::vector<unsigned char> head = headOf(path, fileSize);
     std::set<int> types;
     XModule::LoaderManager manager;
     for (auto* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo()) {
         std::vector<unsigned char> copy = head;
-        if (info->loader->identifyModule(copy.data()))
+        if (info->loader->identifyModule(copy.data(), fileSize))
             types.insert(info->moduleType);
     }
     return types;
@@ -258,8 +262,9 @@ TEST(LoaderManager, FilesInFormatsNoReaderIsForAreRefused)
         if (!XMFile::exists(path.c_str()))
             continue;
         seen++;
-        std::vector<unsigned char> head = headOf(path);
-        EXPECT_EQ(XModule::identifyModule(head.data()), nullptr) << f.what;
+        zp_uint32 fileSize = 0;
+        std::vector<unsigned char> head = headOf(path, fileSize);
+        EXPECT_EQ(XModule::identifyModule(head.data(), fileSize), nullptr) << f.what;
         auto m = std::make_unique<XModule>();
         EXPECT_EQ(m->loadModule(path.c_str()), Results::UnknownFormat) << f.what;
     }

@@ -270,7 +270,7 @@ TEST(LoaderSupport, TheRegistryOrderDecidesBetweenReaders)
             b.text(t.first, t.second);
         for (const auto& v : c.bytes)
             b.u8(v.first, v.second);
-        const char* id = XModule::identifyModule(b.bytes.data());
+        const char* id = XModule::identifyModule(b.bytes.data(), (zp_uint32)b.bytes.size());
         if (c.want) {
             EXPECT_STREQ(id, c.want) << c.what;
         } else {

@@ -102,8 +102,9 @@ TEST(FileIdentificator, TestdataModulesFollowTheReaders)
         for (const std::string& name : doc_test::listDir(root + "/" + format)) {
             const std::string path = root + "/" + format + "/" + name;
             std::vector<unsigned char> head = doc_test::readFile(path);
+            const zp_uint32 size = (zp_uint32)head.size();
             head.resize(XModule::IdentifyBufferSize, 0);
-            const bool readable = XModule::identifyModule(head.data()) != nullptr;
+            const bool readable = XModule::identifyModule(head.data(), size) != nullptr;
             // No module is taken for an archive (small.gdm, format_dsmi_pan.amf
             // and Test6.amf once passed the LHA kind's header test).
             EXPECT_EQ(kindOf(path), readable ? 1 : 0) << path;

@@ -167,9 +167,9 @@ void Loader669::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     dst[1] = (zp_ubyte)((((a & 3) << 4) | (b >> 4)) + 1);
 }
 
-const char* Loader669::identifyModule(const zp_ubyte* buffer)
+const char* Loader669::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return plausibleHead(ByteView(buffer, HeadSize)) ? "669" : nullptr;
+    return plausibleHead(headView(buffer, fileSize)) ? "669" : nullptr;
 }
 
 zp_sint32 Loader669::load(XMFileBase& f, XModule* module)

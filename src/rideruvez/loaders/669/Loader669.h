@@ -8,7 +8,7 @@
 
 class Loader669 : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // One 3-byte 669 cell as the module's 6-byte cell (two slots).

@@ -122,9 +122,9 @@ void LoaderAMF_1::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
-const char* LoaderAMF_1::identifyModule(const zp_ubyte* buffer)
+const char* LoaderAMF_1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "ASYLUM Music Format") ? "AMF_1" : nullptr;
+    return headView(buffer, fileSize).matches(0, "ASYLUM Music Format") ? "AMF_1" : nullptr;
 }
 
 zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)

@@ -288,9 +288,9 @@ bool LoaderAMF_2::convertEffect(zp_ubyte command, zp_ubyte value, zp_ubyte& e, z
     return true;
 }
 
-const char* LoaderAMF_2::identifyModule(const zp_ubyte* buffer)
+const char* LoaderAMF_2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     const zp_ubyte v = h.u8(VersionField);
     return h.matches(0, "DMF") && v >= FirstVersion && v <= LastVersion ? "AMF_2" : nullptr;
 }

@@ -161,9 +161,9 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Counts& counts)
 
 } // namespace
 
-const char* LoaderAMSv1::identifyModule(const zp_ubyte* buffer)
+const char* LoaderAMSv1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "Extreme\x30\x01") ? "AMSv1" : nullptr;
+    return headView(buffer, fileSize).matches(0, "Extreme\x30\x01") ? "AMSv1" : nullptr;
 }
 
 zp_sint32 LoaderAMSv1::load(XMFileBase& f, XModule* module)

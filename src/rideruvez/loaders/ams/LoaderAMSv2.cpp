@@ -343,9 +343,9 @@ zp_sint32 copyShadows(ModuleStream& in, XModule& m, const Song& song)
 
 } // namespace
 
-const char* LoaderAMSv2::identifyModule(const zp_ubyte* buffer)
+const char* LoaderAMSv2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "AMShdr\x1A") ? "AMSv2" : nullptr;
+    return headView(buffer, fileSize).matches(0, "AMShdr\x1A") ? "AMSv2" : nullptr;
 }
 
 zp_sint32 LoaderAMSv2::load(XMFileBase& f, XModule* module)

@@ -72,9 +72,9 @@ void LoaderCBA::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     dst[5] = e == 23 ? (zp_ubyte)(x * 16) : x;
 }
 
-const char* LoaderCBA::identifyModule(const zp_ubyte* buffer)
+const char* LoaderCBA::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "CBA") && h.u8(3) == 0xF9 ? "CBA" : nullptr;
 }
 

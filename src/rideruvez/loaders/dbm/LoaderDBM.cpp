@@ -356,9 +356,9 @@ void LoaderDBM::convertDBMffects(zp_ubyte& effect, zp_ubyte& operand)
     }
 }
 
-const char* LoaderDBM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDBM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "DBM0") ? "DBM" : nullptr;
+    return headView(buffer, fileSize).matches(0, "DBM0") ? "DBM" : nullptr;
 }
 
 zp_sint32 LoaderDBM::load(XMFileBase& f, XModule* module)

@@ -226,9 +226,9 @@ void LoaderDIGI::repairPatternLoops(TXMPattern& pat)
     }
 }
 
-const char* LoaderDIGI::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDIGI::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "DIGI Booster module") && h.u8(SignatureTextSize) == 0 ? "DIGI" : nullptr;
 }
 

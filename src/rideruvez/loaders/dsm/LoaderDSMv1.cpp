@@ -43,9 +43,9 @@ constexpr zp_uint32 NoteOffset = 24;
 
 } // namespace
 
-const char* LoaderDSMv1::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDSMv1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "DSM") && h.u8(VersionField) == Version ? "DSMv1" : nullptr;
 }
 

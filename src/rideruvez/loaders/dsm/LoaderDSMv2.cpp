@@ -141,9 +141,9 @@ uint64_t readPattern(ModuleStream& in, const Chunk& c, XModule& m, Counts& n, DS
 
 } // namespace
 
-const char* LoaderDSMv2::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDSMv2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "RIFF") && h.matches(SongField, "DSMFSONG") ? "DSMv2" : nullptr;
 }
 

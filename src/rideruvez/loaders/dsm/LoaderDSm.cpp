@@ -96,9 +96,9 @@ void LoaderDSm::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
-const char* LoaderDSm::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDSm::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "DSm\x1A") && h.u8(VersionField) == Version ? "DSm" : nullptr;
 }
 

@@ -293,9 +293,9 @@ zp_sint32 buildPatterns(XModule& m, Song& s)
 
 } // namespace
 
-const char* LoaderDTM_1::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDTM_1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView head(buffer, HeadSize);
+    const ByteView head = headView(buffer, fileSize);
     if (!head.matches(0, "SONG"))
         return nullptr;
     ChunkWalker w(head, TreeChunks, IdentifyStart, IdentifyLimit);

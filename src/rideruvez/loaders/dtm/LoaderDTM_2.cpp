@@ -198,9 +198,9 @@ zp_sint32 readSampleData(ModuleStream& in, zp_uint32 inFile, XModule& m)
 
 } // namespace
 
-const char* LoaderDTM_2::identifyModule(const zp_ubyte* buffer)
+const char* LoaderDTM_2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView head(buffer, HeadSize);
+    const ByteView head = headView(buffer, fileSize);
     if (!head.matches(0, "D.T."))
         return nullptr;
     ChunkWalker w(head, DTMChunks, 0, IdentifyLimit);

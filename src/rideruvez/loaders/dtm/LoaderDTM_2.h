@@ -7,7 +7,7 @@
 
 class LoaderDTM_2 : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // One 4-byte pattern cell of either layout as the module's cell of two slots.

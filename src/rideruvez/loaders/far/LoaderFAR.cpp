@@ -163,9 +163,9 @@ void LoaderFAR::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     dst[5] = command;
 }
 
-const char* LoaderFAR::identifyModule(const zp_ubyte* buffer)
+const char* LoaderFAR::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "FAR\xFE") ? "FAR" : nullptr;
+    return headView(buffer, fileSize).matches(0, "FAR\xFE") ? "FAR" : nullptr;
 }
 
 zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)

@@ -212,9 +212,9 @@ void LoaderGDM::convertEffect(zp_ubyte effect, zp_ubyte x, zp_ubyte& outEffect, 
     outOperand = x;
 }
 
-const char* LoaderGDM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderGDM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "GDM") && h.u8(3) == 0xFE ? "GDM" : nullptr;
 }
 

@@ -41,9 +41,9 @@ void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 
 } // namespace
 
-const char* LoaderGMC::identifyModule(const zp_ubyte* buffer)
+const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     // A MOD channel tag says the file is a MOD, which is tried after this.
     if (LoaderMOD::getPTnumchannels(buffer + ModTagOffset))
         return nullptr;

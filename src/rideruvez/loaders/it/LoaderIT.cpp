@@ -474,9 +474,9 @@ zp_sint32 readMessage(ModuleStream& in, XModule& m, zp_uint32 offset, zp_uint32 
 
 } // namespace
 
-const char* LoaderIT::identifyModule(const zp_ubyte* buffer)
+const char* LoaderIT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "IMPM") ? "IT" : nullptr;
+    return headView(buffer, fileSize).matches(0, "IMPM") ? "IT" : nullptr;
 }
 
 void LoaderIT::readITEnvelope(XMFileBase& f, ITEnvelope& e)

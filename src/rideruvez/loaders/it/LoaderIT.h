@@ -19,7 +19,7 @@ public:
     };
     enum EnvelopeKind { VolumeEnvelope, PanningEnvelope, PitchEnvelope };
 
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // Reads one envelope block at the stream position; what the file lacks reads as 0.

@@ -613,9 +613,9 @@ void convertColumn(zp_uint32 column, zp_ubyte e, zp_ubyte o, zp_ubyte other, zp_
 
 } // namespace
 
-const char* LoaderMDL::identifyModule(const zp_ubyte* buffer)
+const char* LoaderMDL::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, LoaderSupport::HeadSize).matches(0, "DMDL") ? "MDL" : nullptr;
+    return headView(buffer, fileSize).matches(0, "DMDL") ? "MDL" : nullptr;
 }
 
 bool LoaderMDL::unpackTrack(const zp_ubyte* packed, zp_uint32 length, zp_ubyte* cells)

@@ -7,7 +7,7 @@
 
 class LoaderMDL : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // A track is 256 rows of these: note, instrument, volume, effects byte

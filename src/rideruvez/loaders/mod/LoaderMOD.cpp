@@ -181,11 +181,11 @@ zp_ubyte LoaderMOD::cellNote(const zp_ubyte* c)
     return (zp_ubyte)note;
 }
 
-const char* LoaderMOD::identifyModule(const zp_ubyte* buffer)
+const char* LoaderMOD::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     if (getPTnumchannels(buffer + TagOffset))
         return "MOD";
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     if (hasTag(buffer + TagOffset, foreignTags, sizeof foreignTags / sizeof foreignTags[0]) ||
         hasTag(buffer + IceTagOffset, iceTags, sizeof iceTags / sizeof iceTags[0]) || looksLikeIms(h))
         return nullptr;
@@ -252,7 +252,7 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
     zp_ubyte head[HeadSize];
     in.seek(0);
     in.read(head, HeadSize);
-    const char* id = identifyModule(head);
+    const char* id = identifyModule(head, in.size());
     if (!id)
         return Results::Unsupported;
     const bool old = id[1] == '1';

@@ -11,7 +11,7 @@ class ModuleStream;
 
 class LoaderMOD : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // Channel count of the 4-byte tag at offset 1080; 0 for an unknown tag.

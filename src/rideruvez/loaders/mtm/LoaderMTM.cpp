@@ -143,9 +143,9 @@ void LoaderMTM::convertRow(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
-const char* LoaderMTM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderMTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "MTM") && h.u8(VersionField) == Version ? "MTM" : nullptr;
 }
 

@@ -415,9 +415,9 @@ zp_sint32 makeSamples(ModuleStream& in, XModule& m, Place* places, const Block& 
 
 } // namespace
 
-const char* LoaderMXM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderMXM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "MXM") ? "MXM" : nullptr;
+    return headView(buffer, fileSize).matches(0, "MXM") ? "MXM" : nullptr;
 }
 
 void LoaderMXM::convertPitch(zp_uword pitch, zp_sbyte& relnote, zp_sbyte& finetune)

@@ -7,7 +7,7 @@
 
 class LoaderMXM : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // An effect number (XM's, 36 and up the extended commands) and operand as

@@ -167,9 +167,9 @@ void LoaderOKT::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
-const char* LoaderOKT::identifyModule(const zp_ubyte* buffer)
+const char* LoaderOKT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "OKTASONG") ? "OKT" : nullptr;
+    return headView(buffer, fileSize).matches(0, "OKTASONG") ? "OKT" : nullptr;
 }
 
 zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)

@@ -6,7 +6,7 @@
 
 class LoaderOKT : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // One 4-byte Oktalyzer cell as the module's 4-byte cell (one slot).

@@ -235,9 +235,9 @@ zp_sint32 layOut(XModule& m, const std::vector<Entry>& entries, const std::vecto
 
 } // namespace
 
-const char* LoaderPLM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderPLM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "PLM\x1A") ? "PLM" : nullptr;
+    return headView(buffer, fileSize).matches(0, "PLM\x1A") ? "PLM" : nullptr;
 }
 
 zp_sint32 LoaderPLM::load(XMFileBase& f, XModule* module)

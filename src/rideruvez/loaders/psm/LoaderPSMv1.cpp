@@ -251,9 +251,9 @@ void LoaderPSMv1::convertEffect(zp_ubyte effect, zp_ubyte x, zp_ubyte* cell)
     }
 }
 
-const char* LoaderPSMv1::identifyModule(const zp_ubyte* buffer)
+const char* LoaderPSMv1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     return h.matches(0, "PSM") && h.u8(3) == 0xFE ? "PSMv1" : nullptr;
 }
 

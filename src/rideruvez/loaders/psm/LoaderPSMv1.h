@@ -7,7 +7,7 @@
 
 class LoaderPSMv1 : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // One PSM effect into slots 1 and 2 of an 8-byte cell.

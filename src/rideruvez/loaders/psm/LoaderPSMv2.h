@@ -7,7 +7,7 @@
 
 class LoaderPSMv2 : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // A pattern name ("P" and three digits or blanks, or "PATT" and four)

@@ -241,9 +241,9 @@ void LoaderPTM::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEf
     outOperand = operand;
 }
 
-const char* LoaderPTM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderPTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(SignatureField, "PTMF") ? "PTM" : nullptr;
+    return headView(buffer, fileSize).matches(SignatureField, "PTMF") ? "PTM" : nullptr;
 }
 
 zp_sint32 LoaderPTM::load(XMFileBase& f, XModule* module)

@@ -280,9 +280,9 @@ zp_sint32 readSampleData(ModuleStream& in, XModule& m, const SampleSlot* slots, 
 
 } // namespace
 
-const char* LoaderS3M::identifyModule(const zp_ubyte* buffer)
+const char* LoaderS3M::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(SignatureField, "SCRM") ? "S3M" : nullptr;
+    return headView(buffer, fileSize).matches(SignatureField, "SCRM") ? "S3M" : nullptr;
 }
 
 void LoaderS3M::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEffect, zp_ubyte& outOperand)

@@ -6,7 +6,7 @@
 
 class LoaderS3M : public XModule::LoaderInterface {
 public:
-    const char* identifyModule(const zp_ubyte* buffer) override;
+    const char* identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize) override;
     zp_sint32 load(XMFileBase& f, XModule* module) override;
 
     // An S3M effect (letter number, A = 1) and operand as the module's pair.

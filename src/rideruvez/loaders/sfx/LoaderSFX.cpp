@@ -72,9 +72,9 @@ void convertSfxCell(const zp_ubyte* src, zp_ubyte* dst)
 
 } // namespace
 
-const char* LoaderSFX::identifyModule(const zp_ubyte* buffer)
+const char* LoaderSFX::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     if (!h.matches(60, "SONG"))
         return nullptr;
     for (zp_uint32 i = 0; i < NumSamples; i++)

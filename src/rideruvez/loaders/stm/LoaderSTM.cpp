@@ -154,9 +154,9 @@ zp_sint32 readPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index)
 
 } // namespace
 
-const char* LoaderSTM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderSTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     // Scream Tracker Music Interface Kit files carry the same tag, and "SCRM" at 60.
     if (h.matches(StmikSignatureField, "SCRM"))
         return nullptr;

@@ -175,9 +175,9 @@ void LoaderULT::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEf
     outOperand = operand;
 }
 
-const char* LoaderULT::identifyModule(const zp_ubyte* buffer)
+const char* LoaderULT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView h(buffer, HeadSize);
+    const ByteView h = headView(buffer, fileSize);
     const zp_ubyte v = h.u8(VersionField);
     return h.matches(0, "MAS_UTrack_V00") && v >= '1' && v <= '4' ? "ULT" : nullptr;
 }

@@ -285,9 +285,9 @@ zp_sint32 readSampleData(ModuleStream& in, XModule& m)
 
 } // namespace
 
-const char* LoaderUNI::identifyModule(const zp_ubyte* buffer)
+const char* LoaderUNI::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    const ByteView head(buffer, HeadSize);
+    const ByteView head = headView(buffer, fileSize);
     return head.matches(0, "UN0") && (head.u8(VersionField) == '4' || head.u8(VersionField) == '5') ? "UNI"
                                                                                                      : nullptr;
 }

@@ -472,9 +472,9 @@ zp_sint32 readSongText(XMLoad& x)
 
 } // namespace
 
-const char* LoaderXM::identifyModule(const zp_ubyte* buffer)
+const char* LoaderXM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return ByteView(buffer, HeadSize).matches(0, "Extended Module:") ? "XM" : nullptr;
+    return headView(buffer, fileSize).matches(0, "Extended Module:") ? "XM" : nullptr;
 }
 
 zp_sint32 LoaderXM::load(XMFileBase& f, XModule* module)

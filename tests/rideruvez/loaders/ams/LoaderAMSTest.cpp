@@ -303,7 +303,7 @@ TEST(LoaderAMSv1, IdentificationAndVersion)
 {
     V1File f(0x03, {}, {{}}, {0});
     EXPECT_STREQ(identifyWith<LoaderAMSv1>(f.bytes), "AMSv1");
-    EXPECT_STREQ(XModule::identifyModule(f.head().data()), "AMSv1");
+    EXPECT_STREQ(XModule::identifyModule(f.head().data(), (zp_uint32)f.bytes.size()), "AMSv1");
     V1File g = f;
     g.le16(7, 0x0131);
     EXPECT_EQ(identifyWith<LoaderAMSv1>(g.bytes), nullptr);
@@ -485,7 +485,7 @@ TEST(LoaderAMSv2, IdentificationAndVersions)
 {
     V2File f({}, {{}}, {0});
     EXPECT_STREQ(identifyWith<LoaderAMSv2>(f.bytes), "AMSv2");
-    EXPECT_STREQ(XModule::identifyModule(f.head().data()), "AMSv2");
+    EXPECT_STREQ(XModule::identifyModule(f.head().data(), (zp_uint32)f.bytes.size()), "AMSv2");
     EXPECT_EQ(identifyWith<LoaderAMSv2>({'A', 'M', 'S', 'h', 'd', 'r', 0x1B}), nullptr);
 
     auto m = load<LoaderAMSv2>(f.bytes);

@@ -160,7 +160,7 @@ TEST(LoaderDTM_1, Identification)
     f.container("SONG", 4);   // "SONG", its 4-byte length, then the chunks
     f.chunk("INFO", Bytes(10, 0)).container("INIT").chunk("PSEQ", {0});
     EXPECT_STREQ(identifyWith<LoaderDTM_1>(f.bytes), "DTM_1");
-    EXPECT_STREQ(XModule::identifyModule(f.head().data()), "DTM_1");
+    EXPECT_STREQ(XModule::identifyModule(f.head().data(), (zp_uint32)f.bytes.size()), "DTM_1");
 
     TreeFile noInit;
     noInit.container("SONG", 4);
@@ -178,8 +178,9 @@ TEST(LoaderDTM_1, Identification)
     }
     EXPECT_EQ(identifyWith<LoaderDTM_1>({'S', 'O', 'N', 'G'}), nullptr);
     Bytes whole = Song().bytes();
+    const zp_uint32 size = (zp_uint32)whole.size();
     whole.resize(XModule::IdentifyBufferSize, 0);
-    EXPECT_STREQ(XModule::identifyModule(whole.data()), "DTM_1");
+    EXPECT_STREQ(XModule::identifyModule(whole.data(), size), "DTM_1");
 }
 
 TEST(LoaderDTM_1, RequiredChunks)

@@ -127,7 +127,7 @@ TEST(LoaderDTM_2, Identification)
     f.chunk("D.T.", Bytes(14, 0));   // the walk starts at 22
     f.chunk("S.Q.", orders({0})).chunk("PATT", patt(4, 1, "2.04")).chunk("INST", inst({}));
     EXPECT_STREQ(identifyWith<LoaderDTM_2>(f.bytes), "DTM_2");
-    EXPECT_STREQ(XModule::identifyModule(f.head().data()), "DTM_2");
+    EXPECT_STREQ(XModule::identifyModule(f.head().data(), (zp_uint32)f.bytes.size()), "DTM_2");
 
     DTMFile noInst;
     noInst.chunk("D.T.", Bytes(14, 0)).chunk("S.Q.", orders({0})).chunk("PATT", patt(4, 1, "2.04"));

@@ -794,7 +794,7 @@ TEST(LoaderMDL, FixturesAreIdentifiedThroughTheRegistry)
     f.chunk("II", instruments({{1, {Entry{1}}}}));
     f.chunk("IS", sampleList({a}));
     f.chunk("SA", sampleData({a}));
-    EXPECT_STREQ(XModule::identifyModule(f.head().data()), "MDL");
+    EXPECT_STREQ(XModule::identifyModule(f.head().data(), (zp_uint32)f.bytes.size()), "MDL");
     auto m = std::make_unique<XModule>();
     MemoryFile file(f.bytes);
     ASSERT_EQ(m->loadModule(file), 0);

@@ -363,7 +363,7 @@ TEST(LoaderMOD, IdentificationLeavesTheHeadAlone)
     std::vector<unsigned char> head = f.head();
     const std::vector<unsigned char> copy = head;
     LoaderMOD reader;
-    EXPECT_STREQ(reader.identifyModule(head.data()), "M15");
+    EXPECT_STREQ(reader.identifyModule(head.data(), (zp_uint32)f.bytes.size()), "M15");
     EXPECT_EQ(head, copy);
 }
 
@@ -609,14 +609,13 @@ TEST(LoaderMOD, NoReaderWritesIntoTheHead)
     ASSERT_NE(mem, MAP_FAILED);
     ModFile unknown("XYZW", 4, 1);
     unknown.u8(3, 1);   // its later sample headers stand where 15 samples have their orders
-    const std::vector<std::vector<unsigned char>> heads = {ModFile("", 4, 1, {{100}}).head(),
-                                                           ModFile("M.K.", 4, 1).head(), unknown.head()};
+    const std::vector<ModFile> files = {ModFile("", 4, 1, {{100}}), ModFile("M.K.", 4, 1), unknown};
     const char* want[] = {"M15", "MOD", nullptr};
-    for (size_t i = 0; i < heads.size(); i++) {
+    for (size_t i = 0; i < files.size(); i++) {
         ASSERT_EQ(mprotect(mem, size, PROT_READ | PROT_WRITE), 0);
-        std::memcpy(mem, heads[i].data(), XModule::IdentifyBufferSize);
+        std::memcpy(mem, files[i].head().data(), XModule::IdentifyBufferSize);
         ASSERT_EQ(mprotect(mem, size, PROT_READ), 0);
-        const char* id = XModule::identifyModule((const zp_ubyte*)mem);
+        const char* id = XModule::identifyModule((const zp_ubyte*)mem, (zp_uint32)files[i].bytes.size());
         if (want[i]) {
             EXPECT_STREQ(id, want[i]);
         } else {

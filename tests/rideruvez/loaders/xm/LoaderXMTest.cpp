@@ -107,9 +107,9 @@ TEST(LoaderXM, IdentifiesBySignature)
     LoaderXM loader;
     zp_ubyte head[2048] = {};
     std::memcpy(head, "Extended Module:", 16);
-    EXPECT_STREQ(loader.identifyModule(head), "XM");
+    EXPECT_STREQ(loader.identifyModule(head, sizeof head), "XM");
     head[15] = ' ';
-    EXPECT_EQ(loader.identifyModule(head), nullptr);
+    EXPECT_EQ(loader.identifyModule(head, sizeof head), nullptr);
 }
 
 TEST(LoaderXM, ReadsHeaderPatternsInstrumentsAndSamples)

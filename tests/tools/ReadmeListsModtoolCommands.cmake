@@ -1,0 +1,23 @@
+# Runs as a test: every command modtool's usage names has its line in the
+# README's modtool block, so a command added to the tool is not left unlisted.
+# Arguments: -DMODTOOL=<modtool> -DREADME=<README.md>.
+execute_process(COMMAND ${MODTOOL} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE usage)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "${MODTOOL} without arguments succeeded instead of printing its usage")
+endif()
+string(REGEX MATCHALL "modtool [a-z|]+" forms "${usage}")
+if(NOT forms)
+  message(FATAL_ERROR "no commands in modtool's usage:\n${usage}")
+endif()
+file(READ ${README} readme)
+foreach(form ${forms})
+  string(REPLACE "modtool " "" names "${form}")
+  string(REPLACE "|" ";" names "${names}")
+  foreach(name ${names})
+    string(FIND "${readme}" "\n      modtool ${name} " at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${README} lists no line for `modtool ${name}`")
+    endif()
+  endforeach()
+endforeach()
+message(STATUS "README.md lists: ${forms}")

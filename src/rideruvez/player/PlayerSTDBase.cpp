@@ -264,7 +264,8 @@ zp_sint32 PlayerSTDBase<Player>::modPlugRowPlayedBefore()
     key ^= key >> 31;
     if (key == 0)
         key = 1;
-    // Three quarters full at most, so that a search meets a free slot soon.
+    // Three quarters full at most, so that a search meets a free slot soon;
+    // past that the song end falls back to the played rows alone.
     for (zp_uint32 i = (zp_uint32)key & (LoopRowSlots - 1);; i = (i + 1) & (LoopRowSlots - 1)) {
         if (loopRowKeys[i] == key)
             return 1;

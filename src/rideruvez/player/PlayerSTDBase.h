@@ -119,8 +119,10 @@ protected:
     // ModPlug Tracker's pattern loops, for the songs whose header says it
     // saved them: as Impulse Tracker's, but a loop end does nothing while
     // another channel's loop runs, a loop that has ended starts where it
-    // started, a loop going back beats a position jump too, and a break or
-    // jump to another order ends the counts (the starts stay).
+    // started, a loop going back beats a position jump too, a break or jump
+    // to another order ends the counts (the starts stay), and the song ends
+    // at a row start that came before with the same counts
+    // (modPlugRowPlayedBefore), since such loops can run for ever.
     bool modPlugLoops() const
     {
         return !screamTrackerLoops() && module && (module->header.flags & HeaderFlags::ModPlugPatternLoops);

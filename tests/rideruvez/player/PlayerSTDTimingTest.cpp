@@ -388,6 +388,21 @@ TEST(PlayerSTDTiming, ModPlugLoopsThatNeverEndEndWhereARowComesBackWithTheSameCo
     }
 }
 
+// More row starts inside loops than the player keeps for that song end (15
+// passes of 200 rows in each of three orders): past them the song ends by
+// the played rows alone and still plays whole, 9600 rows as openmpt123 does.
+TEST(PlayerSTDTiming, AModPlugSongWithMoreLoopRowsThanKeptPlaysWhole)
+{
+    ITFile f({0, 0, 0}, {}, {}, {packedEffects(200, {{199, 0, 19, 0xBF}})}, 0x0C, 0x217, 0x200);
+    MemoryFile file(f.bytes);
+    XModule m;
+    ASSERT_EQ(m.loadModule(file), 0);
+    ASSERT_TRUE(m.header.flags & HeaderFlags::ModPlugPatternLoops);
+    TickRunner run(m);
+    EXPECT_EQ(playedRows(run, 6 * 10000).size(), 9600u);
+    EXPECT_TRUE(run.player.hasSongHalted());
+}
+
 // The pattern loop test files as saved by Impulse Tracker 1.03, 2.00 and 2.10
 // (their created-with words) and by ModPlug Tracker, and the last as OpenMPT
 // 1.17 names itself, play as long as both peers play them: openmpt123

@@ -26,6 +26,7 @@ PlayerSTDBase<Player>::PlayerSTDBase(zp_uint32 mixFrequency)
       patDelayCount(0),
       haltFlag(false),
       startNextRow(-1),
+      loopRowsKept(0),
       modePTInstrument(false),
       modeST3Instrument(false),
       modePTInstrumentSwap(false),
@@ -40,6 +41,7 @@ PlayerSTDBase<Player>::PlayerSTDBase(zp_uint32 mixFrequency)
       endless(false)
 {
     std::memset(rowHits, 0, sizeof(rowHits));
+    std::memset(loopRowKeys, 0, sizeof(loopRowKeys));
     tickSpeed = 6;
     bpm = 125;
     ticker = 5;
@@ -212,6 +214,10 @@ template <class Player>
 void PlayerSTDBase<Player>::markRowsBefore(zp_sint32 position, zp_sint32 row)
 {
     std::memset(rowHits, 0, sizeof(rowHits));
+    if (loopRowsKept) {
+        std::memset(loopRowKeys, 0, sizeof(loopRowKeys));
+        loopRowsKept = 0;
+    }
     if (position < 0)
         return;
     if (position > 256)
@@ -234,6 +240,43 @@ void PlayerSTDBase<Player>::setRowHit(zp_sint32 position, zp_sint32 row)
 {
     const zp_uint32 bit = ((zp_uint32)position & 0xFF) * 256 + ((zp_uint32)row & 0xFF);
     rowHits[bit >> 3] |= (zp_ubyte)(1 << (bit & 7));
+}
+
+template <class Player>
+zp_sint32 PlayerSTDBase<Player>::modPlugRowPlayedBefore()
+{
+    uint64_t key = 0;
+    const zp_sint32 n = player().loopChannels();
+    for (zp_sint32 c = 0; c < n; c++) {
+        const zp_sint32 counter = player().chninfo[c].loopCounter;
+        if (counter == 0)
+            continue;
+        key = (key ^ ((uint64_t)c << 32 | (zp_uint32)counter)) * 0x9E3779B97F4A7C15ull;
+        key ^= key >> 29;
+    }
+    if (key == 0) {
+        if (isRowHit(poscnt, rowcnt))
+            return 1;
+        setRowHit(poscnt, rowcnt);
+        return 0;
+    }
+    key = (key ^ (((zp_uint32)poscnt & 0xFF) << 8 | ((zp_uint32)rowcnt & 0xFF))) * 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 31;
+    if (key == 0)
+        key = 1;
+    // Three quarters full at most, so that a search meets a free slot soon;
+    // past that the song end falls back to the played rows alone.
+    for (zp_uint32 i = (zp_uint32)key & (LoopRowSlots - 1);; i = (i + 1) & (LoopRowSlots - 1)) {
+        if (loopRowKeys[i] == key)
+            return 1;
+        if (loopRowKeys[i] == 0) {
+            if (loopRowsKept >= LoopRowSlots / 4 * 3)
+                return -1;
+            loopRowKeys[i] = key;
+            loopRowsKept++;
+            return 0;
+        }
+    }
 }
 
 // --- the clock ----------------------------------------------------------------
@@ -536,7 +579,14 @@ void PlayerSTDBase<Player>::tickhandler()
         const zp_ubyte* rowData = pattern->patdata + (size_t)rowcnt * pattern->channum * cellSize;
 
         if (ticker == 0) {
-            if (isRowHit(poscnt, rowcnt) && !repeat) {
+            const zp_sint32 playedBefore = modPlugLoops() && !repeat ? modPlugRowPlayedBefore() : -1;
+            if (playedBefore == 1) {
+                halt();
+                return;
+            }
+            if (playedBefore == 0) {
+                walkKept = false;
+            } else if (isRowHit(poscnt, rowcnt) && !repeat) {
                 bool inLoop = false;
                 for (zp_sint32 c = 0; c < numModuleChannels; c++)
                     if (p.chninfo[c].isLooping && p.chninfo[c].loopOrder == poscnt)

@@ -78,6 +78,12 @@ protected:
     bool haltFlag;
     zp_sint32 startNextRow;
     zp_ubyte rowHits[256 * 256 / 8];
+    // The row starts played with a loop count running, for
+    // modPlugRowPlayedBefore: keys of position, row and counts in an open
+    // table (0 is a free slot); the rows without a count are in rowHits.
+    static constexpr zp_uint32 LoopRowSlots = 8192;
+    uint64_t loopRowKeys[LoopRowSlots];
+    zp_uint32 loopRowsKept;
     bool modePTInstrument;
     bool modeST3Instrument;
     bool modePTInstrumentSwap;
@@ -113,8 +119,10 @@ protected:
     // ModPlug Tracker's pattern loops, for the songs whose header says it
     // saved them: as Impulse Tracker's, but a loop end does nothing while
     // another channel's loop runs, a loop that has ended starts where it
-    // started, a loop going back beats a position jump too, and a break or
-    // jump to another order ends the counts (the starts stay).
+    // started, a loop going back beats a position jump too, a break or jump
+    // to another order ends the counts (the starts stay), and the song ends
+    // at a row start that came before with the same counts
+    // (modPlugRowPlayedBefore), since such loops can run for ever.
     bool modPlugLoops() const
     {
         return !screamTrackerLoops() && module && (module->header.flags & HeaderFlags::ModPlugPatternLoops);
@@ -123,6 +131,12 @@ protected:
     // pattern's end: cleared, or for Impulse and ModPlug Tracker kept but no
     // longer running.
     void keepOrClearPatternLoops(bool jumped);
+    // ModPlug Tracker's song end: a row start is played before when the
+    // position, the row and every channel's loop count were all the same at
+    // an earlier one, whatever the loop starts. Marks the row start as played
+    // and says whether it was: 1 played before, 0 not, -1 undecided (too many
+    // row starts inside loops to keep).
+    zp_sint32 modPlugRowPlayedBefore();
     // Whether a channel other than this one is inside a loop it counts.
     bool otherLoopRuns(zp_sint32 channel) const;
     void markRowsBefore(zp_sint32 position, zp_sint32 row);

@@ -8,7 +8,12 @@
 #include "support/PlayerTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 using namespace zt_test;
 
@@ -257,12 +262,154 @@ TEST(PlayerSTDTiming, ModPlugAndImpulseTrackerSavesOfOneSongLoopEachAsItsTracker
     }
 }
 
+// Loops that would run for ever by ModPlug Tracker's rules, in songs of
+// 8-row patterns: the song ends at the first row start whose order, row and
+// every channel's loop count all came before, whatever the loop starts, as
+// openmpt123 ends them. The rows here are the ones openmpt123 plays of the
+// song from its first order (its first subsong) under the ModPlug Tracker
+// header (the same under OpenMPT 1.17's) and the Impulse Tracker one (-1:
+// where ours differ, left). A render plays as long.
+TEST(PlayerSTDTiming, ModPlugLoopsThatNeverEndEndWhereARowComesBackWithTheSameCounts)
+{
+    enum { B = 2, C = 3, S = 19 };   // the effect letters
+    const struct {
+        const char* what;
+        std::vector<unsigned> orders;
+        std::vector<std::vector<ITEffectCell>> patterns;
+        int modPlugRows, impulseRows;
+    } cases[] = {
+        {"two loop ends over one start, the second after the first has ended",
+         {0},
+         {{{0, 0, S, 0xB0}, {2, 0, S, 0xB0}, {3, 0, S, 0xB1}, {5, 0, S, 0xB1}}},
+         8,
+         12},
+        {"one channel's loop ending in another's, then starting again",
+         {0},
+         {{{2, 0, S, 0xB1}, {6, 0, S, 0xB1}, {4, 1, S, 0xB2}}},
+         20,
+         25},
+        {"a second loop end over the start the first kept",
+         {0},
+         {{{3, 0, S, 0xB1}, {5, 0, S, 0xB1}}},
+         10,
+         14},
+        {"the second loop end counting more passes",
+         {0},
+         {{{3, 0, S, 0xB1}, {5, 0, S, 0xB2}}},
+         14,
+         16},
+        {"two channels' loops by turns, then the first again",
+         {0},
+         {{{2, 0, S, 0xB1}, {4, 1, S, 0xB1}, {6, 0, S, 0xB1}}},
+         15,
+         16},
+        {"a loop end of three passes behind one of two",
+         {0},
+         {{{2, 0, S, 0xB0}, {3, 0, S, 0xB2}, {5, 0, S, 0xB3}}},
+         12,
+         18},
+        {"two channels' loop ends on one row (the song ends)",
+         {0},
+         {{{3, 0, S, 0xB1}, {3, 1, S, 0xB1}}},
+         16,
+         12},
+        {"a loop of one row, a loop end over its start, a jump",
+         {0, 1},
+         {{{0, 0, S, 0xB1}, {2, 0, S, 0xB1}, {7, 1, S, 0xB2}}, {{5, 3, B, 1}, {6, 1, S, 0xB1}}},
+         4,
+         33},
+        {"loops in three orders with a break",
+         {0, 1, 2},
+         {{{5, 0, S, 0xB2}},
+          {{2, 1, S, 0xB1}, {6, 1, S, 0xB1}},
+          {{0, 0, S, 0xB0}, {2, 3, C, 0}, {3, 0, S, 0xB1}, {4, 0, S, 0xB1}}},
+         30,
+         38},
+        {"a loop going on past the rows the first order played",
+         {0, 1},
+         {{{5, 0, S, 0xB0}, {6, 0, S, 0xB1}}, {{2, 0, S, 0xB1}, {2, 1, S, 0xB1}, {4, 1, S, 0xB1}, {5, 0, S, 0xB0}}},
+         21,
+         23},
+        {"three loop ends of three passes after a break",
+         {0, 1},
+         {{{3, 3, C, 0}}, {{1, 0, S, 0xB3}, {2, 0, S, 0xB3}, {3, 0, S, 0xB3}}},
+         13,
+         24},
+        {"counts kept over a pattern's end",
+         {0, 1},
+         {{{0, 0, S, 0xB3}, {1, 0, S, 0xB0}, {3, 1, S, 0xB3}, {4, 1, S, 0xB3}}, {{5, 1, S, 0xB1}}},
+         20,
+         35},
+        {"loops beside a jump",
+         {0, 1},
+         {{{2, 3, B, 1}, {3, 1, S, 0xB2}, {5, 1, S, 0xB3}}, {{3, 0, S, 0xB2}, {5, 1, S, 0xB1}, {7, 0, S, 0xB1}}},
+         25,
+         -1},
+        {"loops in three orders, ended early before",
+         {0, 1, 2},
+         {{{2, 3, C, 0}, {5, 0, S, 0xB1}, {7, 1, S, 0xB0}},
+          {{6, 0, S, 0xB0}},
+          {{2, 0, S, 0xB1}, {3, 0, S, 0xB1}, {5, 0, S, 0xB2}}},
+         19,
+         -1},
+    };
+    const struct {
+        const char* tracker;
+        unsigned createdWith, compatibleWith;
+        uint32_t reserved;
+        bool modPlug;
+    } savers[] = {{"ModPlug Tracker", 0x217, 0x200, 0, true},
+                  {"OpenMPT 1.17", 0x888, 0x888, 0, true},
+                  {"Impulse Tracker", 0x217, 0x214, 0x3E9E1CE5, false}};
+    for (const auto& k : cases) {
+        std::vector<ITPattern> patterns;
+        for (const auto& cells : k.patterns)
+            patterns.push_back(packedEffects(8, cells));
+        for (const auto& saver : savers) {
+            const int rows = saver.modPlug ? k.modPlugRows : k.impulseRows;
+            if (rows < 0)
+                continue;
+            ITFile f(k.orders, {}, {}, patterns, 0x0C, saver.createdWith, saver.compatibleWith);
+            f.le32(60, saver.reserved);
+            MemoryFile file(f.bytes);
+            XModule m;
+            const std::string what = std::string(k.what) + " (" + saver.tracker + ")";
+            ASSERT_EQ(m.loadModule(file), 0) << what;
+            TickRunner run(m);
+            EXPECT_EQ(playedRows(run).size(), (size_t)rows) << what;
+            PlayerGeneric g(48000);
+            g.setBufferSize(1024);
+            g.setDisableMixing(true);
+            AudioDriver_NULL driver;
+            const double seconds = g.exportToWAV(nullptr, &m, 0, -1, nullptr, 0, nullptr, &driver) / 48000.0;
+            EXPECT_EQ(g.getLastRenderEnd(), PlayerGeneric::RenderEndedWithSong) << what;
+            EXPECT_NEAR(seconds, rows * 0.12, 0.05) << what << ": 0.12 s a row";
+        }
+    }
+}
+
+// More row starts inside loops than the player keeps for that song end (15
+// passes of 200 rows in each of three orders): past them the song ends by
+// the played rows alone and still plays whole, 9600 rows as openmpt123 does.
+TEST(PlayerSTDTiming, AModPlugSongWithMoreLoopRowsThanKeptPlaysWhole)
+{
+    ITFile f({0, 0, 0}, {}, {}, {packedEffects(200, {{199, 0, 19, 0xBF}})}, 0x0C, 0x217, 0x200);
+    MemoryFile file(f.bytes);
+    XModule m;
+    ASSERT_EQ(m.loadModule(file), 0);
+    ASSERT_TRUE(m.header.flags & HeaderFlags::ModPlugPatternLoops);
+    TickRunner run(m);
+    EXPECT_EQ(playedRows(run, 6 * 10000).size(), 9600u);
+    EXPECT_TRUE(run.player.hasSongHalted());
+}
+
 // The pattern loop test files as saved by Impulse Tracker 1.03, 2.00 and 2.10
-// (their created-with words) and by ModPlug Tracker play as long as both
-// peers play them: openmpt123 9.559 s, 7.319 s, 6.819 s, 11.839 s; xmp 9.56 s,
-// 7.32 s, (not knowing the rule that a loop which has ended starts behind its
-// end) 8.1 s and (4.7) 11.78 s. Where the peers differ by more than the
-// tolerance, openmpt123 alone is the measure.
+// (their created-with words) and by ModPlug Tracker, and the last as OpenMPT
+// 1.17 names itself, play as long as both peers play them: openmpt123
+// 9.559 s, 7.319 s, 6.819 s, 11.839 s (both); xmp 9.56 s, 7.32 s, (not knowing
+// the rule that a loop which has ended starts behind its end) 8.1 s and (4.7)
+// 11.78 s (both). Where the peers differ by more than the tolerance,
+// openmpt123 alone is the measure.
 TEST(PlayerSTDTiming, ImpulseTrackerPatternLoopFilesOfEveryVersionPlayAsLongAsThePeers)
 {
     const double tolerance = 0.05;
@@ -270,10 +417,13 @@ TEST(PlayerSTDTiming, ImpulseTrackerPatternLoopFilesOfEveryVersionPlayAsLongAsTh
         const char* name;
         zp_uword createdWith;
         double openmpt, xmp;
-    } files[] = {{"pattern_loop_it100.it", 0x103, 9.559, 9.56},
-                 {"pattern_loop_it104.it", 0x200, 7.319, 7.32},
-                 {"pattern_loop_it210.it", 0x210, 6.819, 8.1},
-                 {"pattern_loop_mpt.it", 0x217, 11.839, 11.78}};
+        bool asOpenMPT117;
+    } files[] = {{"pattern_loop_it100.it", 0x103, 9.559, 9.56, false},
+                 {"pattern_loop_it104.it", 0x200, 7.319, 7.32, false},
+                 {"pattern_loop_it210.it", 0x210, 6.819, 8.1, false},
+                 {"pattern_loop_mpt.it", 0x217, 11.839, 11.78, false},
+                 // The same with OpenMPT 1.17's versions, 8.88 and 8.88.
+                 {"pattern_loop_mpt.it", 0x217, 11.839, 11.78, true}};
     for (const auto& f : files) {
         const std::string path = testdataDir() + "/modules/it/" + f.name;
         auto m = std::make_unique<XModule>();
@@ -289,6 +439,23 @@ TEST(PlayerSTDTiming, ImpulseTrackerPatternLoopFilesOfEveryVersionPlayAsLongAsTh
             return h;
         }();
         ASSERT_EQ(head[40] | head[41] << 8, f.createdWith) << f.name;
+        if (f.asOpenMPT117) {
+            // Opened from a copy as a user would, the header words patched.
+            std::ifstream in(path, std::ios::binary);
+            std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GE(bytes.size(), 64u);
+            bytes[40] = bytes[42] = (char)0x88;
+            bytes[41] = bytes[43] = 0x08;
+            const char* tmp = std::getenv("TMPDIR");
+            std::string dir = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/zt-itcopy-XXXXXX";
+            ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+            const std::string copy = dir + "/" + f.name;
+            std::ofstream(copy, std::ios::binary).write(bytes.data(), (std::streamsize)bytes.size());
+            const zp_sint32 loaded = m->loadModule(copy.c_str());
+            std::remove(copy.c_str());
+            rmdir(dir.c_str());
+            ASSERT_EQ(loaded, 0) << copy;
+        }
         PlayerGeneric g(48000);
         g.setBufferSize(1024);
         g.setDisableMixing(true);

@@ -92,9 +92,11 @@ constexpr zp_uword SongLinearSlides = 0x08;
 constexpr zp_uword SongOldEffects = 0x10;
 constexpr zp_uword SongCompatibleGxx = 0x20;
 
-// The versions ModPlug Tracker (and OpenMPT saving as it did) writes.
+// The versions ModPlug Tracker (and OpenMPT saving as it did) writes, and
+// the created-with version OpenMPT 1.17 writes whatever it says besides.
 constexpr zp_uword ModPlugCreatedWith = 0x217;
 constexpr zp_uword ModPlugCompatibleWith = 0x200;
+constexpr zp_uword OpenMPT117CreatedWith = 0x888;
 
 // Bits of a sample header's flags byte.
 constexpr zp_ubyte SampleHasData = 0x01;
@@ -362,10 +364,14 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 of
 
 // The ModPlug trackers say Impulse Tracker 2.14p3, compatible with 2.00, and
 // leave the reserved word 0, which Impulse Tracker's own saves of that
-// version fill.
+// version fill; OpenMPT 1.17 says 8.88. (A compatible-with 8.88 under
+// another created-with version, or 2.02 under 2.14, is no sure sign.)
 bool savedByModPlug(const ByteView& h)
 {
-    return h.le16(CreatedWithField) == ModPlugCreatedWith && h.le16(CompatibleWithField) == ModPlugCompatibleWith &&
+    const zp_uword createdWith = h.le16(CreatedWithField);
+    if (createdWith == OpenMPT117CreatedWith)
+        return true;
+    return createdWith == ModPlugCreatedWith && h.le16(CompatibleWithField) == ModPlugCompatibleWith &&
            h.le32(ReservedField) == 0;
 }
 

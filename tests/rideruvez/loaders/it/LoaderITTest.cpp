@@ -171,9 +171,14 @@ TEST(LoaderIT, Header)
 }
 
 // Which headers say a ModPlug tracker saved the file, as openmpt123 and xmp
-// name the tracker: created-with 0x217 (Impulse Tracker 2.14p3), compatible
-// with 0x200 and the reserved word 0, whatever the channel pannings; any of
-// the three otherwise is Impulse Tracker's own save (or another tracker's).
+// both name the tracker: created-with 0x217 (Impulse Tracker 2.14p3),
+// compatible with 0x200 and the reserved word 0, whatever the channel
+// pannings; and created-with 0x888 (OpenMPT 1.17), whatever the other two
+// words. Any other is Impulse Tracker's own save or another tracker's: so
+// OpenMPT's compatibility exports (0x5xxx), which openmpt123 plays by Impulse
+// Tracker's rules, and two headers that openmpt123 alone takes for ModPlug's,
+// compatible-with 0x888 under another created-with version and 0x202 under
+// 0x214.
 TEST(LoaderIT, AModPlugSaveIsToldByItsHeader)
 {
     const struct {
@@ -192,6 +197,17 @@ TEST(LoaderIT, AModPlugSaveIsToldByItsHeader)
         {"Impulse Tracker 2.10", 0x210, 0x200, 0, 32, false},
         {"Impulse Tracker 1.03", 0x103, 0x100, 0, 32, false},
         {"Schism Tracker", 0x1020, 0x214, 0, 32, false},
+        {"OpenMPT 1.17", 0x888, 0x888, 0, 32, true},
+        {"OpenMPT 1.17 compatible with 2.00", 0x888, 0x200, 0, 0xFF, true},
+        {"OpenMPT 1.17 compatible with 2.14", 0x888, 0x214, 0, 32, true},
+        {"OpenMPT 1.17 compatible with 0.00", 0x888, 0, 0, 32, true},
+        {"OpenMPT 1.17, reserved word filled", 0x888, 0x888, 0x3E9E1CE5, 32, true},
+        {"OpenMPT 1.23 compatibility export", 0x5123, 0x214, 0, 32, false},
+        {"a compatibility export compatible with 8.88", 0x5000, 0x888, 0, 32, false},
+        {"Impulse Tracker 2.14 compatible with 8.88", 0x214, 0x888, 0, 32, false},
+        {"Impulse Tracker 2.14p3 compatible with 8.88", 0x217, 0x888, 0, 0xFF, false},
+        {"Schism Tracker compatible with 8.88", 0x1020, 0x888, 0, 32, false},
+        {"Impulse Tracker 2.14 compatible with 2.02", 0x214, 0x202, 0, 32, false},
     };
     for (const auto& c : cases) {
         ITFile f({0}, {}, {}, {{}}, 0x0C, c.createdWith, c.compatibleWith);

@@ -236,6 +236,47 @@ TEST_F(FilePanelKeys, OpenPanelReturnEntersAFolderOrOpensTheFileAndEscapeCancels
     EXPECT_EQ(title(), "ZarvoTracker - inner.xm");
 }
 
+// The Open panel's buttons give the keys back to the list, also after a
+// click into the name field had taken them: after Parent, Down and a letter
+// pick entries of the folder above, and Return opens the one picked (it
+// does not go up again); after Root and Home the list takes them the same.
+TEST_F(FilePanelKeys, OpenPanelButtonsGiveTheKeysBackToTheList)
+{
+    writeSong(rig->home.path + "/at-home.xm", ModuleEditor::ModSaveTypeXM, "At home");
+    ASSERT_EQ(chdir(path("sub").c_str()), 0);
+    const auto press = [&](DialogFileSelector& p, kw_int32 id) {
+        rig->click(p.getMessageBoxContainer()->getControlByID(id));
+    };
+    PanelSteps panel;
+    panel
+        .then([&](DialogFileSelector& p) {
+            for (kw_int32 id : {DialogFileSelector::ButtonRoot, DialogFileSelector::ButtonHome}) {
+                SCOPED_TRACE(id);
+                rig->click(p.getNameField());
+                press(p, id);
+                rig->input.key(VK_DOWN, 0, 0);
+                EXPECT_EQ(p.getFileList()->getSelectedIndex(), 1) << "Down went to the list";
+            }
+            press(p, DialogFileSelector::ButtonPrevious);
+            press(p, DialogFileSelector::ButtonPrevious);
+            EXPECT_EQ(folder(p), root + "/sub/");
+            rig->click(p.getNameField());
+            press(p, DialogFileSelector::ButtonParent);
+            EXPECT_EQ(folder(p), root + "/");
+            rig->input.key(VK_DOWN, 0, 0);
+            EXPECT_EQ(selected(p), "sub");
+            typeText(rig->input, "t");
+            EXPECT_EQ(selected(p), "tune.xm");
+            EXPECT_EQ(nameField(p), "tune.xm");
+        })
+        .then([&](DialogFileSelector&) { rig->input.key(VK_RETURN, 0, 0); });
+    key('O', ModCtrl);
+    EXPECT_EQ(panel.left(), 0u);
+    EXPECT_EQ(panel.waitedOn, 0) << "Return did not answer the panel";
+    EXPECT_EQ(title(), "ZarvoTracker - tune.xm");
+    EXPECT_EQ(doc().getModule()->header.channum, 6);
+}
+
 // The disk menu's name field: a click starts the editing, Escape undoes it,
 // Return ends it and saves nothing, and the next Return is the tracker's
 // again (it plays the song); the Save button saves.

@@ -1,8 +1,10 @@
 // The keys of the file panels as the keys page tells them, pressed in the
 // running program: while a panel is up, keys go to its file list until the
-// name field is clicked; Return in the field ends the editing and only a
-// second Return saves; Escape undoes an edit, then cancels. The disk menu's
-// name field ends its edit the same way, but saves only by its button.
+// name field is clicked, and to the list again after a button; Return in
+// the field ends the editing and only a second Return saves; Escape undoes
+// an edit, then cancels; a refused name's message closes with either. The
+// disk menu's name field ends its edit the same way, but saves only by its
+// button.
 
 #include "controls/KwListBox.h"
 #include "controls/KwListBoxFileBrowser.h"
@@ -185,6 +187,39 @@ TEST_F(FilePanelKeys, SavePanelEscapeUndoesTheEditThenCancels)
     key('S', ModCtrl | ModShift);
     EXPECT_EQ(panel.left(), 0u);
     EXPECT_EQ(panel.waitedOn, 0) << "the second Escape did not answer the panel";
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(namesIn(root), before);
+    EXPECT_EQ(title(), "ZarvoTracker - song.xm");
+}
+
+// A name that is blank or begins with a dot saves nothing: a message says
+// so, and Return or Escape closes it, back to the panel with the name.
+TEST_F(FilePanelKeys, SavePanelRefusesAHiddenNameWithAMessageThatReturnOrEscapeCloses)
+{
+    loadOwnSong();
+    const std::vector<std::string> before = namesIn(root);
+    PanelSteps panel;
+    panel
+        .then([&](DialogFileSelector& p) {
+            retype(p.getNameField(), ".xm");
+            rig->input.key(VK_RETURN, 0, 0);
+            rig->input.key(VK_RETURN, 0, 0);
+            KwDialogBase* message = p.getRefusedNameMessage();
+            ASSERT_TRUE(message->isShown()) << "the second Return is refused";
+            EXPECT_EQ(rig->screen.getModalControl(), message->getMessageBoxContainer());
+            rig->input.key(VK_ESCAPE, 0, 0);
+            EXPECT_FALSE(message->isShown());
+            EXPECT_TRUE(p.isShown()) << "Escape goes back to the panel";
+            EXPECT_EQ(nameField(p), ".xm");
+            rig->input.key(VK_RETURN, 0, 0);
+            ASSERT_TRUE(message->isShown());
+            rig->input.key(VK_RETURN, 0, 0);
+            EXPECT_TRUE(p.isShown()) << "and so does Return";
+        })
+        .then([&](DialogFileSelector&) { rig->input.key(VK_ESCAPE, 0, 0); });
+    key('S', ModCtrl | ModShift);
+    EXPECT_EQ(panel.left(), 0u);
+    EXPECT_EQ(panel.waitedOn, 0) << "Escape did not cancel the panel";
     EXPECT_EQ(rig->screen.getModalControl(), nullptr);
     EXPECT_EQ(namesIn(root), before);
     EXPECT_EQ(title(), "ZarvoTracker - song.xm");

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <strings.h>
 
-const char* const KwSaveName::refusedText = "The name is blank or begins with a dot.";
+const char* const KwSaveName::refusedText = "Not saved: the name is blank or begins with a dot.";
 
 namespace {
 

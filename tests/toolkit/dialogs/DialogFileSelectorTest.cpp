@@ -616,7 +616,7 @@ TEST_F(DialogFileSelectorTest, SaveModeNamesOfOddShapes)
             std::string text;
             for (int line = 1; box->getControlByID(line) != nullptr; line++)
                 text += static_cast<KwStaticText*>(box->getControlByID(line))->getText().getStrBuffer();
-            EXPECT_EQ(text, "The name is blank or begins with a dot.");
+            EXPECT_EQ(text, "Not saved: the name is blank or begins with a dot.");
             // The box is drawn where the dialog was, with its text.
             rig->screen.paint();
             const KwPoint at = box->getLocation();

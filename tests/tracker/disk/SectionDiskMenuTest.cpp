@@ -437,7 +437,7 @@ TEST_F(DiskMenu, NamesOfOddShapesAreSavedAsTheyAreMeantOrNotAtAll)
             EXPECT_EQ(namesIn(root), std::vector<std::string>{c.written});
             std::remove(path(c.written).c_str());
         } else {
-            EXPECT_EQ(boxText(), "The name is blank or begins with a dot.");
+            EXPECT_EQ(boxText(), "Not saved: the name is blank or begins with a dot.");
             answer(KwDialogBase::ButtonOkay);
             EXPECT_TRUE(namesIn(root).empty());
         }
@@ -593,7 +593,7 @@ TEST_F(DiskMenu, AnEmptyNameSavesNothingAndWAVOpensTheRecorder)
     menu->handleEvent(menu->getFileNameField(), &updated);
     click(Menu::ButtonSave);
     EXPECT_TRUE(namesIn(root).empty());
-    EXPECT_EQ(boxText(), "The name is blank or begins with a dot.") << "the save says why it does not start";
+    EXPECT_EQ(boxText(), "Not saved: the name is blank or begins with a dot.") << "the save says why it does not start";
     answer(KwDialogBase::ButtonOkay);
 
     // ".wav" hands the path to the recorder, which the user then starts.

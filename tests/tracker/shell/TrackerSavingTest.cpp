@@ -848,7 +848,7 @@ TEST_F(TrackerSaving, TypedNamesOfOddShapesInEverySavePanel)
                 EXPECT_GT(fileBytes(path(name.written)).size(), 0u);
                 std::remove(path(name.written).c_str());
             } else {
-                EXPECT_EQ(user.refusal, "The name is blank or begins with a dot.");
+                EXPECT_EQ(user.refusal, "Not saved: the name is blank or begins with a dot.");
                 EXPECT_TRUE(user.backAfterRefusal);
                 EXPECT_EQ(user.nameAfterRefusal, name.typed);
                 EXPECT_TRUE(written.empty()) << written.front();

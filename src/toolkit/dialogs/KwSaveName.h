@@ -1,8 +1,8 @@
 // What a name typed to save under becomes, the same in the file panels and
 // in the disk menu's name field. Nobody means a file "song." or "tune.xm ",
-// so the dots and blanks a name ends with go. A name is refused when what
-// it names has nothing before the extension but dots and blanks, or begins
-// with a dot: every list of the program hides such a file, so a song saved
+// so the dots and blanks a name ends with go. A name is refused when it
+// leaves nothing but dots and blanks before the extension, or begins with a
+// dot, which hides the file from every list of the program: a song saved
 // there could not be found again.
 #pragma once
 

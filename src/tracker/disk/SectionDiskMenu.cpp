@@ -894,7 +894,7 @@ void SectionDiskMenu::prepareSave()
         listBoxFilename->commitChanges();
     assureExtension();
     // Neither nothing nor a file that no list would show is saved.
-    if (currentFilename.stripExtension().isEmpty() || !KwSaveName::isUsable(currentFilename, formatExtension())) {
+    if (!KwSaveName::isUsable(currentFilename, formatExtension())) {
         tracker.showMessageBox(MessageBoxError, KwSaveName::refusedText, Tracker::MessageBoxOkay);
         return;
     }

@@ -325,10 +325,11 @@ The Fasttracker II layout:
 Every Open and Save panel (songs, instruments, samples, patterns and tracks, the recorder's WAV export, the
 colour palettes) is the same file dialog, with the same keys in both layouts:
 
-- While a panel is up, keys go to its file list until the name field is clicked: `Up`, `Down`, `Page Up` and
-  `Page Down` move through the list, and a typed character selects the next entry whose name begins with it
-  (folders are listed first). In a Save panel a file selected so puts its name into the name field, in place
-  of the proposed one.
+- While a panel is up, keys go to its file list until the name field is clicked, and to the list again after
+  a click on any button that leaves the panel up ("Parent", "Home", the sort buttons, the type filter...):
+  `Up`, `Down`, `Page Up` and `Page Down` move through the list, and a typed character selects the next entry
+  whose name begins with it (folders are listed first). In a Save panel a file selected so puts its name into
+  the name field, in place of the proposed one.
 - A Save panel's name field is edited after a click into it: typing, `Left`, `Right`, `Home`, `End`,
   `Backspace` and `Delete` work on the name. `Return` ends the editing and keeps the name, `Escape` ends it
   and puts back the name as it was; neither saves nor closes the panel.
@@ -339,6 +340,8 @@ colour palettes) is the same file dialog, with the same keys in both layouts:
 - `Escape`, while no name is being edited, is "Cancel".
 - Saving onto a file that exists first asks "Overwrite existing file?": `Return` is Yes, `Escape` is No (back
   to the panel).
+- A name that is blank or begins with a dot saves nothing (no list would show the file); a message says so,
+  and `Return` or `Escape` closes it, back to the panel.
 
 The disk menu's file-name field (in its browser, "Flip") is edited the same way after a click into it:
 `Return` ends the editing, `Escape` puts the name back. `Return` saves nothing there: a second one plays the

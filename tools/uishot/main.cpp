@@ -1,5 +1,5 @@
-// Renders the file dialog (with its message for a folder that cannot be
-// entered), a message box and the application's screens over
+// Renders the file dialog (with its messages for a folder that cannot be
+// entered and for a name no list would show), a message box and the application's screens over
 // the memory display and writes them as PNG pictures for the documentation:
 //     uishot docs [song]
 // The file dialog browses a small directory tree made for the picture in
@@ -111,6 +111,18 @@ bool fileDialog(const std::string& out)
         screen.paint();
         ok = ok && load.getRefusedFolderMessage()->isShown() && save(device, out + "/file-dialog-refused.png");
         load.getRefusedFolderMessage()->show(false);
+
+        // In the Save panel, ".xm" typed and confirmed: no list would show
+        // the file.
+        dialog.setSaveExtension(".xm");
+        dialog.setCurrentEditFileName(".xm");
+        dialog.show(true);
+        KwKeyData key = {static_cast<kw_uint16>(VK_RETURN), 0, 0};
+        KwEvent press(evKeyPress, &key, sizeof key);
+        screen.raiseEvent(&press);
+        screen.paint();
+        ok = ok && dialog.getRefusedNameMessage()->isShown() && save(device, out + "/file-dialog-refused-name.png");
+        dialog.getRefusedNameMessage()->show(false);
     }
     if (haveCwd && chdir(cwd) != 0)
         std::perror(cwd);

@@ -7,6 +7,7 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "dialogs/KwPath.h"
 #include "dialogs/KwPathEntry.h"
+#include "dialogs/KwSaveName.h"
 #include "core/KwScreen.h"
 #include "controls/KwStaticText.h"
 
@@ -33,7 +34,8 @@ DialogFileSelector::DialogFileSelector(KwScreen* s, DialogResponder* r, kw_int32
       overwriteQuestion(nullptr),
       overwriteResponder(nullptr),
       refusedFolderMessage(nullptr),
-      refusedFolderResponder(nullptr),
+      refusedNameMessage(nullptr),
+      refusalResponder(nullptr),
       overwritePrompt(askBeforeOverwrite),
       selectDirectories(choosesDirectories),
       editableName(isEditableName),
@@ -104,9 +106,11 @@ DialogFileSelector::DialogFileSelector(KwScreen* s, DialogResponder* r, kw_int32
     overwriteResponder = new OverwritePromptResponder(*this);
     overwriteQuestion = new KwDialogBase(s, overwriteResponder, id, "Overwrite existing file?", BoxYesNo);
     overwriteQuestion->setAnswersKeys(true);
-    refusedFolderResponder = new RefusedFolderResponder(*this);
-    refusedFolderMessage = new KwDialogBase(s, refusedFolderResponder, id, "Couldn't change directory.", BoxOkay);
+    refusalResponder = new RefusalResponder(*this);
+    refusedFolderMessage = new KwDialogBase(s, refusalResponder, id, "Couldn't change directory.", BoxOkay);
     refusedFolderMessage->setAnswersKeys(true);
+    refusedNameMessage = new KwDialogBase(s, refusalResponder, id, KwSaveName::refusedText, BoxOkay);
+    refusedNameMessage->setAnswersKeys(true);
 }
 
 DialogFileSelector::~DialogFileSelector()
@@ -115,7 +119,8 @@ DialogFileSelector::~DialogFileSelector()
     delete overwriteQuestion;
     delete overwriteResponder;
     delete refusedFolderMessage;
-    delete refusedFolderResponder;
+    delete refusedNameMessage;
+    delete refusalResponder;
 }
 
 KwButton* DialogFileSelector::button(kw_int32 id) const
@@ -251,6 +256,20 @@ void DialogFileSelector::navigated()
     refresh(true, false);
 }
 
+void DialogFileSelector::listTakesKeys()
+{
+    // A click into the name field had them; its edit ends as by any click
+    // elsewhere, and the repaint after the button's work shows the focus.
+    messageBoxContainer->setFocus(fileList, false);
+}
+
+void DialogFileSelector::navigate(void (KwListBoxFileBrowser::*move)())
+{
+    listTakesKeys();
+    (fileList->*move)();
+    navigated();
+}
+
 void DialogFileSelector::filter()
 {
     fileList->clearExtensions();
@@ -271,19 +290,27 @@ void DialogFileSelector::confirm()
 {
     const KwPathEntry* selected = fileList->getPathEntry(fileList->getSelectedIndex());
     const KwString name = currentNameText();
-    if (!name.isEmpty() && (selected == nullptr || name != selected->getName()))
+    if (editableName && !name.isEmpty())
+        confirmName(name);
+    else if (!name.isEmpty() && (selected == nullptr || name != selected->getName()))
         confirmTyped(name);
     else if (selected != nullptr)
         confirmEntry(*selected);
     // Neither a selected entry nor a name: nothing to confirm.
 }
 
-void DialogFileSelector::confirmTyped(const KwString& name)
+KwPathEntry DialogFileSelector::classify(const KwString& name) const
 {
     KwPathEntry* typed = KwPathFactory::createPathEntry();
     typed->create(isAbsolute(name) ? KwString() : fileList->getCurrentPathAsString(), name);
-    confirmEntry(*typed);
+    const KwPathEntry entry(typed->getName(), typed->getType(), typed->getSize());
     delete typed;
+    return entry;
+}
+
+void DialogFileSelector::confirmTyped(const KwString& name)
+{
+    confirmEntry(classify(name));
 }
 
 void DialogFileSelector::confirmEntry(const KwPathEntry& chosen)
@@ -294,15 +321,45 @@ void DialogFileSelector::confirmEntry(const KwPathEntry& chosen)
         enter(entry);
         return;
     }
+    // A file picked from the list is saved under the name in the field.
+    if (editableName)
+        confirmName(currentNameText());
+    else
+        confirmFile(entry);
+}
+
+void DialogFileSelector::confirmName(const KwString& typed)
+{
+    const KwString name = KwSaveName::trimmed(typed);
+    if (!name.isEmpty()) {
+        const KwPathEntry entry = classify(name);
+        if (entry.isDirectory()) {
+            if (selectDirectories)
+                pressButton(ButtonOkay);
+            else
+                enter(entry);
+            return;
+        }
+    }
     // The file written carries its format's extension, so that the lists
-    // that filter by it show it and a reload names it the same; the name
-    // is looked at again with it, and the question asks about that file.
-    const KwString name = currentNameText();
-    if (editableName && !saveExtension.isEmpty() && !name.isEmpty() && !name.hasExtension(saveExtension)) {
-        setCurrentEditFileName(name.withExtension(saveExtension));
-        confirmTyped(currentNameText());
+    // that filter by it show it and a reload names it the same; the
+    // question asks about that file. A folder of that name is entered.
+    const KwString saved = saveExtension.isEmpty() ? name : KwSaveName::withExtension(name, saveExtension);
+    if (name.isEmpty() || !KwSaveName::isUsable(saved, saveExtension)) {
+        refusedNameMessage->show(true);
         return;
     }
+    if (saved != typed)
+        setCurrentEditFileName(saved);
+    const KwPathEntry file = classify(saved);
+    if (file.isDirectory() && !selectDirectories)
+        enter(file);
+    else
+        confirmFile(file);
+}
+
+void DialogFileSelector::confirmFile(const KwPathEntry& entry)
+{
     if (overwritePrompt && entry.isFile()) {
         const KwString* full = getSelectedPathFull();
         if (fileList->getPath().fileExists(*full)) {
@@ -373,33 +430,23 @@ kw_int32 DialogFileSelector::handleEvent(KwObject* sender, KwEvent* event)
             break;
         switch (static_cast<KwControl*>(sender)->getID()) {
         case ButtonOkay: confirm(); return 0;
-        case ButtonHome:
-            fileList->gotoHome();
-            navigated();
+        case ButtonHome: navigate(&KwListBoxFileBrowser::gotoHome); return 0;
+        case ButtonParent: navigate(&KwListBoxFileBrowser::gotoParent); return 0;
+        case ButtonRoot: navigate(&KwListBoxFileBrowser::gotoRoot); return 0;
+        case ButtonPrevious: navigate(&KwListBoxFileBrowser::prev); return 0;
+        case ButtonNext: navigate(&KwListBoxFileBrowser::next); return 0;
+        case CheckBoxTypeFilter:
+            listTakesKeys();
+            filter();
             return 0;
-        case ButtonParent:
-            fileList->gotoParent();
-            navigated();
-            return 0;
-        case ButtonRoot:
-            fileList->gotoRoot();
-            navigated();
-            return 0;
-        case ButtonPrevious:
-            fileList->prev();
-            navigated();
-            return 0;
-        case ButtonNext:
-            fileList->next();
-            navigated();
-            return 0;
-        case CheckBoxTypeFilter: filter(); return 0;
         case ButtonSortKey:
+            listTakesKeys();
             fileList->setSortType(static_cast<KwListBoxFileBrowser::SortTypes>((fileList->getSortType() + 1) %
                                                                                KwListBoxFileBrowser::NumSortTypes));
             refresh(true);
             return 0;
         case ButtonSortDirection:
+            listTakesKeys();
             ascending = !ascending;
             fileList->setSortAscending(ascending);
             refresh(true);
@@ -444,7 +491,7 @@ kw_int32 DialogFileSelector::OverwritePromptResponder::ActionCancel(KwObject*)
     return 1;
 }
 
-kw_int32 DialogFileSelector::RefusedFolderResponder::ActionOkay(KwObject*)
+kw_int32 DialogFileSelector::RefusalResponder::ActionOkay(KwObject*)
 {
     // As the overwrite question's No: the file dialog takes the modal
     // control back, which the message's own handler must then leave alone.

@@ -1,8 +1,9 @@
 // The program's own dialog for choosing a file to open or a name to save
 // under: a directory list, a name field, history and navigation buttons, a
 // sort control and a type filter. In save mode it asks before accepting the
-// name of an existing file. A folder that cannot be read is refused with a
-// message, and the dialog stays where it was.
+// name of an existing file. A folder that cannot be read, and a name that
+// would give a file no list shows, are refused with a message, and the
+// dialog stays where it was.
 #pragma once
 
 #include "dialogs/KwDialogBase.h"
@@ -56,6 +57,7 @@ public:
     KwListBox* getNameField() const { return nameField; }
     KwDialogBase* getOverwriteQuestion() const { return overwriteQuestion; }
     KwDialogBase* getRefusedFolderMessage() const { return refusedFolderMessage; }
+    KwDialogBase* getRefusedNameMessage() const { return refusedNameMessage; }
 
     // Members no caller uses, kept with the class.
     void refreshExtensions();
@@ -76,12 +78,12 @@ private:
         DialogFileSelector& dialog;
     };
 
-    // The message that a folder cannot be entered: its Okay goes back to the
-    // file dialog where it was.
-    class RefusedFolderResponder : public DialogResponder
+    // The messages that refuse a folder or a name: their Okay goes back to
+    // the file dialog where it was.
+    class RefusalResponder : public DialogResponder
     {
     public:
-        explicit RefusedFolderResponder(DialogFileSelector& d) : dialog(d) {}
+        explicit RefusalResponder(DialogFileSelector& d) : dialog(d) {}
         kw_int32 ActionOkay(KwObject* sender) override;
 
     private:
@@ -99,13 +101,22 @@ private:
     static bool isAbsolute(const KwString& name);
     void setFullPath(const KwString& name);
     void confirm();
-    // A name that no entry of the list holds, classified as the file system
-    // has it.
+    // The name as the file system has it: a file, a folder, or nothing yet.
+    KwPathEntry classify(const KwString& name) const;
+    // A name that no entry of the list holds, classified.
     void confirmTyped(const KwString& name);
     void confirmEntry(const KwPathEntry& entry);
+    // In save mode, the name in the field: a folder is entered, anything
+    // else is saved under the name the rules of KwSaveName give it.
+    void confirmName(const KwString& typed);
+    // After the question whether to overwrite, when one is due.
+    void confirmFile(const KwPathEntry& entry);
     // Into a directory of the list; a folder that cannot be read is said so.
     bool enter(const KwPathEntry& entry);
     void navigated();
+    // The keys go to the list again after a button of the dialog.
+    void listTakesKeys();
+    void navigate(void (KwListBoxFileBrowser::*move)());
     void selectionChanged(kw_int32 index, bool repaint);
     void refreshNameField(bool repaint);
     void updateButtons(bool repaint);
@@ -120,7 +131,8 @@ private:
     KwDialogBase* overwriteQuestion;
     OverwritePromptResponder* overwriteResponder;
     KwDialogBase* refusedFolderMessage;
-    RefusedFolderResponder* refusedFolderResponder;
+    KwDialogBase* refusedNameMessage;
+    RefusalResponder* refusalResponder;
     bool overwritePrompt;
     bool selectDirectories;
     bool editableName;

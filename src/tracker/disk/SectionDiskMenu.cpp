@@ -16,6 +16,7 @@
 #include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "dialogs/KwPathEntry.h"
+#include "dialogs/KwSaveName.h"
 #include "disk/KwDummySavePanel.h"
 #include "disk/SectionHDRecorder.h"
 #include "document/AtomicSave.h"
@@ -892,8 +893,11 @@ void SectionDiskMenu::prepareSave()
     if (listBoxFilename->isEditing())
         listBoxFilename->commitChanges();
     assureExtension();
-    if (currentFilename.stripExtension().isEmpty())
+    // Neither nothing nor a file that no list would show is saved.
+    if (!KwSaveName::isUsable(currentFilename, formatExtension())) {
+        tracker.showMessageBox(MessageBoxError, KwSaveName::refusedText, Tracker::MessageBoxOkay);
         return;
+    }
     // Asked by what is there, not by whether it opens: a FIFO would wait on
     // the open, and a file the user may write but not read is still there.
     // What is no regular file the writer refuses.
@@ -1034,8 +1038,10 @@ kw_int32 SectionDiskMenu::handleEvent(KwObject* sender, KwEvent* event)
     case evContentUpdated:
         if (sender == listBoxFilename) {
             const KwString* const* text = static_cast<const KwString* const*>(event->getDataPtr());
+            // The field then shows the name without the dots and blanks
+            // it ended with.
             if (text != nullptr && *text != nullptr)
-                currentFilename = **text;
+                updateFilenameEditField(KwSaveName::trimmed(**text));
             assureExtension();
         }
         return 0;

@@ -5,11 +5,15 @@
 #include "controls/KwListBoxFileBrowser.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "controls/KwStaticText.h"
+#include "core/KwUIConfig.h"
+#include "dialogs/KwPathEntry.h"
 #include "support/ControlsTestSupport.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempDirectoryTree.h"
 
 #include <gtest/gtest.h>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 using namespace zt_test;
@@ -544,5 +548,222 @@ TEST_F(DialogFileSelectorTest, APathTypedFromTheRootNamesThatPath)
         }
         EXPECT_EQ(current(), c.folder);
         dialog.reset();
+    }
+}
+
+// Typed names of odd shapes in save mode. The dots and blanks a name ends
+// with go before the extension is looked at, so a folder named with them is
+// still entered; a name with nothing but dots and blanks before the
+// extension, or one beginning with a dot (no list shows such a file), is
+// refused with a message whose Okay or Return brings the dialog back with
+// the name as typed.
+TEST_F(DialogFileSelectorTest, SaveModeNamesOfOddShapes)
+{
+    enum Outcome
+    {
+        Chosen,
+        Entered,
+        Refused
+    };
+    const struct
+    {
+        const char* typed;
+        Outcome outcome;
+        const char* result; // the name chosen, the folder entered
+    } cases[] = {
+        {"song.", Chosen, "song.xm"},
+        {"tune.xm ", Chosen, "tune.xm"},
+        {"two..", Chosen, "two.xm"},
+        {"spaced . ", Chosen, "spaced.xm"},
+        {"LOUD.XM. ", Chosen, "LOUD.XM"},
+        {"music.", Entered, "music"},
+        {".xm", Refused, nullptr},
+        {".", Refused, nullptr},
+        {"  ", Refused, nullptr},
+        {"...", Refused, nullptr},
+        {".XM ", Refused, nullptr},
+        {" .xm", Refused, nullptr},
+        {".song", Refused, nullptr},
+        {"music/.xm", Refused, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        ASSERT_EQ(chdir(root.c_str()), 0);
+        responder.result = -1;
+        open(true);
+        dialog->setSaveExtension(".xm");
+        typeName(c.typed);
+        raiseKey(VK_RETURN); // ends the edit
+        raiseKey(VK_RETURN); // confirms
+        EXPECT_FALSE(dialog->getOverwriteQuestion()->isShown());
+        KwDialogBase* message = dialog->getRefusedNameMessage();
+        switch (c.outcome) {
+        case Chosen:
+            EXPECT_EQ(responder.result, 0);
+            EXPECT_EQ(chosen(), dirText() + c.result);
+            EXPECT_FALSE(message->isShown());
+            break;
+        case Entered:
+            EXPECT_EQ(responder.result, -1);
+            EXPECT_TRUE(dialog->isShown());
+            EXPECT_EQ(current(), dirText(c.result));
+            break;
+        case Refused: {
+            EXPECT_EQ(responder.result, -1);
+            ASSERT_TRUE(message->isShown());
+            EXPECT_FALSE(dialog->isShown());
+            KwMessageBoxContainer* box = message->getMessageBoxContainer();
+            std::string text;
+            for (int line = 1; box->getControlByID(line) != nullptr; line++)
+                text += static_cast<KwStaticText*>(box->getControlByID(line))->getText().getStrBuffer();
+            EXPECT_EQ(text, "Not saved: the name is blank or begins with a dot.");
+            // The box is drawn where the dialog was, with its text.
+            rig->screen.paint();
+            const KwPoint at = box->getLocation();
+            EXPECT_GT(inkCount(rig->device, KwRect(at.x + 10, at.y + 28, at.x + box->getSize().width - 10, at.y + 52),
+                               rig->device.getPixel(at.x + 5, at.y + 40)),
+                      100);
+            EXPECT_EQ(raiseKey(VK_RETURN), evNone);
+            EXPECT_FALSE(message->isShown());
+            EXPECT_TRUE(dialog->isShown());
+            EXPECT_EQ(current(), dirText());
+            EXPECT_EQ(nameText(), c.typed);
+            raiseKey(VK_ESCAPE);
+            EXPECT_EQ(responder.result, 1);
+            break;
+        }
+        }
+        dialog.reset();
+    }
+}
+
+// Whatever the extension a caller gives, confirming ends: appending it is
+// looked at once, not again with every name it makes.
+TEST_F(DialogFileSelectorTest, AnySaveExtensionEndsTheConfirm)
+{
+    const struct
+    {
+        const char* extension;
+        const char* typed;
+        const char* result; // null: refused
+    } cases[] = {
+        {"..", "a", "a.."},  {"..", "a..", "a.."}, {".", "a", "a."},     {".", "..", nullptr},
+        {"", "a", "a"},      {"", "a. ", "a"},     {".xm.", "a", "a.xm."}, {"x", "a", "ax"},
+        {"..", "..", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.extension + "\" \"" + c.typed + "\"");
+        responder.result = -1;
+        open(true);
+        dialog->setSaveExtension(c.extension);
+        typeName(c.typed);
+        raiseKey(VK_RETURN);
+        raiseKey(VK_RETURN);
+        if (c.result != nullptr) {
+            EXPECT_EQ(responder.result, 0);
+            EXPECT_EQ(chosen(), dirText() + c.result);
+        } else {
+            EXPECT_EQ(responder.result, -1);
+            EXPECT_TRUE(dialog->getRefusedNameMessage()->isShown());
+        }
+        dialog.reset();
+    }
+}
+
+// After any of the dialog's buttons that leave it up, the keys go to the
+// file list again, also when a click into the name field had taken them:
+// Down moves the selection (drawn in the focused colour), a letter picks
+// an entry, and Return acts on the entry picked, not on the button.
+TEST_F(DialogFileSelectorTest, KeysGoToTheListAfterEveryButton)
+{
+    makeFile("songs/tune.xm", 10);
+    const struct
+    {
+        const char* what;
+        const char* startIn;
+        std::vector<int> before; // buttons pressed, or -1 for a double click on row 1, first
+        int button;
+        std::string folder;
+        const char* down;   // the entry Down selects from the first row
+        const char* letter; // then typed
+        const char* picked;
+    } rows[] = {
+        {"Parent", "music", {}, 31004, dirText(), "music", "a", "a.xm"},
+        {"Root", "", {}, 31005, "/", nullptr, nullptr, nullptr},
+        {"Home", "", {}, 31003, dirText("songs"), "tune.xm", "t", "tune.xm"},
+        {"Prev.", "", {-1}, 31006, dirText(), "music", "b", "b.mod"},
+        {"Next", "", {-1, 31006}, 31007, dirText("music"), "inner.xm", "i", "inner.xm"},
+        {"the sort key", "", {}, 31011, dirText(), "music", "h", "huge.xm"},
+        {"the sort direction", "", {}, 31012, dirText(), longName.c_str(), "s", "songs"},
+        {"the type filter", "", {}, 31009, dirText(), "music", "n", longName.c_str()},
+    };
+    for (bool save : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (save ? ", save mode" : ", open mode"));
+            ASSERT_EQ(chdir(path(row.startIn).c_str()), 0);
+            responder.result = -1;
+            open(save);
+            for (int b : row.before) {
+                if (b < 0)
+                    doubleClickRow(1);
+                else
+                    press(b);
+            }
+            typeName(save ? "kept.xm" : "");
+            KwListBoxFileBrowser* list = dialog->getFileList();
+            ASSERT_NE(dialog->getMessageBoxContainer()->getFocusedControl(), list);
+            press(row.button);
+            EXPECT_EQ(current(), row.folder);
+            EXPECT_EQ(dialog->getMessageBoxContainer()->getFocusedControl(), list);
+            EXPECT_FALSE(dialog->getNameField()->isEditing());
+            if (save) {
+                EXPECT_EQ(nameText(), "kept.xm") << "the edit the click ended is kept";
+            }
+
+            const auto entry = [&] {
+                const KwPathEntry* e = list->getPathEntry(list->getSelectedIndex());
+                return std::string(e != nullptr ? e->getName().getStrBuffer() : "");
+            };
+            const auto barPixels = [&](int row) {
+                const KwPoint at = list->getLocation();
+                const KwRect r(at.x + 2, at.y + 2 + 8 * row, at.x + 200, at.y + 2 + 8 * row + 8);
+                int n = 0;
+                for (int y = r.y1; y < r.y2; y++)
+                    for (int x = r.x1; x < r.x2; x++)
+                        n += rig->device.getPixel(x, y) == KwUIConfig::color(KwUIConfig::ColorSelection);
+                return n;
+            };
+            const std::string first = entry();
+            raiseKey(VK_DOWN);
+            EXPECT_EQ(list->getSelectedIndex(), 1);
+            if (row.down != nullptr) {
+                EXPECT_EQ(entry(), row.down);
+            }
+            EXPECT_GT(barPixels(1), 600) << "the bar of the second row, in the focused colour";
+            EXPECT_EQ(barPixels(0), 0);
+            if (row.letter != nullptr) {
+                typeText(*input, row.letter);
+                EXPECT_EQ(entry(), row.picked);
+            }
+            if (save) {
+                dialog.reset();
+                continue;
+            }
+            const std::string picked = entry();
+            const bool folder = list->getPathEntry(list->getSelectedIndex())->isDirectory();
+            EXPECT_EQ(raiseKey(VK_RETURN), evNone);
+            if (folder) {
+                // As the file system resolves it: "/bin" may be a link.
+                char entered[PATH_MAX];
+                ASSERT_NE(realpath((row.folder + picked).c_str(), entered), nullptr);
+                EXPECT_EQ(current(), std::string(entered) + "/") << "Return entered the entry picked";
+                EXPECT_EQ(responder.result, -1);
+            } else {
+                EXPECT_EQ(responder.result, 0) << "Return opened the entry picked";
+                EXPECT_EQ(chosen(), row.folder + picked);
+            }
+            EXPECT_NE(first, picked);
+            dialog.reset();
+        }
     }
 }

@@ -135,13 +135,16 @@ protected:
         return xm.size() < 26 ? "" : std::string(xm.begin() + 17, xm.begin() + 26);
     }
 
+    // The box's text, its lines joined again.
     std::string boxText()
     {
         KwControl* modal = rig->screen.getModalControl();
         if (modal == nullptr || !modal->isContainer())
             return "";
-        KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(1);
-        return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
+        std::string text;
+        for (kw_int32 id = 1; KwControl* line = static_cast<KwContainer*>(modal)->getControlByID(id); id++)
+            text += static_cast<KwStaticText*>(line)->getText().getStrBuffer();
+        return text;
     }
 
     void answer(kw_int32 buttonId)
@@ -404,6 +407,44 @@ TEST_F(DiskMenu, TheFileNameFollowsTheFormat)
     EXPECT_EQ(fieldText(), ".xm.xm") << "a leading dot starts no extension";
 }
 
+// Names of odd shapes typed into the field, then "Save" in class Modules
+// with ".xm" chosen: the dots and blanks a name ends with go before the
+// extension is put right; a name that leaves nothing, or would give a file
+// beginning with a dot (which no list shows), is not saved and a message
+// says why. Nothing but the file named is written, hidden ones included.
+TEST_F(DiskMenu, NamesOfOddShapesAreSavedAsTheyAreMeantOrNotAtAll)
+{
+    const struct
+    {
+        const char* typed;
+        const char* field;
+        const char* written; // null: refused
+    } cases[] = {
+        {"song.", "song.xm", "song.xm"},     {"tune.xm ", "tune.xm", "tune.xm"},
+        {"song.xm.", "song.xm", "song.xm"},  {"two. .", "two.xm", "two.xm"},
+        {".xm", ".xm.xm", nullptr},          {".", "", nullptr},
+        {"  ", "", nullptr},                 {"...", "", nullptr},
+        {".XM ", ".XM.xm", nullptr},         {".song", ".song.xm", nullptr},
+    };
+    openClassic(root);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        typeName(c.typed);
+        EXPECT_EQ(fieldText(), c.field);
+        click(Menu::ButtonSave);
+        if (c.written != nullptr) {
+            EXPECT_EQ(boxText(), "");
+            EXPECT_EQ(namesIn(root), std::vector<std::string>{c.written});
+            std::remove(path(c.written).c_str());
+        } else {
+            EXPECT_EQ(boxText(), "Not saved: the name is blank or begins with a dot.");
+            answer(KwDialogBase::ButtonOkay);
+            EXPECT_TRUE(namesIn(root).empty());
+        }
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    }
+}
+
 TEST_F(DiskMenu, SavingAsksBeforeOverwritingAndReloadsTheList)
 {
     writeSong(path("song.xm"), ModuleEditor::ModSaveTypeXM, "On disk");
@@ -552,6 +593,8 @@ TEST_F(DiskMenu, AnEmptyNameSavesNothingAndWAVOpensTheRecorder)
     menu->handleEvent(menu->getFileNameField(), &updated);
     click(Menu::ButtonSave);
     EXPECT_TRUE(namesIn(root).empty());
+    EXPECT_EQ(boxText(), "Not saved: the name is blank or begins with a dot.") << "the save says why it does not start";
+    answer(KwDialogBase::ButtonOkay);
 
     // ".wav" hands the path to the recorder, which the user then starts.
     const KwPoint at = group(Menu::RadioSongFormat)->getLocation();

@@ -1,8 +1,10 @@
 // The keys of the file panels as the keys page tells them, pressed in the
 // running program: while a panel is up, keys go to its file list until the
-// name field is clicked; Return in the field ends the editing and only a
-// second Return saves; Escape undoes an edit, then cancels. The disk menu's
-// name field ends its edit the same way, but saves only by its button.
+// name field is clicked, and to the list again after a button; Return in
+// the field ends the editing and only a second Return saves; Escape undoes
+// an edit, then cancels; a refused name's message closes with either. The
+// disk menu's name field ends its edit the same way, but saves only by its
+// button.
 
 #include "controls/KwListBox.h"
 #include "controls/KwListBoxFileBrowser.h"
@@ -190,6 +192,39 @@ TEST_F(FilePanelKeys, SavePanelEscapeUndoesTheEditThenCancels)
     EXPECT_EQ(title(), "ZarvoTracker - song.xm");
 }
 
+// A name that is blank or begins with a dot saves nothing: a message says
+// so, and Return or Escape closes it, back to the panel with the name.
+TEST_F(FilePanelKeys, SavePanelRefusesAHiddenNameWithAMessageThatReturnOrEscapeCloses)
+{
+    loadOwnSong();
+    const std::vector<std::string> before = namesIn(root);
+    PanelSteps panel;
+    panel
+        .then([&](DialogFileSelector& p) {
+            retype(p.getNameField(), ".xm");
+            rig->input.key(VK_RETURN, 0, 0);
+            rig->input.key(VK_RETURN, 0, 0);
+            KwDialogBase* message = p.getRefusedNameMessage();
+            ASSERT_TRUE(message->isShown()) << "the second Return is refused";
+            EXPECT_EQ(rig->screen.getModalControl(), message->getMessageBoxContainer());
+            rig->input.key(VK_ESCAPE, 0, 0);
+            EXPECT_FALSE(message->isShown());
+            EXPECT_TRUE(p.isShown()) << "Escape goes back to the panel";
+            EXPECT_EQ(nameField(p), ".xm");
+            rig->input.key(VK_RETURN, 0, 0);
+            ASSERT_TRUE(message->isShown());
+            rig->input.key(VK_RETURN, 0, 0);
+            EXPECT_TRUE(p.isShown()) << "and so does Return";
+        })
+        .then([&](DialogFileSelector&) { rig->input.key(VK_ESCAPE, 0, 0); });
+    key('S', ModCtrl | ModShift);
+    EXPECT_EQ(panel.left(), 0u);
+    EXPECT_EQ(panel.waitedOn, 0) << "Escape did not cancel the panel";
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(namesIn(root), before);
+    EXPECT_EQ(title(), "ZarvoTracker - song.xm");
+}
+
 // The Open panel: the list takes the keys; the name field follows it and
 // takes no typing; Return enters a folder or opens a file; Escape cancels.
 TEST_F(FilePanelKeys, OpenPanelReturnEntersAFolderOrOpensTheFileAndEscapeCancels)
@@ -234,6 +269,47 @@ TEST_F(FilePanelKeys, OpenPanelReturnEntersAFolderOrOpensTheFileAndEscapeCancels
     EXPECT_EQ(cancelled.waitedOn, 0) << "Escape did not answer the panel";
     EXPECT_EQ(rig->screen.getModalControl(), nullptr);
     EXPECT_EQ(title(), "ZarvoTracker - inner.xm");
+}
+
+// The Open panel's buttons give the keys back to the list, also after a
+// click into the name field had taken them: after Parent, Down and a letter
+// pick entries of the folder above, and Return opens the one picked (it
+// does not go up again); after Root and Home the list takes them the same.
+TEST_F(FilePanelKeys, OpenPanelButtonsGiveTheKeysBackToTheList)
+{
+    writeSong(rig->home.path + "/at-home.xm", ModuleEditor::ModSaveTypeXM, "At home");
+    ASSERT_EQ(chdir(path("sub").c_str()), 0);
+    const auto press = [&](DialogFileSelector& p, kw_int32 id) {
+        rig->click(p.getMessageBoxContainer()->getControlByID(id));
+    };
+    PanelSteps panel;
+    panel
+        .then([&](DialogFileSelector& p) {
+            for (kw_int32 id : {DialogFileSelector::ButtonRoot, DialogFileSelector::ButtonHome}) {
+                SCOPED_TRACE(id);
+                rig->click(p.getNameField());
+                press(p, id);
+                rig->input.key(VK_DOWN, 0, 0);
+                EXPECT_EQ(p.getFileList()->getSelectedIndex(), 1) << "Down went to the list";
+            }
+            press(p, DialogFileSelector::ButtonPrevious);
+            press(p, DialogFileSelector::ButtonPrevious);
+            EXPECT_EQ(folder(p), root + "/sub/");
+            rig->click(p.getNameField());
+            press(p, DialogFileSelector::ButtonParent);
+            EXPECT_EQ(folder(p), root + "/");
+            rig->input.key(VK_DOWN, 0, 0);
+            EXPECT_EQ(selected(p), "sub");
+            typeText(rig->input, "t");
+            EXPECT_EQ(selected(p), "tune.xm");
+            EXPECT_EQ(nameField(p), "tune.xm");
+        })
+        .then([&](DialogFileSelector&) { rig->input.key(VK_RETURN, 0, 0); });
+    key('O', ModCtrl);
+    EXPECT_EQ(panel.left(), 0u);
+    EXPECT_EQ(panel.waitedOn, 0) << "Return did not answer the panel";
+    EXPECT_EQ(title(), "ZarvoTracker - tune.xm");
+    EXPECT_EQ(doc().getModule()->header.channum, 6);
 }
 
 // The disk menu's name field: a click starts the editing, Escape undoes it,

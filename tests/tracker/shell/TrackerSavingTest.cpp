@@ -22,6 +22,7 @@
 #include "document/ModuleEditor.h"
 #include "instrument/SectionInstruments.h"
 #include "sample/SectionSamples.h"
+#include "settings/SectionSettings.h"
 #include "shell/TrackerControlIDs.h"
 #include "module/XModule.h"
 #include "samples/SampleLoaderIFF.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -662,6 +664,196 @@ TEST_F(TrackerSaving, EverySavePanelGivesTheFileItsFormatsExtension)
         EXPECT_GT(fileBytes(path(row.written)).size(), 0u);
         EXPECT_FALSE(pathExists(path("plain")));
         rig->screen.setModalControl(nullptr, false);
+    };
+    for (const Row& row : rows)
+        walk(row);
+}
+
+// The user at every save panel, typing a name of odd shape: trailing dots
+// and blanks go before the format's extension is added; a name that leaves
+// nothing before the extension but dots and blanks, or that would begin
+// with a dot (a file no list shows), is refused with a message. Return
+// closes the message, the panel is back with the name as typed, and
+// Escape cancels: nothing is written, hidden files included.
+class OddNameAtThePanel
+{
+public:
+    OddNameAtThePanel(TrackerRig& r, const std::string& folder) : rig(r), root(folder)
+    {
+        KwSetModalLoopStep(step, this);
+    }
+    ~OddNameAtThePanel() { KwSetModalLoopStep(nullptr, nullptr); }
+
+    OddNameAtThePanel(const OddNameAtThePanel&) = delete;
+    OddNameAtThePanel& operator=(const OddNameAtThePanel&) = delete;
+
+    std::string typed;
+    // What the last save panel did with the name.
+    bool panelSeen = false;
+    std::string refusal; // the message's text; empty when none came
+    std::string nameAfterRefusal;
+    bool backAfterRefusal = false;
+
+private:
+    static bool step(KwScreen*, KwDialogBase* dialog, void* context)
+    {
+        return static_cast<OddNameAtThePanel*>(context)->answer(*dialog);
+    }
+
+    bool answer(KwDialogBase& dialog)
+    {
+        KwMessageBoxContainer* box = dialog.getMessageBoxContainer();
+        if (box->getControlByID(DialogFileSelector::ListFiles) == nullptr) {
+            // "Save current changes?": Yes.
+            rig.input.key(VK_RETURN, 0, 0);
+            return true;
+        }
+        DialogFileSelector& panel = static_cast<DialogFileSelector&>(dialog);
+        const std::string caption = static_cast<KwStaticText*>(box->getControlByID(1))->getText().getStrBuffer();
+        if (caption.compare(0, 4, "Open") == 0 || panelSeen) {
+            // The load the saved changes let go on.
+            rig.input.key(VK_ESCAPE, 0, 0);
+            return true;
+        }
+        panelSeen = true;
+        if (panel.getFileList()->getCurrentPathAsString() != KwString((root + "/").c_str()))
+            panel.gotoPath((root + "/").c_str());
+        KwListBox* field = panel.getNameField();
+        rig.click(field);
+        rig.input.key(VK_END, 0, 0);
+        for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
+            rig.input.key(VK_BACK, 0, 0);
+        typeText(rig.input, typed);
+        rig.input.key(VK_RETURN, 0, 0); // ends the edit
+        rig.input.key(VK_RETURN, 0, 0); // saves
+        KwDialogBase* message = panel.getRefusedNameMessage();
+        if (!message->isShown())
+            return true;
+        KwMessageBoxContainer* shown = message->getMessageBoxContainer();
+        for (kw_int32 id = 1; shown->getControlByID(id) != nullptr; id++)
+            refusal += static_cast<KwStaticText*>(shown->getControlByID(id))->getText().getStrBuffer();
+        rig.input.key(VK_RETURN, 0, 0);
+        backAfterRefusal = panel.isShown();
+        nameAfterRefusal = field->getItem(0)->getStrBuffer();
+        rig.input.key(VK_ESCAPE, 0, 0);
+        return true;
+    }
+
+    TrackerRig& rig;
+    std::string root;
+};
+
+// Every save panel: the song as XM (Save As) and as MOD, the instrument,
+// the sample as WAV and as IFF, the pattern, the track, the recorder's
+// render, the song saved from the save-changes question, the colours.
+TEST_F(TrackerSaving, TypedNamesOfOddShapesInEverySavePanel)
+{
+    const auto diskMenuButton = [&](kw_int32 id) {
+        return [&, id] { rig->click(rig->control(SectionDiskMenu::ContainerDiskMenu, id)); };
+    };
+    // The item of a format group, by its place from the top.
+    const auto chooseFormat = [&](kw_int32 groupId, kw_int32 item) {
+        return [&, groupId, item] {
+            t().eventKeyDownBinding_InvokeSectionDiskMenu();
+            KwControl* group = rig->control(SectionDiskMenu::ContainerDiskMenu, groupId);
+            const KwPoint at = group->getLocation();
+            rig->input.leftDown(at.x + 4, at.y + 4 + 14 * item);
+            rig->input.leftUp(at.x + 4, at.y + 4 + 14 * item);
+        };
+    };
+    const auto section = [&](kw_int32 editor) {
+        return [&, editor] {
+            rig->click(rig->control(ButtonPageMain));
+            rig->click(rig->control(editor));
+        };
+    };
+    struct Row
+    {
+        const char* what;
+        const char* extension;
+        std::function<void()> setUp;   // once
+        std::function<void()> save;    // for every name
+        bool tellsWritten;             // a box says what was written
+    };
+    const Row rows[] = {
+        {"Save As", ".xm", [] {}, [&] { ctrlShiftS(); }, false},
+        {"the disk menu's song Save As with .mod chosen", ".mod", chooseFormat(SectionDiskMenu::RadioSongFormat, 1),
+         diskMenuButton(SectionDiskMenu::ButtonSaveSong), false},
+        {"the instruments section's Save", ".xi", section(ButtonInstrumentEditor),
+         [&] { rig->click(rig->control(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave)); },
+         false},
+        {"the samples section's Save", ".wav", section(ButtonSampleEditor),
+         [&] { rig->click(t().sectionSamples->getSectionContainer()->getControlByID(SectionSamples::ButtonSave)); },
+         false},
+        {"the disk menu's sample Save As with .iff chosen", ".iff",
+         chooseFormat(SectionDiskMenu::RadioSampleFormat, 1), diskMenuButton(SectionDiskMenu::ButtonSaveSample), false},
+        {"the disk menu's pattern Save As", ".xp", [&] { t().eventKeyDownBinding_InvokeSectionDiskMenu(); },
+         diskMenuButton(SectionDiskMenu::ButtonSavePattern), false},
+        {"the disk menu's track Save As", ".xt", [&] { t().eventKeyDownBinding_InvokeSectionDiskMenu(); },
+         diskMenuButton(SectionDiskMenu::ButtonSaveTrack), false},
+        {"the recorder's As...", ".wav", [&] { t().eventKeyDownBinding_InvokeSectionHDRecorder(); },
+         [&] { rig->click(rig->control(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecordAs)); },
+         true},
+        {"the save-changes question's Yes before a load", ".xm", [&] { rig->click(rig->control(ButtonPageMain)); },
+         [&] {
+             raiseBPM();
+             rig->click(rig->control(ButtonPageMain));
+             rig->click(rig->control(ButtonLoad));
+         },
+         false},
+        {"the colours' export", ".zct",
+         [&] {
+             key('C', ModCtrl | ModAlt);
+             rig->click(t().sectionSettings->getSectionContainer()->getControlByID(SectionSettings::ButtonCategoryLayout));
+         },
+         [&] { rig->click(t().sectionSettings->getSectionContainer()->getControlByID(SectionSettings::ButtonExport)); },
+         false},
+    };
+    const auto walk = [&](const Row& row) {
+        SCOPED_TRACE(row.what);
+        startAfresh();
+        writeWav(path("voice.wav"), 1, 300);
+        ASSERT_TRUE(t().loadTypeFromFile(FileTypeSampleAllSamples, path("voice.wav").c_str()));
+        row.setUp();
+        std::string upper = row.extension;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string e = row.extension;
+        const struct
+        {
+            std::string typed;
+            std::string written; // empty: refused
+        } names[] = {
+            {"song.", "song" + e}, {"tune" + e + " ", "tune" + e}, {"two. .", "two" + e}, {e, ""},
+            {".", ""},             {"  ", ""},                     {"...", ""},          {upper + " ", ""},
+        };
+        for (const auto& name : names) {
+            SCOPED_TRACE("\"" + name.typed + "\"");
+            OddNameAtThePanel user(*rig, root);
+            user.typed = name.typed;
+            row.save();
+            // A MOD or IFF warning first: its Yes goes on to the panel.
+            for (int warnings = 0; warnings < 2 && rig->screen.getModalControl() != nullptr && !user.panelSeen;
+                 warnings++)
+                answerBox(KwDialogBase::ButtonOkay);
+            ASSERT_TRUE(user.panelSeen);
+            if (row.tellsWritten && !name.written.empty())
+                answerBox(KwDialogBase::ButtonOkay);
+            EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+            std::vector<std::string> written = namesIn(root);
+            written.erase(std::remove(written.begin(), written.end(), "voice.wav"), written.end());
+            if (!name.written.empty()) {
+                EXPECT_EQ(user.refusal, "");
+                EXPECT_EQ(written, std::vector<std::string>{name.written});
+                EXPECT_GT(fileBytes(path(name.written)).size(), 0u);
+                std::remove(path(name.written).c_str());
+            } else {
+                EXPECT_EQ(user.refusal, "Not saved: the name is blank or begins with a dot.");
+                EXPECT_TRUE(user.backAfterRefusal);
+                EXPECT_EQ(user.nameAfterRefusal, name.typed);
+                EXPECT_TRUE(written.empty()) << written.front();
+            }
+        }
     };
     for (const Row& row : rows)
         walk(row);

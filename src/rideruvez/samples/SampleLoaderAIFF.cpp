@@ -111,6 +111,23 @@ bool scanFile(const char* fileName, Scan& s, bool readSound)
     return formRead && s.complete();
 }
 
+// Whether the COMM chunk describes sound that is read: one or two channels of
+// 8 or 16 bits, uncompressed (an AIFC file's "sowt" data little-endian).
+bool readable(const Scan& s, bool& littleEndian)
+{
+    const int channels = (zp_uword)be16s(s.commData);
+    const int bits = (zp_uword)be16s(s.commData + 6);
+    littleEndian = false;
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
+        return false;
+    if (!s.aifc)
+        return true;
+    const zp_ubyte* c = s.commData + 18;
+    littleEndian = memcmp(c, "sowt", 4) == 0;
+    const bool zero = !c[0] && !c[1] && !c[2] && !c[3];
+    return littleEndian || zero || memcmp(c, "NONE", 4) == 0 || memcmp(c, "twos", 4) == 0;
+}
+
 } // namespace
 
 const char* SampleLoaderAIFF::getChannelName(int channel)
@@ -121,7 +138,10 @@ const char* SampleLoaderAIFF::getChannelName(int channel)
 zp_sint32 SampleLoaderAIFF::getNumChannels()
 {
     Scan s;
-    if (!scanFile(fileName, s, false))
+    bool littleEndian;
+    // Sound that is not read is refused before any question on its channels,
+    // as a WAV file's is.
+    if (!scanFile(fileName, s, false) || !readable(s, littleEndian))
         return 0;
     return (zp_uword)be16s(s.commData);
 }
@@ -135,20 +155,12 @@ zp_sint32 SampleLoaderAIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     if (!scanFile(fileName, s, true))
         return Results::Unsupported;
 
+    bool littleEndian;
+    if (!readable(s, littleEndian))
+        return Results::Unsupported;
     const int channels = (zp_uword)be16s(s.commData);
     zp_uint32 frames = be32(s.commData + 2);
     const int bits = (zp_uword)be16s(s.commData + 6);
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
-        return Results::Unsupported;
-
-    bool littleEndian = false;
-    if (s.aifc) {
-        const zp_ubyte* c = s.commData + 18;
-        littleEndian = memcmp(c, "sowt", 4) == 0;
-        const bool zero = !c[0] && !c[1] && !c[2] && !c[3];
-        if (!littleEndian && !zero && memcmp(c, "NONE", 4) != 0 && memcmp(c, "twos", 4) != 0)
-            return Results::Unsupported;
-    }
 
     // The frames the sound chunk really holds.
     const zp_uint32 offset = s.sound.size() >= 4 ? be32(s.sound.data()) : 0;

@@ -13,6 +13,8 @@ public:
     explicit SampleLoaderAIFF(const char* fileName) : SampleLoaderAbstract(fileName) {}
 
     bool identifySample() override { return getNumChannels() != 0; }
+    // 1 or 2; 0 also for sound loadSample does not read (more channels, other
+    // sample sizes, compressed data).
     zp_sint32 getNumChannels() override;
     const char* getChannelName(int channel) override;
     zp_sint32 loadSample(zp_sint32 sampleIndex, zp_sint32 channel) override;

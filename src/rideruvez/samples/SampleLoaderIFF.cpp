@@ -74,15 +74,19 @@ bool isSampleForm(const char type[4], bool& is16)
     return false;
 }
 
-// The CHAN chunk's value for a sound of both sides; 2 and 4 name the one
-// side a mono sound was taken from.
-const zp_uint32 chanStereo = 6;
+// The CHAN chunk names the speakers the body holds a part for, one bit each:
+// 2 (left) or 4 (right) for a mono sound, 6 for both sides; sox writes 15 for
+// four. A value that names none is a mono sound too.
+const zp_uint32 speakerBits = 15;
 
-bool readStereo(XMFile& f, zp_uint32 size)
+int readChannels(XMFile& f, zp_uint32 size)
 {
     zp_ubyte c[4] = {};
     f.read(c, 1, size < 4 ? (int)size : 4);
-    return be32(c) == chanStereo;
+    int channels = 0;
+    for (zp_uint32 bits = be32(c) & speakerBits; bits; bits >>= 1)
+        channels += bits & 1;
+    return channels ? channels : 1;
 }
 
 // One side's sound from the `held` bytes the file holds of that side's part
@@ -190,7 +194,8 @@ zp_sint32 SampleLoaderIFF::getNumChannels()
     f.seek(0, XMFileBase::SeekOffsetTypeStart);
 
     ChunkReader r{f, f.size()};
-    bool form = false, vhdr = false, body = false, is16 = false, stereo = false;
+    bool form = false, vhdr = false, body = false, is16 = false;
+    int channels = 1;
     zp_uint32 size;
     while (r.next(id, size)) {
         const uint64_t start = f.pos();
@@ -200,14 +205,14 @@ zp_sint32 SampleLoaderIFF::getNumChannels()
             form = isSampleForm(type, is16);
         } else {
             if (memcmp(id, "CHAN", 4) == 0)
-                stereo = readStereo(f, size);
+                channels = readChannels(f, size);
             vhdr |= memcmp(id, "VHDR", 4) == 0;
             body |= memcmp(id, "BODY", 4) == 0;
             r.skipTo(start, size);
         }
         r.skipPad(size);
         if (form && vhdr && body)
-            return stereo ? 2 : 1;
+            return channels <= 2 ? channels : 0;   // more are refused, as in a WAV file
     }
     return 0;
 }
@@ -226,7 +231,8 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
     f.seek(0, XMFileBase::SeekOffsetTypeStart);
 
     ChunkReader r{f, f.size()};
-    bool form = false, vhdr = false, is16 = false, stereo = false;
+    bool form = false, vhdr = false, is16 = false;
+    int channels = 1;
     ByteBuffer nameText, annoText;
     Body body;
     zp_uint32 oneShot = 0, repeat = 0, cycle = 0, volume = 0;
@@ -263,9 +269,12 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
             vhdr = true;
             r.skipTo(start, size);
         } else if (memcmp(id, "CHAN", 4) == 0) {
-            stereo = readStereo(f, size);
+            channels = readChannels(f, size);
             r.skipTo(start, size);
         } else if (memcmp(id, "BODY", 4) == 0 && vhdr) {
+            // Of more sides than two none is taken, as of a WAV file of as many.
+            if (channels > 2)
+                return Results::Unsupported;
             const bool packed = compression == 1 || compression == 2;
             if (compression == 0 || (packed && !is16)) {
                 // An empty body holds no sound, whatever the header declares.
@@ -277,7 +286,7 @@ zp_sint32 SampleLoaderIFF::loadSample(zp_sint32 sampleIndex, zp_sint32 channel)
                 if (!raw.allocate(n))
                     return Results::Corrupt;
                 f.read(raw.data(), 1, (int)n);
-                const zp_sint32 result = body.take(raw.data(), n, size, stereo, is16, compression, oneShot);
+                const zp_sint32 result = body.take(raw.data(), n, size, channels == 2, is16, compression, oneShot);
                 if (result < 0)
                     return result;
             } else if (!packed) {

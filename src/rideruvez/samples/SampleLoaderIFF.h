@@ -24,7 +24,8 @@ public:
     explicit SampleLoaderIFF(const char* fileName) : SampleLoaderAbstract(fileName) {}
 
     bool identifySample() override { return getNumChannels() != 0; }
-    // 2 for a sound of both sides (a CHAN chunk of 6 before the body), else 1.
+    // The sides a CHAN chunk before the body names: 1 or 2; 0 for more,
+    // which loadSample refuses.
     zp_sint32 getNumChannels() override;
     const char* getChannelName(int channel) override;
     zp_sint32 loadSample(zp_sint32 sampleIndex, zp_sint32 channel) override;

@@ -164,14 +164,32 @@ TEST(SampleFileAIFF, ReadsPlainAndCompressionTypes)
 TEST(SampleFileAIFF, ChannelsBoundsAndNoWriter)
 {
     Song s;
-    const Bytes six = form("AIFF", {{"COMM", comm(6, 1, 8, 8000)}, {"SSND", ssnd(Bytes(6, 1))}});
-    ASSERT_TRUE(s.file.write(six));
+    // Sound that is not read has no channels to choose from, as a WAV file of
+    // it has none: the load is refused without a question.
+    const struct
+    {
+        const char* what;
+        Bytes file;
+    } unread[] = {
+        {"3 channels", form("AIFF", {{"COMM", comm(3, 1, 8, 8000)}, {"SSND", ssnd(Bytes(3, 1))}})},
+        {"4 channels", form("AIFF", {{"COMM", comm(4, 1, 16, 8000)}, {"SSND", ssnd(Bytes(8, 1))}})},
+        {"6 channels", form("AIFF", {{"COMM", comm(6, 1, 8, 8000)}, {"SSND", ssnd(Bytes(6, 1))}})},
+        {"24-bit stereo", form("AIFF", {{"COMM", comm(2, 2, 24, 8000)}, {"SSND", ssnd(Bytes(12))}})},
+        {"24-bit mono", form("AIFF", {{"COMM", comm(1, 4, 24, 8000)}, {"SSND", ssnd(Bytes(12))}})},
+        {"AIFC, ima4 stereo", form("AIFC", {{"FVER", Bytes(4)}, {"COMM", comm(2, 2, 16, 8000, "ima4")},
+                                            {"SSND", ssnd(Bytes(8))}})},
+    };
+    for (const auto& u : unread) {
+        ASSERT_TRUE(s.file.write(u.file)) << u.what;
+        SampleLoaderAIFF a(s.file.path(), *s.m);
+        EXPECT_EQ(a.getNumChannels(), 0) << u.what;
+        EXPECT_FALSE(a.identifySample()) << u.what;
+        EXPECT_EQ(a.loadSample(0, -1), Results::Unsupported) << u.what;
+        SampleLoaderGeneric g(s.file.path(), *s.m);
+        EXPECT_EQ(g.getNumChannels(), 0) << u.what;
+        EXPECT_EQ(g.loadSample(0, -1), Results::Unsupported) << u.what;
+    }
     SampleLoaderAIFF a(s.file.path(), *s.m);
-    EXPECT_EQ(a.getNumChannels(), 6);
-    EXPECT_TRUE(a.identifySample());
-    EXPECT_EQ(a.loadSample(0, -1), Results::Unsupported);
-    EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 24, 8000)}, {"SSND", ssnd(Bytes(12))}})),
-              Results::Unsupported);
     EXPECT_EQ(s.load<SampleLoaderAIFF>(form("AIFF", {{"COMM", comm(1, 4, 8, 8000)}})), Results::Unsupported);
 
     // More frames announced than the sound chunk holds: only those that are there.
@@ -450,6 +468,44 @@ TEST(SampleFileIFF, StereoBodiesHoldTheLeftSideThenTheRight)
                   cutBody(form("8SVX", {{"VHDR", plain}, {"CHAN", chan(6)}}), 8, {1, 2, 3, 4})),
               Results::Unsupported);
     EXPECT_EQ(s.values(), (V{7, 8}));
+}
+
+// The CHAN chunk's bits name the sides the body holds one after another; sox
+// counts them so (and writes 15 for four). A body of more sides than two is
+// refused as a WAV file of as many is, not read as one long mono sound.
+TEST(SampleFileIFF, ChanChunkCountsTheSides)
+{
+    auto chan = [](zp_uint32 value) {
+        Bytes c;
+        putBE32(c, value);
+        return c;
+    };
+    const struct
+    {
+        zp_uint32 value;
+        int sides;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {4, 1}, {8, 1}, {16, 1}, {3, 2}, {6, 2}, {12, 2},
+                 {7, 3}, {14, 3}, {30, 3}, {15, 4}, {255, 4}};
+    const Bytes body = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const char* type : {"8SVX", "16SV"}) {
+        for (const auto& c : cases) {
+            const std::string what = std::string(type) + ", CHAN " + std::to_string(c.value);
+            Song s;
+            const Bytes file = form(type, {{"VHDR", vhdr(0, 0, 0, 8363, 0, 0x10000)}, {"CHAN", chan(c.value)},
+                                           {"BODY", body}});
+            ASSERT_TRUE(s.file.write(file)) << what;
+            SampleLoaderGeneric g(s.file.path(), *s.m);
+            setSampleData(*s.m, 0, {7, 8});
+            const bool taken = c.sides <= 2;
+            EXPECT_EQ(g.getNumChannels(), taken ? c.sides : 0) << what;
+            EXPECT_EQ(g.loadSample(0, 0), taken ? 0 : Results::Unsupported) << what;
+            const size_t bytesPerFrame = (strcmp(type, "16SV") == 0 ? 2 : 1) * (taken ? c.sides : 1);
+            EXPECT_EQ(s.values().size(), taken ? body.size() / bytesPerFrame : 2u) << what;
+            if (!taken) {
+                EXPECT_EQ(s.values(), (V{7, 8})) << what << ": the slot keeps its sample";
+            }
+        }
+    }
 }
 
 TEST(SampleFileAll, FailedLoadsKeepTheOldSample)

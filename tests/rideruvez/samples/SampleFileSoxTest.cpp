@@ -96,6 +96,18 @@ TEST(SampleFileSox, SoxFilesLoadWithSoxValues)
         {".aiff", 24, "signed-integer", 1, Results::Unsupported},  {".aifc", 16, "signed-integer", 1, 0},
         {".aifc", 16, "signed-integer", 2, 0},   {".8svx", 8, "signed-integer", 1, 0},
         {".8svx", 8, "signed-integer", 2, 0},
+        // More channels than two are refused, in every format, before any
+        // question on them. sox writes an 8SVX file of four channels but not
+        // of three (it marks that one mono and reads it as one channel) or six.
+        {".wav", 8, "unsigned-integer", 3, Results::Unsupported},
+        {".wav", 16, "signed-integer", 4, Results::Unsupported},
+        {".wav", 16, "signed-integer", 6, Results::Unsupported},
+        {".aiff", 8, "signed-integer", 3, Results::Unsupported},
+        {".aiff", 16, "signed-integer", 4, Results::Unsupported},
+        {".aiff", 16, "signed-integer", 6, Results::Unsupported},
+        {".aifc", 16, "signed-integer", 4, Results::Unsupported},
+        {".aifc", 16, "signed-integer", 6, Results::Unsupported},
+        {".8svx", 8, "signed-integer", 4, Results::Unsupported},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.bits) + " " + c.encoding + " " +
@@ -104,6 +116,15 @@ TEST(SampleFileSox, SoxFilesLoadWithSoxValues)
         auto m = std::make_unique<XModule>();
         m->createEmptySong();
         SampleLoaderGeneric g(f.path.c_str(), *m);
+        if (c.result) {
+            const std::vector<zp_sint32> values = soxInts(f.path);
+            ASSERT_GT(values.size(), 4000u) << "sox reads sound in it";
+            setSampleData(*m, 1, {5, 6});
+            EXPECT_EQ(g.getNumChannels(), 0);
+            EXPECT_EQ(g.loadSample(1, -1), c.result);
+            EXPECT_EQ(valuesOf(m->smp[1]), (std::vector<int>{5, 6})) << "the slot keeps its sample";
+            continue;
+        }
         ASSERT_EQ(g.getNumChannels(), c.channels);
 
         const bool isFloat = strcmp(c.encoding, "floating-point") == 0;

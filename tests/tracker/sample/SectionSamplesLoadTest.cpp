@@ -2,7 +2,8 @@
 // sound, loaded by the user into the slot the samples section shows: through
 // its Load button or dropped on the window, the load says it failed and the
 // slot keeps its sample, as the section shows it. A stereo file of any of the
-// three asks which side to load, and loads that side or the mix.
+// three asks which side to load, and loads that side or the mix; one of more
+// channels is refused so, without a question.
 #include "SamplesRig.h"
 
 #include "dialogs/KwMessageBoxContainer.h"
@@ -262,5 +263,29 @@ TEST(SectionSamplesLoad, AStereo8SVXAsksForItsSideAsAStereoWAVOrAIFFDoes)
                 EXPECT_TRUE(rig.tracker->moduleEditor->hasChanged()) << what;
             }
         }
+    }
+}
+
+TEST(SectionSamplesLoad, AFileOfMoreChannelsThanTwoIsRefusedAsAWAVOfAsManyIs)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox missing";
+    // sox writes no 8SVX file of six channels, and one of three it marks and
+    // reads as mono.
+    const struct
+    {
+        const char* suffix;
+        int channels;
+    } made[] = {{".wav", 3},  {".wav", 4},  {".wav", 6},  {".aiff", 3}, {".aiff", 4},
+                {".aiff", 6}, {".aifc", 4}, {".aifc", 6}, {".8svx", 4}};
+    for (const auto& m : made) {
+        zt_test::TempFile f(m.suffix);
+        ASSERT_TRUE(sox("-n -r 8000 -b 8 -c " + std::to_string(m.channels) + " " + quoted(f) + " synth 0.05 sine 300"))
+            << m.suffix << " " << m.channels;
+        const Bytes file = f.read();
+        for (bool dropped : {false, true})
+            expectRefused(std::string(m.suffix) + ", " + std::to_string(m.channels) + " channels" +
+                              (dropped ? ", dropped" : ", loaded"),
+                          m.suffix, file, false, dropped);
     }
 }

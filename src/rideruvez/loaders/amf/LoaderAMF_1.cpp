@@ -122,9 +122,12 @@ void LoaderAMF_1::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
+// The header and the 64 instrument records stand before any pattern; a file
+// that lacks them is no song.
 const char* LoaderAMF_1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "ASYLUM Music Format") ? "AMF_1" : nullptr;
+    return fileSize >= PatternsField && headView(buffer, fileSize).matches(0, "ASYLUM Music Format") ? "AMF_1"
+                                                                                                    : nullptr;
 }
 
 zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
@@ -133,6 +136,8 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         return Results::OutOfMemory;
     ModuleStream in(f);
     TXMHeader& hdr = module->header;
+    if (in.size() < PatternsField)
+        return Results::Corrupt;
 
     zp_uint32 tableSize = PatternsField;
     Bytes tables = in.readBlock(0, tableSize);

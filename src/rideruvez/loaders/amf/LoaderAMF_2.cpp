@@ -24,6 +24,7 @@ constexpr zp_uint32 ChannelCountField = 8;
 constexpr zp_uint32 ChannelTableField = 9;
 constexpr zp_uint32 ChannelTableSize = 16;
 constexpr zp_uint32 TempoSkip = 32;
+constexpr zp_uint32 TempoFields = 2;   // tempo, ticks per row
 constexpr zp_uint32 MostChannels = 32;
 
 // A sample record.
@@ -69,6 +70,12 @@ struct Song {
     zp_uint32 rows[256];
     std::vector<zp_uword> trackOf;     // patterns x channels track numbers
 };
+
+// The song header's length in a file of this version.
+zp_uint32 headerSize(zp_ubyte version)
+{
+    return ChannelTableField + (version < TempoVersion ? ChannelTableSize : TempoSkip + TempoFields);
+}
 
 zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, Song& s)
 {
@@ -292,7 +299,8 @@ const char* LoaderAMF_2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSi
 {
     const ByteView h = headView(buffer, fileSize);
     const zp_ubyte v = h.u8(VersionField);
-    return h.matches(0, "DMF") && v >= FirstVersion && v <= LastVersion ? "AMF_2" : nullptr;
+    return h.matches(0, "DMF") && v >= FirstVersion && v <= LastVersion && fileSize >= headerSize(v) ? "AMF_2"
+                                                                                                    : nullptr;
 }
 
 zp_sint32 LoaderAMF_2::load(XMFileBase& f, XModule* module)
@@ -306,6 +314,8 @@ zp_sint32 LoaderAMF_2::load(XMFileBase& f, XModule* module)
         return r;
     if (song.version < FirstVersion || song.version > LastVersion)
         return Results::Unsupported;
+    if (in.size() < headerSize(song.version))
+        return Results::Corrupt;
     readPatternTable(in, song);
     hdr.smpnum = (zp_uword)readSamples(in, *module, song);
 

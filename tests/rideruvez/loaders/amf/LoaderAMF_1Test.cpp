@@ -85,6 +85,26 @@ TEST(LoaderAMF_1, Identification)
     EXPECT_EQ(identifyWith<LoaderAMF_1>(f.bytes), nullptr);
 }
 
+TEST(LoaderAMF_1, AFileWithoutItsHeaderAndInstrumentRecordsIsNoSong)
+{
+    // openmpt123 and xmp take none of these either.
+    const std::vector<unsigned char> whole = AsylumFile({sample(10)}, {0}, {{}}).bytes;
+    struct Case {
+        size_t size;
+        bool taken;
+    } cases[] = {{19, false}, {24, false}, {294, false}, {2661, false}, {2662, true}};
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> cut(whole.begin(), whole.begin() + (long)c.size);
+        EXPECT_EQ(identifyWith<LoaderAMF_1>(cut) != nullptr, c.taken) << c.size;
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderAMF_1>(cut, *m), c.taken ? Results::Success : Results::Corrupt) << c.size;
+        TempFile file(".amf");
+        ASSERT_TRUE(file.write(cut));
+        auto r = std::make_unique<XModule>();
+        EXPECT_EQ(r->loadModule(file.path()), c.taken ? Results::Success : Results::UnknownFormat) << c.size;
+    }
+}
+
 TEST(LoaderAMF_1, Header)
 {
     auto m = load(AsylumFile({sample(10)}, {1, 0, 1}, {{}, {}}).bytes);

@@ -133,6 +133,33 @@ TEST(LoaderAMF_2, Identification)
     EXPECT_EQ(identifyWith<LoaderAMF_2>(dsmi.bytes), nullptr);
 }
 
+TEST(LoaderAMF_2, AFileWithoutItsWholeHeaderIsNoSong)
+{
+    // The header runs to the channel table (versions 10 to 12) or to the
+    // tempo and speed behind 32 further bytes (13 and 14).
+    struct Case {
+        unsigned version;
+        size_t size;
+        bool taken;
+    } cases[] = {{10, 4, false}, {10, 24, false}, {10, 25, true}, {12, 24, false}, {12, 25, true},
+                 {13, 24, false}, {13, 42, false}, {13, 43, true}, {14, 9, false},  {14, 43, true}};
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> whole = AMFFile(oneTrack({{0, 60, 40}}, c.version)).bytes;
+        const std::vector<unsigned char> cut(whole.begin(), whole.begin() + (long)c.size);
+        EXPECT_EQ(identifyWith<LoaderAMF_2>(cut) != nullptr, c.taken) << c.version << " " << c.size;
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderAMF_2>(cut, *m) == Results::Corrupt, !c.taken) << c.version << " " << c.size;
+        TempFile file(".amf");
+        ASSERT_TRUE(file.write(cut));
+        auto r = std::make_unique<XModule>();
+        const zp_sint32 result = r->loadModule(file.path());
+        if (c.taken)
+            EXPECT_NE(result, Results::UnknownFormat) << c.version << " " << c.size;
+        else
+            EXPECT_EQ(result, Results::UnknownFormat) << c.version << " " << c.size;
+    }
+}
+
 TEST(LoaderAMF_2, Versions)
 {
     struct Case {

@@ -44,16 +44,23 @@ void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
+    if (h.size() < PatternOffset)
+        return nullptr;
     // A MOD channel tag says the file is a MOD, which is tried after this.
     if (LoaderMOD::getPTnumchannels(buffer + ModTagOffset))
         return nullptr;
+    bool anySampleData = false;
     for (zp_uint32 i = 0; i < NumSamples; i++) {
         if (h.u8(SampleHeaderSize * i + 7) > 64)
             return nullptr;
         for (zp_uint32 field : AddressFields)
             if (h.u8(SampleHeaderSize * i + field))
                 return nullptr;
+        anySampleData |= h.be16(SampleHeaderSize * i + 4) != 0;
     }
+    // A song of no sample has nothing to play: zeros with a song length.
+    if (!anySampleData)
+        return nullptr;
     if (h.u8(240) || h.u8(241) || h.u8(242) || !h.u8(243) || h.u8(243) > NumOrders)
         return nullptr;
     for (zp_uint32 i = 0; i < h.u8(243); i++)

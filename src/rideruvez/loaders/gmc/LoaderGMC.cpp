@@ -19,6 +19,8 @@ constexpr zp_uint32 ModTagOffset = 1080;
 // holds a second one at 8: 68000 addresses, so their top bytes are 0.
 constexpr zp_uint32 SampleHeaderSize = 16;
 constexpr zp_uint32 AddressFields[] = {0, 8};
+// A sample holds less than 64 KiB.
+constexpr zp_uint32 LongestSampleWords = 0x7FFF;
 
 void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 {
@@ -56,7 +58,10 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
         for (zp_uint32 field : AddressFields)
             if (h.u8(SampleHeaderSize * i + field))
                 return nullptr;
-        anySampleData |= h.be16(SampleHeaderSize * i + 4) != 0;
+        const zp_uint32 words = h.be16(SampleHeaderSize * i + 4);
+        if (words > LongestSampleWords)
+            return nullptr;
+        anySampleData |= words != 0;
     }
     // A song of no sample has nothing to play: zeros with a song length.
     if (!anySampleData)

@@ -110,17 +110,19 @@ bool looksLike15Samples(const ByteView& h)
     zp_uint32 odd = oddBytes(h, 0, 20);
     if (odd > OldOddTitleBytesAllowed)
         return false;
-    bool anySampleData = false;
+    bool anySound = false;
     for (zp_uint32 s = 0; s < 15; s++) {
         const zp_uint32 base = 20 + 30 * s;
         const zp_uint32 words = h.be16(base + 22);
-        if (h.u8(base + 24) != 0 || h.u8(base + 25) > 64 || words > OldLongestSampleWords)
+        const zp_ubyte volume = h.u8(base + 25);
+        if (h.u8(base + 24) != 0 || volume > 64 || words > OldLongestSampleWords)
             return false;
         odd += oddBytes(h, base, 22);
-        anySampleData |= words != 0;
+        anySound |= words != 0 && volume != 0;
     }
-    // A song of no sample has nothing to play: zeros with a song length.
-    if (odd > OldOddNameBytesAllowed || !anySampleData)
+    // A song without a sample of some data and volume has nothing to play:
+    // zeros with a song length.
+    if (odd > OldOddNameBytesAllowed || !anySound)
         return false;
     const zp_ubyte songLength = h.u8(OldSongLengthField);
     if (songLength < 1 || songLength > OldLongestSong)

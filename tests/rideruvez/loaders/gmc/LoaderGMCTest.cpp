@@ -43,6 +43,8 @@ TEST(LoaderGMC, Identification)
         {"address in 24 bits", 16 * 3 + 1, 0xFF, true},
         {"second address above 24 bits", 16 * 14 + 8, 0x01, false},
         {"second address in 24 bits", 16 * 14 + 9, 0xFF, true},
+        {"a sample under 64 KiB", 16 * 4 + 4, 0x7F, true},
+        {"a sample of 64 KiB", 16 * 4 + 4, 0x80, false},
     };
     for (const Case& c : cases) {
         GmcFile f = base;

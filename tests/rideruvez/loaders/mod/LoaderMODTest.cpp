@@ -102,6 +102,8 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
         {"5 odd bytes in the song name", span(0, 5, 0x1B), true},
         {"6 odd bytes in the song name", span(0, 6, 0x1B), false},
         {"no sample data", {{20 + 22, 0}, {20 + 23, 0}}, false},
+        {"a sample at volume 0", {{20 + 25, 0}}, false},
+        {"a sample at volume 0, another at 1", {{20 + 25, 0}, {20 + 30 * 3 + 23, 10}, {20 + 30 * 3 + 25, 1}}, true},
         {"one word of sample data", {{20 + 22, 0}, {20 + 23, 1}}, true},
         {"sample data in the last slot only", {{20 + 23, 0}, {20 + 30 * 14 + 23, 50}}, true},
         {"a sample of 64 KiB", {{20 + 22, 0x80}, {20 + 23, 0}}, true},
@@ -393,8 +395,9 @@ TEST(LoaderMOD, CutSoundtrackerSongsKeepTheirPatternsAndSound)
         GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/stk";
 }
 
-// Files that declare no sample data are no songs, whatever their head
-// holds: zeros with a song length, and with what else passes the head test.
+// Files that declare no sample data, or none at a volume, are no songs,
+// whatever their head holds: zeros with a song length, and with what else
+// passes the head test.
 TEST(LoaderMOD, FilesWithoutSampleDataAreNoSoundtrackerSongs)
 {
     using Bytes = std::vector<std::pair<size_t, unsigned>>;
@@ -406,6 +409,7 @@ TEST(LoaderMOD, FilesWithoutSampleDataAreNoSoundtrackerSongs)
         {"odd bytes in the sample names", {{20 + 3, 0xFF}, {20 + 30 * 6 + 10, 0x0D}, {20 + 30 * 11, 0x01}}},
         {"0xFF behind the song length", {{471, 0xFF}}},
         {"a name, a volume and a loop", {{20, 'a'}, {20 + 25, 64}, {20 + 29, 1}}},
+        {"sample data at volume 0", {{20 + 30 * 2 + 23, 50}}},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> bytes(3000, 0);
@@ -417,7 +421,8 @@ TEST(LoaderMOD, FilesWithoutSampleDataAreNoSoundtrackerSongs)
         MemoryFile file(bytes);
         EXPECT_EQ(m->loadModule(file), Results::UnknownFormat) << c.what;
         bytes[20 + 23] = 50;
-        EXPECT_STREQ(identify(bytes), "M15") << c.what << ", with 100 bytes of sample data";
+        bytes[20 + 25] = 64;
+        EXPECT_STREQ(identify(bytes), "M15") << c.what << ", with 100 bytes of sample data at a volume";
     }
 }
 

@@ -324,7 +324,7 @@ TEST(LoaderMOD, CutFifteenSampleFilesReadThePatternsTheyStore)
         EXPECT_EQ(m->header.patnum, c.patterns) << c.what;
         ASSERT_EQ(m->header.smpnum, 1) << c.what;
         EXPECT_EQ(m->smp[0].samplen, c.samplen) << c.what;
-        if (c.samplen) {
+        if (c.samplen && m->smp[0].samplen) {
             EXPECT_EQ(m->smp[0].sample[0], c.first) << c.what << ": the sample starts where it is stored";
         }
         if (peer) {

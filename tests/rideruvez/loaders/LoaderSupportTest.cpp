@@ -259,8 +259,8 @@ TEST(LoaderSupport, TheRegistryOrderDecidesBetweenReaders)
         {"SFX before MOD", {{60, "SONG"}, {1080, "M.K."}}, {}, "SFX"},
         {"XM before MOD", {{0, "Extended Module: "}, {1080, "M.K."}}, {{37, 0x1A}, {58, 4}, {59, 1}}, "XM"},
         {"a tag makes a MOD", {{1080, "8CHN"}}, {{243, 0}}, "MOD"},
-        {"GMC before the 15-sample test", {}, {{243, 14}, {470, 1}}, "GMC"},
-        {"15 samples", {}, {{7, 100}, {470, 1}}, "M15"},
+        {"GMC before the 15-sample test", {}, {{5, 50}, {243, 14}, {470, 1}}, "GMC"},
+        {"15 samples", {}, {{7, 100}, {43, 50}, {45, 64}, {470, 1}}, "M15"},
         {"nothing", {}, {{7, 100}}, nullptr},
     };
     for (const Case& c : cases) {

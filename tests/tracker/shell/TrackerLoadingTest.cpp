@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -167,6 +168,40 @@ TEST(TrackerLoading, RealSoundtrackerSongsOpenWhenDropped)
     }
     if (!seen)
         GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/stk";
+}
+
+// A Soundtracker song whose download stopped 4 KiB short, which once opened
+// as 64 patterns and no sound: dropped, it opens with the 16 patterns it
+// stores, its samples with sound, and the whole song's estimate.
+TEST(TrackerLoading, ACutSoundtrackerSongOpensWithItsSamples)
+{
+    const std::string song = testdataDir() + "/modules/stk/dragonf.mod";
+    if (!XMFile::exists(song.c_str()))
+        GTEST_SKIP() << "no " << song;
+    std::vector<unsigned char> bytes = TempFile::readFile(song);
+    bytes.resize(bytes.size() - 4096);
+    TempFile cut(".mod");
+    ASSERT_TRUE(cut.write(bytes));
+
+    TrackerRig rig;
+    dropFile(rig, cut.path());
+    ASSERT_EQ(rig.screen.getModalControl(), nullptr) << rig.boxLine();
+    EXPECT_EQ(rig.tracker->listBoxOrders->getNumItems(), 19);
+    const XModule* module = rig.tracker->moduleEditor->getModule();
+    EXPECT_EQ(module->header.patnum, 16);
+    int sounding = 0;
+    for (zp_uint32 i = 0; i < module->header.smpnum; i++) {
+        const TXMSample& s = module->smp[i];
+        sounding += s.sample && std::count(s.sample, s.sample + s.samplen, 0) != (long)s.samplen;
+    }
+    EXPECT_EQ(sounding, 7) << "the eighth sample lies in the missing 4 KiB";
+
+    rig.click(ContainerTabBar, ButtonPageSong);
+    rig.click(ContainerTitleLine, ButtonTitlePageTime);
+    rig.click(ContainerTitleLine, ButtonEstimate);
+    rig.input.tick();
+    const std::string shown = rig.text(ContainerTitleLine, TextPlayTime)->getText().getStrBuffer();
+    EXPECT_NE(shown.find("(00:02:25)"), std::string::npos) << shown;
 }
 
 } // namespace

@@ -19,6 +19,8 @@ constexpr zp_uint32 ModTagOffset = 1080;
 // holds a second one at 8: 68000 addresses, so their top bytes are 0.
 constexpr zp_uint32 SampleHeaderSize = 16;
 constexpr zp_uint32 AddressFields[] = {0, 8};
+// A sample holds less than 64 KiB.
+constexpr zp_uint32 LongestSampleWords = 0x7FFF;
 
 void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 {
@@ -44,16 +46,26 @@ void convertGmcCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
+    if (h.size() < PatternOffset)
+        return nullptr;
     // A MOD channel tag says the file is a MOD, which is tried after this.
     if (LoaderMOD::getPTnumchannels(buffer + ModTagOffset))
         return nullptr;
+    bool anySampleData = false;
     for (zp_uint32 i = 0; i < NumSamples; i++) {
         if (h.u8(SampleHeaderSize * i + 7) > 64)
             return nullptr;
         for (zp_uint32 field : AddressFields)
             if (h.u8(SampleHeaderSize * i + field))
                 return nullptr;
+        const zp_uint32 words = h.be16(SampleHeaderSize * i + 4);
+        if (words > LongestSampleWords)
+            return nullptr;
+        anySampleData |= words != 0;
     }
+    // A song of no sample has nothing to play: zeros with a song length.
+    if (!anySampleData)
+        return nullptr;
     if (h.u8(240) || h.u8(241) || h.u8(242) || !h.u8(243) || h.u8(243) > NumOrders)
         return nullptr;
     for (zp_uint32 i = 0; i < h.u8(243); i++)

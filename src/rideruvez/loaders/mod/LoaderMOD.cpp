@@ -32,16 +32,26 @@ constexpr zp_uint32 OldOrdersTested = 126;
 constexpr zp_ubyte OldLongestSong = 128;
 constexpr zp_uint32 OldPatternsField = 600;
 constexpr zp_uint32 PatternBytes = 1024;     // 64 rows of 4 channels
+// The head test reads the first pattern's cells: a file without all of them
+// is no 15-sample module.
+constexpr zp_uint32 OldSmallestFile = OldPatternsField + PatternBytes;
 // A 15-sample module names at most 64 patterns.
 constexpr zp_ubyte OldMostPatterns = 64;
 // First cells of a 15-sample file that may carry stray bits above the
 // instrument (damage, careless writers) before the file is taken for another
 // format's data.
 constexpr zp_uint32 OldStrayCellsAllowed = 16;
-// Bytes of the song and sample names that no one typed: a few are an editor's
-// leftovers (0xFF or a control code in front of a name, a line end behind
-// it); another format's data has them in most of its bytes.
-constexpr zp_uint32 OldOddNameBytesAllowed = 32;
+// Cells of a stored pattern with bits above the instrument's (0x20..0x80 in
+// the first byte): sample data has them in most cells, a pattern in few.
+constexpr zp_uint32 OldPatternStrayCellsAllowed = 64;
+// Bytes of the song and sample names that no one typed (control codes,
+// 0xFF): a few are an editor's leftovers (0xFF or a control code in front
+// of a name, a line end behind it), another format's data has them in most
+// of its bytes. The title, typed once, has fewer.
+constexpr zp_uint32 OldOddNameBytesAllowed = 48;
+constexpr zp_uint32 OldOddTitleBytesAllowed = 5;
+// A Soundtracker sample holds at most 64 KiB.
+constexpr zp_uint32 OldLongestSampleWords = 0x8000;
 
 // Tags of other trackers' 31-sample modules that the table does not hold
 // (Digital Tracker, Octalyser, and Ice Tracker's where a MOD has its tag): a
@@ -81,11 +91,11 @@ bool looksLikeIms(const ByteView& h)
     return h.be32(TagOffset) == ImsPatternsField + (highest + 1) * ImsPatternBytes;
 }
 
-zp_uint32 oddBytes(const ByteView& h, zp_uint32 at, zp_uint32 size, zp_ubyte lowest)
+zp_uint32 oddBytes(const ByteView& h, zp_uint32 at, zp_uint32 size)
 {
     zp_uint32 odd = 0;
     for (zp_uint32 i = at; i < at + size; i++)
-        odd += h.u8(i) != 0 && (h.u8(i) < lowest || h.u8(i) > 126);
+        odd += h.u8(i) != 0 && (h.u8(i) < 32 || h.u8(i) > 126);
     return odd;
 }
 
@@ -95,14 +105,24 @@ zp_uint32 oddBytes(const ByteView& h, zp_uint32 at, zp_uint32 size, zp_ubyte low
 // the restart order, and the player takes neither.
 bool looksLike15Samples(const ByteView& h)
 {
-    zp_uint32 odd = oddBytes(h, 0, 20, 32);
+    if (h.size() < OldSmallestFile)
+        return false;
+    zp_uint32 odd = oddBytes(h, 0, 20);
+    if (odd > OldOddTitleBytesAllowed)
+        return false;
+    bool anySound = false;
     for (zp_uint32 s = 0; s < 15; s++) {
         const zp_uint32 base = 20 + 30 * s;
-        if (h.u8(base + 24) != 0 || h.u8(base + 25) > 64)
+        const zp_uint32 words = h.be16(base + 22);
+        const zp_ubyte volume = h.u8(base + 25);
+        if (h.u8(base + 24) != 0 || volume > 64 || words > OldLongestSampleWords)
             return false;
-        odd += oddBytes(h, base, 22, 14);
+        odd += oddBytes(h, base, 22);
+        anySound |= words != 0 && volume != 0;
     }
-    if (odd > OldOddNameBytesAllowed)
+    // A song without a sample of some data and volume has nothing to play:
+    // zeros with a song length.
+    if (odd > OldOddNameBytesAllowed || !anySound)
         return false;
     const zp_ubyte songLength = h.u8(OldSongLengthField);
     if (songLength < 1 || songLength > OldLongestSong)
@@ -115,6 +135,20 @@ bool looksLike15Samples(const ByteView& h)
         if (h.u8(c) & 0xF0)
             stray++;
     return stray <= OldStrayCellsAllowed;
+}
+
+// The file holds a whole pattern at `at` whose cells look like pattern cells.
+bool storesPattern(ModuleStream& in, zp_uint32 at)
+{
+    if (in.availableAt(at) < PatternBytes)
+        return false;
+    zp_ubyte raw[PatternBytes];
+    in.seek(at);
+    in.read(raw, PatternBytes);
+    zp_uint32 stray = 0;
+    for (zp_uint32 c = 0; c < PatternBytes; c += 4)
+        stray += (raw[c] & 0xE0) != 0;
+    return stray <= OldPatternStrayCellsAllowed;
 }
 
 void convertModCell(const zp_ubyte* src, zp_ubyte* dst)
@@ -183,9 +217,9 @@ zp_ubyte LoaderMOD::cellNote(const zp_ubyte* c)
 
 const char* LoaderMOD::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    if (getPTnumchannels(buffer + TagOffset))
-        return "MOD";
     const ByteView h = headView(buffer, fileSize);
+    if (h.contains(TagOffset, 4) && getPTnumchannels(buffer + TagOffset))
+        return "MOD";
     if (hasTag(buffer + TagOffset, foreignTags, sizeof foreignTags / sizeof foreignTags[0]) ||
         hasTag(buffer + IceTagOffset, iceTags, sizeof iceTags / sizeof iceTags[0]) || looksLikeIms(h))
         return nullptr;
@@ -320,17 +354,16 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
     }
     const zp_uint32 patternsAt = song + 2 + 128 + (old ? 0 : 4);
     // Soundtrackers saved the whole order list, with what an older song left
-    // behind the song's end, but only the patterns the song plays: a file too
-    // short for every pattern the list names, and long enough for the song's
-    // own and the samples, holds those.
-    if (old) {
+    // behind the song's end, but often only the patterns the song plays. In a
+    // file too short for every pattern the list names and the samples, the
+    // bytes behind the song's own patterns tell which: another pattern, or
+    // the first sample's data (or the file's end) where only those are stored.
+    if (old && highest > highestPlayed) {
         uint64_t sampleBytes = 0;
         for (zp_uint32 i = 0; i < numIns; i++)
             sampleBytes += slotBytes[i];
-        const auto holds = [&](zp_uint32 patterns) {
-            return patternsAt + (uint64_t)patterns * PatternBytes + sampleBytes <= in.size();
-        };
-        if (!holds(highest + 1) && holds(highestPlayed + 1))
+        if (patternsAt + (uint64_t)(highest + 1) * PatternBytes + sampleBytes > in.size() &&
+            !storesPattern(in, patternsAt + (highestPlayed + 1) * PatternBytes))
             highest = highestPlayed;
     }
     hdr.patnum = (zp_uword)(highest + 1);

@@ -75,7 +75,7 @@ void convertSfxCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderSFX::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    if (!h.matches(60, "SONG"))
+    if (h.size() < PatternOffset || !h.matches(60, "SONG"))
         return nullptr;
     for (zp_uint32 i = 0; i < NumSamples; i++)
         if (h.be32(4 * i) > MaxSampleSize)

@@ -43,6 +43,8 @@ TEST(LoaderGMC, Identification)
         {"address in 24 bits", 16 * 3 + 1, 0xFF, true},
         {"second address above 24 bits", 16 * 14 + 8, 0x01, false},
         {"second address in 24 bits", 16 * 14 + 9, 0xFF, true},
+        {"a sample under 64 KiB", 16 * 4 + 4, 0x7F, true},
+        {"a sample of 64 KiB", 16 * 4 + 4, 0x80, false},
     };
     for (const Case& c : cases) {
         GmcFile f = base;
@@ -56,6 +58,28 @@ TEST(LoaderGMC, Identification)
     EXPECT_EQ(identifyWith<LoaderGMC>(tagged.bytes), nullptr);
     tagged.text(1080, "M.K!");
     EXPECT_STREQ(identifyWith<LoaderGMC>(tagged.bytes), "GMC") << "pattern bytes that are no tag";
+
+    // Only the bytes the file holds count: a file holds the header up to its patterns.
+    std::vector<unsigned char> head = base.head();
+    LoaderGMC reader;
+    EXPECT_STREQ(reader.identifyModule(head.data(), 444), "GMC");
+    EXPECT_EQ(reader.identifyModule(head.data(), 443), nullptr);
+    EXPECT_EQ(reader.identifyModule(head.data(), 244), nullptr);
+}
+
+// A file that declares no sample data is no song: zeros with a song length,
+// as many a file of another kind holds, pass every other test.
+TEST(LoaderGMC, FilesWithoutSampleDataAreNoSongs)
+{
+    std::vector<unsigned char> zeros(1700, 0);
+    zeros[243] = 14;
+    EXPECT_EQ(identifyWith<LoaderGMC>(zeros), nullptr);
+    EXPECT_EQ(identifyWith<LoaderGMC>(GmcFile(2).bytes), nullptr) << "no sample in the file's headers";
+    for (size_t slot : {size_t(0), size_t(14)}) {
+        std::vector<unsigned char> one = zeros;
+        one[16 * slot + 5] = 1;
+        EXPECT_STREQ(identifyWith<LoaderGMC>(one), "GMC") << "one word of sample data in slot " << slot;
+    }
 }
 
 TEST(LoaderGMC, Orders)

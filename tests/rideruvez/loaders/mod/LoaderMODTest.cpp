@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -73,10 +74,11 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
             b.push_back({at + i, value});
         return b;
     };
-    // 32 bytes no one types: the whole song name and 12 of the first sample's.
-    Bytes mostOdd = span(0, 20, 1);
-    for (const auto& b : span(20, 12, 0xFF))
-        mostOdd.push_back(b);
+    // 48 bytes no one types: 5 in the song name, the rest in the sample names.
+    Bytes mostOdd = span(0, 5, 1);
+    for (size_t s = 0; s < 15; s++)
+        for (const auto& b : span(20 + 30 * s + 12, s < 13 ? 3 : 2, 0xFF))
+            mostOdd.push_back(b);
     Bytes tooOdd = mostOdd;
     tooOdd.push_back({20 + 30 * 14 + 21, 0x0D});
     Bytes frontsOfNames;
@@ -95,8 +97,17 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
         {"sample name byte 13", {{20 + 30 * 4 + 2, 13}}, true},
         {"sample name byte 14", {{20 + 30 * 4 + 2, 14}}, true},
         {"0xFF in front of every sample name", frontsOfNames, true},
-        {"32 odd name bytes", mostOdd, true},
-        {"33 odd name bytes", tooOdd, false},
+        {"48 odd name bytes", mostOdd, true},
+        {"49 odd name bytes", tooOdd, false},
+        {"5 odd bytes in the song name", span(0, 5, 0x1B), true},
+        {"6 odd bytes in the song name", span(0, 6, 0x1B), false},
+        {"no sample data", {{20 + 22, 0}, {20 + 23, 0}}, false},
+        {"a sample at volume 0", {{20 + 25, 0}}, false},
+        {"a sample at volume 0, another at 1", {{20 + 25, 0}, {20 + 30 * 3 + 23, 10}, {20 + 30 * 3 + 25, 1}}, true},
+        {"one word of sample data", {{20 + 22, 0}, {20 + 23, 1}}, true},
+        {"sample data in the last slot only", {{20 + 23, 0}, {20 + 30 * 14 + 23, 50}}, true},
+        {"a sample of 64 KiB", {{20 + 22, 0x80}, {20 + 23, 0}}, true},
+        {"a sample above 64 KiB", {{20 + 22, 0x80}, {20 + 23, 1}}, false},
         {"finetune 1", {{20 + 30 * 2 + 24, 1}}, false},
         {"volume 65", {{20 + 30 * 14 + 25, 65}}, false},
         {"volume 64", {{20 + 30 * 14 + 25, 64}}, true},
@@ -133,6 +144,17 @@ TEST(LoaderMOD, FifteenSamplePlausibility)
     EXPECT_STREQ(identify(unknownTag.bytes), "M15");
     unknownTag.text(1080, "8CHN");
     EXPECT_STREQ(identify(unknownTag.bytes), "MOD");
+
+    // Only the bytes the file holds count: a 15-sample file holds its first
+    // pattern whole, a tagged one its tag.
+    LoaderMOD reader;
+    std::vector<unsigned char> head = base.head();
+    EXPECT_STREQ(reader.identifyModule(head.data(), 600 + 1024), "M15");
+    EXPECT_EQ(reader.identifyModule(head.data(), 600 + 1023), nullptr);
+    EXPECT_EQ(reader.identifyModule(head.data(), 600), nullptr);
+    head = unknownTag.head();
+    EXPECT_STREQ(reader.identifyModule(head.data(), 1084), "MOD");
+    EXPECT_EQ(reader.identifyModule(head.data(), 1083), nullptr);
 }
 
 // Real Soundtracker songs that both peers play, and what once kept the
@@ -250,12 +272,158 @@ TEST(LoaderMOD, FifteenSamplePatternsAreThoseTheFileHolds)
     ASSERT_EQ(m->smp[0].samplen, 200u);
     EXPECT_EQ(m->smp[0].sample[0], 7);
 
-    // Short of even the song's own patterns: read as the list says, the samples cut.
+    // Short of even the song's own samples: no pattern behind the song's,
+    // the song's patterns read and the sample cut.
     ModFile cut = played;
     cut.bytes.resize(600 + 2 * 1024 + 50);
     m = load(cut.bytes);
-    EXPECT_EQ(m->header.patnum, 6);
-    EXPECT_EQ(m->smp[0].samplen, 0u);
+    EXPECT_EQ(m->header.patnum, 2);
+    ASSERT_EQ(m->smp[0].samplen, 50u);
+    EXPECT_EQ(m->smp[0].sample[0], 7);
+}
+
+// A 15-sample file that lacks its end: the bytes behind the song's own
+// patterns are another pattern, the list's, or the first sample's data,
+// as openmpt123 reads them. Each file has one 2,000-byte sample.
+TEST(LoaderMOD, CutFifteenSampleFilesReadThePatternsTheyStore)
+{
+    std::vector<unsigned char> wave(2000);
+    for (size_t i = 0; i < wave.size(); i++)
+        wave[i] = (unsigned char)(i % 50 < 25 ? 0x60 : 0xA0);
+    const std::vector<unsigned char> quiet(2000, 3);
+    // Two patterns played, a third stored, named only behind the song's end.
+    ModFile extra("", 4, 3, {{1000, 0, 64, 0, 1}}, wave);
+    extra.u8(470, 2);
+    // Two patterns played and stored; an older song's order names pattern 5.
+    ModFile stale("", 4, 2, {{1000, 0, 64, 0, 1}}, wave);
+    stale.u8(472 + 40, 5);
+    ModFile staleQuiet("", 4, 2, {{1000, 0, 64, 0, 1}}, quiet);
+    staleQuiet.u8(472 + 40, 5);
+    struct Case {
+        const char* what;
+        const ModFile& file;
+        size_t cut;
+        unsigned patterns;
+        zp_uint32 samplen;
+        unsigned char first;
+    } cases[] = {
+        {"the stored pattern, 100 bytes short", extra, 100, 3, 1900, 0x60},
+        {"the stored pattern, 1,500 bytes short", extra, 1500, 3, 500, 0x60},
+        {"the stored pattern, whole", extra, 0, 3, 2000, 0x60},
+        {"sample data behind the played, 100 bytes short", stale, 100, 2, 1900, 0x60},
+        {"sample data behind the played, 1,500 bytes short", stale, 1500, 2, 500, 0x60},
+        // Bytes with no bit above the instrument's could be a pattern.
+        {"quiet sample data behind the played, 100 bytes short", staleQuiet, 100, 6, 0, 0},
+    };
+    const bool peer = !zt_formats::run("command -v openmpt123").empty();
+    TempFile file(".mod");
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes = c.file.bytes;
+        bytes.resize(bytes.size() - c.cut);
+        auto m = load(bytes);
+        EXPECT_EQ(m->header.patnum, c.patterns) << c.what;
+        ASSERT_EQ(m->header.smpnum, 1) << c.what;
+        EXPECT_EQ(m->smp[0].samplen, c.samplen) << c.what;
+        if (c.samplen && m->smp[0].samplen) {
+            EXPECT_EQ(m->smp[0].sample[0], c.first) << c.what << ": the sample starts where it is stored";
+        }
+        if (peer) {
+            ASSERT_TRUE(file.write(bytes));
+            const std::string info = zt_formats::run("openmpt123 --info '" + std::string(file.path()) + "' 2>&1");
+            EXPECT_NE(info.find("Patterns...: " + std::to_string(c.patterns) + "\n"), std::string::npos)
+                << c.what << ": " << info;
+        }
+    }
+}
+
+// Real Soundtracker songs less their last bytes, dropped as a download cut
+// short leaves them: the patterns the song stores, every sample with sound
+// (the last one cut), and the song as long as the whole one plays.
+TEST(LoaderMOD, CutSoundtrackerSongsKeepTheirPatternsAndSound)
+{
+    const struct {
+        const char* name;
+        size_t cut;
+        unsigned patterns, samples;
+        double seconds;
+    } songs[] = {
+        // Orders behind the song's end name 64 patterns; sample data follows its 16.
+        {"dragonf.mod", 100, 16, 8, 145.92},
+        {"dragonf.mod", 4096, 16, 8, 145.92},
+        // A third pattern stored, named only behind the song's end.
+        {"pennylane.mod", 100, 3, 6, 15.36},
+    };
+    const bool peer = !zt_formats::run("command -v openmpt123").empty();
+    int seen = 0;
+    for (const auto& song : songs) {
+        const std::string path = testdataDir() + "/modules/stk/" + song.name;
+        if (!XMFile::exists(path.c_str()))
+            continue;
+        seen++;
+        const std::string what = std::string(song.name) + " less " + std::to_string(song.cut);
+        std::vector<unsigned char> bytes = TempFile::readFile(path);
+        bytes.resize(bytes.size() - song.cut);
+        TempFile copy(".mod");
+        ASSERT_TRUE(copy.write(bytes));
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(m->loadModule(copy.path()), 0) << what;
+        EXPECT_EQ(m->header.patnum, song.patterns) << what;
+        ASSERT_EQ(m->header.smpnum, song.samples) << what;
+        size_t missing = song.cut;
+        for (unsigned i = 15, s = song.samples; i-- > 0;) {
+            const unsigned length = (bytes[20 + 30 * i + 22] << 8 | bytes[20 + 30 * i + 23]) * 2;
+            if (length < 3)
+                continue;
+            const TXMSample& smp = m->smp[--s];
+            const size_t lost = std::min<size_t>(missing, length);
+            missing -= lost;
+            EXPECT_EQ(smp.samplen, length - lost) << what << " sample " << s;
+            if (lost == length)
+                continue;
+            ASSERT_NE(smp.sample, nullptr) << what << " sample " << s;
+            EXPECT_NE(std::count(smp.sample, smp.sample + smp.samplen, 0), (long)smp.samplen)
+                << what << " sample " << s << " is silent";
+        }
+        EXPECT_NEAR(seconds(*m), song.seconds, 1.5) << what;
+        if (peer) {
+            const std::string info = zt_formats::run("openmpt123 --info '" + std::string(copy.path()) + "' 2>&1");
+            EXPECT_NE(info.find("Patterns...: " + std::to_string(song.patterns) + "\n"), std::string::npos)
+                << what << ": " << info;
+        }
+    }
+    if (!seen)
+        GTEST_SKIP() << "no test data in " << testdataDir() << "/modules/stk";
+}
+
+// Files that declare no sample data, or none at a volume, are no songs,
+// whatever their head holds: zeros with a song length, and with what else
+// passes the head test.
+TEST(LoaderMOD, FilesWithoutSampleDataAreNoSoundtrackerSongs)
+{
+    using Bytes = std::vector<std::pair<size_t, unsigned>>;
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"zeros with a song length", {}},
+        {"odd bytes in the sample names", {{20 + 3, 0xFF}, {20 + 30 * 6 + 10, 0x0D}, {20 + 30 * 11, 0x01}}},
+        {"0xFF behind the song length", {{471, 0xFF}}},
+        {"a name, a volume and a loop", {{20, 'a'}, {20 + 25, 64}, {20 + 29, 1}}},
+        {"sample data at volume 0", {{20 + 30 * 2 + 23, 50}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes(3000, 0);
+        bytes[470] = 1;
+        for (const auto& b : c.bytes)
+            bytes[b.first] = (unsigned char)b.second;
+        EXPECT_EQ(identify(bytes), nullptr) << c.what;
+        auto m = std::make_unique<XModule>();
+        MemoryFile file(bytes);
+        EXPECT_EQ(m->loadModule(file), Results::UnknownFormat) << c.what;
+        bytes[20 + 23] = 50;
+        bytes[20 + 25] = 64;
+        EXPECT_STREQ(identify(bytes), "M15") << c.what << ", with 100 bytes of sample data at a volume";
+    }
 }
 
 // Files of no module format: random bytes, random bytes behind a header that
@@ -389,7 +557,7 @@ TEST(LoaderMOD, TagDecidesChannelsFlagsAndPanning)
         for (unsigned ch = 0; ch < c.channels; ch++)
             EXPECT_EQ(m->header.pan[ch], (ch % 4 == 1 || ch % 4 == 2) ? 255 : 0) << c.tag << " " << ch;
     }
-    auto old = load(ModFile("", 4, 1).bytes);
+    auto old = load(ModFile("", 4, 1, {{100}}).bytes);
     EXPECT_EQ(old->header.channum, 4);
     EXPECT_EQ(old->header.insnum, 15);
     EXPECT_EQ(old->header.flags, HeaderFlags::AutoModePT);

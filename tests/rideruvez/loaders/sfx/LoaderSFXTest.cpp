@@ -30,6 +30,14 @@ TEST(LoaderSFX, Identification)
     SfxFile g(1);
     g.text(60, "SONH");
     EXPECT_EQ(identifyWith<LoaderSFX>(g.bytes), nullptr);
+
+    // Only the bytes the file holds count: a file holds the header up to its patterns.
+    SfxFile h(1);
+    std::vector<unsigned char> head = h.head();
+    LoaderSFX reader;
+    EXPECT_STREQ(reader.identifyModule(head.data(), 660), "SFX");
+    EXPECT_EQ(reader.identifyModule(head.data(), 659), nullptr);
+    EXPECT_EQ(reader.identifyModule(head.data(), 64), nullptr);
 }
 
 TEST(LoaderSFX, SongAndTempo)

@@ -6,7 +6,7 @@
 
 namespace {
 
-void (*retryHook)(const char*, void*) = nullptr;
+void (*retryHook)(const char*, int, void*) = nullptr;
 void* retryContext = nullptr;
 
 long long monotonicMilliseconds()
@@ -35,14 +35,14 @@ int open(const char* path, int flags)
     const long long deadline = monotonicMilliseconds() + WaitMilliseconds;
     // The holder hears of the first try; most let go within milliseconds.
     long long step = 2;
-    for (;;) {
+    for (int tries = 1;; tries++) {
         const int fd = ::open(path, flags | O_NONBLOCK, 0666);
         if (fd < 0 && errno == EINTR)
             continue;
         if (fd >= 0 || errno != EWOULDBLOCK)
             return fd;
         if (retryHook != nullptr)
-            retryHook(path, retryContext);
+            retryHook(path, tries, retryContext);
         const long long left = deadline - monotonicMilliseconds();
         if (left <= 0) {
             errno = EWOULDBLOCK;
@@ -53,7 +53,7 @@ int open(const char* path, int flags)
     }
 }
 
-void setRetryHook(void (*hook)(const char* path, void* context), void* context)
+void setRetryHook(void (*hook)(const char* path, int tries, void* context), void* context)
 {
     retryHook = hook;
     retryContext = context;

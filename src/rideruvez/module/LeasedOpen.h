@@ -19,7 +19,8 @@ const unsigned WaitMilliseconds = 3000;
 // EWOULDBLOCK. The descriptor stays non-blocking.
 int open(const char* path, int flags);
 
-// Testing aid: called after every refused try, before the pause.
-void setRetryHook(void (*hook)(const char* path, void* context), void* context);
+// Testing aid: called after every refused try (counted from 1 in each
+// open), before the pause.
+void setRetryHook(void (*hook)(const char* path, int tries, void* context), void* context);
 
 } // namespace LeasedOpen

@@ -360,7 +360,7 @@ TEST(XMFile, AFifoPutInALeasedFilesPlaceIsNeverWaitedFor)
     {
         std::string file, fifo;
         std::unique_ptr<FifoWatch> watch;
-        static void put(const char*, void* context)
+        static void put(const char*, int, void* context)
         {
             Swap* swap = static_cast<Swap*>(context);
             if (swap->watch || rename(swap->fifo.c_str(), swap->file.c_str()) != 0)

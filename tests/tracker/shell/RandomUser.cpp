@@ -1152,7 +1152,8 @@ private:
                 showDiskMenu(true);
                 pressNow(shownControl(disk, kind));
                 std::vector<KwControl*> controls;
-                collect(controlPreferShown(screen(), disk), controls);
+                if (KwControl* menu = controlPreferShown(screen(), disk))
+                    collect(menu, controls);
                 for (KwControl* c : controls)
                     if (KwRadioGroup* group = dynamic_cast<KwRadioGroup*>(c))
                         if (group->getNumItems() > 1)
@@ -1245,6 +1246,8 @@ private:
         switch (how) {
         case 0: unlink(own.c_str()); break;
         case 1: {
+            if (session.files.empty())
+                break;
             const std::string& other = randomFile();
             std::ifstream in(other, std::ios::binary);
             std::ofstream out(own + ".other", std::ios::binary);

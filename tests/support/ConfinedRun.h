@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -184,15 +185,23 @@ public:
 
     void take() { before = list(); }
 
+    // A name the run may have saved under that the program did not make: a
+    // name typed into a field that takes it as it is (the disk menu's).
+    void addNameOfTheRuns(const std::string& name)
+    {
+        if (!name.empty())
+            namesOfTheRuns.insert(name);
+    }
+
     // What is new or changed since take() and may be the run's: owned by
-    // the run's user and, where that user is the tests' own and cannot tell
-    // the run's files from another test's, named as the program names what
-    // it writes. The temporary folders of the tests (which other tests also
-    // give to the ordinary user) are theirs.
+    // the run's user and named as the program names what it writes. Other
+    // programs run as that user too (the tests' own, or nobody, whom other
+    // tests and the system's own jobs also run as) and leave their files in
+    // the same places. The temporary folders of the tests (which other
+    // tests also give to the ordinary user) are theirs.
     std::vector<std::string> strays(uid_t runUid) const
     {
         const std::map<std::string, Entry> after = list();
-        const bool ownUser = runUid == geteuid();
         std::vector<std::string> found;
         for (const auto& kv : after) {
             const Entry& e = kv.second;
@@ -202,7 +211,7 @@ public:
                                  old->second.size != e.size;
             if (!changed || e.uid != runUid || isTestsOwn(kv.first))
                 continue;
-            if (ownUser && !namedLikeTheProgramsOutput(kv.first))
+            if (!namedLikeTheProgramsOutput(kv.first) && namesOfTheRuns.count(nameOf(kv.first)) == 0)
                 continue;
             found.push_back(kv.first);
         }
@@ -221,12 +230,20 @@ public:
         return false;
     }
 
+    // The names the program gives what it writes: its temporary files
+    // (mkstemp's "zarvotracker-", the saves' ".zt-save-"), its settings, a
+    // nameless document's "Untitled", and every file it saves, renders,
+    // records or backs up, which ends in the extension of its format
+    // whatever the user typed before it (blanks or dots typed after it
+    // included).
     static bool namedLikeTheProgramsOutput(const std::string& path)
     {
-        const std::string name = nameOf(path);
-        if (name.compare(0, 8, "Untitled") == 0 || name.compare(0, 9, ".zt-save-") == 0 ||
-            name.compare(0, 13, ".zarvotracker") == 0)
-            return true;
+        std::string name = nameOf(path);
+        for (const char* prefix : {"Untitled", ".zt-save-", ".zarvotracker", "zarvotracker-"})
+            if (name.compare(0, std::strlen(prefix), prefix) == 0)
+                return true;
+        while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+            name.pop_back();
         const std::string::size_type dot = name.rfind('.');
         if (dot == std::string::npos)
             return false;
@@ -298,6 +315,7 @@ private:
     std::vector<Place> places;
     std::vector<std::string> skipped;
     std::map<std::string, Entry> before;
+    std::set<std::string> namesOfTheRuns;
 };
 
 } // namespace zt_test

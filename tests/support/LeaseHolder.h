@@ -2,7 +2,9 @@
 // child process takes the lease and, told by the kernel that someone opens
 // the file, lets go of it (the kernel would after lease-break-time anyway,
 // 45 seconds by default). While it is held an open that does not wait fails
-// with EWOULDBLOCK, and one that waits goes on once the holder let go.
+// with EWOULDBLOCK, and one that waits goes on once the holder let go. A
+// holder made with LetsGo::Never only notes that it was told, and keeps the
+// lease until finish() (or the kernel's break).
 //
 // Only the file's owner (or a process with CAP_LEASE) takes a lease, only
 // when no one else has the file open, and not on every file system: where
@@ -23,7 +25,13 @@ namespace zt_test {
 class LeaseHolder
 {
 public:
-    explicit LeaseHolder(const std::string& path)
+    enum class LetsGo
+    {
+        WhenTold,
+        Never
+    };
+
+    explicit LeaseHolder(const std::string& path, LetsGo letsGo = LetsGo::WhenTold)
     {
         // Close-on-exec, so that no program the test starts keeps the holder
         // from hearing that it is to stop.
@@ -42,7 +50,7 @@ public:
         if (child == 0) {
             close(toParent[0]);
             close(toChild[1]);
-            hold(path.c_str(), toParent[1], toChild[0]);
+            hold(path.c_str(), letsGo == LetsGo::WhenTold, toParent[1], toChild[0]);
         }
         const int error = errno;
         close(toParent[1]);
@@ -96,7 +104,7 @@ public:
 private:
     // The child's part: only calls that are safe after a fork from a
     // program with threads.
-    [[noreturn]] static void hold(const char* path, int report, int stopped)
+    [[noreturn]] static void hold(const char* path, bool letGoWhenTold, int report, int stopped)
     {
         sigset_t io;
         sigemptyset(&io);
@@ -104,7 +112,7 @@ private:
         sigprocmask(SIG_UNBLOCK, &io, nullptr);
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
-        action.sa_handler = letGo;
+        action.sa_handler = letGoWhenTold ? letGo : onlyNote;
         sigemptyset(&action.sa_mask);
         sigaction(SIGIO, &action, nullptr);
         reportTo() = report;
@@ -129,6 +137,13 @@ private:
     {
         const int error = errno;
         fcntl(leased(), F_SETLEASE, F_UNLCK);
+        errno = error;
+        onlyNote(0);
+    }
+
+    static void onlyNote(int)
+    {
+        const int error = errno;
         const char broke = 'B';
         if (write(reportTo(), &broke, 1) == 1) {
         }

@@ -1,5 +1,7 @@
 #include "module/XMFile.h"
 
+#include "module/LeasedOpen.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -154,28 +156,6 @@ void XMFileBase::writeString(const char* text)
 
 namespace {
 
-// A FIFO, or a device that waits for its other side, would block a plain
-// open until someone comes, so the first open never waits. A regular file
-// that another program holds a lease on (as file servers do) refuses that
-// open until the holder lets go, which the kernel bounds by
-// /proc/sys/fs/lease-break-time: only for a regular file is the open made
-// again, waiting.
-int openWaitingOnlyForLeases(const char* path, int flags)
-{
-    int fd = open(path, flags | O_NONBLOCK, 0666);
-    if (fd >= 0 || errno != EWOULDBLOCK)
-        return fd;
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        errno = EWOULDBLOCK;
-        return -1;
-    }
-    do
-        fd = open(path, flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Once open the descriptor blocks again. Only a regular file is read: a
 // stream of unknown length cannot be seeked or measured.
 FILE* openStream(const char* path, bool writeAccess)
@@ -185,7 +165,7 @@ FILE* openStream(const char* path, bool writeAccess)
         return nullptr;
     }
     const int flags = O_NOCTTY | O_CLOEXEC | (writeAccess ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
-    const int fd = openWaitingOnlyForLeases(path, flags);
+    const int fd = LeasedOpen::open(path, flags);
     if (fd < 0)
         return nullptr;
     struct stat st;

@@ -1,5 +1,7 @@
 #include "document/AtomicSave.h"
 
+#include "module/LeasedOpen.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -43,16 +45,33 @@ std::string resolveTarget(const char* target)
 // written, so it is not reported.
 void syncDirectory(const std::string& dir)
 {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
     }
 }
 
+// The temporary file lies where other programs may change what its name
+// names: a FIFO put in its place, or a lease taken on it, makes no open
+// wait for good (see LeasedOpen), and only a regular file is written.
+int openRegular(const char* path, int flags)
+{
+    const int fd = LeasedOpen::open(path, flags | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 bool writeAll(const char* path, const unsigned char* data, size_t size)
 {
-    const int fd = open(path, O_WRONLY | O_TRUNC);
+    const int fd = openRegular(path, O_WRONLY | O_TRUNC);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -82,7 +101,7 @@ bool writeBytes(const char* path, void* context)
 
 bool syncFile(const char* path)
 {
-    const int fd = open(path, O_RDONLY);
+    const int fd = openRegular(path, O_RDONLY);
     if (fd < 0)
         return false;
     const bool ok = fsync(fd) == 0;

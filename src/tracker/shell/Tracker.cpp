@@ -102,7 +102,8 @@ Tracker::Tracker()
       loadTempFileMade(false),
       loadOpenedTab(false),
       lastKeyCode(0),
-      returnAfterDropIgnored(false)
+      returnAfterDropIgnored(false),
+      configurationHeld(false)
 {
     settingsDatabase = new TrackerSettingsDatabase(-1);
     TrackerDefaults::build(settingsDatabase);

@@ -494,6 +494,9 @@ public:
     // The next event is the Return the platform sends after a drop, and the
     // drop loaded nothing or left a box up.
     bool returnAfterDropIgnored;
+    // Another program held the configuration file and never let go when
+    // it was read: it is not read again, nor replaced at shut-down.
+    bool configurationHeld;
 
 private:
     // Control table of command and repeat events.

@@ -208,9 +208,13 @@ bool Tracker::shutDown()
     }
 
     // The file is replaced whole or not at all; a home that cannot be
-    // written keeps its old file and the program still ends.
+    // written keeps its old file and the program still ends. A file that
+    // could not be read is the user's still: the defaults do not replace it.
     const KwString path = System::getConfigFileName();
-    if (!s.writeFile(path.getStrBuffer())) {
+    if (configurationHeld) {
+        std::fprintf(stderr, "Another program held %s: the settings were not read and are not written\n",
+                     path.getStrBuffer());
+    } else if (!s.writeFile(path.getStrBuffer())) {
         const int error = errno;
         std::fprintf(stderr, "Cannot write the settings to %s: %s\n", path.getStrBuffer(), std::strerror(error));
     }

@@ -14,8 +14,10 @@
 #include "shell/TrackerControlIDs.h"
 #include "system/System.h"
 
-
+#include <cerrno>
+#include <fcntl.h>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace {
 
@@ -53,10 +55,25 @@ kw_int32 intValue(const TrackerSettingsDatabase& database, const char* key)
 
 } // namespace
 
+// A file under a lease its holder never lets go is refused after the
+// stream's wait; the getters and start-up each read it, and each would wait
+// as long again.
 bool Tracker::readConfigurationInto(TrackerSettingsDatabase& database)
 {
+    if (configurationHeld)
+        return false;
     const KwString path = System::getConfigFileName();
-    return database.readFile(path.getStrBuffer());
+    if (database.readFile(path.getStrBuffer()))
+        return true;
+    // Held still, as against unreadable or let go since: one more try that
+    // does not wait.
+    if (errno == EWOULDBLOCK) {
+        const int fd = open(path.getStrBuffer(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        configurationHeld = fd < 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            close(fd);
+    }
+    return false;
 }
 
 bool Tracker::getShowSplashFlagFromDatabase()

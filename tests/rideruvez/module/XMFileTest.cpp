@@ -1,5 +1,7 @@
 #include "module/XMFile.h"
 
+#include "module/LeasedOpen.h"
+
 #include "support/MemoryFile.h"
 #include "support/FifoWatch.h"
 #include "support/FileSizeLimit.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,6 +319,77 @@ TEST(XMFile, AFileUnderAnotherProgramsLeaseIsWaitedFor)
                          << holder.failure();
         EXPECT_TRUE(c.use(tmp.path())) << c.what;
         EXPECT_TRUE(holder.finish()) << c.what << ": the open did not meet the lease";
+    }
+}
+
+// A holder that never lets go (a file server whose client is gone) is
+// waited for a few seconds, not until the kernel breaks the lease: the open
+// fails, the file as it was. The ceiling is far below the kernel's 45 s.
+TEST(XMFile, ALeaseNeverLetGoIsWaitedForOnlyAFewSeconds)
+{
+    const struct
+    {
+        const char* what;
+        bool (*use)(const char* path);
+    } cases[] = {
+        {"reading", [](const char* path) { return XMFile(path).isOpen(); }},
+        {"writing", [](const char* path) { return XMFile(path, true).isOpen(); }},
+    };
+    for (const auto& c : cases) {
+        TempFile tmp(".xm");
+        ASSERT_TRUE(tmp.write(bytes("leased")));
+        LeaseHolder holder(tmp.path(), LeaseHolder::LetsGo::Never);
+        if (!holder.failure().empty())
+            GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
+                         << holder.failure();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(c.use(tmp.path())) << c.what;
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(waited.count(), 20.0) << c.what << ": the open waited for the kernel to break the lease";
+        EXPECT_TRUE(XMFile::exists(tmp.path())) << c.what;
+        EXPECT_TRUE(holder.finish()) << c.what << ": the open did not meet the lease";
+        EXPECT_EQ(TempFile::readFile(tmp.path()), bytes("leased")) << c.what;
+    }
+}
+
+// Another program puts a FIFO in the leased file's place while the open
+// waits for the lease: nothing then waits for the FIFO's other end.
+TEST(XMFile, AFifoPutInALeasedFilesPlaceIsNeverWaitedFor)
+{
+    struct Swap
+    {
+        std::string file, fifo;
+        std::unique_ptr<FifoWatch> watch;
+        static void put(const char*, int, void* context)
+        {
+            Swap* swap = static_cast<Swap*>(context);
+            if (swap->watch || rename(swap->fifo.c_str(), swap->file.c_str()) != 0)
+                return;
+            swap->watch.reset(new FifoWatch(swap->file));
+        }
+    };
+    for (bool writing : {false, true}) {
+        const char* what = writing ? "writing" : "reading";
+        TempFile tmp(".xm");
+        ASSERT_TRUE(tmp.write(bytes("leased")));
+        Swap swap;
+        swap.file = tmp.path();
+        swap.fifo = swap.file + ".fifo";
+        ASSERT_EQ(mkfifo(swap.fifo.c_str(), 0600), 0);
+        LeaseHolder holder(tmp.path(), LeaseHolder::LetsGo::Never);
+        if (!holder.failure().empty()) {
+            unlink(swap.fifo.c_str());
+            GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
+                         << holder.failure();
+        }
+        LeasedOpen::setRetryHook(Swap::put, &swap);
+        const bool opened = XMFile(tmp.path(), writing).isOpen();
+        LeasedOpen::setRetryHook(nullptr, nullptr);
+        ASSERT_TRUE(swap.watch) << what << ": the open never met the lease";
+        EXPECT_FALSE(swap.watch->finish()) << what << ": the open waited for the FIFO";
+        EXPECT_FALSE(opened) << what;
+        holder.finish();
+        unlink(swap.fifo.c_str());
     }
 }
 

@@ -5,17 +5,21 @@
 // beside the target.
 #include "document/AtomicSave.h"
 
+#include "support/FifoWatch.h"
+#include "support/LeaseHolder.h"
 #include "support/OrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/socket.h>
@@ -26,6 +30,8 @@
 #include <vector>
 
 using namespace zt_test;
+using zt_test::FifoWatch;
+using zt_test::LeaseHolder;
 
 namespace {
 
@@ -315,6 +321,59 @@ TEST_F(AtomicSaveTest, AFailingWriterKeepsTheOldFile)
     EXPECT_FALSE(AtomicSave::save(old.c_str(), halfThenFail, nullptr));
     EXPECT_TRUE(Snapshot::of(old) == before);
     EXPECT_EQ(names(), std::set<std::string>{"old.xm"});
+}
+
+// Another program puts a FIFO, with no one at its other end, in the place
+// of the temporary file, or takes a lease on it that it never lets go:
+// the save fails within seconds instead of waiting, and the old file stays.
+TEST_F(AtomicSaveTest, WhatTakesTheTemporaryFilesPlaceIsNeverWaitedFor)
+{
+    struct Other
+    {
+        bool fifo;
+        std::unique_ptr<FifoWatch> watch;
+        std::unique_ptr<LeaseHolder> holder;
+        std::string skip;
+    };
+    for (bool fifo : {true, false}) {
+        const char* what = fifo ? "a FIFO" : "a lease";
+        const std::string old = path("old.xm");
+        ASSERT_TRUE(writeFile(old, oldBytes, 0644));
+        const Snapshot before = Snapshot::of(old);
+        Other other{fifo, nullptr, nullptr, ""};
+        auto writtenThenTaken = [](const char* temporary, void* context) {
+            Other& o = *static_cast<Other*>(context);
+            FILE* f = std::fopen(temporary, "wb");
+            if (f == nullptr)
+                return false;
+            std::fputs("new song", f);
+            std::fclose(f);
+            if (o.fifo) {
+                if (unlink(temporary) != 0 || mkfifo(temporary, 0600) != 0)
+                    return false;
+                o.watch.reset(new FifoWatch(temporary));
+            } else {
+                o.holder.reset(new LeaseHolder(temporary, LeaseHolder::LetsGo::Never));
+                o.skip = o.holder->failure();
+            }
+            return true;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = AtomicSave::save(old.c_str(), writtenThenTaken, &other);
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+        if (!other.skip.empty())
+            GTEST_SKIP() << "no lease can be taken here: " << other.skip;
+        EXPECT_FALSE(saved) << what;
+        EXPECT_LT(waited.count(), 20.0) << what << ": the save waited";
+        if (other.watch) {
+            EXPECT_FALSE(other.watch->finish()) << what << ": the save waited for the FIFO";
+        }
+        if (other.holder) {
+            EXPECT_TRUE(other.holder->finish()) << what << ": the save never met the lease";
+        }
+        EXPECT_TRUE(Snapshot::of(old) == before) << what;
+        EXPECT_EQ(names(), std::set<std::string>{"old.xm"}) << what;
+    }
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // A finding names its seed and event; it comes back with
 //   ZT_RANDOM_EVENTS_SEED=<seed> ZT_RANDOM_EVENTS_SEEDS=1 ZT_RANDOM_EVENTS_EVENTS=<event + 1>
 //   [ZT_RANDOM_EVENTS_VERBOSE=1] test_tracker --gtest_filter=RandomEvents.NewSeeds
-// ZT_RANDOM_EVENTS_SECONDS bounds a longer run (20 by default).
+// ZT_RANDOM_EVENTS_SECONDS bounds a longer run (20 by default). The saving
+// mix's seeds run the same way in RandomEvents.NewSavingSeeds (10 seconds).
 #include "RandomUser.h"
 
 #include "document/ModuleEditor.h"
@@ -20,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -258,7 +261,8 @@ struct SeedOutcome
 };
 
 // One seed in a folder of its own, as the ordinary user.
-SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runUid)
+SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runUid, OutsideSnapshot& outside,
+                    RandomMix mix = RandomMix::Everything)
 {
     SeedOutcome outcome;
     outcome.seed = seed;
@@ -269,6 +273,7 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runU
     }
     RandomSession session;
     session.seed = seed;
+    session.mix = mix;
     session.maxEvents = events;
     session.seconds = seconds;
     session.folder = folder.path();
@@ -276,6 +281,7 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runU
     session.files = prepareFiles(folder, seed);
     session.journal = folder.path("journal");
     session.frame = folder.path("finding.png");
+    session.names = folder.path("names");
     session.verbose = environmentNumber("ZT_RANDOM_EVENTS_VERBOSE", 0) != 0;
     gid_t gid;
     if (!ordinaryUser(runUid, gid) || !folder.handOver()) {
@@ -304,6 +310,9 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runU
         outcome.finding = "the run could not start as the ordinary user";
         return outcome;
     }
+    std::ifstream names(folder.path("names"));
+    for (std::string name; std::getline(names, name);)
+        outside.addNameOfTheRuns(name);
     std::istringstream report(child.report);
     report >> outcome.events >> outcome.drops >> outcome.restarts;
     report.get();
@@ -354,6 +363,55 @@ void expectNothingOutside(const OutsideSnapshot& snapshot, uid_t runUid)
         ADD_FAILURE() << "the random runs wrote outside their folders: " << stray;
 }
 
+// Other programs run as the runs' user meanwhile (the tests' own user, or
+// nobody) and leave their files where a run could stray to: only a file
+// named as the program names what it writes, or as a run's field held a
+// name, counts against the runs.
+TEST(RandomEvents, OnlyWhatTheProgramCouldHaveWrittenCountsAsWrittenOutside)
+{
+    const struct
+    {
+        const char* name;
+        bool counted;
+    } cases[] = {
+        {"xmp_Jk3Lq9", false},         {"notes.txt", false},         {"Jk3Lq9.tmp", false},
+        {"zarvotracker-Jk3Lq9", true}, {".zt-save-Jk3Lq9", true},    {".zarvotracker_config", true},
+        {"Untitled.xm", true},         {"BACKUP03.XM", true},        {"song.MOD", true},
+        {"kick.wav  ", true},          {"voice.iff.", true},         {"lead.xi", true},
+        {"groove.xp", true},           {"bass.xt", true},            {"held in a field", true},
+    };
+    // Not a folder of the tests' own ("zt-..."), which is never looked in;
+    // open to everybody as /tmp is.
+    std::string place = temporaryBase() + "/outside-XXXXXX";
+    ASSERT_NE(mkdtemp(&place[0]), nullptr);
+    ASSERT_EQ(chmod(place.c_str(), 01777), 0);
+    OutsideSnapshot snapshot;
+    snapshot.add(place, false);
+    snapshot.addNameOfTheRuns("held in a field");
+    snapshot.take();
+    ConfinedFolder folder;
+    ASSERT_TRUE(folder.ok() && folder.makeDir("home") && folder.makeDir("tmp") && folder.makeDir("work"));
+    ASSERT_TRUE(folder.handOver());
+    uid_t runUid;
+    gid_t runGid;
+    ASSERT_TRUE(ordinaryUser(runUid, runGid));
+    const ConfinedOutcome child = runConfined(folder, [&](int) {
+        for (const auto& c : cases)
+            if (!putFile(place + "/" + c.name, Bytes{'x'}))
+                return 1;
+        return 0;
+    });
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.exitCode, 0);
+    const std::vector<std::string> strays = snapshot.strays(runUid);
+    for (const auto& c : cases) {
+        const std::string file = place + "/" + c.name;
+        EXPECT_EQ(std::count(strays.begin(), strays.end(), file), c.counted ? 1 : 0) << '"' << c.name << '"';
+        unlink(file.c_str());
+    }
+    EXPECT_EQ(rmdir(place.c_str()), 0);
+}
+
 TEST(RandomEvents, SeedsThatFoundFaults)
 {
     OutsideSnapshot snapshot = outsideTheRuns();
@@ -362,7 +420,7 @@ TEST(RandomEvents, SeedsThatFoundFaults)
     for (const auto& c : faultSeeds) {
         if (c.events == 0)
             continue;
-        const SeedOutcome o = runSeed(c.seed, c.events, 0, runUid);
+        const SeedOutcome o = runSeed(c.seed, c.events, 0, runUid, snapshot);
         EXPECT_EQ(o.finding, "") << "once: " << c.fault;
         EXPECT_EQ(o.events, c.events) << "seed " << c.seed;
     }
@@ -382,7 +440,8 @@ TEST(RandomEvents, ASeedRunsWhenTheTemporaryFolderIsRootsAlone)
     const std::string saved = before != nullptr ? before : "";
     setenv("TMPDIR", own.c_str(), 1);
     uid_t runUid = geteuid();
-    const SeedOutcome o = runSeed(1000, 40, 0, runUid);
+    OutsideSnapshot outside;
+    const SeedOutcome o = runSeed(1000, 40, 0, runUid, outside);
     if (before != nullptr)
         setenv("TMPDIR", saved.c_str(), 1);
     else
@@ -392,12 +451,13 @@ TEST(RandomEvents, ASeedRunsWhenTheTemporaryFolderIsRootsAlone)
     EXPECT_EQ(rmdir(own.c_str()), 0) << "the run left something in " << own;
 }
 
-TEST(RandomEvents, NewSeeds)
+// New seeds from `first` for `seconds` (the environment may say otherwise).
+void runNewSeeds(RandomMix mix, std::uint64_t first, double seconds)
 {
-    const std::uint64_t first = static_cast<std::uint64_t>(environmentNumber("ZT_RANDOM_EVENTS_SEED", 1000));
+    first = static_cast<std::uint64_t>(environmentNumber("ZT_RANDOM_EVENTS_SEED", static_cast<long>(first)));
     const long seeds = environmentNumber("ZT_RANDOM_EVENTS_SEEDS", 0);
     const long events = environmentNumber("ZT_RANDOM_EVENTS_EVENTS", 1500);
-    const double budget = static_cast<double>(environmentNumber("ZT_RANDOM_EVENTS_SECONDS", 20));
+    const double budget = static_cast<double>(environmentNumber("ZT_RANDOM_EVENTS_SECONDS", static_cast<long>(seconds)));
     OutsideSnapshot snapshot = outsideTheRuns();
     snapshot.take();
     uid_t runUid = geteuid();
@@ -407,7 +467,7 @@ TEST(RandomEvents, NewSeeds)
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         if (seeds > 0 ? runs >= seeds : spent.count() >= budget)
             break;
-        const SeedOutcome o = runSeed(seed, events, seeds > 0 ? 0 : budget - spent.count(), runUid);
+        const SeedOutcome o = runSeed(seed, events, seeds > 0 ? 0 : budget - spent.count(), runUid, snapshot, mix);
         total += o.events;
         runs++;
         std::printf("seed %llu: %ld events, %ld drops, %ld restarts\n", static_cast<unsigned long long>(seed), o.events,
@@ -419,6 +479,19 @@ TEST(RandomEvents, NewSeeds)
     }
     std::printf("%ld seeds from %llu, %ld events\n", runs, static_cast<unsigned long long>(first), total);
     expectNothingOutside(snapshot, runUid);
+}
+
+TEST(RandomEvents, NewSeeds)
+{
+    runNewSeeds(RandomMix::Everything, 1000, 20);
+}
+
+// The saving mix: Save As in every panel and format, typed names, the
+// warnings and questions answered every way, the song's file changed by
+// another program meanwhile, quitting with changes.
+TEST(RandomEvents, NewSavingSeeds)
+{
+    runNewSeeds(RandomMix::Saving, 1000, 10);
 }
 
 } // namespace

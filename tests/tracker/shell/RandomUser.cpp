@@ -11,6 +11,7 @@
 #include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "disk/SectionDiskMenu.h"
+#include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
 #include "document/UndoHistory.h"
 #include "document/UndoStackEntry.h"
@@ -29,6 +30,7 @@
 #include "sample/SectionSamples.h"
 #include "sdl/SDLEventLoop.h"
 #include "shell/Tracker.h"
+#include "shell/TrackerControlIDs.h"
 #include "shell/dialogs/DialogChannelSelector.h"
 #include "support/DeviceFrame.h"
 #include "support/PngWriter.h"
@@ -42,10 +44,14 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zt_test {
@@ -193,6 +199,8 @@ public:
         KwSetModalLoopStep(modalLoopStep, this);
         if (!session.journal.empty())
             journalFd = open(session.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!session.names.empty())
+            namesFd = open(session.names.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     }
 
     ~RandomUser()
@@ -207,6 +215,8 @@ public:
         KwSetTickSource(nullptr);
         if (journalFd >= 0)
             close(journalFd);
+        if (namesFd >= 0)
+            close(namesFd);
     }
 
     RandomUser(const RandomUser&) = delete;
@@ -388,7 +398,8 @@ private:
             Tick,
             Repeat,
             Drop,
-            Quit
+            Quit,
+            Call
         };
         Kind kind = Sdl;
         int delay = 0;                // milliseconds that pass before it
@@ -398,6 +409,7 @@ private:
         bool left = true;             // a repeat's button
         bool mixAfter = false;        // a repeat: the tick's audio comes after it
         std::string file;             // what a drop brings
+        std::function<void()> call;   // what a Call does as it is taken
     };
 
     void passTime(int milliseconds) { pendingDelay += milliseconds; }
@@ -429,22 +441,7 @@ private:
         clockNow += static_cast<kw_uint32>(q.delay);
         SDL_SetModState(q.mods);
         switch (q.kind) {
-        case Queued::Sdl:
-            if (q.event.type == SDL_MOUSEBUTTONDOWN || q.event.type == SDL_MOUSEBUTTONUP) {
-                deliveredPointer = KwPoint(q.event.button.x, q.event.button.y);
-                const bool down = q.event.type == SDL_MOUSEBUTTONDOWN;
-                if (q.event.button.button == SDL_BUTTON_LEFT) {
-                    leftDown = down;
-                    heldTicks = 0;
-                } else if (q.event.button.button == SDL_BUTTON_RIGHT) {
-                    rightDown = down;
-                    heldTicks = 0;
-                }
-            } else if (q.event.type == SDL_MOUSEMOTION) {
-                deliveredPointer = KwPoint(q.event.motion.x, q.event.motion.y);
-            }
-            processSDLEvents(q.event);
-            break;
+        case Queued::Sdl: deliverSdl(q.event); break;
         case Queued::Tick: {
             SDL_UserEvent tickEvent;
             std::memset(&tickEvent, 0, sizeof tickEvent);
@@ -476,6 +473,7 @@ private:
             break;
         }
         case Queued::Drop: dropOnTheWindow(q.file); break;
+        case Queued::Call: q.call(); break;
         case Queued::Quit:
             // A panel's loop lets a close of the window go by.
             if (modalDepth == 0)
@@ -493,6 +491,24 @@ private:
             program->device.shutDownRequested = false;
             exitSDLEventLoop(false);
         }
+    }
+
+    void deliverSdl(const SDL_Event& event)
+    {
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+            deliveredPointer = KwPoint(event.button.x, event.button.y);
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                leftDown = down;
+                heldTicks = 0;
+            } else if (event.button.button == SDL_BUTTON_RIGHT) {
+                rightDown = down;
+                heldTicks = 0;
+            }
+        } else if (event.type == SDL_MOUSEMOTION) {
+            deliveredPointer = KwPoint(event.motion.x, event.motion.y);
+        }
+        processSDLEvents(event);
     }
 
     // What is queued, as the program's loop takes it: an agreed quit ends
@@ -888,6 +904,13 @@ private:
 
     void oneEvent()
     {
+        if (session.mix == RandomMix::Saving)
+            return savingEvent();
+        everyEvent();
+    }
+
+    void everyEvent()
+    {
         if (!heldKeys.empty() && random.chance(250))
             return releaseHeldKey();
         const int r = random.below(1000);
@@ -918,6 +941,424 @@ private:
             dropFile();
         else
             closeWindow();
+    }
+
+    // --- The saving mix ---------------------------------------------------------
+
+    // Typed into the name fields: odd ones (trailing dots and blanks, a bare
+    // extension, upper-case extensions, another format's), and plain ones
+    // the run soon has files of.
+    static const std::vector<std::string>& oddNames()
+    {
+        static const std::vector<std::string> names = {
+            "song", "Song", "SONG.XM", "song.xm", "song.", "song..", "song. ", "song  ", " song", ".xm", ".XM", "..xm",
+            "song.xm.xm", "song.mod", "TUNE.MOD", "tune.Mod", "voice.WAV", "voice.iff", "VOICE.IFF", "lead.XI",
+            "groove.XP", "bass.XT", "a b c", "small", "named", "mono", "x", "9", "song.wav", "tune.xm ", ".", "songs"};
+        return names;
+    }
+
+    // A press and release of the left button on the control's centre (or on
+    // a radio group's item), taken as the platform takes them, at once.
+    void pressNow(KwControl* c, int item = -1)
+    {
+        if (c == nullptr || !c->isVisible() || !program)
+            return;
+        KwPoint p = pointIn(c, true);
+        if (item >= 0) {
+            const KwPoint at = c->getLocation();
+            const KwSize size = c->getSize();
+            const int n = static_cast<KwRadioGroup*>(c)->getNumItems();
+            if (n > 1 && size.height < 6 * n)
+                p = clampToScreen(KwPoint(at.x + item * size.width / n + 4, at.y + size.height / 2));
+            else if (n > 0)
+                p = clampToScreen(KwPoint(at.x + 4, at.y + item * size.height / n + size.height / (2 * n)));
+        }
+        for (bool down : {true, false}) {
+            SDL_Event e;
+            std::memset(&e, 0, sizeof e);
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<Uint16>(p.x);
+            e.button.y = static_cast<Uint16>(p.y);
+            deliverSdl(e);
+            if (!program || KwPlatform::state().done)
+                return;
+        }
+    }
+
+    KwControl* shownControl(kw_int32 containerId, kw_int32 id)
+    {
+        KwControl* container = controlPreferShown(screen(), containerId);
+        if (container == nullptr || !container->isContainer())
+            return nullptr;
+        return static_cast<KwContainer*>(container)->getControlByID(id);
+    }
+
+    bool containerShown(kw_int32 id)
+    {
+        KwControl* c = controlPreferShown(screen(), id);
+        return c != nullptr && c->isVisible();
+    }
+
+    // A control of the box or panel that waits now, if any.
+    KwControl* inTheBox(kw_int32 id)
+    {
+        KwControl* modal = screen().getModalControl();
+        if (modal == nullptr || !modal->isContainer())
+            return nullptr;
+        return static_cast<KwContainer*>(modal)->getControlByID(id);
+    }
+
+    // Queued: what runs once the events before it were taken.
+    void later(std::function<void()> call)
+    {
+        Queued q;
+        q.kind = Queued::Call;
+        q.call = std::move(call);
+        queue(std::move(q));
+    }
+
+    // The name typed into a name field as the user does: a click into it,
+    // the old name deleted, the new one, and Return most of the time.
+    void typeName(std::function<KwControl*()> field, const std::string& name, int oldLength)
+    {
+        later([this, field] { pressNow(field()); });
+        sendKey(true, SDLK_END, 0);
+        sendKey(false, SDLK_END, 0);
+        for (int i = 0; i < oldLength; i++) {
+            sendKey(true, SDLK_BACKSPACE, 8);
+            sendKey(false, SDLK_BACKSPACE, 0);
+        }
+        for (char ch : name) {
+            const Key* k = nullptr;
+            for (const Key& candidate : keys)
+                if (candidate.plain == static_cast<Uint16>(ch) || candidate.shifted == static_cast<Uint16>(ch)) {
+                    k = &candidate;
+                    break;
+                }
+            if (k == nullptr)
+                continue;
+            const bool upper = k->plain != static_cast<Uint16>(ch);
+            if (upper)
+                pressModifiers(KMOD_LSHIFT);
+            sendKey(true, k->symbol, static_cast<Uint16>(ch));
+            sendKey(false, k->symbol, 0);
+            releaseModifiers();
+        }
+        if (random.chance(850)) {
+            sendKey(true, SDLK_RETURN, 13);
+            sendKey(false, SDLK_RETURN, 0);
+        }
+    }
+
+    const std::string& randomName() { return oddNames()[static_cast<size_t>(random.below(static_cast<int>(oddNames().size())))]; }
+
+    // The box that waits (a question, a warning, an error): one of its
+    // buttons, any of them.
+    KwContainer* boxWaiting()
+    {
+        KwControl* modal = screen().getModalControl();
+        if (modal == nullptr || !modal->isContainer())
+            return nullptr;
+        KwContainer* box = static_cast<KwContainer*>(modal);
+        for (kw_int32 id : {KwDialogBase::ButtonOkay, KwDialogBase::ButtonNo, KwDialogBase::ButtonCancel}) {
+            KwControl* c = box->getControlByID(id);
+            if (c != nullptr && c->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+    void answerBox(KwContainer* box)
+    {
+        std::vector<KwControl*> answers;
+        for (kw_int32 id : {KwDialogBase::ButtonOkay, KwDialogBase::ButtonNo, KwDialogBase::ButtonCancel}) {
+            KwControl* c = box->getControlByID(id);
+            if (c != nullptr && c->isVisible())
+                answers.push_back(c);
+        }
+        const int pick = random.below(static_cast<int>(answers.size()) + 2);
+        if (pick < static_cast<int>(answers.size())) {
+            begin("answer the box with " + std::to_string(answers[static_cast<size_t>(pick)]->getID()));
+            const KwPoint p = pointIn(answers[static_cast<size_t>(pick)], true);
+            button(true, SDL_BUTTON_LEFT, p);
+            button(false, SDL_BUTTON_LEFT, p);
+        } else {
+            const bool enter = pick == static_cast<int>(answers.size());
+            begin(std::string("answer the box with ") + (enter ? "Return" : "Escape"));
+            sendKey(true, enter ? SDLK_RETURN : SDLK_ESCAPE, enter ? 13 : 27);
+            sendKey(false, enter ? SDLK_RETURN : SDLK_ESCAPE, 0);
+        }
+    }
+
+    // One of the ways to a save, shown first as its key binding shows it.
+    void saveRoute()
+    {
+        const int route = random.below(12);
+        const int item = random.below(3);
+        begin("save route " + std::to_string(route) + " item " + std::to_string(item));
+        const kw_int32 disk = SectionDiskMenu::ContainerDiskMenu;
+        auto showDiskMenu = [this](bool classic) {
+            if (!containerShown(SectionDiskMenu::ContainerDiskMenu))
+                tracker().eventKeyDownBinding_InvokeSectionDiskMenu();
+            if (tracker().sectionDiskMenu->isClassicViewVisible() != classic)
+                pressNow(shownControl(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonFlip));
+        };
+        switch (route) {
+        case 0:
+        case 1:
+            later([this, route] {
+                tracker().eventKeyDownBinding_InvokeMainScreen();
+                pressNow(shownControl(ContainerMainOptions, route == 0 ? ButtonSaveAs : ButtonSave));
+            });
+            break;
+        case 2:
+            later([this, showDiskMenu, disk, item] {
+                showDiskMenu(false);
+                pressNow(shownControl(disk, SectionDiskMenu::RadioSongFormat), item % 2);
+                pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveSong));
+            });
+            break;
+        case 3:
+            later([this, showDiskMenu, disk] {
+                showDiskMenu(false);
+                pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveInstrument));
+            });
+            break;
+        case 4:
+            later([this, showDiskMenu, disk, item] {
+                showDiskMenu(false);
+                pressNow(shownControl(disk, SectionDiskMenu::RadioSampleFormat), item % 2);
+                pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveSample));
+            });
+            break;
+        case 5:
+        case 6:
+            later([this, showDiskMenu, disk, route] {
+                showDiskMenu(false);
+                pressNow(shownControl(disk, route == 5 ? SectionDiskMenu::ButtonSavePattern
+                                                       : SectionDiskMenu::ButtonSaveTrack));
+            });
+            break;
+        case 7: {
+            // The classic view: a class, a format, a name typed as it is
+            // taken, its Save.
+            const kw_int32 classes[] = {SectionDiskMenu::ButtonClassModules, SectionDiskMenu::ButtonClassInstruments,
+                                        SectionDiskMenu::ButtonClassSamples, SectionDiskMenu::ButtonClassPatterns,
+                                        SectionDiskMenu::ButtonClassTracks};
+            const kw_int32 kind = classes[random.below(5)];
+            later([this, showDiskMenu, disk, kind, item] {
+                showDiskMenu(true);
+                pressNow(shownControl(disk, kind));
+                std::vector<KwControl*> controls;
+                if (KwControl* menu = controlPreferShown(screen(), disk))
+                    collect(menu, controls);
+                for (KwControl* c : controls)
+                    if (KwRadioGroup* group = dynamic_cast<KwRadioGroup*>(c))
+                        if (group->getNumItems() > 1)
+                            pressNow(group, item % group->getNumItems());
+            });
+            if (random.chance(700)) {
+                const KwString& old = tracker().sectionDiskMenu->getCurrentFilename();
+                typeName([this, disk] { return shownControl(disk, SectionDiskMenu::FieldFileName); }, randomName(),
+                         static_cast<int>(old.length()) + 2);
+            }
+            later([this, disk] { pressNow(shownControl(disk, SectionDiskMenu::ButtonSave)); });
+            break;
+        }
+        case 8:
+            later([this] {
+                tracker().eventKeyDownBinding_InvokeSectionInstruments();
+                pressNow(shownControl(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave));
+            });
+            break;
+        case 9:
+            later([this] {
+                tracker().eventKeyDownBinding_InvokeSectionSamples();
+                pressNow(shownControl(SectionSamples::ContainerFiles, SectionSamples::ButtonSave));
+            });
+            break;
+        default:
+            later([this, item] {
+                if (!containerShown(SectionHDRecorder::ContainerHDRecorder))
+                    tracker().eventKeyDownBinding_InvokeSectionHDRecorder();
+                pressNow(shownControl(SectionHDRecorder::ContainerHDRecorder,
+                                      item == 0 ? SectionHDRecorder::ButtonRecord : SectionHDRecorder::ButtonRecordAs));
+            });
+            break;
+        }
+    }
+
+    // The song, an instrument or a sample changes, so that there is
+    // something to save and a question before it goes.
+    void changeSong()
+    {
+        const int how = random.below(4);
+        begin("change the song " + std::to_string(how));
+        if (how < 2) {
+            later([this, how] {
+                tracker().eventKeyDownBinding_InvokeMainScreen();
+                pressNow(shownControl(ContainerMainOptions, how == 0 ? ButtonAddChannels : ButtonSubChannels));
+            });
+            return;
+        }
+        // A row of the instrument list (or of the sample list) picked, its
+        // name typed anew.
+        const kw_int32 listId = how == 2 ? ListInstruments : ListSamples;
+        KwListBox* list = how == 2 ? tracker().listBoxInstruments : tracker().listBoxSamples;
+        const int rows = list->getNumVisibleItems() < list->getNumItems() ? list->getNumVisibleItems()
+                                                                          : list->getNumItems();
+        const int row = random.below(rows > 0 ? rows : 1);
+        later([this, list, row] {
+            if (!list->isVisible())
+                return;
+            const kw_int32 h = list->getItemHeight();
+            const KwPoint p(list->getLocation().x + 20, list->getLocation().y + 2 + h * row + h / 2);
+            for (bool down : {true, false}) {
+                SDL_Event e;
+                std::memset(&e, 0, sizeof e);
+                e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.button.x = static_cast<Uint16>(p.x);
+                e.button.y = static_cast<Uint16>(p.y);
+                deliverSdl(e);
+                if (!program)
+                    return;
+            }
+        });
+        if (random.chance(500))
+            typeName([this, listId] { return shownControl(ContainerInstrumentLists, listId); }, randomName(), 24);
+    }
+
+    // Another program removes the song's own file, or writes another over
+    // it, or cuts or lengthens it, while the program holds the song.
+    void otherProgram()
+    {
+        const std::string own = text(document().getModuleFileNameFull(ModuleEditor::ModSaveTypeDefault));
+        const int how = random.below(4);
+        begin("another program " + std::string(how == 0 ? "removes" : how == 1 ? "replaces" : how == 2 ? "empties" : "lengthens") +
+              " the song's file");
+        struct stat st;
+        if (!inside(own, session.folder) || lstat(own.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        switch (how) {
+        case 0: unlink(own.c_str()); break;
+        case 1: {
+            if (session.files.empty())
+                break;
+            const std::string& other = randomFile();
+            std::ifstream in(other, std::ios::binary);
+            std::ofstream out(own + ".other", std::ios::binary);
+            out << in.rdbuf();
+            out.close();
+            if (rename((own + ".other").c_str(), own.c_str()) != 0)
+                unlink((own + ".other").c_str());
+            break;
+        }
+        case 2: {
+            std::ofstream out(own, std::ios::binary | std::ios::trunc);
+            break;
+        }
+        default: {
+            std::ofstream out(own, std::ios::binary | std::ios::app);
+            out << "junk after the song";
+            break;
+        }
+        }
+    }
+
+    void savingEvent()
+    {
+        const int r = random.below(1000);
+        if (r < 420)
+            return everyEvent();
+        // The saving mix's events take several steps each.
+        singleAction = false;
+        if (KwContainer* box = boxWaiting()) {
+            if (r < 850)
+                return answerBox(box);
+        }
+        if (screen().getNumContextMenuControls() > 0)
+            return everyEvent();
+        if (r < 700)
+            saveRoute();
+        else if (r < 820)
+            changeSong();
+        else if (r < 870)
+            otherProgram();
+        else if (r < 930) {
+            begin("load");
+                later([this] {
+                tracker().eventKeyDownBinding_InvokeMainScreen();
+                pressNow(shownControl(ContainerMainOptions, ButtonLoad));
+            });
+        } else if (r < 980)
+            dropFile();
+        else
+            closeWindow();
+    }
+
+    // What the saving mix does in a panel, when it does: a name typed into
+    // a file panel, the song's file changed meanwhile, or any of a box's
+    // answers. False leaves it to the other events.
+    bool savingAnswer(KwDialogBase* dialog)
+    {
+        const int r = random.below(1000);
+        if (r < 80) {
+            otherProgram();
+            return true;
+        }
+        if (DialogFileSelector* selector = fileSelector(dialog)) {
+            if (r >= 600)
+                return false;
+            const std::string name = randomName();
+            begin("type \"" + name + "\" in the panel");
+            KwListBox* field = selector->getNameField();
+            const int length = field->getItem(0) != nullptr ? static_cast<int>(field->getItem(0)->length()) : 30;
+            // Looked up as they are taken: what came before may have ended
+            // the panel.
+            typeName([this] { return inTheBox(DialogFileSelector::FieldName); }, name, length + 2);
+            if (random.chance(500))
+                later([this] { pressNow(inTheBox(KwDialogBase::ButtonOkay)); });
+            return true;
+        }
+        if (r >= 700)
+            return false;
+        KwContainer* box = dialog->getMessageBoxContainer();
+        if (box == nullptr)
+            return false;
+        answerBox(box);
+        return true;
+    }
+
+    // The saving mix leaves no temporary file of a save behind, nor of a
+    // load once nothing waits for it.
+    void checkLeftovers()
+    {
+        if (session.mix != RandomMix::Saving || screen().getModalControl() != nullptr || chooserWaits())
+            return;
+        std::vector<std::string> folders = {session.workingDirectory};
+        while (!folders.empty()) {
+            const std::string dir = folders.back();
+            folders.pop_back();
+            DIR* d = opendir(dir.c_str());
+            if (d == nullptr)
+                continue;
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                if (name.compare(0, 9, ".zt-save-") == 0) {
+                    closedir(d);
+                    return fail("a save left its temporary file " + dir + "/" + name);
+                }
+                if (e->d_type == DT_DIR)
+                    folders.push_back(dir + "/" + name);
+            }
+            closedir(d);
+        }
     }
 
     // --- Panels that wait for an answer -----------------------------------------
@@ -951,14 +1392,15 @@ private:
         deliverOne();
         modalDepth--;
         confine(dialog);
+        noteNames();
         // A song that ends while a question waits (a pattern played ends
         // too, by F00 or with no rows left, though its pattern mode stays
         // on for the load to see) is no song the load stops.
         if (player().isActive() && !player().isPlaying())
             songPlayedAtLoad = false;
         if (session.verbose && pending.empty())
-            std::fprintf(stderr, "      in the panel: playing %d suspended %d\n", player().isPlaying(),
-                         player().isSuspended());
+            std::fprintf(stderr, "      in the panel: playing %d suspended %d \"%s\"\n", player().isPlaying(),
+                         player().isSuspended(), captionOf(screen().getModalControl()).c_str());
         return true;
     }
 
@@ -968,6 +1410,8 @@ private:
         modalSteps++;
         if (outOfBounds() || modalSteps > 80)
             return giveUp();
+        if (session.mix == RandomMix::Saving && savingAnswer(dialog))
+            return true;
         DialogFileSelector* selector = fileSelector(dialog);
         if (selector != nullptr && !session.files.empty() && random.chance(150)) {
             // The user picks one of the files the run brought.
@@ -1063,6 +1507,40 @@ private:
         }
     }
 
+    // The names that a save takes as the user typed them, with no extension
+    // of its format made sure of (the disk menu's and the recorder's), for
+    // the check that nothing was written outside the run's folder.
+    void noteNames()
+    {
+        if (namesFd < 0 || !program)
+            return;
+        for (const std::string& path : {text(tracker().sectionDiskMenu->getCurrentFilename()),
+                                        text(tracker().sectionHDRecorder->getCurrentFileName())}) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (name.empty() || !namesNoted.insert(name).second)
+                continue;
+            const std::string line = name + "\n";
+            if (write(namesFd, line.data(), line.size()) < 0)
+                return;
+        }
+    }
+
+    // A box's caption and first line, for the verbose run.
+    static std::string captionOf(KwControl* modal)
+    {
+        std::string caption;
+        if (modal != nullptr && modal->isContainer()) {
+            KwMessageBoxContainer* box = dynamic_cast<KwMessageBoxContainer*>(modal);
+            if (box != nullptr) {
+                caption = text(box->getCaption());
+                KwControl* line = box->getControlByID(1);
+                if (line != nullptr && dynamic_cast<KwStaticText*>(line) != nullptr)
+                    caption += ": " + text(static_cast<KwStaticText*>(line)->getText());
+            }
+        }
+        return caption;
+    }
+
     // --- After every event -------------------------------------------------------
 
     void afterEvent()
@@ -1080,18 +1558,10 @@ private:
         takeAudio();
         modalDialog = nullptr;
         confine(nullptr);
+        noteNames();
         if (session.verbose) {
             KwControl* modal = screen().getModalControl();
-            std::string caption;
-            if (modal != nullptr && modal->isContainer()) {
-                KwMessageBoxContainer* box = dynamic_cast<KwMessageBoxContainer*>(modal);
-                if (box != nullptr) {
-                    caption = text(box->getCaption());
-                    KwControl* line = box->getControlByID(1);
-                    if (line != nullptr && dynamic_cast<KwStaticText*>(line) != nullptr)
-                        caption += ": " + text(static_cast<KwStaticText*>(line)->getText());
-                }
-            }
+            const std::string caption = captionOf(modal);
             const TXMPattern* shownPattern = tracker().getPatternEditor()->getPattern();
             unsigned sum = 0;
             for (int p = 0; p < document().getModule()->header.patnum; p++) {
@@ -1125,6 +1595,8 @@ private:
             checkPlayer();
         if (result.finding.empty())
             checkUndoSteps();
+        if (result.finding.empty())
+            checkLeftovers();
     }
 
     // The selected instrument and sample exist, and every view agrees on them.
@@ -1439,6 +1911,8 @@ private:
     std::vector<zp_sword> out;
     bool audioRunning = false;
     int journalFd = -1;
+    int namesFd = -1;
+    std::set<std::string> namesNoted;
     std::string lastEvent;
 
     // As the user makes the events: the buttons held and the modifiers.

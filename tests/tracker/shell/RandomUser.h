@@ -16,9 +16,19 @@
 
 namespace zt_test {
 
+// What the user does most: anything at all, or saving in every panel and
+// format (with the other events in between), each a stream of its own for
+// a seed.
+enum class RandomMix
+{
+    Everything,
+    Saving
+};
+
 struct RandomSession
 {
     std::uint64_t seed = 1;
+    RandomMix mix = RandomMix::Everything;
     long maxEvents = 0;   // 0: only the time bounds the run
     double seconds = 0;   // 0: only the events bound it
     // The run's own folder, which the file panels and the disk menu never
@@ -29,6 +39,7 @@ struct RandomSession
     std::vector<std::string> files; // what the user drops on the window
     std::string journal;            // the last events, for a run that dies
     std::string frame;              // the screen as a check failed (PNG)
+    std::string names;              // each name a field held that a save takes as it is, one a line
     bool verbose = false;           // every event on stderr
 };
 

@@ -3,6 +3,8 @@
 
 #include "config/TrackerConfig.h"
 #include "config/TrackerSettingsDatabase.h"
+#include "module/LeasedOpen.h"
+#include "support/FileFixtures.h"
 #include "support/FifoWatch.h"
 #include "support/LeaseHolder.h"
 #include "support/TrackerRig.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -130,6 +133,37 @@ TEST(StartUp, AFileUnderAnotherProgramsLeaseIsReadNotDefaulted)
         EXPECT_TRUE(s.readTheFile(rig)) << s.step;
         EXPECT_TRUE(holder.finish()) << s.step << ": the file was read without meeting the lease";
     }
+}
+
+// A configuration file under a lease its holder never lets go (a file
+// server whose client is gone): the getters and start-up give the defaults,
+// the file met once rather than at every read, and shut-down leaves the
+// user's file as it was instead of putting the defaults in its place.
+TEST(StartUp, AFileUnderALeaseNeverLetGoIsWaitedForOnceAndKept)
+{
+    TrackerRig rig(320, 240, 32, false);
+    writeConfiguration(rig.home, {{"SCREENSCALEFACTOR", 3}, {"ROWINSERTADD", 3}});
+    const std::vector<unsigned char> before = fileBytes(rig.home.configFile());
+    LeaseHolder holder(rig.home.configFile(), LeaseHolder::LetsGo::Never);
+    if (!holder.failure().empty())
+        GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): " << holder.failure();
+    int opens = 0;
+    LeasedOpen::setRetryHook([](const char*, int tries, void* count) { *static_cast<int*>(count) += tries == 1; },
+                             &opens);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(rig.tracker->getShowSplashFlagFromDatabase());
+    EXPECT_FALSE(rig.tracker->getFullScreenFlagFromDatabase());
+    EXPECT_EQ(rig.tracker->getScreenScaleFactorFromDatabase(), 1);
+    rig.tracker->getWindowSizeFromDatabase();
+    rig.startUp();
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+    LeasedOpen::setRetryHook(nullptr, nullptr);
+    EXPECT_EQ(rig.tracker->settingsDatabase->restore("ROWINSERTADD")->getIntValue(), 1u) << "the defaults";
+    EXPECT_EQ(opens, 1) << "each read waited for the lease anew";
+    EXPECT_LT(waited.count(), 20.0) << "start-up waited for the kernel to break the lease";
+    EXPECT_TRUE(rig.tracker->shutDown());
+    EXPECT_TRUE(holder.finish()) << "the file was never opened under the lease";
+    EXPECT_EQ(fileBytes(rig.home.configFile()), before) << "the defaults replaced the user's settings";
 }
 
 TEST(StartUp, TheFirstFrameIsPaintedWithTheDisplayEnabled)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -514,6 +515,47 @@ TEST_F(LeasedSong, LoadsFromTheCommandLineTheLoadPanelAndTheDiskMenu)
     start();
     openDiskMenu(SectionDiskMenu::ButtonClassModules);
     expectLoaded("disk menu", [&] { loadFromDiskMenu("leased.xm"); });
+}
+
+// A holder that never lets go (a file server whose client is gone): the
+// load gives up after a few seconds with the box of a file that cannot be
+// loaded, whichever way it came, the song as it was. The ceiling is far
+// below the kernel's own 45 s.
+TEST_F(LeasedSong, ANeverEndingLeaseEndsInTheLoadsBoxOnEveryRoute)
+{
+    zt_test::writeSong(path("leased.xm"), ModuleEditor::ModSaveTypeXM, "Leased", 6, 3, 1);
+    const Case leased = {"leased.xm", loadError, true, true};
+    const struct
+    {
+        const char* route;
+        std::function<void()> load;
+    } routes[] = {
+        {"command line", [&] { rig->drop(path("leased.xm")); }},
+        {"Load panel",
+         [&] {
+             PanelScript panels;
+             panels.choose(root, "leased.xm");
+             rig->click(ContainerMainOptions, ButtonLoad);
+             EXPECT_EQ(panels.unexpected, 0);
+         }},
+        {"disk menu",
+         [&] {
+             openDiskMenu(SectionDiskMenu::ButtonClassModules);
+             loadFromDiskMenu("leased.xm");
+         }},
+    };
+    for (const auto& r : routes) {
+        start();
+        LeaseHolder holder(path("leased.xm"), LeaseHolder::LetsGo::Never);
+        if (!holder.failure().empty())
+            GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
+                         << holder.failure();
+        const auto begun = std::chrono::steady_clock::now();
+        expectRefused(r.route, leased, r.load);
+        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - begun;
+        EXPECT_LT(waited.count(), 20.0) << r.route << ": the load waited for the kernel to break the lease";
+        EXPECT_TRUE(holder.finish()) << r.route << ": the load never met the lease";
+    }
 }
 
 } // namespace

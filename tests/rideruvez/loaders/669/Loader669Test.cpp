@@ -91,7 +91,9 @@ TEST(Loader669, Identification)
         {241 + 9, 33, false}, {241 + 9, 32, true}, {369 + 127, 64, false}, {369 + 127, 63, true},
     };
     for (const Case& c : cases) {
-        File669 g({}, {0}, {{}});
+        // Zeros behind the header: room for every count it may give.
+        File669 g({}, {0}, {});
+        g.reserve(497 + 25 * 64 + 1536 * 128);
         g.u8(c.at, c.value);
         EXPECT_EQ(identifyWith<Loader669>(g.bytes) != nullptr, c.accepted) << c.at << " = " << c.value;
     }

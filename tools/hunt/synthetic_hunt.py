@@ -17,8 +17,9 @@ is put to openmpt123 and xmp (tools/hunt/peers_take.sh). A file taken that
 neither peer takes is a false positive, kept in REPORT_DIR/refused-by-peers/.
 
 Writes REPORT_DIR/all.tsv (kind, file, type, archive kind, unpacked type),
-taken.tsv (with the peers' answers) and summary.txt. A developer tool: not
-part of the build or of `make test`.
+taken.tsv (with the peers' answers) and summary.txt (the counts by kind of
+file and type; --summary writes it again from the two lists). A developer
+tool: not part of the build or of `make test`.
 """
 import argparse
 import collections
@@ -96,6 +97,28 @@ def run_batches(script, files, jobs, env, cwd):
     return lines
 
 
+def summarize(report):
+    """summary.txt from all.tsv and taken.tsv: the counts by kind of file and by type."""
+    with open(os.path.join(report, "all.tsv")) as f:
+        tried = collections.Counter(line.split("\t")[0] for line in f)
+    taken, refused = collections.Counter(), collections.Counter()
+    with open(os.path.join(report, "taken.tsv")) as f:
+        for line in f:
+            kind, _, type_, _, inner, mpt, xmp = line.rstrip("\n").split("\t")
+            what = (kind, type_ if type_ != "-" else "unpacked to " + inner)
+            taken[what] += 1
+            if mpt == "-" and xmp == "-":
+                refused[what] += 1
+    lines = ["files tried: %d (%s)" % (sum(tried.values()), ", ".join("%s %d" % kv for kv in sorted(tried.items()))),
+             "taken (loaded, or unpacked to a module): %d" % sum(taken.values()),
+             "taken, and refused by both peers: %d (the files: refused-by-peers/)" % sum(refused.values()),
+             "", "kind\ttype\ttaken\trefused by both peers"]
+    lines += ["%s\t%s\t%d\t%d" % (k, t, n, refused[(k, t)]) for (k, t), n in sorted(taken.items())]
+    with open(os.path.join(report, "summary.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build")
@@ -103,7 +126,11 @@ def main():
     ap.add_argument("--count", type=int, default=40000)
     ap.add_argument("--seed", type=int, default=6)
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--summary", action="store_true", help="only write summary.txt again from REPORT_DIR's lists")
     args = ap.parse_args()
+    if args.summary:
+        summarize(os.path.abspath(args.report))
+        return
     modtool = os.path.join(os.path.abspath(args.build), "bin", "modtool")
     if not os.access(modtool, os.X_OK):
         sys.exit("synthetic_hunt: no %s; build first" % modtool)
@@ -146,7 +173,6 @@ def main():
         with open(os.path.join(report, "all.tsv"), "w") as f:
             for r in sorted(rows):
                 f.write("%s\t%s\n" % (kind_of.get(r[0], "?"), "\t".join(r)))
-        refused = []
         with open(os.path.join(report, "taken.tsv"), "w") as f:
             for r in sorted(taken):
                 mpt, xmp = peers.get(r[0], ["?", "?"])
@@ -154,19 +180,8 @@ def main():
                 if mpt == "-" and xmp == "-":
                     name = kind_of[r[0]] + "-" + os.path.basename(r[0])
                     shutil.copy(r[0], os.path.join(kept, name))
-                    refused.append((kind_of[r[0]], name, r[1], r[3]))
 
-        by_kind = collections.Counter(kind_of.values())
-        summary = ["files tried: %d (%s)" % (len(files), ", ".join("%s %d" % kv for kv in sorted(by_kind.items()))),
-                   "lines written: %d" % len(rows),
-                   "taken (loaded or unpacked to a module): %d" % len(taken),
-                   "taken by type: %s" % dict(collections.Counter(r[1] if r[1] != "-" else "unpacked " + r[3]
-                                                                   for r in taken)),
-                   "taken, and refused by both peers: %d" % len(refused)]
-        summary += ["  %s %s: type %s, unpacked type %s" % r for r in sorted(refused)]
-        with open(os.path.join(report, "summary.txt"), "w") as f:
-            f.write("\n".join(summary) + "\n")
-        print("\n".join(summary))
+        summarize(report)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

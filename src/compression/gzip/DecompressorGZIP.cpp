@@ -9,13 +9,15 @@
 
 namespace {
 const int BufferSize = 65536;
+const zp_uint32 SmallestMember = 18;
 }
 
 bool DecompressorGZIP::identify(XMFile& f)
 {
     f.seek(0);
     zp_ubyte head[4];
-    if (f.read(head, 1, 4) != 4)
+    // A member holds at least its 10-byte header and 8-byte trailer.
+    if (f.size() < SmallestMember || f.read(head, 1, 4) != 4)
         return false;
     // 1F 8B: gzip; 08: deflate; then any flags but the reserved three: with
     // or without a stored name, comment, extra field or header CRC.

@@ -10,7 +10,8 @@
 bool DecompressorPP20::identify(XMFile& f)
 {
     f.seek(0);
-    return f.readDword() == 0x30325050;   // "PP20"
+    // A shorter file is no PowerPacker data, whatever its first bytes.
+    return f.size() >= PP20::SmallestFile && f.readDword() == 0x30325050;   // "PP20"
 }
 
 bool DecompressorPP20::doesServeHint(Hints) const

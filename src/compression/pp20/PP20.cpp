@@ -114,7 +114,7 @@ zp_uint32 PP20::ppdepack(const zp_ubyte* data, zp_uint32 length, zp_ubyte*& out)
 
 zp_uint32 PP20::ppcrack(zp_ubyte*& out, const zp_ubyte* data, zp_uint32 length)
 {
-    if (length < 16 || std::memcmp(data, Magic, 4) != 0 || length % 4 != 0)
+    if (length < SmallestFile || std::memcmp(data, Magic, 4) != 0 || length % 4 != 0)
         return 0;
     const zp_uint32 unpacked = (zp_uint32)data[length - 4] << 16 | (zp_uint32)data[length - 3] << 8 | data[length - 2];
     zp_ubyte* buffer = new (std::nothrow) zp_ubyte[unpacked];

@@ -10,6 +10,8 @@ class PP20
 {
 public:
     static const char Magic[4];
+    // The magic, the efficiency table, a longword of data and the trailer.
+    static const zp_uint32 SmallestFile = 16;
 
     // At least 8 bytes, the magic and one of the five known tables.
     static bool isCompressed(const zp_ubyte* data, zp_uint32 length);

@@ -2,6 +2,7 @@
 
 #include "front/UnpackOutput.h"
 #include "module/XMFile.h"
+#include "module/XModule.h"
 
 #include <cstring>
 #include <memory>
@@ -21,7 +22,14 @@ bool at(const zp_ubyte* head, int length, int offset, const char* text)
 bool DecompressorUMX::identify(XMFile& f)
 {
     f.seek(0);
-    return f.readDword() == 0x9E2A83C1;
+    if (f.readDword() != 0x9E2A83C1)
+        return false;
+    // A package this kind can unpack holds a module it finds; the tag alone,
+    // or a package of other things, is none.
+    std::unique_ptr<zp_ubyte[]> head(new (std::nothrow) zp_ubyte[ScanBytes]);
+    if (!head || f.seek(0) != 0)
+        return false;
+    return findModule(head.get(), f.read(head.get(), 1, ScanBytes)) >= 0;
 }
 
 bool DecompressorUMX::doesServeHint(Hints hint) const
@@ -62,7 +70,12 @@ bool DecompressorUMX::decompress(const KwString& outFileName, Hints hint)
     const int start = findModule(buffer.get(), got);
     if (start < 0)
         return false;
+    // The signature begins a module only when a reader takes what follows it.
+    zp_ubyte head[XModule::IdentifyBufferSize] = {};
     if (f.seek((unsigned int)start) != 0)
+        return false;
+    f.read(head, 1, (int)sizeof head);
+    if (!XModule::identifyModule(head, f.size() - (zp_uint32)start) || f.seek((unsigned int)start) != 0)
         return false;
     UnpackOutput out(outFileName);
     for (;;) {

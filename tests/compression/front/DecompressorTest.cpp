@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +106,62 @@ TEST_F(DecompressorFront, AFailedKindEndsTheUnpacking)
     EXPECT_FALSE(unpack(inputPath("missing.gz"), out));
     Decompressor none{KwString(inputPath("missing.gz").c_str())};
     EXPECT_FALSE(none.identify());
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+// A kind's magic alone, or a file too short for the kind's header, is of no
+// kind; neither is an Unreal package without a module signature. A package
+// whose signature is followed by nothing holds no module, and unpacks to
+// nothing.
+TEST_F(DecompressorFront, AMagicAloneOrAShortFileIsOfNoKind)
+{
+    const Bytes pp = {'P', 'P', '2', '0', 9, 0x0A, 0x0A, 0x0A};
+    const Bytes gz = {0x1F, 0x8B, 0x08, 0x00};
+    const Bytes lzx = {'L', 'Z', 'X'};
+    const Bytes umx = {0xC1, 0x83, 0x2A, 0x9E};
+    auto padded = [](Bytes b, size_t size) {
+        b.resize(size, 0);
+        return b;
+    };
+    Bytes signatureAlone(umx);
+    signatureAlone.resize(100, 0x11);
+    signatureAlone.insert(signatureAlone.end(), {'I', 'M', 'P', 'M'});
+    const struct
+    {
+        const char* name;
+        Bytes bytes;
+        bool identified;
+    } cases[] = {
+        {"pp", {'P', 'P', '2', '0'}, false},   {"pp15", padded(pp, 15), false},
+        {"pp16", padded(pp, 16), true},        {"gz", gz, false},
+        {"gz17", padded(gz, 17), false},       {"gz18", padded(gz, 18), true},
+        {"lzx", lzx, false},                   {"lzx40", padded(lzx, 40), false},
+        {"lzx41", padded(lzx, 41), true},      {"umx", umx, false},
+        {"umx2000", padded(umx, 2000), false}, {"umxIMPM", signatureAlone, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = input(c.name, c.bytes);
+        Decompressor front{KwString(path.c_str())};
+        EXPECT_EQ(front.identify(), c.identified) << c.name;
+        Bytes out;
+        EXPECT_FALSE(unpack(path, out, DecompressorBase::HintModules)) << c.name;
+    }
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+// An archive member that is a short text beginning "if" is no module (it was
+// taken for a 669 song from the zeros behind it): the archive holds none.
+TEST_F(DecompressorFront, AShortTextMemberIsNoModule)
+{
+    if (!haveProgram("zip"))
+        GTEST_SKIP() << "no zip program";
+    const std::string text = "if true; then echo hello; fi\n";
+    input("t.sh", Bytes(text.begin(), text.end()));
+    ASSERT_EQ(std::system(("cd " + shellQuoted(inputs) + " && zip -q t.zip t.sh").c_str()), 0);
+    Decompressor front{KwString(inputPath("t.zip").c_str())};
+    EXPECT_FALSE(front.identify());
+    Bytes out;
+    EXPECT_FALSE(unpack(inputPath("t.zip"), out, DecompressorBase::HintModules));
     EXPECT_TRUE(tempFiles().empty());
 }
 

@@ -5,6 +5,7 @@
 #include "support/AmigaModules.h"
 #include "support/Corpus.h"
 #include "support/MemoryFile.h"
+#include "support/ModuleBytes.h"
 #include "support/NativeFormatsSupport.h"
 #include "support/TempFile.h"
 
@@ -340,6 +341,184 @@ TEST(LoaderManager, NoReaderTakesAnotherFormatsRealFile)
     for (const auto& f : files)
         for (int type : readersTaking(f.first))
             EXPECT_EQ(f.second.count(type), 1u) << f.first << " is taken by the reader of type " << type;
+}
+
+namespace {
+
+// The format names of the readers that take the bytes, each asked alone.
+std::set<std::string> namesTaking(const std::vector<unsigned char>& bytes)
+{
+    std::set<std::string> names;
+    XModule::LoaderManager manager;
+    for (auto* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo()) {
+        std::vector<unsigned char> head(bytes);
+        head.resize(XModule::IdentifyBufferSize, 0);
+        if (const char* name = info->loader->identifyModule(head.data(), (zp_uint32)bytes.size()))
+            names.insert(name);
+    }
+    return names;
+}
+
+std::string registryTakes(const std::vector<unsigned char>& bytes)
+{
+    std::vector<unsigned char> head(bytes);
+    head.resize(XModule::IdentifyBufferSize, 0);
+    const char* name = XModule::identifyModule(head.data(), (zp_uint32)bytes.size());
+    return name ? name : "";
+}
+
+// The smallest whole header a reader takes, its other bytes zero but where a
+// value must be in range.
+struct SmallestHeader {
+    const char* reader;      // the reader's format name
+    size_t magicEnd;         // the magic alone: the bytes up to its end
+    ModuleBytes header;
+};
+
+std::vector<SmallestHeader> smallestHeaders()
+{
+    std::vector<SmallestHeader> list;
+    auto add = [&list](const char* reader, size_t magicEnd, size_t size, const ModuleBytes& fields) {
+        SmallestHeader h{reader, magicEnd, fields};
+        h.header.reserve(size);
+        EXPECT_EQ(h.header.size(), size) << reader;
+        list.push_back(h);
+    };
+    ModuleBytes b;
+    auto fresh = [&b]() -> ModuleBytes& { return b = ModuleBytes(); };
+
+    // Composer 669: no sample and no pattern, then one of each.
+    auto header669 = [&fresh](unsigned samples, unsigned patterns) -> ModuleBytes& {
+        ModuleBytes& h = fresh();
+        h.text(0, "if").u8(110, samples).u8(111, patterns);
+        for (unsigned i = 0; i < 128; i++)
+            h.u8(113 + i, 255).u8(241 + i, 4).u8(369 + i, 63);
+        return h;
+    };
+    add("669", 2, 497, header669(0, 0));
+    add("669", 2, 497 + 25 + 1536, header669(1, 1));
+    add("AMSv1", 9, 18, fresh().text(0, "Extreme").le16(7, 0x0130));
+    add("AMSv1", 9, 18 + 5 + 2 * 17, fresh().text(0, "Extreme").le16(7, 0x0130).u8(10, 2).le16(16, 5));
+    add("AMSv2", 7, 23, fresh().text(0, "AMShdr\x1A").le16(8, 0x0202));
+    add("AMSv2", 7, 18 + 4, fresh().text(0, "AMShdr\x1A").u8(7, 4).text(8, "name").le16(12, 0x0201));
+    add("CBA", 4, 332, fresh().text(0, "CBA\xF9"));
+    add("CBA", 4, 332 + 2 * 48, fresh().text(0, "CBA\xF9").u8(42, 2));
+    add("DBM", 4, 26, fresh().text(0, "DBM0").text(8, "INFO").be32(12, 10));
+    add("DIGI", 20, 610, fresh().text(0, "DIGI Booster module"));
+    add("DSMv1", 4, 176, fresh().text(0, "DSM\x10"));
+    add("DSMv1", 4, 176 + 2 * 3, fresh().text(0, "DSM\x10").u8(39, 1).u8(40, 2));
+    add("DSMv2", 16, 20, fresh().text(0, "RIFF").text(8, "DSMFSONG").le32(16, 192));
+    add("DSm", 5, 64, fresh().text(0, "DSm\x1A\x20"));
+    add("DSm", 5, 64 + 4 + 2, fresh().text(0, "DSm\x1A\x20").u8(45, 4).u8(47, 2));
+    add("DTM_1", 4, 32, fresh().text(0, "SONG").text(8, "INFO").text(16, "INIT").text(24, "PSEQ"));
+    add("DTM_2", 4, 32, fresh().text(0, "D.T.").text(8, "PATT").text(16, "INST").text(24, "S.Q."));
+    add("FAR", 4, 98 + 771, fresh().text(0, "FAR\xFE"));
+    add("FAR", 4, 98 + 10 + 771, fresh().text(0, "FAR\xFE").le16(96, 10));
+    add("GDM", 4, 137, fresh().text(0, "GDM\xFE"));
+    add("IMF", 64, 832, fresh().text(60, "IM10"));
+    add("IT", 4, 192, fresh().text(0, "IMPM"));
+    add("IT", 4, 192 + 2 + 4 * 3, fresh().text(0, "IMPM").le16(32, 2).le16(34, 1).le16(36, 1).le16(38, 1));
+    add("MDL", 5, 102, fresh().text(0, "DMDL\x11"));
+    add("MTM", 4, 66 + 128, fresh().text(0, "MTM\x10"));
+    add("MTM", 4, 66 + 37 + 128 + 2 * 64 * 3, fresh().text(0, "MTM\x10").le16(24, 2).u8(30, 1).u8(32, 64));
+    add("MXM", 4, 1872, fresh().text(0, "MXM"));
+    add("OKT", 8, 24, fresh().text(0, "OKTASONGCMOD").be32(12, 8));
+    add("PLM", 4, 96, fresh().text(0, "PLM\x1A").u8(4, 96).u8(5, 0x10));
+    add("PLM", 4, 96 + 4 + 2 * 4, fresh().text(0, "PLM\x1A").u8(4, 96).u8(5, 0x10).u8(92, 1).u8(93, 1).le16(94, 1));
+    add("PSMv1", 4, 98, fresh().text(0, "PSM\xFE"));
+    add("PSMv2", 4, 12, fresh().text(0, "PSM ").text(8, "FILE"));
+    add("PTM", 48, 608, fresh().text(44, "PTMF"));
+    add("PTM", 48, 608 + 80, fresh().text(44, "PTMF").le16(34, 1));
+    add("S3M", 48, 96, fresh().text(44, "SCRM"));
+    add("S3M", 48, 96 + 2 + 2 * 2, fresh().text(44, "SCRM").le16(32, 2).le16(34, 1).le16(36, 1));
+    add("STM", 28, 1168, fresh().text(20, "!Scream!"));
+    add("ULT", 15, 49, fresh().text(0, "MAS_UTrack_V004"));
+    add("ULT", 15, 49 + 2 * 32, fresh().text(0, "MAS_UTrack_V004").u8(47, 2));
+    add("UNI", 4, 304, fresh().text(0, "UN04"));
+    add("UNI", 4, 306, fresh().text(0, "UN05"));
+    add("XM", 16, 80, fresh().text(0, "Extended Module: ").le16(58, 0x0104).le32(60, 276));
+    add("XM", 16, 82, fresh().text(0, "Extended Module: ").le16(58, 0x0104).le32(60, 276).le16(64, 2));
+    return list;
+}
+
+} // namespace
+
+// A reader takes a file only when it holds the reader's header (and the
+// tables behind it that the header counts): its magic alone, or its smallest
+// header cut by one byte, is no module of that format, whatever zeros the
+// identification's buffer holds behind it; the whole header is one.
+TEST(LoaderManager, AReaderTakesItsWholeHeaderAndNothingShorter)
+{
+    for (const SmallestHeader& c : smallestHeaders()) {
+        const std::vector<unsigned char>& whole = c.header.bytes;
+        const std::string what = std::string(c.reader) + " of " + std::to_string(whole.size()) + " bytes";
+        EXPECT_EQ(namesTaking(whole).count(c.reader), 1u) << what;
+        EXPECT_EQ(registryTakes(whole), c.reader) << what;
+        const std::vector<unsigned char> cut(whole.begin(), whole.end() - 1);
+        EXPECT_EQ(namesTaking(cut).count(c.reader), 0u) << what << ", cut by one byte";
+        const std::vector<unsigned char> magic(whole.begin(), whole.begin() + (long)c.magicEnd);
+        EXPECT_EQ(namesTaking(magic).count(c.reader), 0u) << what << ", its magic alone";
+
+        // The registry's load says it knows no such file.
+        for (const std::vector<unsigned char>* bytes : {&cut, &magic}) {
+            if (!registryTakes(*bytes).empty())
+                continue;   // a content test of a later reader; its own tests judge it
+            MemoryFile f(*bytes);
+            auto m = std::make_unique<XModule>();
+            EXPECT_EQ(m->loadModule(f), Results::UnknownFormat) << what << ", " << bytes->size() << " bytes";
+        }
+    }
+}
+
+// Short texts that begin with a reader's letters: shell, CMake, make and vim
+// lines beginning "if" were loaded as silent 17-minute 669 songs, the other
+// magics as empty songs; no reader takes any of them, nor do other players.
+TEST(LoaderManager, ShortTextsAreNoModules)
+{
+    const char* texts[] = {
+        "if true; then echo hello; fi\n",
+        "if(NOT DEFINED CMAKE_INSTALL_PREFIX)\n  set(CMAKE_INSTALL_PREFIX \"/usr\")\nendif()\n",
+        "ifeq ($(CC),gcc)\nCFLAGS += -Wall\nendif\n",
+        "if exists(\"g:loaded_plugin\")\n  finish\nendif\nlet g:loaded_plugin = 1\n",
+        "iframe { border: 0; }\n",
+        "JN: see the notes\n",
+        "Extended Module: the title of a song\n",
+        "IMPM\n",
+        "OKTASONG\n",
+        "PSM \n",
+        "DMDL\n",
+        "DBM0\n",
+        "MAS_UTrack_V004\n",
+        "UN05\n",
+        "MXM\n",
+        "MTM\x10 what follows\n",
+        "A line of forty-four letters, and then four:SCRM\n",
+        "A line of forty-four letters, and then four:PTMF\n",
+    };
+    const bool openmpt = !zt_formats::run("command -v openmpt123").empty();
+    const bool xmp = !zt_formats::run("command -v xmp").empty();
+    TempFile file(".txt");
+    for (const char* text : texts) {
+        const std::vector<unsigned char> bytes(text, text + std::strlen(text));
+        EXPECT_TRUE(namesTaking(bytes).empty()) << text;
+        ASSERT_TRUE(file.write(bytes));
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(m->loadModule(file.path()), Results::UnknownFormat) << text;
+        const std::string quoted = "'" + std::string(file.path()) + "'";
+        if (openmpt) {
+            EXPECT_EQ(peerLine("openmpt123 --info " + quoted, "Type."), "") << text;
+        }
+        if (xmp) {
+            EXPECT_EQ(peerLine("xmp --load-only " + quoted, "Module type"), "") << text;
+        }
+    }
+
+    // The shell script as the user met it: modtool says no reader knows it.
+    const char* bin = std::getenv("ZT_BIN");
+    const std::string modtool = std::string(bin ? bin : ZT_BINARY_DIR "/bin") + "/modtool";
+    ASSERT_TRUE(file.write(std::vector<unsigned char>(texts[0], texts[0] + std::strlen(texts[0]))));
+    EXPECT_NE(std::system(("'" + modtool + "' info '" + file.path() + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(zt_formats::run("'" + modtool + "' info '" + file.path() + "' 2>/dev/null"), "result: -9\n");
 }
 
 TEST(Validation, RepairsTheMinimumStructure)

@@ -251,6 +251,7 @@ protected:
         const char* box;
         bool listed; // a regular file, which the disk menu lists
         bool typed;  // a name the Load panel takes (a folder's opens it)
+        bool moduleName = true; // an extension the disk menu's module list shows
     };
 
     void SetUp() override
@@ -262,6 +263,10 @@ protected:
         ASSERT_TRUE(putFile(path("notes.xm"), std::vector<unsigned char>(words.begin(), words.end())));
         ASSERT_TRUE(putFile(path("notes.xm.gz"), std::vector<unsigned char>(words.begin(), words.end())));
         ASSERT_TRUE(putFile(path("notes.zip"), std::vector<unsigned char>(words.begin(), words.end())));
+        // A shell script: a short text beginning "if" was opened as a silent
+        // 17-minute 669 song.
+        const std::string script = "if true; then echo hello; fi\n";
+        ASSERT_TRUE(putFile(path("hello.sh"), std::vector<unsigned char>(script.begin(), script.end())));
         std::vector<unsigned char> junk(4096);
         kw_uint32 seed = 45;
         for (unsigned char& b : junk) {
@@ -278,7 +283,7 @@ protected:
 
         cases = {{"empty.xm", loadError, true, true},      {"notes.xm", loadError, true, true},
                  {"notes.xm.gz", loadError, true, true},   {"notes.zip", loadError, true, true},
-                 {"junk.xm", loadError, true, true},
+                 {"junk.xm", loadError, true, true},       {"hello.sh", loadError, true, true, false},
                  {"damaged.xm", loadError, true, true},    {"folder.xm", unreadable, false, false},
                  {"pipe.xm", unreadable, false, true},     {"missing.xm", "File not found", false, true}};
         // Archives that unpack to the words, and one cut short.
@@ -441,7 +446,7 @@ TEST_F(NoSong, TheDiskMenuSaysTheSame)
         start();
         openDiskMenu(classButton);
         for (const Case& c : cases)
-            if (c.listed)
+            if (c.listed && (classButton == SectionDiskMenu::ButtonClassAll || c.moduleName))
                 expectRefused(classButton == SectionDiskMenu::ButtonClassAll ? "disk menu, every type"
                                                                              : "disk menu, modules",
                               c, [&] { loadFromDiskMenu(c.name); });

@@ -36,6 +36,7 @@ constexpr zp_uint32 LengthField = 13;
 constexpr zp_uint32 LoopStartField = 17;
 constexpr zp_uint32 LoopEndField = 21;
 constexpr zp_uint32 NoLoopEnd = 0xFFFFF;
+constexpr zp_uint32 LongestSample = 0x10000000;
 
 constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 FileChannels = 8;
@@ -47,17 +48,28 @@ constexpr zp_ubyte EmptyCell = 255;
 constexpr zp_ubyte VolumeOnly = 254;
 constexpr zp_ubyte NoEffect = 255;
 
-bool plausibleHead(const ByteView& h)
+bool plausibleHead(const ByteView& h, zp_uint32 fileSize)
 {
     if (!h.matches(0, "if") && !h.matches(0, "JN"))
         return false;
-    if (h.u8(SampleCountField) > MostSamples || h.u8(PatternCountField) > MostPatterns ||
-        h.u8(RestartField) >= ListSize)
+    const zp_uint32 samples = h.u8(SampleCountField), patterns = h.u8(PatternCountField);
+    if (samples > MostSamples || patterns > MostPatterns || h.u8(RestartField) >= ListSize)
+        return false;
+    // The file holds the sample headers and the patterns its header counts
+    // (the sample data may be cut short), as other players ask; so a short text
+    // that begins with "if" is no song, whatever zeros would follow it.
+    if (fileSize < HeaderSize + samples * SampleHeaderSize + patterns * PatternSize)
         return false;
     for (zp_uint32 i = 0; i < ListSize; i++) {
         const zp_ubyte order = h.u8(OrdersField + i);
         if ((order > MostPatterns && order != OrderEnd) || h.u8(TemposField + i) > HighestTempo ||
             h.u8(BreaksField + i) > LastRow)
+            return false;
+    }
+    // Nor do other players take a sample longer than this.
+    for (zp_uint32 i = 0; i < samples; i++) {
+        const zp_uint32 length = HeaderSize + i * SampleHeaderSize + LengthField;
+        if (h.contains(length, 4) && h.le32(length) > LongestSample)
             return false;
     }
     return true;
@@ -169,7 +181,7 @@ void Loader669::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 
 const char* Loader669::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return plausibleHead(headView(buffer, fileSize)) ? "669" : nullptr;
+    return plausibleHead(headView(buffer, fileSize), fileSize) ? "669" : nullptr;
 }
 
 zp_sint32 Loader669::load(XMFileBase& f, XModule* module)

@@ -163,7 +163,12 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Counts& counts)
 
 const char* LoaderAMSv1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "Extreme\x30\x01") ? "AMSv1" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    if (!h.matches(0, "Extreme\x30\x01"))
+        return nullptr;
+    // The header, its extra bytes and the sample slots are all there.
+    const zp_uint32 tables = HeaderSize + h.le16(ExtraLengthField) + SlotSize * h.u8(SampleCountField);
+    return fileSize >= tables ? "AMSv1" : nullptr;
 }
 
 zp_sint32 LoaderAMSv1::load(XMFileBase& f, XModule* module)

@@ -14,6 +14,11 @@ constexpr zp_uint32 SignatureSize = 6;
 constexpr zp_uint32 NameLengthField = 7;
 constexpr zp_uword Version1 = 0x0201;
 constexpr zp_uword Version2 = 0x0202;
+// Behind the name: version, instrument count, pattern and order counts, then
+// speed and flags.
+constexpr zp_uint32 CountsSize = 7;
+constexpr zp_uint32 TailSize = 8;               // BPM word, speed, 3 bytes, flags word
+constexpr zp_uint32 OldTailSize = 3;            // BPM, speed, flags
 constexpr zp_uint32 SongFlagLinear = 0x40;
 
 // An instrument, behind its name and sample count.
@@ -345,7 +350,13 @@ zp_sint32 copyShadows(ModuleStream& in, XModule& m, const Song& song)
 
 const char* LoaderAMSv2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "AMShdr\x1A") ? "AMSv2" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    if (!h.matches(0, "AMShdr\x1A"))
+        return nullptr;
+    // The whole header is there; it ends behind the name.
+    const zp_uint32 versionAt = NameLengthField + 1 + h.u8(NameLengthField);
+    const zp_uint32 size = versionAt + CountsSize + (h.le16(versionAt) == Version2 ? TailSize : OldTailSize);
+    return fileSize >= size ? "AMSv2" : nullptr;
 }
 
 zp_sint32 LoaderAMSv2::load(XMFileBase& f, XModule* module)

@@ -75,7 +75,10 @@ void LoaderCBA::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderCBA::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "CBA") && h.u8(3) == 0xF9 ? "CBA" : nullptr;
+    if (!h.matches(0, "CBA") || h.u8(3) != 0xF9)
+        return nullptr;
+    // The header and the instrument records are there.
+    return fileSize >= HeaderSize + InstrumentSize * h.u8(InstrumentCountField) ? "CBA" : nullptr;
 }
 
 zp_sint32 LoaderCBA::load(XMFileBase& f, XModule* module)

@@ -11,8 +11,11 @@ namespace {
 
 constexpr zp_uint32 ChunkIdSize = 4;
 constexpr zp_uint32 FirstChunk = 8;           // behind "DBM0" and its version
+constexpr zp_uint32 ChunkHeadSize = 8;        // id, length
 constexpr zp_uint32 NameSize = 32;
 
+// "INFO": instrument, sample, song and pattern counts, channels.
+constexpr zp_uint32 InfoSize = 10;
 
 // "INST": 50-byte records.
 constexpr zp_uint32 InstrumentSize = 50;
@@ -358,7 +361,10 @@ void LoaderDBM::convertDBMffects(zp_ubyte& effect, zp_ubyte& operand)
 
 const char* LoaderDBM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "DBM0") ? "DBM" : nullptr;
+    // No song loads without its info chunk, so a file too short for it is none.
+    return headView(buffer, fileSize).matches(0, "DBM0") && fileSize >= FirstChunk + ChunkHeadSize + InfoSize
+               ? "DBM"
+               : nullptr;
 }
 
 zp_sint32 LoaderDBM::load(XMFileBase& f, XModule* module)

@@ -229,7 +229,11 @@ void LoaderDIGI::repairPatternLoops(TXMPattern& pat)
 const char* LoaderDIGI::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "DIGI Booster module") && h.u8(SignatureTextSize) == 0 ? "DIGI" : nullptr;
+    // The header up to its sample tables is there; the names behind them may
+    // be cut, as other players take such a file too.
+    return h.matches(0, "DIGI Booster module") && h.u8(SignatureTextSize) == 0 && fileSize >= SongNameField
+               ? "DIGI"
+               : nullptr;
 }
 
 zp_sint32 LoaderDIGI::load(XMFileBase& f, XModule* module)

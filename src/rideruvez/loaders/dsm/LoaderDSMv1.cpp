@@ -46,7 +46,10 @@ constexpr zp_uint32 NoteOffset = 24;
 const char* LoaderDSMv1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "DSM") && h.u8(VersionField) == Version ? "DSMv1" : nullptr;
+    if (!h.matches(0, "DSM") || h.u8(VersionField) != Version)
+        return nullptr;
+    // The header and its instrument and pattern positions are there.
+    return fileSize >= PositionsField + 2 * (h.u8(InstrumentCountField) + h.u8(PatternCountField)) ? "DSMv1" : nullptr;
 }
 
 zp_sint32 LoaderDSMv1::load(XMFileBase& f, XModule* module)

@@ -144,7 +144,10 @@ uint64_t readPattern(ModuleStream& in, const Chunk& c, XModule& m, Counts& n, DS
 const char* LoaderDSMv2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "RIFF") && h.matches(SongField, "DSMFSONG") ? "DSMv2" : nullptr;
+    // The song chunk's size is there; its fields may be cut, as other players
+    // take such a file too.
+    return h.matches(0, "RIFF") && h.matches(SongField, "DSMFSONG") && fileSize >= SongSizeField + 4 ? "DSMv2"
+                                                                                                      : nullptr;
 }
 
 zp_sint32 LoaderDSMv2::load(XMFileBase& f, XModule* module)

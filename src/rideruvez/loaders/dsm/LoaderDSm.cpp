@@ -99,7 +99,10 @@ void LoaderDSm::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderDSm::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "DSm\x1A") && h.u8(VersionField) == Version ? "DSm" : nullptr;
+    if (!h.matches(0, "DSm\x1A") || h.u8(VersionField) != Version)
+        return nullptr;
+    // The header, the channel pannings and the order list are there.
+    return fileSize >= PanningsField + h.u8(ChannelCountField) + h.u8(OrderCountField) ? "DSm" : nullptr;
 }
 
 zp_sint32 LoaderDSm::load(XMFileBase& f, XModule* module)

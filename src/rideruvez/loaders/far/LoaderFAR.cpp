@@ -165,7 +165,9 @@ void LoaderFAR::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 
 const char* LoaderFAR::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "FAR\xFE") ? "FAR" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    // The header, the song text and the order and pattern tables are there.
+    return h.matches(0, "FAR\xFE") && fileSize >= HeaderSize + h.le16(TextLengthField) + TablesSize ? "FAR" : nullptr;
 }
 
 zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)

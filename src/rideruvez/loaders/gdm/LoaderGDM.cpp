@@ -215,7 +215,7 @@ void LoaderGDM::convertEffect(zp_ubyte effect, zp_ubyte x, zp_ubyte& outEffect, 
 const char* LoaderGDM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "GDM") && h.u8(3) == 0xFE ? "GDM" : nullptr;
+    return h.matches(0, "GDM") && h.u8(3) == 0xFE && fileSize >= HeaderSize ? "GDM" : nullptr;
 }
 
 zp_sint32 LoaderGDM::load(XMFileBase& f, XModule* module)

@@ -254,7 +254,7 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
 
 const char* LoaderIMF::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(SignatureField, "IM10") ? "IMF" : nullptr;
+    return headView(buffer, fileSize).matches(SignatureField, "IM10") && fileSize >= HeaderSize ? "IMF" : nullptr;
 }
 
 zp_ubyte LoaderIMF::convertNote(zp_ubyte note)

@@ -482,7 +482,13 @@ zp_sint32 readMessage(ModuleStream& in, XModule& m, zp_uint32 offset, zp_uint32 
 
 const char* LoaderIT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "IMPM") ? "IT" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    if (!h.matches(0, "IMPM"))
+        return nullptr;
+    // The header, the order list and the three offset tables are there.
+    const zp_uint32 tables = HeaderSize + h.le16(OrderCountField) +
+                             4u * (h.le16(InstrumentCountField) + h.le16(SampleCountField) + h.le16(PatternCountField));
+    return fileSize >= tables ? "IT" : nullptr;
 }
 
 void LoaderIT::readITEnvelope(XMFileBase& f, ITEnvelope& e)

@@ -615,7 +615,11 @@ void convertColumn(zp_uint32 column, zp_ubyte e, zp_ubyte o, zp_ubyte other, zp_
 
 const char* LoaderMDL::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "DMDL") ? "MDL" : nullptr;
+    // A song has its "IN" chunk, which other players ask for before its orders;
+    // a file too short for it is none.
+    return headView(buffer, fileSize).matches(0, "DMDL") && fileSize >= FileHeadSize + MDLChunks.headSize() + OrderField
+               ? "MDL"
+               : nullptr;
 }
 
 bool LoaderMDL::unpackTrack(const zp_ubyte* packed, zp_uint32 length, zp_ubyte* cells)

@@ -146,7 +146,13 @@ void LoaderMTM::convertRow(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderMTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "MTM") && h.u8(VersionField) == Version ? "MTM" : nullptr;
+    if (!h.matches(0, "MTM") || h.u8(VersionField) != Version)
+        return nullptr;
+    // The header, the sample headers, the order list and the tracks are there,
+    // as other players ask.
+    const uint64_t tables = HeaderSize + (uint64_t)SampleHeaderSize * h.u8(SampleCountField) + OrderListSize +
+                            (uint64_t)h.le16(TrackCountField) * h.u8(RowsField) * RowSize;
+    return fileSize >= tables ? "MTM" : nullptr;
 }
 
 zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)

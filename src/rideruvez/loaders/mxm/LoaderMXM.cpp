@@ -417,7 +417,7 @@ zp_sint32 makeSamples(ModuleStream& in, XModule& m, Place* places, const Block& 
 
 const char* LoaderMXM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "MXM") ? "MXM" : nullptr;
+    return headView(buffer, fileSize).matches(0, "MXM") && fileSize >= HeaderSize ? "MXM" : nullptr;
 }
 
 void LoaderMXM::convertPitch(zp_uword pitch, zp_sbyte& relnote, zp_sbyte& finetune)

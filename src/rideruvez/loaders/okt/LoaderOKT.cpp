@@ -169,7 +169,12 @@ void LoaderOKT::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 
 const char* LoaderOKT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "OKTASONG") ? "OKT" : nullptr;
+    // A song has its channel modes ("CMOD", first in every Oktalyzer song),
+    // which other players ask for; a file too short for them is none.
+    return headView(buffer, fileSize).matches(0, "OKTASONG") &&
+                   fileSize >= SignatureSize + ChunkIdSize + 4 + ChannelModesSize
+               ? "OKT"
+               : nullptr;
 }
 
 zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)

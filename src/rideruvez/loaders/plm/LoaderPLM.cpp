@@ -237,7 +237,13 @@ zp_sint32 layOut(XModule& m, const std::vector<Entry>& entries, const std::vecto
 
 const char* LoaderPLM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "PLM\x1A") ? "PLM" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    if (!h.matches(0, "PLM\x1A") || fileSize < HeaderSize)
+        return nullptr;
+    // The order, pattern and sample tables behind the header are there too.
+    const zp_uint32 tables = h.u8(HeaderSizeField) + h.le16(OrderCountField) * OrderEntrySize +
+                             (h.u8(PatternCountField) + h.u8(SampleCountField)) * 4u;
+    return fileSize >= tables ? "PLM" : nullptr;
 }
 
 zp_sint32 LoaderPLM::load(XMFileBase& f, XModule* module)

@@ -254,7 +254,7 @@ void LoaderPSMv1::convertEffect(zp_ubyte effect, zp_ubyte x, zp_ubyte* cell)
 const char* LoaderPSMv1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    return h.matches(0, "PSM") && h.u8(3) == 0xFE ? "PSMv1" : nullptr;
+    return h.matches(0, "PSM") && h.u8(3) == 0xFE && fileSize >= HeaderSize ? "PSMv1" : nullptr;
 }
 
 zp_sint32 LoaderPSMv1::load(XMFileBase& f, XModule* module)

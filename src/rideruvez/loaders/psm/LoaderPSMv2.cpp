@@ -454,7 +454,9 @@ void LoaderPSMv2::convertEffect(zp_ubyte effect, zp_ubyte x, zp_ubyte* cell)
 
 const char* LoaderPSMv2::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "PSM ") ? "PSMv2" : nullptr;
+    // A file too short for "PSM ", its size and the "FILE" identifier is none.
+    return headView(buffer, fileSize).matches(0, "PSM ") && fileSize >= Layout.headSize() + FileIdSize ? "PSMv2"
+                                                                                                        : nullptr;
 }
 
 zp_sint32 LoaderPSMv2::load(XMFileBase& f, XModule* module)

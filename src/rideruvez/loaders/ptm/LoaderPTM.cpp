@@ -243,7 +243,11 @@ void LoaderPTM::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEf
 
 const char* LoaderPTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(SignatureField, "PTMF") ? "PTM" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    // The header and the sample headers are there.
+    return h.matches(SignatureField, "PTMF") && fileSize >= HeaderSize + SampleHeaderSize * h.le16(SampleCountField)
+               ? "PTM"
+               : nullptr;
 }
 
 zp_sint32 LoaderPTM::load(XMFileBase& f, XModule* module)

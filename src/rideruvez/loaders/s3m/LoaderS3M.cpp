@@ -282,7 +282,13 @@ zp_sint32 readSampleData(ModuleStream& in, XModule& m, const SampleSlot* slots, 
 
 const char* LoaderS3M::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(SignatureField, "SCRM") ? "S3M" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    if (!h.matches(SignatureField, "SCRM"))
+        return nullptr;
+    // The header, the order list and the paragraph pointers are there.
+    const zp_uint32 tables =
+        HeaderSize + h.le16(OrderCountField) + 2u * (h.le16(InstrumentCountField) + h.le16(PatternCountField));
+    return fileSize >= tables ? "S3M" : nullptr;
 }
 
 void LoaderS3M::convertEffect(zp_ubyte effect, zp_ubyte operand, zp_ubyte& outEffect, zp_ubyte& outOperand)

@@ -160,7 +160,10 @@ const char* LoaderSTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
     // Scream Tracker Music Interface Kit files carry the same tag, and "SCRM" at 60.
     if (h.matches(StmikSignatureField, "SCRM"))
         return nullptr;
-    return h.matches(TagField, "!Scream!") || h.matches(TagField, "BMOD2STM") ? "STM" : nullptr;
+    if (!h.matches(TagField, "!Scream!") && !h.matches(TagField, "BMOD2STM"))
+        return nullptr;
+    // The header, the 31 sample headers and the order list are there.
+    return fileSize >= PatternsField ? "STM" : nullptr;
 }
 
 zp_sint32 LoaderSTM::load(XMFileBase& f, XModule* module)

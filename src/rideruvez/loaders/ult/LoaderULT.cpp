@@ -13,6 +13,7 @@ constexpr zp_uint32 VersionField = 14;
 constexpr zp_uint32 NameField = 15;
 constexpr zp_uint32 NameSize = 32;
 constexpr zp_uint32 HeaderSize = NameField + NameSize;   // the text line count follows
+constexpr zp_uint32 TextLinesField = HeaderSize;
 constexpr zp_uint32 TextLineSize = 32;
 
 // Which parts a version has.
@@ -179,7 +180,12 @@ const char* LoaderULT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
 {
     const ByteView h = headView(buffer, fileSize);
     const zp_ubyte v = h.u8(VersionField);
-    return h.matches(0, "MAS_UTrack_V00") && v >= '1' && v <= '4' ? "ULT" : nullptr;
+    if (!h.matches(0, "MAS_UTrack_V00") || v < '1' || v > '4')
+        return nullptr;
+    // The header, the song text and the sample count are there; the tables
+    // behind them may be cut, as other players take such a file too.
+    const zp_uint32 text = v >= TextVersion ? TextLineSize * h.u8(TextLinesField) : 0;
+    return fileSize >= HeaderSize + 1 + text + 1 ? "ULT" : nullptr;
 }
 
 zp_sint32 LoaderULT::load(XMFileBase& f, XModule* module)

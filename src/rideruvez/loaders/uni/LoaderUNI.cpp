@@ -10,9 +10,13 @@ using namespace LoaderSupport;
 
 namespace {
 
+constexpr zp_uint32 IdSize = 4;
 constexpr zp_uint32 VersionField = 3;
+constexpr zp_uint32 CountsSize = 11;              // channels, orders, patterns, tracks, instruments, speed, tempo
+constexpr zp_uint32 RestartSize = 2;              // in version 5, behind the order count
 constexpr zp_uint32 OrderListSize = 256;
 constexpr zp_uint32 UnusedSize = 32;
+constexpr zp_uint32 FlagsSize = 1;
 constexpr zp_ubyte FlagRelativePitch = 0x01;     // pitch words are 128 + finetune
 constexpr zp_ubyte FlagLinear = 0x02;
 constexpr zp_uint32 NameSize = 32;
@@ -86,9 +90,9 @@ void readText(ModuleStream& in, char* dst, zp_uint32 capacity)
 
 zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, Song& song)
 {
-    zp_ubyte id[4];
+    zp_ubyte id[IdSize];
     in.seek(0);
-    in.read(id, 4);
+    in.read(id, IdSize);
     if (id[VersionField] != '4' && id[VersionField] != '5')
         return Results::Unsupported;
     song.version5 = id[VersionField] == '5';
@@ -288,8 +292,13 @@ zp_sint32 readSampleData(ModuleStream& in, XModule& m)
 const char* LoaderUNI::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView head = headView(buffer, fileSize);
-    return head.matches(0, "UN0") && (head.u8(VersionField) == '4' || head.u8(VersionField) == '5') ? "UNI"
-                                                                                                     : nullptr;
+    const zp_ubyte version = head.u8(VersionField);
+    if (!head.matches(0, "UN0") || (version != '4' && version != '5'))
+        return nullptr;
+    // The header up to its texts is there.
+    const zp_uint32 size =
+        IdSize + CountsSize + (version == '5' ? RestartSize : 0) + OrderListSize + UnusedSize + FlagsSize;
+    return fileSize >= size ? "UNI" : nullptr;
 }
 
 bool LoaderUNI::finetuneOfRate(zp_uint32 rate, zp_sbyte& finetune)

@@ -474,7 +474,13 @@ zp_sint32 readSongText(XMLoad& x)
 
 const char* LoaderXM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return headView(buffer, fileSize).matches(0, "Extended Module:") ? "XM" : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    if (!h.matches(0, "Extended Module:"))
+        return nullptr;
+    // The fixed head, the header's size and the song values are there, and
+    // the orders the song plays, as other players ask.
+    const zp_uint32 orders = h.le16(FixedHeadSize + 4 + SongLengthField);
+    return fileSize >= FixedHeadSize + 4 + OrdersField + (orders < MaxOrders ? orders : MaxOrders) ? "XM" : nullptr;
 }
 
 zp_sint32 LoaderXM::load(XMFileBase& f, XModule* module)

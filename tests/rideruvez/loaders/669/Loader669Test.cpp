@@ -91,9 +91,26 @@ TEST(Loader669, Identification)
         {241 + 9, 33, false}, {241 + 9, 32, true}, {369 + 127, 64, false}, {369 + 127, 63, true},
     };
     for (const Case& c : cases) {
-        File669 g({}, {0}, {{}});
+        // Zeros behind the header: room for every count it may give.
+        File669 g({}, {0}, {});
+        g.reserve(497 + 25 * 64 + 1536 * 128);
         g.u8(c.at, c.value);
         EXPECT_EQ(identifyWith<Loader669>(g.bytes) != nullptr, c.accepted) << c.at << " = " << c.value;
+    }
+
+    // A song holds the sample headers and the patterns it counts, as the
+    // peers ask; its sample data may be cut short. No sample is longer than
+    // 256 MiB.
+    const File669 song({sample(100), sample(50)}, {0, 1}, {{}, {}});
+    const size_t tables = 497 + 2 * 25 + 2 * 1536;
+    for (size_t size : {tables - 1536, tables - 1, tables, tables + 1, song.size()}) {
+        const std::vector<unsigned char> cut(song.bytes.begin(), song.bytes.begin() + (long)size);
+        EXPECT_EQ(identifyWith<Loader669>(cut) != nullptr, size >= tables) << size << " bytes";
+    }
+    for (uint32_t length : {0x10000000u, 0x10000001u, 0xFFFFFFFFu}) {
+        File669 g({sample(100)}, {0}, {{}});
+        g.le32(497 + 13, length);
+        EXPECT_EQ(identifyWith<Loader669>(g.bytes) != nullptr, length <= 0x10000000u) << length;
     }
 }
 

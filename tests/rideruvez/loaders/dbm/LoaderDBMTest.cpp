@@ -176,8 +176,9 @@ DBMFile song(const std::vector<DBMPattern>& patterns, unsigned channels = 4)
 
 TEST(LoaderDBM, Identification)
 {
-    EXPECT_STREQ(identifyWith<LoaderDBM>(DBMFile().bytes), "DBM");
-    EXPECT_EQ(identifyWith<LoaderDBM>(DBMFile().text(0, "DBM1").bytes), nullptr);
+    EXPECT_STREQ(identifyWith<LoaderDBM>(DBMFile().info(0, 0, 0, 1).bytes), "DBM");
+    EXPECT_EQ(identifyWith<LoaderDBM>(DBMFile().info(0, 0, 0, 1).text(0, "DBM1").bytes), nullptr);
+    EXPECT_EQ(identifyWith<LoaderDBM>(DBMFile().bytes), nullptr) << "no room for the info chunk";
 }
 
 TEST(LoaderDBM, Header)

@@ -110,7 +110,9 @@ TEST(LoaderIMF, Identification)
 {
     ModuleBytes b;
     b.text(60, "IM10");
-    EXPECT_STREQ(identifyWith<LoaderIMF>(b.bytes), "IMF") << "the rest of the head may be zero";
+    EXPECT_EQ(identifyWith<LoaderIMF>(b.bytes), nullptr) << "the signature alone";
+    b.reserve(832);
+    EXPECT_STREQ(identifyWith<LoaderIMF>(b.bytes), "IMF") << "the rest of the header may be zero";
     b.text(60, "IM11");
     EXPECT_EQ(identifyWith<LoaderIMF>(b.bytes), nullptr);
     b.text(0, "IM10").text(60, "    ");

@@ -126,7 +126,7 @@ TEST(LoaderIT, Identification)
         g.text(0, magic);
         EXPECT_EQ(identifyWith<LoaderIT>(g.bytes), nullptr) << magic;
     }
-    EXPECT_STREQ(identifyWith<LoaderIT>({'I', 'M', 'P', 'M'}), "IT") << "whatever follows";
+    EXPECT_EQ(identifyWith<LoaderIT>({'I', 'M', 'P', 'M'}), nullptr) << "the magic alone";
 }
 
 TEST(LoaderIT, Header)

@@ -261,9 +261,10 @@ Bytes wave(size_t n, int step = 3)
 
 TEST(LoaderMDL, IdentificationAndVersions)
 {
-    EXPECT_STREQ(identifyWith<LoaderMDL>({'D', 'M', 'D', 'L'}), "MDL");
-    EXPECT_EQ(identifyWith<LoaderMDL>({'D', 'M', 'D', 'M'}), nullptr);
-    EXPECT_EQ(identifyWith<LoaderMDL>({'d', 'm', 'd', 'l', 0x11}), nullptr);
+    EXPECT_STREQ(identifyWith<LoaderMDL>(small().bytes), "MDL");
+    EXPECT_EQ(identifyWith<LoaderMDL>(small().text(0, "DMDM").bytes), nullptr);
+    EXPECT_EQ(identifyWith<LoaderMDL>(small().text(0, "dmdl").bytes), nullptr);
+    EXPECT_EQ(identifyWith<LoaderMDL>({'D', 'M', 'D', 'L', 0x11}), nullptr) << "the magic alone";
 
     for (unsigned v : {0x00u, 0x05u, 0x10u, 0x11u, 0x1Fu}) {
         auto m = load(small(v).bytes);

@@ -125,9 +125,12 @@ Instrument oneSample(uint32_t start, uint32_t end, unsigned options = 0)
 
 TEST(LoaderMXM, IdentificationAndLayouts)
 {
-    EXPECT_STREQ(identifyWith<LoaderMXM>({'M', 'X', 'M', 0}), "MXM");
-    EXPECT_STREQ(identifyWith<LoaderMXM>({'M', 'X', 'M', 'X'}), "MXM");
-    EXPECT_EQ(identifyWith<LoaderMXM>({'M', 'X', 'N'}), nullptr);
+    for (const char* magic : {"MXM", "MXMX", "MXN"}) {
+        ModuleBytes header;
+        header.text(0, magic).reserve(1872);
+        EXPECT_EQ(identifyWith<LoaderMXM>(header.bytes) != nullptr, magic[2] == 'M') << magic;
+    }
+    EXPECT_EQ(identifyWith<LoaderMXM>({'M', 'X', 'M', 0}), nullptr) << "the magic alone";
 
     // Both layouts give the same song: at 1872 a word of 0 (no samples in the
     // first instrument) or of 17 and more (the sample table).

@@ -112,8 +112,9 @@ OKTSample sample(uint32_t length, unsigned loopStart = 0, unsigned loopLength = 
 
 TEST(LoaderOKT, Identification)
 {
-    EXPECT_STREQ(identifyWith<LoaderOKT>(OKTFile().bytes), "OKT");
-    EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().text(0, "OKTASONg").bytes), nullptr);
+    EXPECT_STREQ(identifyWith<LoaderOKT>(OKTFile().modes(0, 0, 0, 0).bytes), "OKT");
+    EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().modes(0, 0, 0, 0).text(0, "OKTASONg").bytes), nullptr);
+    EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().bytes), nullptr) << "the magic alone";
 }
 
 TEST(LoaderOKT, Header)

@@ -144,10 +144,12 @@ Bytes join(const std::vector<Bytes>& parts)
 
 TEST(LoaderUNI, IdentificationAndVersions)
 {
-    EXPECT_STREQ(identifyWith<LoaderUNI>({'U', 'N', '0', '4'}), "UNI");
-    EXPECT_STREQ(identifyWith<LoaderUNI>({'U', 'N', '0', '5'}), "UNI");
-    EXPECT_EQ(identifyWith<LoaderUNI>({'U', 'N', '0', '6'}), nullptr);
-    EXPECT_EQ(identifyWith<LoaderUNI>({'U', 'N', '1', '4'}), nullptr);
+    for (const char* id : {"UN04", "UN05", "UN06", "UN14"}) {
+        ModuleBytes header;
+        header.text(0, id).reserve(306);
+        EXPECT_EQ(identifyWith<LoaderUNI>(header.bytes) != nullptr, id[2] == '0' && id[3] < '6') << id;
+    }
+    EXPECT_EQ(identifyWith<LoaderUNI>({'U', 'N', '0', '5'}), nullptr) << "the id alone";
     UNIFile bad('6', 4, {}, {64}, {{0}}, {{}});
     load(bad.bytes, Results::Unsupported);
 

@@ -456,9 +456,14 @@ TEST(LoaderXM, EnvelopePointsBeyondTheCountSwitchThatPartOff)
 TEST(LoaderXM, TruncatedFilesLoadWhatTheyHold)
 {
     const Bytes full = buildXM(richSong(0x0104));
+    // Short of the song values and the orders the song plays, it is no XM file.
+    const size_t orders = full[64] | full[65] << 8;
     for (size_t len = 60; len < full.size(); len++) {
         const Bytes cut(full.begin(), full.begin() + (long)len);
         const Loaded l = loadBytes(cut);
-        EXPECT_TRUE(l.result == Results::Success || l.result == Results::Corrupt) << len;
+        if (len < 80 + orders)
+            EXPECT_EQ(l.result, Results::UnknownFormat) << len;
+        else
+            EXPECT_TRUE(l.result == Results::Success || l.result == Results::Corrupt) << len;
     }
 }

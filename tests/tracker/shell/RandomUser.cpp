@@ -973,6 +973,13 @@ private:
             else if (n > 0)
                 p = clampToScreen(KwPoint(at.x + 4, at.y + item * size.height / n + size.height / (2 * n)));
         }
+        clickNow(p);
+    }
+
+    // A press and release of the left button at `p`, delivered at once; the
+    // release is left out when the press ended the program.
+    void clickNow(const KwPoint& p)
+    {
         for (bool down : {true, false}) {
             SDL_Event e;
             std::memset(&e, 0, sizeof e);
@@ -1214,19 +1221,7 @@ private:
             if (!list->isVisible())
                 return;
             const kw_int32 h = list->getItemHeight();
-            const KwPoint p(list->getLocation().x + 20, list->getLocation().y + 2 + h * row + h / 2);
-            for (bool down : {true, false}) {
-                SDL_Event e;
-                std::memset(&e, 0, sizeof e);
-                e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-                e.button.x = static_cast<Uint16>(p.x);
-                e.button.y = static_cast<Uint16>(p.y);
-                deliverSdl(e);
-                if (!program)
-                    return;
-            }
+            clickNow(KwPoint(list->getLocation().x + 20, list->getLocation().y + 2 + h * row + h / 2));
         });
         if (random.chance(500))
             typeName([this, listId] { return shownControl(ContainerInstrumentLists, listId); }, randomName(), 24);

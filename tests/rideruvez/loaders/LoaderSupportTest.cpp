@@ -256,7 +256,7 @@ TEST(LoaderSupport, TheRegistryOrderDecidesBetweenReaders)
     } cases[] = {
         {"IT before S3M", {{0, "IMPM"}, {44, "SCRM"}}, {}, "IT"},
         {"S3M before MOD", {{44, "SCRM"}, {1080, "M.K."}}, {}, "S3M"},
-        {"SFX before MOD", {{60, "SONG"}, {1080, "M.K."}}, {}, "SFX"},
+        {"SFX before MOD", {{60, "SONG"}, {1080, "M.K."}}, {{64, 0x38}, {65, 0xE5}}, "SFX"},
         {"XM before MOD", {{0, "Extended Module: "}, {1080, "M.K."}}, {{37, 0x1A}, {58, 4}, {59, 1}}, "XM"},
         {"a tag makes a MOD", {{1080, "8CHN"}}, {{243, 0}}, "MOD"},
         {"GMC before the 15-sample test", {}, {{5, 50}, {243, 14}, {470, 1}}, "GMC"},

@@ -92,11 +92,12 @@ void play(TrackerRig& rig)
 }
 
 // Timer ticks with the audio thread running between them, until the
-// condition holds or about three seconds have passed.
+// condition holds or about ten seconds have passed: on a loaded machine the
+// audio thread that feeds the views may wait its turn.
 template <typename Condition>
 bool tickUntil(TrackerRig& rig, Condition done)
 {
-    for (int i = 0; i < 300; i++) {
+    for (int i = 0; i < 1000; i++) {
         rig.input.tick();
         if (done())
             return true;

@@ -13,6 +13,10 @@ constexpr zp_uint32 NumSamples = 15;
 constexpr zp_uint32 MaxSampleSize = 0x20000;
 constexpr zp_uint32 SongOffset = 530;
 constexpr zp_uint32 PatternOffset = 660;
+constexpr zp_uint32 DelayField = 64;
+// Other players take no song of a shorter delay (a tempo above about 10,000
+// BPM), so a header of zeros behind "SONG" is no song.
+constexpr zp_uint32 ShortestDelay = 178;
 
 void convertSfxCell(const zp_ubyte* src, zp_ubyte* dst)
 {
@@ -75,7 +79,7 @@ void convertSfxCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderSFX::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    if (h.size() < PatternOffset || !h.matches(60, "SONG"))
+    if (h.size() < PatternOffset || !h.matches(60, "SONG") || h.be16(DelayField) < ShortestDelay)
         return nullptr;
     for (zp_uint32 i = 0; i < NumSamples; i++)
         if (h.be32(4 * i) > MaxSampleSize)
@@ -149,7 +153,7 @@ zp_sint32 LoaderSFX::load(XMFileBase& f, XModule* module)
         return Results::Corrupt;
 
     // The delay word counts timer ticks per row step; without one, the usual tempo.
-    const zp_uint32 delay = h.be16(64);
+    const zp_uint32 delay = h.be16(DelayField);
     const zp_uint32 bpm = delay ? 1776930u / delay : 125;
     hdr.tempo = 6;
     hdr.bpm = (zp_uword)(bpm < 255 ? bpm : 255);

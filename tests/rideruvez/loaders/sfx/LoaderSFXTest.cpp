@@ -30,6 +30,16 @@ TEST(LoaderSFX, Identification)
     SfxFile g(1);
     g.text(60, "SONH");
     EXPECT_EQ(identifyWith<LoaderSFX>(g.bytes), nullptr);
+    // A delay word shorter than both openmpt123 and xmp take (zeros behind
+    // "SONG" among them) is no song.
+    for (unsigned delay : {0u, 100u, 177u}) {
+        SfxFile d(1, {}, {}, delay);
+        EXPECT_EQ(identifyWith<LoaderSFX>(d.bytes), nullptr) << delay;
+    }
+    for (unsigned delay : {178u, 14565u, 65535u}) {
+        SfxFile d(1, {}, {}, delay);
+        EXPECT_STREQ(identifyWith<LoaderSFX>(d.bytes), "SFX") << delay;
+    }
 
     // Only the bytes the file holds count: a file holds the header up to its patterns.
     SfxFile h(1);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""synthetic_hunt.py BUILD_DIR REPORT_DIR [--count N] [--seed S] [--jobs J]
+"""synthetic_hunt.py BUILD_DIR REPORT_DIR [--sparse N] [--text N] [--magic N] [--odd N] [--seed S] [--jobs J]
 
 Looks for files that are no module but that the player library takes for
 one, among files made to tempt weak identification tests:
@@ -9,7 +9,10 @@ one, among files made to tempt weak identification tests:
 - text: short texts, many beginning with the letters of a reader's magic
   ("if", "JN", "MTM", ...) or with a shell, CMake or make keyword;
 - magic: a reader's or an archive kind's magic at its place, followed by
-  nothing, by zeros, or by a few random bytes.
+  nothing, by zeros, or by a few random bytes;
+- odd: 1,700 bytes with a 15-sample song's length and orders, one sample
+  length, and up to 64 odd bytes (control codes, 0x7F and above) in the
+  song and sample names, against the 15-sample test's name rule.
 
 Every file goes through `modtool info` and `modtool unpack --hint 1`
 (tools/hunt/hunt_one.sh); every file taken, directly or through an archive,
@@ -58,6 +61,27 @@ def sparse(rng):
     data = bytearray(size)
     for _ in range(rng.randint(1, 8)):
         data[rng.randrange(size)] = rng.randint(1, 255)
+    return bytes(data)
+
+
+def odd(rng):
+    data = bytearray(1700)
+    data[470] = rng.randint(1, 4)
+    for o in range(data[470]):
+        data[472 + o] = rng.randint(0, 3)
+    s = rng.randrange(15)
+    data[20 + 30 * s + 22 + rng.randint(0, 1)] = rng.randint(1, 255)
+    if rng.random() < 0.5:
+        data[20 + 30 * s + 25] = 64
+    in_title = rng.random() < 0.3
+    for _ in range(rng.randint(0, 64)):
+        if in_title and rng.random() < 0.3:
+            at = rng.randrange(20)
+        else:
+            at = 20 + 30 * rng.randrange(15) + rng.randrange(22)
+        data[at] = rng.choice([rng.randint(1, 13), rng.randint(127, 255), 0xFF, 0x0D])
+    for _ in range(rng.randint(0, 4)):
+        data[rng.randrange(len(data))] = rng.randint(1, 255)
     return bytes(data)
 
 
@@ -123,7 +147,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build")
     ap.add_argument("report")
-    ap.add_argument("--count", type=int, default=40000)
+    counts = (("sparse", 40000), ("text", 8000), ("magic", 8000), ("odd", 4000))
+    for kind, n in counts:
+        ap.add_argument("--" + kind, type=int, default=n, help="files of that kind (%d)" % n)
     ap.add_argument("--seed", type=int, default=6)
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--summary", action="store_true", help="only write summary.txt again from REPORT_DIR's lists")
@@ -141,14 +167,14 @@ def main():
     report = os.path.abspath(args.report)
 
     rng = random.Random(args.seed)
-    makers = [("sparse", sparse, 0.6), ("text", text, 0.2), ("magic", magic, 0.2)]
+    makers = [(kind, globals()[kind], getattr(args, kind)) for kind, _ in counts]
     work = tempfile.mkdtemp(prefix="synthetic-hunt.")
     try:
         files, kind_of = [], {}
-        for kind, make, share in makers:
+        for kind, make, count in makers:
             folder = os.path.join(work, kind)
             os.mkdir(folder)
-            for i in range(int(args.count * share)):
+            for i in range(count):
                 path = os.path.join(folder, "%05d" % i)
                 with open(path, "wb") as f:
                     f.write(make(rng))

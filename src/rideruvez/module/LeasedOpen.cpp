@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +53,25 @@ int open(const char* path, int flags)
         pause(step < left ? step : left);
         step = step < 50 ? step * 2 : 100;
     }
+}
+
+int openBlocking(const char* path, int flags, bool regularOnly)
+{
+    const int fd = open(path, flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && regularOnly && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ok = false;
+    }
+    if (ok && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 void setRetryHook(void (*hook)(const char* path, int tries, void* context), void* context)

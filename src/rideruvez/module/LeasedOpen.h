@@ -19,6 +19,11 @@ const unsigned WaitMilliseconds = 3000;
 // EWOULDBLOCK. The descriptor stays non-blocking.
 int open(const char* path, int flags);
 
+// As open, then the descriptor blocks again. With regularOnly, what is no
+// regular file is refused (EISDIR for a folder, EINVAL for anything else):
+// a stream of unknown length cannot be seeked or measured.
+int openBlocking(const char* path, int flags, bool regularOnly);
+
 // Testing aid: called after every refused try (counted from 1 in each
 // open), before the pause.
 void setRetryHook(void (*hook)(const char* path, int tries, void* context), void* context);

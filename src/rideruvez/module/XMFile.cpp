@@ -156,8 +156,7 @@ void XMFileBase::writeString(const char* text)
 
 namespace {
 
-// Once open the descriptor blocks again. Only a regular file is read: a
-// stream of unknown length cannot be seeked or measured.
+// Only a regular file is read; a write may go to anything the user names.
 FILE* openStream(const char* path, bool writeAccess)
 {
     if (path == nullptr) {
@@ -165,17 +164,10 @@ FILE* openStream(const char* path, bool writeAccess)
         return nullptr;
     }
     const int flags = O_NOCTTY | O_CLOEXEC | (writeAccess ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
-    const int fd = LeasedOpen::open(path, flags);
+    const int fd = LeasedOpen::openBlocking(path, flags, !writeAccess);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    FILE* stream = nullptr;
-    if (fstat(fd, &st) == 0) {
-        if (!writeAccess && !S_ISREG(st.st_mode))
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-            stream = fdopen(fd, writeAccess ? "wb" : "rb");
-    }
+    FILE* stream = fdopen(fd, writeAccess ? "wb" : "rb");
     if (stream == nullptr) {
         const int error = errno;
         ::close(fd);

@@ -57,16 +57,7 @@ void syncDirectory(const std::string& dir)
 // wait for good (see LeasedOpen), and only a regular file is written.
 int openRegular(const char* path, int flags)
 {
-    const int fd = LeasedOpen::open(path, flags | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
+    return LeasedOpen::openBlocking(path, flags | O_NOCTTY | O_CLOEXEC, true);
 }
 
 bool writeAll(const char* path, const unsigned char* data, size_t size)

@@ -26,10 +26,10 @@ bool DecompressorUMX::identify(XMFile& f)
         return false;
     // A package this kind can unpack holds a module it finds; the tag alone,
     // or a package of other things, is none.
-    std::unique_ptr<zp_ubyte[]> head(new (std::nothrow) zp_ubyte[ScanBytes]);
-    if (!head || f.seek(0) != 0)
+    zp_ubyte head[ScanBytes];
+    if (f.seek(0) != 0)
         return false;
-    return findModule(head.get(), f.read(head.get(), 1, ScanBytes)) >= 0;
+    return findModule(head, f.read(head, 1, ScanBytes)) >= 0;
 }
 
 bool DecompressorUMX::doesServeHint(Hints hint) const

@@ -70,6 +70,7 @@ bool messageBoxes(const std::string& out)
         const char* file;
     } boxes[] = {
         {Tracker::MessageBoxOkay, "Error while loading/unknown format", "shell-box-okay.png"},
+        {Tracker::MessageBoxOkay, "Another program holds the file", "shell-box-held.png"},
         {Tracker::MessageBoxYesNo, "Save current changes?", "shell-box-yes-no.png"},
         {Tracker::MessageBoxYesNoCancel, "Song contains more than\n31 instruments.\nSave anyway?",
          "shell-box-yes-no-cancel.png"},

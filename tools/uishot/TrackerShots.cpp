@@ -70,6 +70,7 @@ bool messageBoxes(const std::string& out)
         const char* file;
     } boxes[] = {
         {Tracker::MessageBoxOkay, "Error while loading/unknown format", "shell-box-okay.png"},
+        {Tracker::MessageBoxOkay, "Another program holds the file", "shell-box-held.png"},
         {Tracker::MessageBoxYesNo, "Save current changes?", "shell-box-yes-no.png"},
         {Tracker::MessageBoxYesNoCancel, "Song contains more than\n31 instruments.\nSave anyway?",
          "shell-box-yes-no-cancel.png"},
@@ -157,6 +158,44 @@ bool withSong(const std::string& out, const std::string& song)
     return savePicture(app.device, out + "/main-screen-with-song-instruments.png") && ok;
 }
 
+// A key pressed with Ctrl and Alt held, as the platform raises it.
+void pressCtrlAlt(KwScreen& screen, char key)
+{
+    const KeyModifiers held = static_cast<KeyModifiers>(ModCtrl | ModAlt);
+    setKeyModifier(held);
+    const KwKeyData data = {static_cast<kw_uint16>(key), 0, 0};
+    KwEvent down(evKeyPress, &data, sizeof data);
+    screen.raiseEvent(&down);
+    KwEvent up(evKeyRelease, &data, sizeof data);
+    screen.raiseEvent(&up);
+    clearKeyModifier(held);
+}
+
+// Section keys pressed one after another: each screen is the one the last
+// section has when it is opened from the main screen.
+bool sectionKeys(const std::string& out)
+{
+    static const struct
+    {
+        const char* keys;
+        const char* file;
+    } shots[] = {
+        {"SDS", "section-keys-samples-after-disk-menu.png"},
+        {"SD", "section-keys-disk-menu-after-samples.png"},
+        {"ST", "section-keys-transpose-after-samples.png"},
+        {"IC", "section-keys-settings-after-instruments.png"},
+    };
+    bool ok = true;
+    for (const auto& shot : shots) {
+        Application app(320, 240);
+        for (const char* key = shot.keys; *key != '\0'; key++)
+            pressCtrlAlt(app.screen, *key);
+        app.screen.paint();
+        ok = savePicture(app.device, out + "/" + shot.file) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool trackerShots(const std::string& out, const std::string& song)
@@ -168,6 +207,7 @@ bool trackerShots(const std::string& out, const std::string& song)
     ok = messageBoxes(out) && ok;
     ok = tabHeader(out) && ok;
     ok = systemMessages(out) && ok;
+    ok = sectionKeys(out) && ok;
     if (!song.empty())
         ok = withSong(out, song) && ok;
     ok = dialogShots(out, song) && ok;

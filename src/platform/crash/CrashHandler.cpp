@@ -2,6 +2,7 @@
 
 #include "sdl/KwApplication.h"
 #include "sdl/SDLEventLoop.h"
+#include "system/System.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +36,8 @@ void say(const char* text)
 void saveBackup(KwApplication* application)
 {
     char line[1200];
-    switch (CrashBackup::makeBackupFile(backupName, sizeof backupName)) {
+    int fd = -1;
+    switch (CrashBackup::makeBackupFile(backupName, sizeof backupName, fd)) {
     case CrashBackup::NameMade: break;
     case CrashBackup::HomeTooLong:
         say("\nNo backup was saved: the home directory's path is too long.\n\n");
@@ -46,11 +49,21 @@ void saveBackup(KwApplication* application)
         return;
     default: return;
     }
+    // The song goes into the file made here even where another program put
+    // a link to some other file under its name meanwhile; a name that no
+    // longer leads to it saved nothing.
+    char held[64];
+    const char* into = System::descriptorPath(fd, held, sizeof held) ? held : backupName;
     // A save that hangs (a lock the crash left taken) must not keep the
     // process alive: the alarm's default action ends it.
     alarm(saveTimeoutSeconds);
-    const kw_int32 result = application->saveModule(KwString(backupName));
+    kw_int32 result = application->saveModule(KwString(into));
     alarm(0);
+    struct stat made, named;
+    if (fstat(fd, &made) != 0 || lstat(backupName, &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_dev != made.st_dev || named.st_ino != made.st_ino)
+        result = -1;
+    close(fd);
     if (result == 0) {
         std::snprintf(line, sizeof line, "\nA backup has been saved to %s\n\n", backupName);
     } else {
@@ -69,8 +82,9 @@ void setSaveTimeout(unsigned seconds)
     saveTimeoutSeconds = seconds;
 }
 
-NameResult makeBackupFile(char* buffer, size_t size)
+NameResult makeBackupFile(char* buffer, size_t size, int& descriptor)
 {
+    descriptor = -1;
     const char* home = std::getenv("HOME");
     char workingDirectory[1024];
     if (home == nullptr) {
@@ -83,7 +97,7 @@ NameResult makeBackupFile(char* buffer, size_t size)
         std::snprintf(buffer, size, "%s/BACKUP%02i.XM", home, i);
         const int fd = open(buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            close(fd);
+            descriptor = fd;
             return NameMade;
         }
         // A file or a symlink of that name: the next number.

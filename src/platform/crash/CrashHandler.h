@@ -23,9 +23,10 @@ enum NameResult
     CannotCreate      // the directory refuses new files
 };
 
-// Makes the backup file, new (never an existing file or a symlink), and
-// puts its name into the buffer.
-NameResult makeBackupFile(char* buffer, size_t size);
+// Makes the backup file, new (never an existing file or a symlink), puts
+// its name into the buffer and keeps it open for the save: descriptor is
+// the file's, -1 when none was made.
+NameResult makeBackupFile(char* buffer, size_t size, int& descriptor);
 
 // Seconds a save may take before the alarm ends the process without it
 // (10 unless a test asks for less).

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -109,6 +110,19 @@ KwString System::getTempFileName()
             return name;
     }
     return makeTempFileIn("/tmp");
+}
+
+bool System::descriptorPath(int fd, char* buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return false;
+    struct stat held, named;
+    const int n = fd >= 0 && fstat(fd, &held) == 0 ? std::snprintf(buffer, size, "/proc/self/fd/%d", fd) : -1;
+    if (n > 0 && static_cast<size_t>(n) < size && stat(buffer, &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        return true;
+    buffer[0] = '\0';
+    return false;
 }
 
 static uint64_t monotonicMilliseconds()

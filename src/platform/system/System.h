@@ -5,6 +5,8 @@
 #include "core/KwString.h"
 #include "core/KwTypes.h"
 
+#include <cstddef>
+
 class System
 {
 public:
@@ -29,6 +31,13 @@ public:
     // caller owns the file and removes it when done. The file exists before
     // the name is handed out, so no other process can take the name.
     static KwString getTempFileName();
+
+    // A name that opens the very file the descriptor has open, whatever
+    // another program puts under the file's own name meanwhile (Linux's
+    // /proc/self/fd): a writer handed it never follows a link planted in
+    // the file's place. False, the buffer empty, where /proc does not lead
+    // there. Allocates nothing, so that a signal handler may ask.
+    static bool descriptorPath(int fd, char* buffer, size_t size);
 };
 
 // Milliseconds since the program started; wraps after about 49 days.

@@ -1,6 +1,7 @@
 #include "document/AtomicSave.h"
 
 #include "module/LeasedOpen.h"
+#include "system/System.h"
 
 #include <cerrno>
 #include <climits>
@@ -90,13 +91,18 @@ bool writeBytes(const char* path, void* context)
     return writeAll(path, bytes->data, bytes->size);
 }
 
-bool syncFile(const char* path)
+// Whether the name still leads to the file made for the save (not to what
+// another program put in its place).
+bool namesFile(const std::string& path, const struct stat& made)
 {
-    const int fd = openRegular(path, O_RDONLY);
-    if (fd < 0)
+    struct stat now;
+    if (lstat(path.c_str(), &now) != 0)
         return false;
-    const bool ok = fsync(fd) == 0;
-    return close(fd) == 0 && ok;
+    if (!S_ISREG(now.st_mode) || now.st_dev != made.st_dev || now.st_ino != made.st_ino) {
+        errno = EEXIST;
+        return false;
+    }
+    return true;
 }
 
 // Only a regular file the user may write is replaced; st is what lstat says
@@ -116,10 +122,9 @@ bool mayReplace(const std::string& path, const struct stat& st)
 
 // False where the user may give the file neither its old owner nor its old
 // group: it then stays the user's own.
-bool keepOwner(const std::string& path, const struct stat& old)
+bool keepOwner(int fd, const struct stat& old)
 {
-    return chown(path.c_str(), old.st_uid, old.st_gid) == 0 ||
-           chown(path.c_str(), static_cast<uid_t>(-1), old.st_gid) == 0;
+    return fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
 }
 
 } // namespace
@@ -144,32 +149,51 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         return false;
-    close(fd);
+    struct stat made;
+    if (fstat(fd, &made) != 0) {
+        const int error = errno;
+        unlink(temp.c_str());
+        close(fd);
+        errno = error;
+        return false;
+    }
 
     // A new file gets what the user's umask allows; a replaced one keeps its
     // permissions and, where the user may give them, its owner and group.
     mode_t mode;
     if (replacing) {
         mode = old.st_mode & 07777;
-        keepOwner(temp, old);
+        keepOwner(fd, old);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
 
-    bool ok = writer(temp.c_str(), context);
-    ok = ok && chmod(temp.c_str(), mode) == 0;
-    ok = ok && syncFile(temp.c_str());
+    // Another program may put anything under the temporary name (the folder
+    // may be shared): a link there to another file of the user's would have
+    // the writer truncate that file. The writer is handed a name of the
+    // descriptor instead, and everything else goes through the descriptor;
+    // only the rename needs the name, once it is seen to lead here still.
+    char held[64];
+    const bool throughDescriptor = System::descriptorPath(fd, held, sizeof held);
+    bool ok = writer(throughDescriptor ? held : temp.c_str(), context);
+    ok = ok && fchmod(fd, mode) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = ok && namesFile(temp, made);
     // Whatever took the target's name while the file was written is looked
     // at again: the rename must not go over a device or a FIFO.
     struct stat now;
     if (ok && lstat(real.c_str(), &now) == 0)
         ok = mayReplace(real, now);
     ok = ok && rename(temp.c_str(), real.c_str()) == 0;
-    if (!ok) {
-        const int error = errno;
+    const int error = errno;
+    if (!ok)
         unlink(temp.c_str());
+    // The writer closed its own descriptor and the data are synced: nothing
+    // is left for this close to report.
+    close(fd);
+    if (!ok) {
         errno = error;
         return false;
     }

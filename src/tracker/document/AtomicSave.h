@@ -2,10 +2,12 @@
 // not be: the one writer every file the program saves goes through.
 //
 // The new file is written under a fresh name beside the target and takes the
-// target's place only when every byte and the close succeeded. A symbolic
-// link keeps naming the file, and the file keeps its permissions. An
-// existing target that is not a regular file (a device, a FIFO, a socket, a
-// directory) or that the user may not write is refused and left untouched.
+// target's place only when every byte and the close succeeded; whatever
+// another program puts under that fresh name meanwhile is never written
+// through. A symbolic link keeps naming the file, and the file keeps its
+// permissions. An existing target that is not a regular file (a device, a
+// FIFO, a socket, a directory) or that the user may not write is refused
+// and left untouched.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +16,9 @@
 namespace AtomicSave {
 
 // Writes the file through writer(path, context), which returns true when it
-// wrote everything. On failure the temporary file goes and the old file
-// stays; errno tells why.
+// wrote everything; path leads to the fresh file (through its descriptor,
+// where the system names one). On failure the temporary file goes and the
+// old file stays; errno tells why.
 bool save(const char* target, bool (*writer)(const char* path, void* context), void* context);
 
 // The same for bytes already in memory.

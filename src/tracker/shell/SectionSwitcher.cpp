@@ -135,6 +135,10 @@ void SectionSwitcher::showUpperSection(SectionAbstract* section, bool hideInputP
 {
     KwScreen* screen = tracker.screen;
     screen->pauseUpdate(true);
+    // Both kinds of section take the bottom of the screen: the one asked
+    // for closes the other, which would otherwise stay behind it.
+    if (section != nullptr)
+        hideBottomSection();
     SectionAbstract* shown = currentUpperSection;
     // The section being hidden may ask for the list area back through us.
     currentUpperSection = nullptr;
@@ -153,6 +157,10 @@ void SectionSwitcher::showUpperSection(SectionAbstract* section, bool hideInputP
 
 void SectionSwitcher::showBottomSection(ActiveBottomSections section, bool repaint)
 {
+    // Closed before the editor hides the pattern grid, which an upper
+    // section shows again as it goes.
+    if (section != bottomSection && getBottomSection(section) != nullptr && currentUpperSection != nullptr)
+        showUpperSection(nullptr, false);
     SectionAbstract* shown = getBottomSection(bottomSection);
     if (shown != nullptr) {
         const ActiveBottomSections was = bottomSection;

@@ -15,6 +15,7 @@
 #include "document/ModuleEditor.h"
 #include "front/Decompressor.h"
 #include "instrument/SectionInstruments.h"
+#include "module/LeasedOpen.h"
 #include "panels/KwModalDialog.h"
 #include "pattern/PatternEditor.h"
 #include "playback/PlayerController.h"
@@ -26,6 +27,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,7 @@ const char* const errorLoading = "Error while loading/unknown format";
 const char* const errorUnpacking = "Unrecognized type/corrupt file";
 const char* const errorNotFound = "File not found";
 const char* const errorUnreadable = "File cannot be read";
+const char* const errorHeld = "Another program holds the file";
 
 bool settingIsSet(TrackerSettingsDatabase* settings, const char* key)
 {
@@ -43,16 +46,22 @@ bool settingIsSet(TrackerSettingsDatabase* settings, const char* key)
     return pair != nullptr && pair->getIntValue() != 0;
 }
 
-// Why a path cannot be loaded at all, or null: nothing there, or no regular
+// Why a path cannot be loaded at all, or null: nothing there, no regular
 // file that may be read (a directory, a device, a FIFO that would wait for a
-// writer).
+// writer), or one another program holds under a lease it does not let go
+// of. Once this open got through, the holder has let go and the reads that
+// follow do not wait again.
 const char* unreadableReason(const KwString& path)
 {
     struct stat status;
     if (stat(path.getStrBuffer(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR ? errorNotFound : errorUnreadable;
-    if (!S_ISREG(status.st_mode) || access(path.getStrBuffer(), R_OK) != 0)
+    if (!S_ISREG(status.st_mode))
         return errorUnreadable;
+    const int fd = LeasedOpen::open(path.getStrBuffer(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EWOULDBLOCK ? errorHeld : errorUnreadable;
+    close(fd);
     return nullptr;
 }
 

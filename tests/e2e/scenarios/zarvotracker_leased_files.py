@@ -6,7 +6,7 @@
 # the command line under a lease is the one shown. Each holder is a child
 # that lets go when the kernel tells it someone opens the file. A holder that
 # never lets go (a file server whose client is gone) is given up on within a
-# few seconds, not the kernel's 45: the box says the song did not load.
+# few seconds, not the kernel's 45: the box says another program holds it.
 import fcntl
 import os
 import signal

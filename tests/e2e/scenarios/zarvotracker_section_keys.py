@@ -4,6 +4,9 @@
 # Fasttracker II layout (disk menu D, transpose T, advanced edit A, disk
 # recorder R, samples S, quick options O, settings C); each shows its own
 # panel, and Ctrl+Alt+X or Ctrl+X brings back the main screen as it was.
+# The sample editor asked for over the disk menu that replaced it is the
+# whole editor again, as from the main screen (it came up under the pattern
+# grid, the lists and the waveform out of sight).
 from zte2e import check, wait_for
 
 SECTIONS = ["d", "t", "a", "r", "s", "o", "c"]
@@ -23,12 +26,21 @@ def open_each(s, prefix, label):
         s.key(prefix + "x")
         wait_for(lambda: not s.screenshot("%s-%s-back" % (label, letter)).differences(start), 10,
                  "%sx after %s%s to bring back the main screen as it was" % (prefix, prefix, letter))
+    return shown
+
+
+def samples_after_disk_menu(s, prefix, samples):
+    for letter in ("s", "d", "s"):
+        s.key(prefix + letter)
+    wait_for(lambda: not s.screenshot("samples-after-disk-menu").differences(samples), 10,
+             "%ss, %sd, %ss to show the sample editor as %ss alone does" % (prefix, prefix, prefix, prefix))
 
 
 def run(s):
     s.start()
     s.move(319, 0)
-    open_each(s, "ctrl+alt+", "own")
+    shown = open_each(s, "ctrl+alt+", "own")
+    samples_after_disk_menu(s, "ctrl+alt+", shown["s"])
     s.close_window()
     check(s.wait_exit() == 0, "exit code after closing the window")
 

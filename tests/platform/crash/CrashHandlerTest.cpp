@@ -56,7 +56,8 @@ struct Crash
     int signal = SIGSEGV;
     Home home = Home::Directory;
     bool changed = false;
-    // 0 writes the song, -1 fails half-way, 1 never returns.
+    // 0 writes the song, -1 fails half-way, 1 never returns, 2 writes it
+    // once another program put a link to victim.txt in the backup's place.
     int writer = 0;
     bool realFault = false;
 };
@@ -109,15 +110,21 @@ protected:
             static int writer;
             writer = c.writer;
             app.onSave = [](const std::string& name) -> kw_int32 {
+                if (writer == 2) {
+                    const std::string home = std::getenv("HOME");
+                    if (unlink((home + "/BACKUP00.XM").c_str()) != 0 ||
+                        symlink((home + "/victim.txt").c_str(), (home + "/BACKUP00.XM").c_str()) != 0)
+                        return -1;
+                }
                 FILE* f = std::fopen(name.c_str(), "wb");
                 if (f == nullptr)
                     return -1;
-                std::fwrite(songBytes, 1, writer == 0 ? sizeof songBytes - 1 : 8, f);
+                std::fwrite(songBytes, 1, writer == 0 || writer == 2 ? sizeof songBytes - 1 : 8, f);
                 std::fclose(f);
                 if (writer == 1)
                     for (;;)
                         pause();
-                return writer == 0 ? 0 : -1;
+                return writer == 0 || writer == 2 ? 0 : -1;
             };
             KwPlatform::state().application = &app;
             CrashBackup::setSaveTimeout(1);
@@ -204,6 +211,27 @@ TEST_F(CrashHandler, NeverWritesThroughASymlinkOrIntoAFifo)
     struct stat fifo;
     EXPECT_TRUE(lstat(backup(dir, 2).c_str(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
     EXPECT_EQ(readAll(backup(dir, 3)), songBytes);
+}
+
+// A link put in the place of the backup file once it is made (another
+// program in a home others may write): the linked file keeps its bytes, and
+// the backup is said not to be saved.
+TEST_F(CrashHandler, ALinkPutInTheBackupsPlaceIsNotWrittenThrough)
+{
+    const std::string victim = dir + "/victim.txt";
+    {
+        FILE* f = std::fopen(victim.c_str(), "wb");
+        std::fputs("keep me", f);
+        std::fclose(f);
+    }
+    Crash c;
+    c.writer = 2;
+    const Outcome o = crash(c);
+    EXPECT_EQ(o.signal, SIGSEGV);
+    EXPECT_EQ(readAll(victim), "keep me");
+    EXPECT_FALSE(exists(backup(dir, 0)));
+    EXPECT_EQ(o.stderrText, crashNotice(SIGSEGV) + "\nNo backup was saved: writing " + backup(dir, 0) +
+                                " failed.\n\n");
 }
 
 TEST_F(CrashHandler, WithoutHomeTheWorkingDirectory)

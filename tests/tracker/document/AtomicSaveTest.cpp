@@ -145,6 +145,16 @@ protected:
         return result;
     }
 
+    // The temporary file beside the target, as another program finds it in
+    // the folder: the one hidden name that is not the folder's own.
+    static std::string temporaryIn(const std::string& folder, const std::set<std::string>& own)
+    {
+        for (const std::string& name : namesIn(folder))
+            if (own.count(name) == 0 && name.compare(0, 1, ".") == 0)
+                return folder + "/" + name;
+        return "";
+    }
+
     ChildAnswer saveAsOrdinaryUser(const std::string& target, const Bytes& bytes)
     {
         return askAsOrdinaryUser(
@@ -324,55 +334,138 @@ TEST_F(AtomicSaveTest, AFailingWriterKeepsTheOldFile)
 }
 
 // Another program puts a FIFO, with no one at its other end, in the place
-// of the temporary file, or takes a lease on it that it never lets go:
-// the save fails within seconds instead of waiting, and the old file stays.
+// of the temporary file: the save fails at once instead of waiting, and the
+// old file stays. A lease it tries to take on the temporary file is refused
+// while the save holds the file open, so nothing can wait for it either.
 TEST_F(AtomicSaveTest, WhatTakesTheTemporaryFilesPlaceIsNeverWaitedFor)
 {
+    const std::string old = path("old.xm");
+    std::string leaseRefused;
+    {
+        // Where no lease can be taken at all, the refusal would prove nothing.
+        ASSERT_TRUE(writeFile(path("other.xm"), oldBytes, 0644));
+        LeaseHolder control(path("other.xm"), LeaseHolder::LetsGo::Never);
+        leaseRefused = control.failure();
+        control.finish();
+        unlink(path("other.xm").c_str());
+    }
     struct Other
     {
         bool fifo;
+        std::string dir;
         std::unique_ptr<FifoWatch> watch;
         std::unique_ptr<LeaseHolder> holder;
-        std::string skip;
     };
     for (bool fifo : {true, false}) {
         const char* what = fifo ? "a FIFO" : "a lease";
-        const std::string old = path("old.xm");
+        if (!fifo && !leaseRefused.empty()) {
+            std::printf("no lease can be taken here (%s): the lease is not tried\n", leaseRefused.c_str());
+            continue;
+        }
         ASSERT_TRUE(writeFile(old, oldBytes, 0644));
         const Snapshot before = Snapshot::of(old);
-        Other other{fifo, nullptr, nullptr, ""};
-        auto writtenThenTaken = [](const char* temporary, void* context) {
+        Other other{fifo, dir, nullptr, nullptr};
+        auto writtenThenTaken = [](const char* path, void* context) {
             Other& o = *static_cast<Other*>(context);
-            FILE* f = std::fopen(temporary, "wb");
+            FILE* f = std::fopen(path, "wb");
             if (f == nullptr)
                 return false;
             std::fputs("new song", f);
             std::fclose(f);
+            const std::string temporary = temporaryIn(o.dir, {"old.xm"});
+            if (temporary.empty())
+                return false;
             if (o.fifo) {
-                if (unlink(temporary) != 0 || mkfifo(temporary, 0600) != 0)
+                if (unlink(temporary.c_str()) != 0 || mkfifo(temporary.c_str(), 0600) != 0)
                     return false;
                 o.watch.reset(new FifoWatch(temporary));
             } else {
                 o.holder.reset(new LeaseHolder(temporary, LeaseHolder::LetsGo::Never));
-                o.skip = o.holder->failure();
             }
             return true;
         };
         const auto start = std::chrono::steady_clock::now();
         const bool saved = AtomicSave::save(old.c_str(), writtenThenTaken, &other);
         const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-        if (!other.skip.empty())
-            GTEST_SKIP() << "no lease can be taken here: " << other.skip;
-        EXPECT_FALSE(saved) << what;
         EXPECT_LT(waited.count(), 20.0) << what << ": the save waited";
         if (other.watch) {
+            EXPECT_FALSE(saved) << what;
             EXPECT_FALSE(other.watch->finish()) << what << ": the save waited for the FIFO";
+            EXPECT_TRUE(Snapshot::of(old) == before) << what;
         }
         if (other.holder) {
-            EXPECT_TRUE(other.holder->finish()) << what << ": the save never met the lease";
+            EXPECT_NE(other.holder->failure(), "") << what << ": taken on the file being saved";
+            EXPECT_TRUE(saved) << what;
+            EXPECT_EQ(readFile(old), Bytes({'n', 'e', 'w', ' ', 's', 'o', 'n', 'g'})) << what;
         }
-        EXPECT_TRUE(Snapshot::of(old) == before) << what;
         EXPECT_EQ(names(), std::set<std::string>{"old.xm"}) << what;
+    }
+}
+
+// Another program puts a link to another file of the user's (or a second
+// name of it) in the place of the temporary file, before the writer opens
+// it or after it wrote: that file keeps every byte and its permissions,
+// the target stays as it was, and nothing is left beside it.
+TEST_F(AtomicSaveTest, WhatIsPutInTheTemporaryFilesPlaceIsNeverWrittenThrough)
+{
+    enum When
+    {
+        BeforeWriting,
+        AfterWriting
+    };
+    const struct
+    {
+        const char* what;
+        When when;
+        bool hardLink;
+    } cases[] = {
+        {"a symbolic link before the writer opens the file", BeforeWriting, false},
+        {"a symbolic link once the file is written", AfterWriting, false},
+        {"a second name of the other file before the writer opens the file", BeforeWriting, true},
+    };
+    struct Plant
+    {
+        When when;
+        bool hardLink;
+        std::string dir, victim;
+        bool planted;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old = path("old.xm"), victim = path("victim.txt");
+        // The target's mode differs from the other file's, so that a chmod
+        // through the link would show.
+        ASSERT_TRUE(writeFile(old, oldBytes, 0640));
+        ASSERT_TRUE(writeFile(victim, Bytes({'k', 'e', 'e', 'p'}), 0600));
+        const Snapshot oldBefore = Snapshot::of(old), victimBefore = Snapshot::of(victim);
+        Plant plant{c.when, c.hardLink, dir, victim, false};
+        auto plantAndWrite = [](const char* path, void* context) {
+            Plant& p = *static_cast<Plant*>(context);
+            auto swap = [&] {
+                const std::string temporary = temporaryIn(p.dir, {"old.xm", "victim.txt"});
+                p.planted = !temporary.empty() && unlink(temporary.c_str()) == 0 &&
+                            (p.hardLink ? link(p.victim.c_str(), temporary.c_str())
+                                        : symlink(p.victim.c_str(), temporary.c_str())) == 0;
+            };
+            if (p.when == BeforeWriting)
+                swap();
+            FILE* f = std::fopen(path, "wb");
+            if (f == nullptr)
+                return false;
+            std::fputs("new song", f);
+            const bool written = std::fclose(f) == 0;
+            if (p.when == AfterWriting)
+                swap();
+            return written;
+        };
+        errno = 0;
+        EXPECT_FALSE(AtomicSave::save(old.c_str(), plantAndWrite, &plant));
+        EXPECT_NE(errno, 0) << "errno says why";
+        ASSERT_TRUE(plant.planted);
+        EXPECT_TRUE(Snapshot::of(victim) == victimBefore) << "the other file changed";
+        EXPECT_TRUE(Snapshot::of(old) == oldBefore) << "the target changed";
+        EXPECT_EQ(names(), (std::set<std::string>{"old.xm", "victim.txt"}));
+        unlink(victim.c_str());
     }
 }
 

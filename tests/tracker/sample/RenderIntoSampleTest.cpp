@@ -94,7 +94,7 @@ TEST(RenderIntoSample, ASongBecomesTheSlotsSampleAsOneStep)
 }
 
 // A render into another slot than the one the samples section shows: the
-// section goes on showing its own sample, not the slot rendered into.
+// section, opened again, shows its own sample, not the slot rendered into.
 TEST(RenderIntoSample, TheSamplesSectionStillShowsItsSampleAfterARenderIntoAnotherSlot)
 {
     sample_test::SamplesRig rig;
@@ -108,9 +108,12 @@ TEST(RenderIntoSample, TheSamplesSectionStillShowsItsSampleAfterARenderIntoAnoth
     rig.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonSamplePlus);
     ASSERT_EQ(recorder->getInsIndex(), 0);
     ASSERT_EQ(recorder->getSmpIndex(), 1);
-    ASSERT_TRUE(rig.section->isVisible());
+    // The recorder takes the editor's place at the bottom of the screen.
+    ASSERT_FALSE(rig.section->isVisible());
 
     rig.click(SectionHDRecorder::ContainerHDRecorder, SectionHDRecorder::ButtonRecord);
+    t.eventKeyDownBinding_InvokeSectionSamples();
+    ASSERT_TRUE(rig.section->isVisible());
     ModuleEditor* doc = t.moduleEditor;
     const TXMSample& target = doc->getModule()->smp[doc->getInstrumentInfo(0)->usedSamples[1]];
     ASSERT_GT(target.samplen, 0u) << "the song rendered into slot 1";

@@ -838,9 +838,11 @@ TEST_F(DocumentFlows, ABadFileOnTheCommandLineSaysWhyAndTheReturnAfterItWaits)
     t().playerController->stop(true);
 }
 
-// The second click of a double click on the save panel's Ok lands on
-// Interpolate behind it; its box is up while the dropped song loads. Once
-// the box is answered the samples section shows the new song's sample.
+// A box of the application's is up while the dropped song loads (once the
+// second click of a double click on the save panel's Ok landed on
+// Interpolate behind it, when that panel could stay open under the samples
+// section). Once the box is answered the samples section shows the new
+// song's sample.
 TEST_F(DocumentFlows, ASongLoadedWhileABoxIsUpIsShownOnceTheBoxIsAnswered)
 {
     writeSongWithSample(path("a.xm"), path("a.wav"), 800);
@@ -849,17 +851,16 @@ TEST_F(DocumentFlows, ASongLoadedWhileABoxIsUpIsShownOnceTheBoxIsAnswered)
     openSamples();
     rig->click(inSamples(SS::ButtonClear));
     ASSERT_EQ(samplesText(SS::TextLength), "00000000");
-    t().eventKeyDownBinding_InvokeSectionAdvancedEdit();
-    KwControl* interpolate = t().sectionAdvancedEdit->getSectionContainer()->getControlByID(
-        SectionAdvancedEdit::ButtonInterpolate);
-    ASSERT_TRUE(interpolate != nullptr && interpolate->isVisible());
 
     PanelScript panels;
-    panels.press(KwDialogBase::ButtonOkay).choose(root, "a-saved.xm").then([&] { rig->click(interpolate); });
+    panels.press(KwDialogBase::ButtonOkay).choose(root, "a-saved.xm").then([&] {
+        t().showMessageBox(MessageBoxError, "A box", Tracker::MessageBoxOkay, true);
+    });
     drop(path("b.xm"));
     EXPECT_EQ(panels.unexpected, 0);
     EXPECT_EQ(panels.pending(), 0u);
-    ASSERT_EQ(boxLine(), "Please select at least 2 values.");
+    ASSERT_EQ(boxLine(), "A box");
+    ASSERT_TRUE(t().sectionSamples->getSectionContainer()->isVisible());
     ASSERT_EQ(sampleOf(0, 0).samplen, 500u);
 
     rig->click(static_cast<KwContainer*>(rig->screen.getModalControl())->getControlByID(MessageBoxButtonYes));

@@ -523,35 +523,35 @@ TEST_F(LeasedSong, LoadsFromTheCommandLineTheLoadPanelAndTheDiskMenu)
 }
 
 // A holder that never lets go (a file server whose client is gone): the
-// load gives up after a few seconds with the box of a file that cannot be
-// loaded, whichever way it came, the song as it was. The ceiling is far
-// below the kernel's own 45 s.
+// load gives up after a few seconds with a box that says another program
+// holds the file (not that the song is damaged), whichever way it came, the
+// song as it was. The ceiling is far below the kernel's own 45 s.
 TEST_F(LeasedSong, ANeverEndingLeaseEndsInTheLoadsBoxOnEveryRoute)
 {
-    zt_test::writeSong(path("leased.xm"), ModuleEditor::ModSaveTypeXM, "Leased", 6, 3, 1);
-    const Case leased = {"leased.xm", loadError, true, true};
+    zt_test::writeSong(path("leased.mod"), ModuleEditor::ModSaveTypeMOD, "Leased", 4, 3, 1);
+    const Case leased = {"leased.mod", "Another program holds the file", true, true};
     const struct
     {
         const char* route;
         std::function<void()> load;
     } routes[] = {
-        {"command line", [&] { rig->drop(path("leased.xm")); }},
+        {"command line", [&] { rig->drop(path("leased.mod")); }},
         {"Load panel",
          [&] {
              PanelScript panels;
-             panels.choose(root, "leased.xm");
+             panels.choose(root, "leased.mod");
              rig->click(ContainerMainOptions, ButtonLoad);
              EXPECT_EQ(panels.unexpected, 0);
          }},
         {"disk menu",
          [&] {
              openDiskMenu(SectionDiskMenu::ButtonClassModules);
-             loadFromDiskMenu("leased.xm");
+             loadFromDiskMenu("leased.mod");
          }},
     };
     for (const auto& r : routes) {
         start();
-        LeaseHolder holder(path("leased.xm"), LeaseHolder::LetsGo::Never);
+        LeaseHolder holder(path("leased.mod"), LeaseHolder::LetsGo::Never);
         if (!holder.failure().empty())
             GTEST_SKIP() << "no lease can be taken here (TMPDIR on a local file system takes one): "
                          << holder.failure();
@@ -560,6 +560,12 @@ TEST_F(LeasedSong, ANeverEndingLeaseEndsInTheLoadsBoxOnEveryRoute)
         const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - begun;
         EXPECT_LT(waited.count(), 20.0) << r.route << ": the load waited for the kernel to break the lease";
         EXPECT_TRUE(holder.finish()) << r.route << ": the load never met the lease";
+        // Let go, the same file loads.
+        rig->drop(path("leased.mod"));
+        EXPECT_EQ(boxText(), "") << r.route;
+        char title[32] = {};
+        rig->tracker->moduleEditor->getTitle(title, 20);
+        EXPECT_STREQ(title, "Leased") << r.route;
     }
 }
 

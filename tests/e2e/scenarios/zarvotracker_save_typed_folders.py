@@ -18,11 +18,18 @@ PANEL_NAME_FIELD = (40, 193)
 PANEL_LIST = (15, 76, 290, 108)
 
 
-def type_name(s, typed, label):
-    """A click into the name field, its name replaced by `typed`, Return to
-    end the edit; the panel as it then stands."""
+def type_name(s, shown, typed, label):
+    """A click into the name field, the `shown` name in it replaced by
+    `typed`, Return to end the edit; the panel as it then stands. The keys
+    go in small runs, each taken before the next: a long run would overflow
+    the program's event queue."""
     s.click(*PANEL_NAME_FIELD)
-    s.key("End", *(["BackSpace"] * 250), delay_ms=2)
+    s.key("End")
+    left = len(shown) + 2
+    while left > 0:
+        s.key(*(["BackSpace"] * min(left, 20)), delay_ms=5)
+        left -= 20
+        s.settled_screenshot(label + "-deleting")
     s.type(typed)
     s.key("Return")  # ends the edit
     return s.settled_screenshot(label)
@@ -48,11 +55,12 @@ def run(s):
         (os.path.join(work, "far"), True, "abs", "far/abs.xm"),
     ]
     written = []
+    proposed = "Untitled.xm"
     for n, (folder, moves, name, lands) in enumerate(steps):
         before = tree_hashes(work)
         s.key("ctrl+shift+s")
         s.wait_changed("panel-%d" % n, main, FILE_PANEL, "the save panel")
-        typed = type_name(s, folder, "folder-%d-typed" % n)
+        typed = type_name(s, proposed, folder, "folder-%d-typed" % n)
         s.key("Return")  # enters the folder
         if moves:
             s.wait_changed("folder-%d-entered" % n, typed, PANEL_LIST, "the list of %r" % folder)
@@ -60,7 +68,7 @@ def run(s):
             entered = s.settled_screenshot("folder-%d-entered" % n)
             check(entered.region(*PANEL_LIST) == typed.region(*PANEL_LIST), "%r moved the list" % folder)
         check(tree_hashes(work) == before, "entering %r wrote a file" % folder)
-        type_name(s, name, "name-%d-typed" % n)
+        type_name(s, folder, name, "name-%d-typed" % n)
         s.key("Return")  # saves
         s.wait_title("ZarvoTracker - %s" % os.path.basename(lands), 10)
         written.append(lands)
@@ -69,5 +77,6 @@ def run(s):
         info = song_info(s, os.path.join(work, lands))
         check(info.get("bpm") == "126", "%s: %s" % (lands, info))
         main = s.settled_screenshot("saved-%d" % n)
+        proposed = os.path.basename(lands)
 
     quit_with_ctrl_q(s, main)

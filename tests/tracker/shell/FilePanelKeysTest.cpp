@@ -364,8 +364,12 @@ TEST_F(FilePanelKeys, SavePanelEntersAFolderTypedIntoTheField)
         std::string typed;
         std::string folder;
     } steps[] = {
-        {"sub", root + "/sub/"},       {"..", root + "/"},           {"sub/..", root + "/"},
-        {"sub/deep/../deep", root + "/sub/deep/"}, {"../..", root + "/"}, {path("sub/deep"), root + "/sub/deep/"},
+        {"sub", root + "/sub/"},
+        {"..", root + "/"},
+        {"sub/..", root + "/"},
+        {"sub/deep/../deep", root + "/sub/deep/"},
+        {"../..", root + "/"},
+        {path("sub/deep"), root + "/sub/deep/"},
     };
     PanelSteps panel;
     for (const auto& step : steps)

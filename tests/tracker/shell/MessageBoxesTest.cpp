@@ -120,10 +120,13 @@ TEST(MessageBoxes, NoLineIsCutAtTheFrameOrHiddenByTheButtons)
         {"Play mode auto-switching is now OFF", 0, {"Play mode auto-switching is now OFF"}},
         {"Please select only within one track.", 0, {"Please select only within one ", "track."}},
         {"120:00 recorded: the song never ends", 0, {"120:00 recorded: the song never ", "ends"}},
-        {"Not saved: the name is blank or begins with a dot.", 0, {"Not saved: the name is blank or ", "begins with a dot."}},
-        {"Error while saving.\nFile might be write protected.", 0, {"Error while saving.", "File might be write protected."}},
+        {"Not saved: the name is blank or begins with a dot.", 0,
+         {"Not saved: the name is blank or ", "begins with a dot."}},
+        {"Error while saving.\nFile might be write protected.", 0,
+         {"Error while saving.", "File might be write protected."}},
         {"12345 Instruments have been remapped", -1, {"12345 Instruments have been ", "remapped"}},
-        {"Song's initial tempo cannot be kept\nSave anyway?", 318, {"Song's initial tempo cannot be kept", "Save anyway?"}},
+        {"Song's initial tempo cannot be kept\nSave anyway?", 318,
+         {"Song's initial tempo cannot be kept", "Save anyway?"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -333,10 +333,13 @@ colour palettes) is the same file dialog, with the same keys in both layouts:
 - A Save panel's name field is edited after a click into it: typing, `Left`, `Right`, `Home`, `End`,
   `Backspace` and `Delete` work on the name. `Return` ends the editing and keeps the name, `Escape` ends it
   and puts back the name as it was; neither saves nor closes the panel.
-- `Return`, while no name is being edited, is "Ok": a Save panel saves under the name in the field (the name
-  of a folder enters it), an Open panel opens the selected file or enters the selected folder (`../` is the
-  one above). So a name typed into a Save panel is saved by a second `Return`. A double click on a row of an
-  Open panel does what `Return` does with it.
+- `Return`, while no name is being edited, is "Ok": a Save panel saves under the name in the field, also
+  while a folder is selected in the list; an Open panel opens the selected file or enters the selected folder
+  (`../` is the one above). So a name typed into a Save panel is saved by a second `Return`. A double click
+  on a row of an Open panel does what `Return` does with it.
+- In a Save panel a folder is entered by a double click on it, or by its name typed into the field (the
+  second `Return` enters it, and the panel stays): `..` is the one above, `a/..` the one the panel shows,
+  `a/../b` is `b`, and a path from the root goes there. A name that names no folder is a file name.
 - `Escape`, while no name is being edited, is "Cancel".
 - Saving onto a file that exists first asks "Overwrite existing file?": `Return` is Yes, `Escape` is No (back
   to the panel).
@@ -345,7 +348,16 @@ colour palettes) is the same file dialog, with the same keys in both layouts:
 
 The disk menu's file-name field (in its browser, "Flip") is edited the same way after a click into it:
 `Return` ends the editing, `Escape` puts the name back. `Return` saves nothing there: a second one plays the
-song, as everywhere; the menu's "Save" button saves.
+song, as everywhere; the menu's "Save" button saves. The name of a folder typed there (`..`, `a/../b`, a path
+from the root) enters it once the editing ends, and the field gets back the name it held.
+
+## The value dialogs
+
+The dialogs that ask for numbers (the volume scale of the pattern tools, the sample editor's "Volume fade...",
+"Resample..." and the other tools, the custom resolution) start with the first field being edited. A click
+into a field edits that one, the cursor where the click was; `Tab` moves the editing to the next field. In
+either case the field left keeps the number typed into it. `Return` ends the editing, and a second `Return` is
+"Ok"; `Escape` puts the number back, and a second `Escape` is "Cancel".
 )";
 
 } // namespace

@@ -68,6 +68,10 @@ bool valueDialogs(const std::string& out)
         dialog.setValueTwo(480.0f);
         dialog.show(true);
         ok = savePicture(app.device, out + "/dialog-values-two.png") && ok;
+        // A click into the second field edits it.
+        clickControl(app.screen, dialog.getMessageBoxContainer()->getControlByID(DialogWithValues::ListValueTwo));
+        app.screen.paint();
+        ok = savePicture(app.device, out + "/dialog-values-two-clicked.png") && ok;
     }
     return ok;
 }

@@ -140,6 +140,21 @@ bool diskMenu(const std::string& out)
         ok = savePicture(app.device, out + "/disk-menu-overwrite.png") && ok;
     }
     {
+        // "Save" with ".xm" typed, which would make a file no list shows.
+        Application app(320, 240);
+        SectionDiskMenu* menu = openDiskMenu(app, folder);
+        app.click(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonFlip);
+        KwListBox* field = menu->getFileNameField();
+        field->clear();
+        field->addItem(".xm");
+        KwString* text = const_cast<KwString*>(field->getItem(0));
+        KwEvent updated(evContentUpdated, &text, sizeof(text));
+        menu->handleEvent(field, &updated);
+        app.click(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSave);
+        app.screen.paint();
+        ok = savePicture(app.device, out + "/disk-menu-refused-name.png") && ok;
+    }
+    {
         Application app(320, 240);
         SectionDiskMenu* menu = openDiskMenu(app, folder);
         app.click(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonFlip);

@@ -330,17 +330,15 @@ void DialogFileSelector::confirmEntry(const KwPathEntry& chosen)
 
 void DialogFileSelector::confirmName(const KwString& typed)
 {
-    const KwString name = KwSaveName::trimmed(typed);
-    if (!name.isEmpty()) {
-        const KwPathEntry entry = classify(name);
-        if (entry.isDirectory()) {
-            if (selectDirectories)
-                pressButton(ButtonOkay);
-            else
-                enter(entry);
-            return;
-        }
+    const KwString folder = KwSaveName::folderNamed(typed, fileList->getCurrentPathAsString());
+    if (!folder.isEmpty()) {
+        if (selectDirectories)
+            pressButton(ButtonOkay);
+        else
+            enter(classify(folder));
+        return;
     }
+    const KwString name = KwSaveName::trimmed(typed);
     // The file written carries its format's extension, so that the lists
     // that filter by it show it and a reload names it the same; the
     // question asks about that file. A folder of that name is entered.

@@ -6,6 +6,9 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "core/KwScreen.h"
 #include "controls/KwStaticText.h"
+#include "core/KwTools.h"
+
+#include <memory>
 
 namespace {
 
@@ -36,8 +39,21 @@ KwDialogBase::KwDialogBase(KwScreen* s, DialogResponder* r, kw_int32 id, const K
 {
     switch (type) {
     case BoxOkay: initDialog(s, r, id, "System Request", message, 26, "Okay"); break;
-    case BoxYesNo: initDialog(s, r, id, message, 290, 74, 26, "Yes", "No"); break;
-    case BoxYesNoCancel: initDialog(s, r, id, message, 290, 74, 26, "Yes", "No", "Cancel"); break;
+    case BoxYesNo:
+    case BoxYesNoCancel: {
+        // A question too long for one line is wrapped as a message is, in a
+        // box as much higher; one that fits keeps the 74-pixel box.
+        KwSimpleVector<KwString> lines(16, true);
+        wrapText(message, widestLine(), lines);
+        const kw_int32 height = 12 * (lines.size() > 1 ? lines.size() : 1) + 62;
+        if (type == BoxYesNo)
+            initDialog(s, r, id, message, 290, height, 26, "Yes", "No");
+        else
+            initDialog(s, r, id, message, 290, height, 26, "Yes", "No", "Cancel");
+        if (lines.size() > 1)
+            placeLines(lines);
+        break;
+    }
     }
 }
 
@@ -270,45 +286,68 @@ void KwDialogBase::initDialog(KwScreen* s, DialogResponder* r, kw_int32 id, cons
 {
     responder = r;
     screen = s;
-    KwFont* font = KwFont::getFont(KwFont::FONT_SYSTEM);
-    const kw_int32 cw = static_cast<kw_int32>(font->getCharWidth());
-    const kw_int32 widest = 286 - 2 * cw;
-
-    // Cut lines off the front: after the last space that the line could
-    // hold (the first character that did not fit included), or at the
-    // width when there is no space.
     KwSimpleVector<KwString> lines(16, true);
-    const char* rest = message.getStrBuffer();
-    kw_int32 left = static_cast<kw_int32>(message.length());
-    while (left > 0) {
-        if (left * cw <= widest) {
-            lines.add(new KwString(rest, static_cast<kw_uint32>(left)));
-            break;
-        }
-        kw_int32 fit = widest / cw;
-        if (fit < 1)
-            fit = 1;
-        kw_int32 lastSpace = -1;
-        for (kw_int32 i = 0; i <= fit && i < left; i++)
-            if (rest[i] == ' ')
-                lastSpace = i;
-        const kw_int32 cut = lastSpace >= 0 ? lastSpace + 1 : fit;
-        lines.add(new KwString(rest, static_cast<kw_uint32>(cut)));
-        rest += cut;
-        left -= cut;
-    }
-
+    wrapText(message, widestLine(), lines);
     const kw_int32 numLines = lines.size() > 0 ? lines.size() : 1;
     const kw_int32 height = 12 * numLines + 62;
     const kw_int32 top = s->getHeight() / 2 - height / 2;
     const kw_int32 x = s->getWidth() / 2 - 145;
     setMessageBoxContainer(new KwMessageBoxContainer(id, s, this, KwPoint(x, top), KwSize(290, height), caption));
     messageBoxContainer->show(false);
+    placeLines(lines);
+    addButton(ButtonOkay, s->getWidth() / 2 - 30, top + height - offset, buttonText);
+}
+
+kw_int32 KwDialogBase::widestLine()
+{
+    return 286 - 2 * static_cast<kw_int32>(KwFont::getFont(KwFont::FONT_SYSTEM)->getCharWidth());
+}
+
+void KwDialogBase::placeLines(const KwSimpleVector<KwString>& lines)
+{
+    // In place of the one text the frame was built with, if any.
+    if (KwControl* old = messageBoxContainer->getControlByID(1))
+        messageBoxContainer->removeControl(old);
+    KwFont* font = KwFont::getFont(KwFont::FONT_SYSTEM);
+    const KwPoint at = messageBoxContainer->getLocation();
+    const kw_int32 centre = at.x + messageBoxContainer->getSize().width / 2;
     for (kw_int32 j = 0; j < lines.size(); j++) {
         const KwString& line = *lines.get(j);
         const kw_int32 lineWidth = static_cast<kw_int32>(font->getStrWidth(line.getStrBuffer()));
-        messageBoxContainer->addControl(new KwStaticText(
-            j + 1, s, nullptr, KwPoint(s->getWidth() / 2 - lineWidth / 2, top + 12 * j + 28), line, true));
+        messageBoxContainer->addControl(
+            new KwStaticText(j + 1, screen, nullptr, KwPoint(centre - lineWidth / 2, at.y + 12 * j + 28), line, true));
     }
-    addButton(ButtonOkay, s->getWidth() / 2 - 30, top + height - offset, buttonText);
+}
+
+void KwDialogBase::wrapText(const KwString& text, kw_int32 widest, KwSimpleVector<KwString>& lines)
+{
+    const kw_int32 cw = static_cast<kw_int32>(KwFont::getFont(KwFont::FONT_SYSTEM)->getCharWidth());
+    std::unique_ptr<KwSimpleVector<KwString>> paragraphs(KwTools::extractStringList(text));
+    for (kw_int32 p = 0; p < paragraphs->size(); p++) {
+        // Cut lines off the front: after the last space that the line could
+        // hold (the first character that did not fit included), or at the
+        // width when there is no space.
+        const KwString& paragraph = *paragraphs->get(p);
+        const char* rest = paragraph.getStrBuffer();
+        kw_int32 left = static_cast<kw_int32>(paragraph.length());
+        if (left == 0)
+            lines.add(new KwString());
+        while (left > 0) {
+            if (left * cw <= widest) {
+                lines.add(new KwString(rest, static_cast<kw_uint32>(left)));
+                break;
+            }
+            kw_int32 fit = widest / cw;
+            if (fit < 1)
+                fit = 1;
+            kw_int32 lastSpace = -1;
+            for (kw_int32 i = 0; i <= fit && i < left; i++)
+                if (rest[i] == ' ')
+                    lastSpace = i;
+            const kw_int32 cut = lastSpace >= 0 ? lastSpace + 1 : fit;
+            lines.add(new KwString(rest, static_cast<kw_uint32>(cut)));
+            rest += cut;
+            left -= cut;
+        }
+    }
 }

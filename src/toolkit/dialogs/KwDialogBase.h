@@ -5,6 +5,7 @@
 
 #include "dialogs/DialogResponder.h"
 #include "core/KwEvent.h"
+#include "core/KwSimpleVector.h"
 #include "core/KwString.h"
 
 class KwMessageBoxContainer;
@@ -69,6 +70,11 @@ public:
     // application answers the keys of its own boxes.
     void setAnswersKeys(bool on) { answersKeys = on; }
 
+    // The lines a message box shows for the text: one for each line feed's
+    // line, each cut after its last space that fits in `widest` pixels of
+    // the system font (at the width where it has none).
+    static void wrapText(const KwString& text, kw_int32 widest, KwSimpleVector<KwString>& lines);
+
 protected:
     KwDialogBase();
 
@@ -95,6 +101,9 @@ protected:
     KwMessageBoxContainer* messageBoxContainer;
 
 private:
+    static kw_int32 widestLine();
+    // The frame's text, one static text per line, centred from the top.
+    void placeLines(const KwSimpleVector<KwString>& lines);
     void addButton(kw_int32 id, kw_int32 x, kw_int32 y, const KwString& text);
     bool answerKey(KwEvent* event);
 };

@@ -1,5 +1,8 @@
 #include "dialogs/KwSaveName.h"
 
+#include "dialogs/KwPath.h"
+#include "dialogs/KwPathEntry.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +14,30 @@ bool endsWithNoCase(const char* text, kw_uint32 length, const KwString& suffix)
 {
     const kw_uint32 n = suffix.length();
     return n <= length && strncasecmp(text + length - n, suffix.getStrBuffer(), n) == 0;
+}
+
+KwString withoutTrailingBlanks(const KwString& typed)
+{
+    kw_uint32 length = typed.length();
+    while (length > 0 && typed.getStrBuffer()[length - 1] == ' ')
+        length--;
+    return KwString(typed.getStrBuffer(), length);
+}
+
+bool endsInDot(const KwString& name)
+{
+    const char* text = name.getStrBuffer();
+    const char* slash = std::strrchr(text, '/');
+    return std::strcmp(slash != nullptr ? slash + 1 : text, ".") == 0;
+}
+
+bool isFolder(const KwString& name, const KwString& folder)
+{
+    KwPathEntry* entry = KwPathFactory::createPathEntry();
+    entry->create(name.getStrBuffer()[0] == '/' ? KwString() : folder, name);
+    const bool directory = entry->isDirectory();
+    delete entry;
+    return directory;
 }
 
 } // namespace
@@ -46,4 +73,13 @@ bool KwSaveName::isUsable(const KwString& name, const KwString& extension)
         if (last[i] != '.' && last[i] != ' ')
             return true;
     return false;
+}
+
+KwString KwSaveName::folderNamed(const KwString& typed, const KwString& folder)
+{
+    const KwString candidates[] = {typed, withoutTrailingBlanks(typed), trimmed(typed)};
+    for (const KwString& name : candidates)
+        if (!name.isEmpty() && !endsInDot(name) && isFolder(name, folder))
+            return name;
+    return KwString();
 }

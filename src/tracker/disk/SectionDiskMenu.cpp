@@ -106,6 +106,7 @@ SectionDiskMenu::SectionDiskMenu(Tracker& owner)
       moduleTypeFromDocument(true),
       sortAscending(true),
       storePathMode(false),
+      typedFolderEntered(false),
       listBoxFiles(nullptr),
       listBoxFilename(nullptr),
       currentRadioGroup(nullptr),
@@ -857,6 +858,21 @@ void SectionDiskMenu::stepIntoSelection()
     repaintBrowser();
 }
 
+bool SectionDiskMenu::enterTypedFolder(const KwString& typed)
+{
+    const KwString folder = KwSaveName::folderNamed(typed, listBoxFiles->getCurrentPathAsString());
+    if (folder.isEmpty())
+        return false;
+    const bool entered = folder.getStrBuffer()[0] == '/'
+                             ? listBoxFiles->gotoPath(folder, true)
+                             : listBoxFiles->stepInto(KwPathEntry(folder, KwPathEntry::Directory, 0));
+    if (!entered)
+        tracker.showMessageBox(MessageBoxError, "Couldn't change directory.", Tracker::MessageBoxOkay);
+    updateButtonStates(true);
+    repaintBrowser();
+    return true;
+}
+
 void SectionDiskMenu::handleLoadOrStep()
 {
     const KwPathEntry* entry = listBoxFiles->getPathEntry(listBoxFiles->getSelectedIndex());
@@ -890,8 +906,14 @@ void SectionDiskMenu::prepareSave()
     // a save panel that still runs is the application's pending one.
     if (KwOpenPanel::isAnyRunning())
         return;
-    if (listBoxFilename->isEditing())
+    if (listBoxFilename->isEditing()) {
+        typedFolderEntered = false;
         listBoxFilename->commitChanges();
+        // A folder typed is entered, as Return in the field does; the
+        // name to save under is then still to be given.
+        if (typedFolderEntered)
+            return;
+    }
     assureExtension();
     // Neither nothing nor a file that no list would show is saved.
     if (!KwSaveName::isUsable(currentFilename, formatExtension())) {
@@ -1038,8 +1060,14 @@ kw_int32 SectionDiskMenu::handleEvent(KwObject* sender, KwEvent* event)
     case evContentUpdated:
         if (sender == listBoxFilename) {
             const KwString* const* text = static_cast<const KwString* const*>(event->getDataPtr());
-            // The field then shows the name without the dots and blanks
-            // it ended with.
+            // A folder's name enters it, and the field gets back the name it
+            // held; any other name is shown without the dots and blanks it
+            // ended with.
+            typedFolderEntered = text != nullptr && *text != nullptr && enterTypedFolder(**text);
+            if (typedFolderEntered) {
+                updateFilenameEditField(KwString(currentFilename));
+                return 0;
+            }
             if (text != nullptr && *text != nullptr)
                 updateFilenameEditField(KwSaveName::trimmed(**text));
             assureExtension();

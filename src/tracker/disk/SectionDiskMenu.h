@@ -210,6 +210,7 @@ private:
     // Loading, saving, deleting.
     void handleLoadOrStep();
     void stepIntoSelection();
+    bool enterTypedFolder(const KwString& typed);
     void loadCurrentSelectedFile();
     KwString selectedEntryPath() const;
     KwString currentFilePath() const;
@@ -230,6 +231,9 @@ private:
     bool moduleTypeFromDocument;
     bool sortAscending;
     bool storePathMode;
+    // Set when the name field's last commit named a folder, which was
+    // entered: there is then no name to save under.
+    bool typedFolderEntered;
     KwListBoxFileBrowser* listBoxFiles;
     KwListBox* listBoxFilename;
     KwRadioGroup* currentRadioGroup;

@@ -80,6 +80,8 @@ DialogResample::DialogResample(KwScreen* s, DialogResponder* r, kw_int32 id)
         list->setFrameColor(frame->getColor());
         list->setMaxEditLength(8);
         list->setShowSelection(false);
+        // A click into a field edits it, as Tab does.
+        list->setSingleClickEdit(true);
         frame->addControl(list);
         listBoxes[i] = list;
         button(row.list + 1, "+", x + 194, t + row.dy, 16);
@@ -347,6 +349,18 @@ kw_int32 DialogResample::handleEvent(KwObject* sender, KwEvent* event)
             break;
         default: break;
         }
+        break;
+    case evSelectionChanging:
+        // A click into a field: the field being edited commits first, so
+        // that the field clicked starts from the numbers that follow from
+        // it, and Tab goes on from the field clicked.
+        for (kw_int32 i = 0; i < 3; i++)
+            if (sender == listBoxes[i]) {
+                for (KwListBox* list : listBoxes)
+                    if (list != listBoxes[i] && list->isEditing())
+                        list->commitChanges();
+                currentListBox = i;
+            }
         break;
     case evContentUpdated: {
         const KwString* text = static_cast<const KwString*>(event->getPointer());

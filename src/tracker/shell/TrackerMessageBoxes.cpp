@@ -9,7 +9,7 @@
 #include "controls/KwStaticText.h"
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
-#include "core/KwTools.h"
+#include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "document/ModuleEditor.h"
 #include "fonts/KwFont.h"
@@ -17,7 +17,6 @@
 #include "shell/TrackerControlIDs.h"
 
 #include <cstdio>
-#include <memory>
 #include <initializer_list>
 
 namespace {
@@ -57,22 +56,26 @@ void Tracker::showMessageBoxSized(kw_int32 id, const KwString& text, MessageBoxT
 
     const kw_int32 screenWidth = screen->getWidth();
     const kw_int32 screenHeight = screen->getHeight();
-    std::unique_ptr<KwSimpleVector<KwString>> lines(KwTools::extractStringList(text));
-    const kw_int32 n = lines->size();
+    const KwFont* font = KwFont::getFont(KwFont::FONT_SYSTEM);
+    const kw_int32 boxWidth = width == -1 ? 290 : width;
+    // A line wider than the inside of the frame is wrapped, and the box is
+    // never lower than its lines need, so that no text is cut at the frame
+    // or lies behind the buttons.
+    KwSimpleVector<KwString> lines(16, true);
+    KwDialogBase::wrapText(text, boxWidth - 8, lines);
+    const kw_int32 n = lines.size();
 
-    if (height == -1)
+    if (height == -1 || height < 12 * n + 62)
         height = 12 * n + 62;
     const kw_int32 x = width == -1 ? screenWidth / 2 - 145 : screenWidth / 2 - width / 2;
     const kw_int32 y = screenHeight / 2 - height / 2;
-    if (width == -1)
-        width = 290;
+    width = boxWidth;
 
     KwMessageBoxContainer* box =
         new KwMessageBoxContainer(id, screen, this, KwPoint(x, y), KwSize(width, height), "System request");
 
-    const KwFont* font = KwFont::getFont(KwFont::FONT_SYSTEM);
     for (kw_int32 i = 0; i < n; i++) {
-        const KwString& line = *lines->get(i);
+        const KwString& line = *lines.get(i);
         const kw_int32 lineWidth = static_cast<kw_int32>(font->getStrWidth(line.getStrBuffer()));
         box->addControl(new KwStaticText(i + 1, screen, this,
                                          KwPoint(x + width / 2 - lineWidth / 2, y + 28 + 12 * i), line, true));

@@ -647,9 +647,9 @@ TEST_F(DialogFileSelectorTest, AnySaveExtensionEndsTheConfirm)
         const char* typed;
         const char* result; // null: refused
     } cases[] = {
-        {"..", "a", "a.."},  {"..", "a..", "a.."}, {".", "a", "a."},     {".", "..", nullptr},
+        {"..", "a", "a.."},  {"..", "a..", "a.."}, {".", "a", "a."},     {".", "...", nullptr},
         {"", "a", "a"},      {"", "a. ", "a"},     {".xm.", "a", "a.xm."}, {"x", "a", "ax"},
-        {"..", "..", nullptr},
+        {"..", "...", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.extension + "\" \"" + c.typed + "\"");
@@ -766,4 +766,89 @@ TEST_F(DialogFileSelectorTest, KeysGoToTheListAfterEveryButton)
             dialog.reset();
         }
     }
+}
+
+// In save mode a name that names a folder, by any path, enters it and the
+// dialog stays: ".." goes up, "deep/.." stays where the list is, a path
+// through ".." goes where it leads, from the root too. The blanks a name
+// ends with, then its trailing dots, go only when the name as typed names
+// no folder. A name that names no folder is still a file name under the
+// rules of the extension, and "." and blanks are still refused.
+TEST_F(DialogFileSelectorTest, SaveModeEntersAFolderTypedByAnyPath)
+{
+    makeDir("songs/deep");
+    enum Outcome
+    {
+        Entered,
+        Chosen,
+        Refused
+    };
+    const struct
+    {
+        std::string typed;
+        Outcome outcome;
+        std::string result; // the folder entered, the path chosen
+    } cases[] = {
+        {"..", Entered, dirText()},
+        {".. ", Entered, dirText()},
+        {"deep/..", Entered, dirText("songs")},
+        {"deep/../deep", Entered, dirText("songs/deep")},
+        {"../music", Entered, dirText("music")},
+        {"../songs/deep/..", Entered, dirText("songs")},
+        {"deep.", Entered, dirText("songs/deep")},
+        {"deep/.", Entered, dirText("songs/deep")},
+        {path("songs/deep/../.."), Entered, dirText()},
+        {path("music") + "/", Entered, dirText("music")},
+        {"deep/../fresh", Chosen, dirText("songs") + "deep/../fresh.xm"},
+        {"../fresh.", Chosen, dirText("songs") + "../fresh.xm"},
+        {".", Refused, ""},
+        {" . ", Refused, ""},
+        {"deep/.xm", Refused, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.typed + "\"");
+        ASSERT_EQ(chdir(path("songs").c_str()), 0);
+        responder.result = -1;
+        open(true);
+        dialog->setSaveExtension(".xm");
+        ASSERT_EQ(current(), dirText("songs"));
+        typeName(c.typed);
+        raiseKey(VK_RETURN); // ends the edit
+        raiseKey(VK_RETURN); // confirms
+        EXPECT_FALSE(dialog->getOverwriteQuestion()->isShown());
+        EXPECT_EQ(dialog->getRefusedNameMessage()->isShown(), c.outcome == Refused);
+        switch (c.outcome) {
+        case Entered:
+            EXPECT_EQ(responder.result, -1);
+            EXPECT_TRUE(dialog->isShown());
+            EXPECT_EQ(current(), c.result);
+            EXPECT_EQ(cwd() + "/", c.result) << "the program stands there too";
+            break;
+        case Chosen:
+            EXPECT_EQ(responder.result, 0);
+            EXPECT_EQ(chosen(), c.result);
+            EXPECT_EQ(current(), dirText("songs"));
+            break;
+        case Refused:
+            EXPECT_EQ(responder.result, -1);
+            EXPECT_EQ(current(), dirText("songs"));
+            break;
+        }
+        dialog.reset();
+    }
+
+    // Entered so, the list goes on from there: the next name is saved in
+    // the folder above.
+    ASSERT_EQ(chdir(path("songs").c_str()), 0);
+    responder.result = -1;
+    open(true);
+    dialog->setSaveExtension(".xm");
+    typeName("..");
+    raiseKey(VK_RETURN);
+    raiseKey(VK_RETURN);
+    typeName("up");
+    raiseKey(VK_RETURN);
+    raiseKey(VK_RETURN);
+    EXPECT_EQ(responder.result, 0);
+    EXPECT_EQ(chosen(), dirText() + "up.xm");
 }

@@ -138,6 +138,47 @@ TEST(KwDialogBase, LongMessagesAreWrapped)
     EXPECT_EQ(rig.control(solid, 4), nullptr);
 }
 
+// A question too long for one line is wrapped as a message is, the box as
+// much higher and its buttons below the lines; one that fits keeps the
+// 74-pixel box of one line.
+TEST(KwDialogBase, LongQuestionsAreWrappedAboveTheirButtons)
+{
+    DialogRig rig;
+    const struct
+    {
+        const char* question;
+        KwDialogBase::MessageBoxTypes type;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"1234567 notes will be erased, continue?", KwDialogBase::BoxYesNo,
+         {"1234567 notes will be erased, ", "continue?"}},
+        {"Remove the 12 instruments no pattern plays?", KwDialogBase::BoxYesNoCancel,
+         {"Remove the 12 instruments no ", "pattern plays?"}},
+        {"Restore all default palettes?", KwDialogBase::BoxYesNo, {"Restore all default palettes?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        KwDialogBase box(&rig.screen, &rig.responder, 5, c.question, c.type);
+        KwMessageBoxContainer* frame = box.getMessageBoxContainer();
+        const kw_int32 height = 12 * static_cast<kw_int32>(c.lines.size()) + 62;
+        EXPECT_EQ(frame->getSize(), KwSize(290, height));
+        EXPECT_EQ(frame->getLocation(), KwPoint(15, 120 - height / 2));
+        const kw_int32 buttons = frame->getLocation().y + height - 26;
+        EXPECT_EQ(rig.control(box, 31000)->getLocation().y, buttons);
+        EXPECT_EQ(rig.control(box, 31002)->getLocation().y, buttons);
+        for (size_t i = 0; i < c.lines.size(); i++) {
+            KwControl* line = rig.control(box, static_cast<kw_int32>(i) + 1);
+            ASSERT_NE(line, nullptr) << i;
+            EXPECT_EQ(std::string(static_cast<KwStaticText*>(line)->getText().getStrBuffer()), c.lines[i]);
+            const kw_int32 width = 8 * static_cast<kw_int32>(c.lines[i].size());
+            EXPECT_EQ(line->getLocation(),
+                      KwPoint(160 - width / 2, frame->getLocation().y + 28 + 12 * static_cast<kw_int32>(i)));
+            EXPECT_LE(line->getLocation().y + 8, buttons);
+        }
+        EXPECT_EQ(rig.control(box, static_cast<kw_int32>(c.lines.size()) + 1), nullptr);
+    }
+}
+
 TEST(KwDialogBase, ButtonsAnswerThroughTheResponder)
 {
     DialogRig rig;

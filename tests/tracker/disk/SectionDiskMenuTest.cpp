@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -751,6 +752,103 @@ TEST_F(DiskMenu, TheInternalBrowserTakesTheOpenAndSaveCommands)
     rig->tracker->saveType(FileTypeSongWAV);
     EXPECT_EQ(group(Menu::RadioSongFormat)->getChoice(), 2) << "the WAV choice survives the show";
     EXPECT_TRUE(menu->getModuleTypeFromDocument()) << "and the flag is back";
+}
+
+// The name of a folder typed into the file-name field, by any path, enters
+// it once the edit ends, and the field gets back the name it held: ".."
+// goes up, "sub/deep/.." stays below sub, a path from the root goes there.
+// The next name saved lands in the folder entered. A folder typed and
+// "Save" clicked while the edit is still on enters it and saves nothing.
+TEST_F(DiskMenu, AFolderTypedIntoTheNameFieldIsEntered)
+{
+    makeDir("sub");
+    makeDir("sub/deep");
+    openClassic(path("sub"));
+    ASSERT_EQ(fieldText(), "Untitled.xm");
+    const struct
+    {
+        std::string typed;
+        std::string folder;
+    } steps[] = {
+        {"..", root + "/"},
+        {"sub/deep/..", root + "/sub/"},
+        {"deep/../deep", root + "/sub/deep/"},
+        {path("sub"), root + "/sub/"},
+        {"deep.", root + "/sub/deep/"},
+        {".. ", root + "/sub/"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE("\"" + step.typed + "\"");
+        typeName(step.typed);
+        EXPECT_EQ(std::string(menu->getCurrentPath().getStrBuffer()), step.folder);
+        EXPECT_EQ(fieldText(), "Untitled.xm") << "the name it held";
+        EXPECT_EQ(std::string(menu->getCurrentFilename().getStrBuffer()), "Untitled.xm");
+        EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    }
+    EXPECT_TRUE(namesIn(root).size() == 1 && namesIn(path("sub")).size() == 1) << "nothing written";
+    EXPECT_TRUE(button(Menu::ButtonPrevious)->isEnabled());
+
+    typeName("fresh");
+    click(Menu::ButtonSave);
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_TRUE(pathExists(path("sub/fresh.xm")));
+
+    // "Save" ends the edit itself.
+    KwListBox* field = menu->getFileNameField();
+    rig->click(field);
+    ASSERT_TRUE(field->isEditing());
+    rig->input.key(VK_END, 79, 0);
+    for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
+        rig->input.key(VK_BACK, 14, 0);
+    for (char c : std::string(".."))
+        rig->input.key(static_cast<kw_uint16>(c), 0, static_cast<kw_uint16>(c));
+    click(Menu::ButtonSave);
+    EXPECT_EQ(std::string(menu->getCurrentPath().getStrBuffer()), root + "/");
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_EQ(fieldText(), "fresh.xm");
+    EXPECT_EQ(namesIn(root), std::vector<std::string>{"sub"}) << "nothing saved above";
+    std::vector<std::string> below = namesIn(path("sub"));
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(below, (std::vector<std::string>{"deep", "fresh.xm"}));
+}
+
+// The box that refuses a name shows the whole text on two lines, as the file
+// panels do, inside its frame and above its button.
+TEST_F(DiskMenu, TheRefusedNamesBoxShowsTheWholeText)
+{
+    openClassic(root);
+    typeName(".xm");
+    click(Menu::ButtonSave);
+    KwControl* modal = rig->screen.getModalControl();
+    ASSERT_TRUE(modal != nullptr && modal->isContainer());
+    KwContainer* box = static_cast<KwContainer*>(modal);
+    const std::vector<std::string> lines = {"Not saved: the name is blank or ", "begins with a dot."};
+    ASSERT_EQ(box->getControlByID(3), nullptr);
+    const KwPoint at = box->getLocation();
+    const KwSize size = box->getSize();
+    const KwControl* okay = box->getControlByID(KwDialogBase::ButtonOkay);
+    ASSERT_NE(okay, nullptr);
+    for (kw_int32 id = 1; id <= 2; id++) {
+        SCOPED_TRACE(id);
+        const KwStaticText* line = static_cast<KwStaticText*>(box->getControlByID(id));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::string(line->getText().getStrBuffer()), lines[id - 1]);
+        const kw_int32 width = static_cast<kw_int32>(lines[id - 1].size()) * 8;
+        EXPECT_GE(line->getLocation().x, at.x + 3);
+        EXPECT_LE(line->getLocation().x + width, at.x + size.width - 3);
+        EXPECT_LE(line->getLocation().y + 8, okay->getLocation().y);
+    }
+    EXPECT_EQ(size.height, 86);
+    rig->screen.paint();
+    // Ink in both rows of text, in the box's colour around it.
+    const KwColor face = rig->device.getPixel(at.x + 5, at.y + 40);
+    for (kw_int32 id = 1; id <= 2; id++) {
+        const KwControl* line = box->getControlByID(id);
+        const KwPoint p = line->getLocation();
+        EXPECT_GT(inkCount(rig->device, KwRect(p.x, p.y, p.x + line->getSize().width, p.y + 8), face), 60) << id;
+    }
+    answer(KwDialogBase::ButtonOkay);
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
 }
 
 } // namespace

@@ -46,6 +46,17 @@ struct PanelRig : TrackerRig
         KwControl* line = static_cast<KwContainer*>(m)->getControlByID(1);
         return line != nullptr ? static_cast<KwStaticText*>(line)->getText().getStrBuffer() : "";
     }
+    // A message box's text, its lines joined again.
+    std::string boxText() const
+    {
+        KwControl* m = screen.getModalControl();
+        if (m == nullptr || !m->isContainer())
+            return "";
+        std::string text;
+        for (kw_int32 id = 1; KwControl* line = static_cast<KwContainer*>(m)->getControlByID(id); id++)
+            text += static_cast<KwStaticText*>(line)->getText().getStrBuffer();
+        return text;
+    }
     void answer(kw_int32 button)
     {
         KwControl* m = screen.getModalControl();
@@ -302,7 +313,7 @@ TEST(AdvancedEditPanel, MessagesOfTheTools)
     rig.editor->setSelectionStart(PatternEditorTools::Position{0, 0, 0});
     rig.editor->setSelectionEnd(PatternEditorTools::Position{1, 3, 7});
     rig.click(A::ContainerAdvancedEdit, A::ButtonSplit);
-    EXPECT_EQ(rig.modalText(), "Please select only within one track.");
+    EXPECT_EQ(rig.boxText(), "Please select only within one track.");
     rig.answer(KwDialogBase::ButtonOkay);
     // Without a block nothing happens and nothing is said.
     rig.editor->resetSelection();

@@ -11,6 +11,7 @@
 #include "module/Effects.h"
 #include "module/XModule.h"
 #include "pattern/PatternEditorControl.h"
+#include "pattern/SectionAdvancedEdit.h"
 #include "pattern/ToolInvokeHelper.h"
 #include "shell/dialogs/DialogWithValues.h"
 #include "support/TrackerRig.h"
@@ -255,6 +256,51 @@ TEST(VolumeScaleDialog, OkScalesTheToolsCells)
         rig.clickInModal(KwDialogBase::ButtonOkay);
         EXPECT_EQ(rig.bytes(), std::vector<kw_uint8>(copy.patdata, copy.patdata + copy.getDataSize())) << c.type;
         EXPECT_NE(rig.cell(1, 2)[3], 32 + 32) << c.type << ": something was scaled";
+    }
+}
+
+// Ctrl+Alt+A, the advanced-edit panel's "Track" scale: a click into the end
+// field and "0.5" typed there (the key caps too) change the end; the start
+// stays 1. The track is scaled as the model scales it with (1, 0.5).
+TEST(VolumeScaleDialog, AClickIntoTheEndFieldEditsTheEnd)
+{
+    for (bool keyCaps : {false, true}) {
+        SCOPED_TRACE(keyCaps ? "the key caps" : "the keyboard");
+        AppRig rig;
+        for (int row = 0; row < 8; row++) {
+            rig.cell(1, row)[2] = Effects::SetVolume;
+            rig.cell(1, row)[3] = static_cast<kw_uint8>(32 + 4 * row);
+        }
+        rig.editor->setCursor(PatternEditorTools::Position{1, 0, 0});
+        TXMPattern copy(*rig.editor->getPattern());
+        PatternEditor twin;
+        twin.attachPattern(&copy, rig.tracker->moduleEditor->getModule());
+        twin.setCursor(rig.editor->getCursor());
+        twin.scaleVolumeTrack(1.0f, 0.5f);
+
+        rig.key('A', 0x1E, 'a', ModCtrl | ModAlt);
+        rig.click(SectionAdvancedEdit::ContainerAdvancedEdit, SectionAdvancedEdit::ButtonScaleTrack);
+        ASSERT_NE(rig.modal(), nullptr);
+        EXPECT_EQ(rig.modalText(), "Volume scale track\xef");
+        rig.clickInModal(DialogWithValues::ListValueTwo);
+        rig.key(VK_END, 0x4F, 0);
+        for (int i = 0; i < 4; i++)
+            rig.key(VK_BACK, 0x0E, 0);
+        if (keyCaps) {
+            for (kw_int32 cap : {9, 12, 4}) // "0", ".", "5"
+                rig.clickInModal(KwDialogBase::KeypadFirst + cap);
+        } else {
+            for (char c : std::string("0.5"))
+                rig.key(static_cast<kw_uint16>(c == '.' ? 190 : c), 0, static_cast<kw_uint16>(c));
+        }
+        EXPECT_EQ(listText(rig, DialogWithValues::ListValueOne), "1.00");
+        EXPECT_EQ(listText(rig, DialogWithValues::ListValueTwo), "0.5");
+        rig.clickInModal(KwDialogBase::ButtonOkay);
+        EXPECT_EQ(rig.modal(), nullptr);
+        EXPECT_FLOAT_EQ(rig.tracker->toolInvokeHelper->getLastStartScale(), 1.0f);
+        EXPECT_FLOAT_EQ(rig.tracker->toolInvokeHelper->getLastEndScale(), 0.5f);
+        EXPECT_EQ(rig.bytes(), std::vector<kw_uint8>(copy.patdata, copy.patdata + copy.getDataSize()));
+        EXPECT_LT(rig.cell(1, 7)[3], 32 + 4 * 7) << "the end was scaled down";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "dialogs/KwMessageBoxContainer.h"
 #include "config/TrackerConfig.h"
 #include "sample/DialogEQ.h"
+#include "sample/DialogResample.h"
 #include "shell/dialogs/DialogWithValues.h"
 #include "support/ControlsTestSupport.h"
 
@@ -475,6 +476,73 @@ TEST(SampleEditorControl, ToolDialogsRangesDefaultsAndRememberedValues)
     EXPECT_EQ(eq->getBandParam(1), 0.5f);
     rig.input.key(VK_ESCAPE, 0x01, 27);
     EXPECT_FALSE(w->getLastValues().hasEQ10BandValues);
+}
+
+// Menu, Advanced, "Volume fade...": a click into the end field and "0"
+// typed there, Ok: the sample fades from 100 % to 0 %.
+TEST(SampleEditorControl, AClickIntoTheFadesEndFieldEditsTheEnd)
+{
+    SamplesRig rig(Values(1001, 20000), true, 0, 0, 0);
+    W* w = rig.waveform;
+    w->executeMenuCommand(W::MenuCommandIDVolumeFade);
+    DialogWithValues* d = static_cast<DialogWithValues*>(w->getToolDialog());
+    ASSERT_NE(d, nullptr);
+    KwContainer* box = d->getMessageBoxContainer();
+    rig.click(box->getControlByID(DialogWithValues::ListValueTwo));
+    rig.input.key(VK_END, 0x4F, 0);
+    for (int i = 0; i < 8; i++)
+        rig.input.key(VK_BACK, 0x0E, 0);
+    rig.input.key('0', 0x0B, '0');
+    rig.click(box->getControlByID(KwDialogBase::ButtonOkay));
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
+    EXPECT_EQ(w->getLastValues().fadeSampleVolumeStart, 100.0f);
+    EXPECT_EQ(w->getLastValues().fadeSampleVolumeEnd, 0.0f);
+    const Values after = valuesOf(*rig.sample);
+    ASSERT_EQ(after.size(), 1001u);
+    EXPECT_NEAR(after[0], 20000, 40);
+    EXPECT_NEAR(after[500], 10000, 40);
+    EXPECT_NEAR(after[1000], 0, 40);
+}
+
+// The resample dialog's three fields: a click into any of them edits it,
+// and Tab goes on from the field clicked.
+TEST(SampleEditorControl, AClickIntoAResampleFieldEditsIt)
+{
+    SamplesRig rig;
+    rig.sample->relnote = 0;
+    rig.sample->finetune = 0;
+    W* w = rig.waveform;
+    w->executeMenuCommand(W::MenuCommandIDResample);
+    DialogResample* r = static_cast<DialogResample*>(w->getToolDialog());
+    ASSERT_NE(r, nullptr);
+    KwContainer* box = r->getMessageBoxContainer();
+    const auto field = [&](kw_int32 id) { return static_cast<KwListBox*>(box->getControlByID(id)); };
+    const auto retype = [&](kw_int32 id, const std::string& text) {
+        rig.click(field(id));
+        ASSERT_TRUE(field(id)->isEditing()) << id;
+        rig.input.key(VK_END, 0x4F, 0);
+        for (int i = 0; i < 10; i++)
+            rig.input.key(VK_BACK, 0x0E, 0);
+        for (char c : text)
+            rig.input.key(static_cast<kw_uint16>(c == '.' ? 190 : c), 0, static_cast<kw_uint16>(c));
+    };
+    retype(DialogResample::ListC4Speed, "16726");
+    EXPECT_FALSE(field(DialogResample::ListRelNote)->isEditing());
+    rig.click(field(DialogResample::ListRelNote));
+    EXPECT_EQ(r->getC4Speed(), 16726.0f) << "the rate typed was taken as the click left it";
+    EXPECT_EQ(r->getRelNote(), 12);
+    EXPECT_TRUE(field(DialogResample::ListRelNote)->isEditing());
+    EXPECT_FALSE(field(DialogResample::ListC4Speed)->isEditing());
+    EXPECT_EQ(std::string(field(DialogResample::ListRelNote)->getItem(0)->getStrBuffer()), "12")
+        << "the field clicked shows the note that follows from the rate";
+    retype(DialogResample::ListFineTune, "5");
+    EXPECT_EQ(std::string(field(DialogResample::ListFineTune)->getItem(0)->getStrBuffer()), "5");
+    rig.input.key(VK_TAB, 0x0F, 0);
+    EXPECT_EQ(r->getFineTune(), 5);
+    EXPECT_TRUE(field(DialogResample::ListC4Speed)->isEditing()) << "Tab goes on from the fine tune";
+    rig.input.key(VK_ESCAPE, 0x01, 0);
+    rig.input.key(VK_ESCAPE, 0x01, 0);
+    EXPECT_EQ(rig.screen.getModalControl(), nullptr);
 }
 
 } // namespace

@@ -349,4 +349,95 @@ TEST_F(FilePanelKeys, DiskMenuNameFieldReturnEndsTheEditAndSavesNothing)
     EXPECT_TRUE(pathExists(path("menu.xm"))) << "the Save button saves";
 }
 
+// The Save panel as the keys page tells it: the name of a folder typed
+// into the field, by any path, enters it at the second Return and the
+// panel stays (".." goes up, "sub/.." stays, a path from the root goes
+// there); the field keeps what was typed, and the name typed next is saved
+// in the folder entered. Nothing is written on the way.
+TEST_F(FilePanelKeys, SavePanelEntersAFolderTypedIntoTheField)
+{
+    makeDir("sub/deep");
+    loadOwnSong();
+    const std::vector<std::string> before = namesIn(root);
+    const struct
+    {
+        std::string typed;
+        std::string folder;
+    } steps[] = {
+        {"sub", root + "/sub/"},
+        {"..", root + "/"},
+        {"sub/..", root + "/"},
+        {"sub/deep/../deep", root + "/sub/deep/"},
+        {"../..", root + "/"},
+        {path("sub/deep"), root + "/sub/deep/"},
+    };
+    PanelSteps panel;
+    for (const auto& step : steps)
+        panel.then([&](DialogFileSelector& p) {
+            SCOPED_TRACE("\"" + step.typed + "\"");
+            retype(p.getNameField(), step.typed);
+            rig->input.key(VK_RETURN, 0, 0);
+            rig->input.key(VK_RETURN, 0, 0);
+            EXPECT_TRUE(p.isShown());
+            EXPECT_FALSE(p.getRefusedNameMessage()->isShown());
+            EXPECT_EQ(folder(p), step.folder);
+            EXPECT_EQ(nameField(p), step.typed);
+            EXPECT_EQ(namesIn(root), before);
+        });
+    panel.then([&](DialogFileSelector& p) {
+        retype(p.getNameField(), "below");
+        rig->input.key(VK_RETURN, 0, 0);
+    });
+    panel.then([&](DialogFileSelector&) { rig->input.key(VK_RETURN, 0, 0); });
+    key('S', ModCtrl | ModShift);
+    EXPECT_EQ(panel.left(), 0u);
+    EXPECT_EQ(panel.waitedOn, 0);
+    EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+    EXPECT_TRUE(pathExists(path("sub/deep/below.xm")));
+    EXPECT_EQ(namesIn(root), before);
+    EXPECT_EQ(title(), "ZarvoTracker - below.xm");
+}
+
+// Return saves under the name in the field even while a folder is selected
+// in the list (here picked with a letter, after a button gave the list the
+// keys); a double click on the folder enters it.
+TEST_F(FilePanelKeys, SavePanelReturnSavesTheFieldsNameOverASelectedFolder)
+{
+    loadOwnSong();
+    PanelSteps panel;
+    panel
+        .then([&](DialogFileSelector& p) {
+            // "sub/" is the second row.
+            KwListBoxFileBrowser* list = p.getFileList();
+            const kw_int32 x = list->getLocation().x + 20;
+            const kw_int32 y = list->getLocation().y + 2 + list->getItemHeight() + list->getItemHeight() / 2;
+            rig->input.leftDown(x, y);
+            rig->input.leftUp(x, y);
+            ASSERT_EQ(selected(p), "sub");
+            rig->input.leftDown(x, y);
+            KwEvent twice = pointEvent(evLeftDoubleClick, x, y);
+            rig->screen.raiseEvent(&twice);
+            rig->input.leftUp(x, y);
+            EXPECT_EQ(folder(p), root + "/sub/") << "a double click enters the folder";
+            EXPECT_EQ(nameField(p), "song.xm");
+            rig->click(p.getMessageBoxContainer()->getControlByID(DialogFileSelector::ButtonParent));
+            EXPECT_EQ(folder(p), root + "/");
+        })
+        .then([&](DialogFileSelector& p) {
+            retype(p.getNameField(), "kept.xm");
+            rig->input.key(VK_RETURN, 0, 0);
+            rig->click(p.getMessageBoxContainer()->getControlByID(DialogFileSelector::ButtonSortKey));
+            typeText(rig->input, "s");
+            EXPECT_EQ(selected(p), "sub") << "folders come first";
+            EXPECT_EQ(nameField(p), "kept.xm");
+            rig->input.key(VK_RETURN, 0, 0);
+            EXPECT_FALSE(p.isShown());
+        });
+    key('S', ModCtrl | ModShift);
+    EXPECT_EQ(panel.left(), 0u);
+    EXPECT_TRUE(pathExists(path("kept.xm")));
+    EXPECT_FALSE(pathExists(path("sub/kept.xm")));
+    EXPECT_EQ(title(), "ZarvoTracker - kept.xm");
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace zt_test;
 
@@ -101,6 +102,57 @@ TEST(MessageBoxes, AtOtherSizesTheBoxStaysCentred)
     EXPECT_EQ(TrackerRig::rectOf(modalBox(rig)), KwRect(175, 203, 175 + 290, 203 + 74));
     rig.tracker->showMessageBoxSized(4716, "Wide", Tracker::MessageBoxOkay, 400, 100, true);
     EXPECT_EQ(TrackerRig::rectOf(modalBox(rig)), KwRect(120, 190, 120 + 400, 190 + 100));
+}
+
+// No line of a box is cut at its frame or lies behind its buttons: a line
+// wider than the inside of the frame is wrapped after its last space that
+// fits, and the box grows to hold its lines, also where the caller gave the
+// one-line height. A line that fits stays one line in the 74-pixel box.
+TEST(MessageBoxes, NoLineIsCutAtTheFrameOrHiddenByTheButtons)
+{
+    TrackerRig rig;
+    const struct
+    {
+        const char* text;
+        kw_int32 width; // 0: showMessageBox
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Play mode auto-switching is now OFF", 0, {"Play mode auto-switching is now OFF"}},
+        {"Please select only within one track.", 0, {"Please select only within one ", "track."}},
+        {"120:00 recorded: the song never ends", 0, {"120:00 recorded: the song never ", "ends"}},
+        {"Not saved: the name is blank or begins with a dot.", 0,
+         {"Not saved: the name is blank or ", "begins with a dot."}},
+        {"Error while saving.\nFile might be write protected.", 0,
+         {"Error while saving.", "File might be write protected."}},
+        {"12345 Instruments have been remapped", -1, {"12345 Instruments have been ", "remapped"}},
+        {"Song's initial tempo cannot be kept\nSave anyway?", 318,
+         {"Song's initial tempo cannot be kept", "Save anyway?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.width == 0)
+            rig.tracker->showMessageBox(4717, c.text, Tracker::MessageBoxOkay, true);
+        else
+            rig.tracker->showMessageBoxSized(4717, c.text, Tracker::MessageBoxYesNo, c.width, -1, true);
+        KwMessageBoxContainer* box = modalBox(rig);
+        ASSERT_NE(box, nullptr);
+        const kw_int32 width = c.width > 0 ? c.width : 290;
+        const kw_int32 height = 12 * static_cast<kw_int32>(c.lines.size()) + 62;
+        const KwPoint at(160 - width / 2, 120 - height / 2);
+        EXPECT_EQ(TrackerRig::rectOf(box), KwRect(at.x, at.y, at.x + width, at.y + height));
+        const kw_int32 buttons = inBox(rig, 31000)->getLocation().y;
+        EXPECT_EQ(buttons, at.y + height - 26);
+        for (size_t i = 0; i < c.lines.size(); i++) {
+            KwStaticText* line = static_cast<KwStaticText*>(inBox(rig, static_cast<kw_int32>(i) + 1));
+            ASSERT_NE(line, nullptr) << i;
+            EXPECT_EQ(std::string(line->getText().getStrBuffer()), c.lines[i]);
+            const kw_int32 x = line->getLocation().x;
+            EXPECT_GE(x, at.x + 3);
+            EXPECT_LE(x + 8 * static_cast<kw_int32>(c.lines[i].size()) + 1, at.x + width - 3) << "the shadow too";
+            EXPECT_LE(line->getLocation().y + 8, buttons);
+        }
+        EXPECT_EQ(inBox(rig, static_cast<kw_int32>(c.lines.size()) + 1), nullptr);
+    }
 }
 
 // A listener put in front of the Tracker on a box's button: after the answer

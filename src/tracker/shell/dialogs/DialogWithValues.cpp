@@ -61,6 +61,8 @@ DialogWithValues::DialogWithValues(KwScreen* s, DialogResponder* r, kw_int32 id,
         list->setFrameColor(frame->getColor());
         list->setMaxEditLength(8);
         list->setShowSelection(false);
+        // A click into a field edits it, as Tab does.
+        list->setSingleClickEdit(true);
         frame->addControl(list);
         for (kw_int32 buttonId : {row.plus, row.minus}) {
             KwButton* button =
@@ -329,6 +331,16 @@ kw_int32 DialogWithValues::handleEvent(KwObject* sender, KwEvent* event)
             } else {
                 step(id);
             }
+        }
+        break;
+    case evSelectionChanging:
+        // A click into a field: the other one commits its edit first, as
+        // Tab does, and the field clicked starts from the numbers so set.
+        if (fromControl) {
+            const kw_int32 id = static_cast<KwControl*>(sender)->getID();
+            KwListBox* other = listBox(id == ListValueOne ? ListValueTwo : ListValueOne);
+            if ((id == ListValueOne || id == ListValueTwo) && other != nullptr && other->isEditing())
+                other->commitChanges();
         }
         break;
     case evContentUpdated:

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace zt_test;
 using namespace dialog_test;
@@ -339,6 +341,62 @@ TEST(DialogWithValues, TheKeypadTypesIntoTheField)
     v.click(31000);
     EXPECT_FLOAT_EQ(v.answeredOne, -1.95f);
     EXPECT_EQ(itemOf(v.list(100)), "-1.95");
+}
+
+// A click into either field edits that field: the digits typed go there,
+// the field left keeps what was typed into it, and Tab goes on from the
+// field clicked. Each row clicks into the fields in its order, typing a
+// number after each click.
+TEST(DialogWithValues, AClickIntoAFieldEditsIt)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<kw_int32, std::string>> clicks; // field, then typed
+        float one, two;
+    } rows[] = {
+        {"the second field alone", {{200, "0.5"}}, 1.0f, 0.5f},
+        {"the second, then the first", {{200, "7"}, {100, "3"}}, 3.0f, 7.0f},
+        {"the first where it edits already, then the second", {{100, "4"}, {200, "8.25"}}, 4.0f, 8.25f},
+        {"the second twice", {{200, "9"}, {200, "6"}}, 1.0f, 6.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TrackerRig rig;
+        ValueRig v(rig, DialogWithValues::ValueStyleTwoValues);
+        v.dialog->setValueOneRange(0.0f, 100.0f, 2);
+        v.dialog->setValueTwoRange(0.0f, 100.0f, 2);
+        v.dialog->setValueOne(1.0f);
+        v.dialog->setValueTwo(1.0f);
+        v.dialog->show(true);
+        for (const auto& click : row.clicks) {
+            v.click(click.first);
+            const kw_int32 other = click.first == 100 ? 200 : 100;
+            EXPECT_TRUE(v.list(click.first)->isEditing()) << click.first;
+            EXPECT_FALSE(v.list(other)->isEditing()) << other;
+            EXPECT_EQ(v.frame()->getFocusedControl(), v.list(click.first));
+            // The cursor stands where the click was.
+            pressKey(v.rig.input, VK_END);
+            v.retype(click.second);
+            EXPECT_EQ(itemOf(v.list(click.first)), click.second);
+        }
+        v.click(31000);
+        EXPECT_EQ(v.answeredOne, row.one);
+        EXPECT_EQ(v.answeredTwo, row.two);
+    }
+
+    // Tab goes on from the field clicked.
+    TrackerRig rig;
+    ValueRig v(rig, DialogWithValues::ValueStyleTwoValues);
+    v.dialog->show(true);
+    v.click(200);
+    pressKey(v.rig.input, VK_END);
+    v.retype("5");
+    pressKey(v.rig.input, VK_TAB);
+    EXPECT_EQ(v.dialog->getValueTwo(), 5.0f);
+    EXPECT_TRUE(v.list(100)->isEditing());
+    EXPECT_FALSE(v.list(200)->isEditing());
+    EXPECT_EQ(v.frame()->getFocusedControl(), v.list(100));
 }
 
 } // namespace

@@ -47,6 +47,7 @@ const struct
     std::uint64_t seed;
     long events;
     const char* fault;
+    RandomMix mix = RandomMix::Everything;
 } faultSeeds[] = {
     {1013, 946, "the window closed while the channel chooser waited, the save question cancelled: the chooser "
                 "was gone and the song stayed suspended"},
@@ -74,11 +75,17 @@ const struct
                     "chooser's place and the song stayed suspended"},
     {33000033, 1322, "Save As on a MOD raised the MOD warning, the window closed, the save question answered No: "
                      "the Save panel waiting for the warning's answer was never freed"},
+    {33100303, 372, "the disk menu's Save on a MOD raised the MOD warning, the window closed: the Save panel "
+                    "waiting for the warning's answer was never freed (33000033's fault, found again by the user "
+                    "who picks files only through what a panel shows)"},
     {12200443, 1500, "the window closed while the channel chooser waited, Yes to the save question, the Save "
                      "panel's wait ended at its overwrite question: the chooser was gone and the song stayed "
                      "suspended"},
     {15400499, 1175, "a pattern played reached an F00 while the save question's Save panel waited, then the "
                      "dropped song failed to load: the check took it for a play the load had stopped"},
+    {28000019, 778, "the saving mix: a file picked in the Save panel while its overwrite question waited, which no "
+                    "user can do; Yes then wrote the song into junk/notes.txt unasked",
+     RandomMix::Saving},
 };
 
 long environmentNumber(const char* name, long fallback)
@@ -434,7 +441,7 @@ TEST(RandomEvents, SeedsThatFoundFaults)
     for (const auto& c : faultSeeds) {
         if (c.events == 0)
             continue;
-        const SeedOutcome o = runSeed(c.seed, c.events, 0, snapshot);
+        const SeedOutcome o = runSeed(c.seed, c.events, 0, snapshot, c.mix);
         EXPECT_EQ(o.finding, "") << "once: " << c.fault;
         EXPECT_EQ(o.events, c.events) << "seed " << c.seed;
     }

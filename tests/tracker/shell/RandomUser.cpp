@@ -1412,6 +1412,11 @@ private:
         if (!result.finding.empty())
             return false;
         confine(dialog);
+        // Under a question of its own a panel stays as the user saw it when
+        // asked: the question's Yes takes its folder and name as they stand.
+        DialogFileSelector* selector = fileSelector(dialog);
+        const KwControl* question = selector != nullptr && !panelShown(selector) ? screen().getModalControl() : nullptr;
+        const std::string asked = question != nullptr ? panelTarget(selector) : "";
         if (pending.empty()) {
             inPanel = true;
             const bool more = answerInPanel(dialog);
@@ -1422,6 +1427,8 @@ private:
         modalDepth++;
         deliverOne();
         modalDepth--;
+        if (question != nullptr && program && screen().getModalControl() == question && panelTarget(selector) != asked)
+            fail("under its question the panel's " + asked + " became " + panelTarget(selector));
         confine(dialog);
         noteNames();
         // A song that ends while a question waits (a pattern played ends
@@ -1466,6 +1473,13 @@ private:
                 idle();
         }
         return true;
+    }
+
+    // The folder and name a panel's Ok takes.
+    static std::string panelTarget(DialogFileSelector* selector)
+    {
+        const KwString* name = selector->getNameField()->getItem(0);
+        return text(selector->getFileList()->getCurrentPathAsString()) + (name != nullptr ? text(*name) : "");
     }
 
     // Whether the panel is what the screen shows, not hidden under a box of

@@ -349,18 +349,28 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, OutsideSnap
 }
 
 // The places a stray save could land in, each to any depth: the temporary
-// folders, HOME, the build and the source tree.
+// folders, HOME, the build and the source tree. Where the runs are the
+// tests' own user and group (the tests not run as root), what other tests
+// write meanwhile cannot be told from theirs: only the places no test writes
+// in are watched then.
 OutsideSnapshot outsideTheRuns()
 {
+    // The corpus a first use fetches into HOME comes before the look.
+    corpusFiles();
     OutsideSnapshot snapshot;
+    const bool runsApart = geteuid() == 0;
     const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr && *tmp == '/')
+    if (runsApart && tmp != nullptr && *tmp == '/')
         snapshot.add(tmp);
-    snapshot.add("/tmp");
+    if (runsApart)
+        snapshot.add("/tmp");
     snapshot.add("/var/tmp");
     if (const char* home = std::getenv("HOME"))
         snapshot.add(home);
-    snapshot.add(ZT_BINARY_DIR);
+    if (runsApart)
+        snapshot.add(ZT_BINARY_DIR);
+    else
+        snapshot.skip(ZT_BINARY_DIR);
     snapshot.add(ZT_SOURCE_DIR);
     snapshot.skip(std::string(ZT_SOURCE_DIR) + "/.git");
     return snapshot;

@@ -210,8 +210,8 @@ public:
         char resolved[4096];
         places.push_back(realpath(place.c_str(), resolved) != nullptr ? resolved : place);
     }
-    // A folder of the runs' own (or the source tree's .git), by its exact
-    // path: neither it nor anything inside it is looked at.
+    // A folder left out by its exact path (a run's own, the source tree's
+    // .git): neither it nor anything inside it is looked at.
     void skip(const std::string& folder)
     {
         char resolved[4096];

@@ -6,21 +6,36 @@
 set -eu
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
 configs=("gcc Release" "gcc MinSizeRel" "clang Release" "clang MinSizeRel")
 targets=(zarvotracker modtool keypage uishot fxshot fontsheet)
-each=$(( (jobs + ${#configs[@]} - 1) / ${#configs[@]} ))
-pids=()
-for cfg in "${configs[@]}"; do
-  set -- $cfg
-  dir=build-check-$1-$2
-  if [ "$1" = clang ]; then cc="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"; else cc=""; fi
-  gen=""; [ -f "$dir/CMakeCache.txt" ] || gen="-G Ninja"
+# No more builds at once than jobs asked for, the jobs shared among them: with
+# fewer jobs than configurations the rest wait for a build to end.
+at_once=$(( jobs < ${#configs[@]} ? jobs : ${#configs[@]} ))
+each=$(( jobs / at_once ))
+check() {
+  set -- $1
+  local dir=build-check-$1-$2 cc="" gen=""
+  if [ "$1" = clang ]; then cc="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"; fi
+  [ -f "$dir/CMakeCache.txt" ] || gen="-G Ninja"
   mkdir -p "$dir"
   ( cmake -S . -B "$dir" $gen -DCMAKE_BUILD_TYPE="$2" -DZT_WERROR=ON $cc > "$dir/check.log" 2>&1 &&
-    cmake --build "$dir" -j "$each" --target "${targets[@]}" >> "$dir/check.log" 2>&1 ) || { echo "build-check: $cfg failed:"; grep -E 'error|warning' "$dir/check.log" | head -20; exit 1; } &
-  pids+=($!)
-done
+    cmake --build "$dir" -j "$each" --target "${targets[@]}" >> "$dir/check.log" 2>&1 ) ||
+    { echo "build-check: $1 $2 failed:"; grep -E 'error|warning' "$dir/check.log" | head -20; return 1; }
+}
 rc=0
-for p in "${pids[@]}"; do wait "$p" || rc=1; done
+running=0
+for cfg in "${configs[@]}"; do
+  if [ $running -ge $at_once ]; then
+    wait -n || rc=1
+    running=$((running - 1))
+  fi
+  check "$cfg" &
+  running=$((running + 1))
+done
+while [ $running -gt 0 ]; do
+  wait -n || rc=1
+  running=$((running - 1))
+done
 [ $rc -eq 0 ] && echo "build-check: ${#configs[@]} optimised builds of the program and tools, warning-free"
 exit $rc

@@ -5,8 +5,11 @@
 // forked child that becomes that user, with HOME, TMPDIR and the working
 // directory inside the folder. What the child may still write outside
 // (world-writable places such as /tmp) is looked for afterwards: the places
-// are listed before and after the run and anything new or changed there
-// that the run could have made is reported.
+// are listed to any depth before and after the run, and anything new or
+// changed there that the run made is reported. Where the tests run as root
+// the child also takes a group of its own, which no other process has: what
+// it writes is told apart from what other tests write meanwhile, as the
+// ordinary user too.
 #pragma once
 
 #include "support/OrdinaryUser.h"
@@ -20,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <map>
 #include <set>
 #include <string>
@@ -30,12 +34,31 @@
 
 namespace zt_test {
 
+// Who a confined run is: the ordinary user, and where the tests run as root
+// a group of this test process's own (none in the group database, one for
+// each process), so that the files a run makes carry it. Elsewhere the run
+// is the tests' own user and group, as every test is.
+inline bool confinedUser(uid_t& uid, gid_t& gid)
+{
+    if (!ordinaryUser(uid, gid))
+        return false;
+    if (geteuid() != 0)
+        return true;
+    static gid_t own = 0;
+    for (gid_t g = 0x5A700000u + static_cast<gid_t>(getpid()); own == 0; g += 0x00400000u)
+        if (getgrgid(g) == nullptr)
+            own = g;
+    gid = own;
+    return true;
+}
+
 class ConfinedFolder
 {
 public:
-    ConfinedFolder()
+    // In the temporary base, or inside `base`.
+    explicit ConfinedFolder(const std::string& base = temporaryBase())
     {
-        std::string pattern = temporaryBase() + "/zt-confined-XXXXXX";
+        std::string pattern = base + "/zt-confined-XXXXXX";
         if (mkdtemp(&pattern[0]) == nullptr)
             return;
         char resolved[4096];
@@ -120,7 +143,7 @@ ConfinedOutcome runConfined(const ConfinedFolder& folder, Body body)
     ConfinedOutcome outcome;
     uid_t uid;
     gid_t gid;
-    if (!ordinaryUser(uid, gid))
+    if (!confinedUser(uid, gid))
         return outcome;
     int fds[2];
     if (pipe(fds) != 0)
@@ -173,15 +196,27 @@ ConfinedOutcome runConfined(const ConfinedFolder& folder, Body body)
     return outcome;
 }
 
-// The entries of some places outside the run's folder, to compare before
-// and after.
+// The entries of some places outside the runs' folders, to any depth, to
+// compare before and after.
 class OutsideSnapshot
 {
 public:
-    // A place looked at: with `recursive`, its whole tree; folders under
-    // `skip` (the run's own folder) are not looked into.
-    void add(const std::string& place, bool recursive) { places.push_back({place, recursive}); }
-    void skip(const std::string& folder) { skipped.push_back(folder); }
+    OutsideSnapshot() { known = confinedUser(runUid, runGid); }
+
+    // A place looked at, as the system names it (a TMPDIR given by a link
+    // is looked at where it leads).
+    void add(const std::string& place)
+    {
+        char resolved[4096];
+        places.push_back(realpath(place.c_str(), resolved) != nullptr ? resolved : place);
+    }
+    // A folder left out by its exact path (a run's own, the source tree's
+    // .git): neither it nor anything inside it is looked at.
+    void skip(const std::string& folder)
+    {
+        char resolved[4096];
+        skipped.push_back(realpath(folder.c_str(), resolved) != nullptr ? resolved : folder);
+    }
 
     void take() { before = list(); }
 
@@ -193,13 +228,9 @@ public:
             namesOfTheRuns.insert(name);
     }
 
-    // What is new or changed since take() and may be the run's: owned by
-    // the run's user and named as the program names what it writes. Other
-    // programs run as that user too (the tests' own, or nobody, whom other
-    // tests and the system's own jobs also run as) and leave their files in
-    // the same places. The temporary folders of the tests (which other
-    // tests also give to the ordinary user) are theirs.
-    std::vector<std::string> strays(uid_t runUid) const
+    // What is new or changed since take() and is the runs': of their user
+    // and group, and named as the program names what it writes.
+    std::vector<std::string> strays() const
     {
         const std::map<std::string, Entry> after = list();
         std::vector<std::string> found;
@@ -209,7 +240,7 @@ public:
             const bool changed = old == before.end() || old->second.inode != e.inode ||
                                  old->second.mtime != e.mtime || old->second.mtimeNanos != e.mtimeNanos ||
                                  old->second.size != e.size;
-            if (!changed || e.uid != runUid || isTestsOwn(kv.first))
+            if (!changed || !known || e.uid != runUid || e.gid != runGid)
                 continue;
             if (!namedLikeTheProgramsOutput(kv.first) && namesOfTheRuns.count(nameOf(kv.first)) == 0)
                 continue;
@@ -219,16 +250,6 @@ public:
     }
 
     static std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-    // Inside a folder of the tests (other tests run meanwhile, some of them
-    // as the ordinary user too).
-    static bool isTestsOwn(const std::string& path)
-    {
-        for (std::string::size_type at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
-            if (path.compare(at + 1, 3, "zt-") == 0 || path.compare(at + 1, 3, "zt_") == 0)
-                return true;
-        return false;
-    }
 
     // The names the program gives what it writes: its temporary files
     // (mkstemp's "zarvotracker-", the saves' ".zt-save-"), its settings, a
@@ -264,22 +285,26 @@ private:
         long mtimeNanos;
         off_t size;
         uid_t uid;
-    };
-    struct Place
-    {
-        std::string path;
-        bool recursive;
+        gid_t gid;
     };
 
     bool isSkipped(const std::string& path) const
     {
         for (const std::string& s : skipped)
-            if (path == s || path.compare(0, s.size() + 1, s + "/") == 0)
+            if (path == s)
                 return true;
         return false;
     }
 
-    void walk(const std::string& dir, bool recursive, std::map<std::string, Entry>& into) const
+    // Nothing can be made in a folder the runs may not enter, however deep
+    // below: it is not looked into (root's home, say, with its caches).
+    bool runsMayEnter(const struct stat& st) const
+    {
+        const mode_t bit = st.st_uid == runUid ? S_IXUSR : st.st_gid == runGid ? S_IXGRP : S_IXOTH;
+        return !known || runUid == 0 || (st.st_mode & bit) != 0;
+    }
+
+    void walk(const std::string& dir, std::map<std::string, Entry>& into) const
     {
         DIR* d = opendir(dir.c_str());
         if (d == nullptr)
@@ -295,24 +320,30 @@ private:
             struct stat st;
             if (lstat(full.c_str(), &st) != 0)
                 continue;
-            into[full] = Entry{st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size, st.st_uid};
-            if (recursive && S_ISDIR(st.st_mode))
+            into[full] = Entry{st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size, st.st_uid, st.st_gid};
+            if (S_ISDIR(st.st_mode) && runsMayEnter(st))
                 folders.push_back(full);
         }
         closedir(d);
         for (const std::string& f : folders)
-            walk(f, true, into);
+            walk(f, into);
     }
 
     std::map<std::string, Entry> list() const
     {
         std::map<std::string, Entry> entries;
-        for (const Place& p : places)
-            walk(p.path, p.recursive, entries);
+        for (const std::string& p : places) {
+            struct stat st;
+            if (!isSkipped(p) && lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && runsMayEnter(st))
+                walk(p, entries);
+        }
         return entries;
     }
 
-    std::vector<Place> places;
+    bool known = false;
+    uid_t runUid = 0;
+    gid_t runGid = 0;
+    std::vector<std::string> places;
     std::vector<std::string> skipped;
     std::map<std::string, Entry> before;
     std::set<std::string> namesOfTheRuns;

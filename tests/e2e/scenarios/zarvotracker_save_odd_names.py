@@ -3,9 +3,10 @@
 # - "song." is written as song.xm, "tune.xm " as tune.xm, "two. ." as
 #   two.xm: the dots and blanks a name ends with go before the extension
 #   is added; the title names the file written.
-# - ".xm", ".", two blanks, "..." and ".XM " write nothing: a message stands
-#   where the panel was, Return brings the panel back with the name typed,
-#   Escape cancels; the folder is as it was, hidden files included.
+# - ".xm", ".", two blanks, "...", ".XM " and ".song.xm" (hidden, though it
+#   has a stem) write nothing: a message stands where the panel was, Return
+#   brings the panel back with the name typed, Escape cancels; the folder is
+#   as it was, hidden files included.
 # - The Load panel lists what was written: a letter picks tune.xm, Return
 #   loads it, and the song read is the one saved.
 import os
@@ -23,7 +24,7 @@ PANEL_NAME = (15, 188, 290, 12)
 PANEL_TOP = (5, 5, 310, 70)
 
 WRITTEN = [("song.", "song.xm"), ("tune.xm ", "tune.xm"), ("two. .", "two.xm")]
-REFUSED = [".xm", ".", "  ", "...", ".XM "]
+REFUSED = [".xm", ".", "  ", "...", ".XM ", ".song.xm"]
 
 
 def type_into_save_as(s, main, typed, label):

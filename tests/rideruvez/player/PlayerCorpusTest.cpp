@@ -53,7 +53,9 @@ class CorpusRender : public ::testing::TestWithParam<const char*>
 {
 };
 
-// One format per test, so that the sweep spreads over the test runners.
+// One format per test, so that the sweep spreads over the test runners. A
+// packed song is first unpacked through the archive front, as the program
+// opens it; every song must load, the corpus being songs that do.
 TEST_P(CorpusRender, EverySongRendersThroughModtool)
 {
     const std::vector<std::string> files = corpusFiles(GetParam());
@@ -62,15 +64,22 @@ TEST_P(CorpusRender, EverySongRendersThroughModtool)
     const char* bin = std::getenv("ZT_BIN");
     ASSERT_TRUE(bin) << "ZT_BIN not set";
     const std::string modtool = std::string(bin) + "/modtool";
+    const bool packed = std::string(GetParam()) == "gz";
     // Whole songs at a low rate; under the sanitizers the first order only.
     const bool sanitized = std::getenv("ZT_SANITIZED") != nullptr;
-    int rendered = 0;
     for (const std::string& file : files) {
+        TempFile unpacked(".song");
+        std::string song = file;
+        if (packed) {
+            const std::string out = run(quote(modtool) + " unpack " + quote(file) + " " + quote(unpacked.path()) +
+                                        " --hint 1 2>&1");
+            ASSERT_NE(out.find("size: "), std::string::npos) << file << ": " << out;
+            song = unpacked.path();
+        }
         XModule m;
-        if (m.loadModule(file.c_str()) != 0)
-            continue; // a format whose reader is not in the registry (yet)
+        ASSERT_EQ(m.loadModule(song.c_str()), 0) << file << " no longer loads";
         TempFile wav(".wav");
-        const std::string cmd = quote(modtool) + " render " + quote(file) + " " + quote(wav.path()) +
+        const std::string cmd = quote(modtool) + " render " + quote(song) + " " + quote(wav.path()) +
                                 " --rate 8000 --resampler 0" + (sanitized ? " --end 0" : "");
         const std::string out = run(cmd + " 2>&1");
         ASSERT_NE(out.find("frames "), std::string::npos) << file << ": " << out;
@@ -80,10 +89,7 @@ TEST_P(CorpusRender, EverySongRendersThroughModtool)
         if (hasNotes(m, sanitized ? 0 : m.header.ordnum - 1)) {
             EXPECT_GT(wavPeak(wav.path()), 64) << file << " is silent";
         }
-        rendered++;
     }
-    if (rendered == 0)
-        GTEST_SKIP() << "no " << GetParam() << " song loads yet";
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerCorpus, CorpusRender, ::testing::Values("xm", "mod", "s3m", "it", "gz"),

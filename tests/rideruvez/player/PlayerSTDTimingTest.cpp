@@ -388,19 +388,35 @@ TEST(PlayerSTDTiming, ModPlugLoopsThatNeverEndEndWhereARowComesBackWithTheSameCo
     }
 }
 
-// More row starts inside loops than the player keeps for that song end (15
-// passes of 200 rows in each of three orders): past them the song ends by
-// the played rows alone and still plays whole, 9600 rows as openmpt123 does.
+// Songs of many row starts inside loops (15 passes of a 200-row pattern in
+// each order) that end in a loop running for ever by ModPlug Tracker's rules
+// (an 8-row pattern whose second loop end goes back to the start the first
+// kept). In two orders the player keeps every row start, and the song ends
+// where one comes back with the same counts, 10 rows into the last order; in
+// three it cannot keep them all: past them the song ends by the played rows
+// alone and still plays whole, 9600 rows as openmpt123 plays them.
 TEST(PlayerSTDTiming, AModPlugSongWithMoreLoopRowsThanKeptPlaysWhole)
 {
-    ITFile f({0, 0, 0}, {}, {}, {packedEffects(200, {{199, 0, 19, 0xBF}})}, 0x0C, 0x217, 0x200);
-    MemoryFile file(f.bytes);
-    XModule m;
-    ASSERT_EQ(m.loadModule(file), 0);
-    ASSERT_TRUE(m.header.flags & HeaderFlags::ModPlugPatternLoops);
-    TickRunner run(m);
-    EXPECT_EQ(playedRows(run, 6 * 10000).size(), 9600u);
-    EXPECT_TRUE(run.player.hasSongHalted());
+    const struct {
+        const char* what;
+        std::vector<unsigned> orders;
+        size_t rows;
+    } cases[] = {
+        {"two orders of loops, all row starts kept", {0, 0, 1}, 2 * 3200 + 10},
+        {"three orders of loops, more row starts than kept", {0, 0, 0}, 9600},
+    };
+    const std::vector<ITPattern> patterns = {packedEffects(200, {{199, 0, 19, 0xBF}}),
+                                             packedEffects(8, {{3, 1, 19, 0xB1}, {5, 1, 19, 0xB1}})};
+    for (const auto& c : cases) {
+        ITFile f(c.orders, {}, {}, patterns, 0x0C, 0x217, 0x200);
+        MemoryFile file(f.bytes);
+        XModule m;
+        ASSERT_EQ(m.loadModule(file), 0) << c.what;
+        ASSERT_TRUE(m.header.flags & HeaderFlags::ModPlugPatternLoops);
+        TickRunner run(m);
+        EXPECT_EQ(playedRows(run, 6 * 10000).size(), c.rows) << c.what;
+        EXPECT_TRUE(run.player.hasSongHalted()) << c.what;
+    }
 }
 
 // The pattern loop test files as saved by Impulse Tracker 1.03, 2.00 and 2.10

@@ -146,7 +146,7 @@ TEST(SettingsDialogs, TheDriverListSelectsTheLastEqualNameAndTheRunningDriverApp
 
 // A failed audio start leaves SDL's audio unusable for the rest of the
 // process, so this runs in a child of its own.
-void failingDriver()
+bool failingDriverSays()
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     PanelScript panels;
@@ -176,7 +176,13 @@ void failingDriver()
                           rig.value("AUDIODRIVER") != "another driver" && !rig.settings().isVisible();
     std::fprintf(stderr, "quiet %d failed %d stored %d restored %d messages %zu\n", quietCancel, failed, stored,
                  restored, panels.seen.size());
-    std::_Exit(quietCancel && failed && stored && restored ? 0 : 1);
+    return quietCancel && failed && stored && restored;
+}
+
+// The exit runs no destructor: the rig, and its HOME, go before it.
+void failingDriver()
+{
+    std::_Exit(failingDriverSays() ? 0 : 1);
 }
 
 TEST(SettingsDialogs, AFailingDriverShowsTheErrorAndCancelBringsBackTheMixer)

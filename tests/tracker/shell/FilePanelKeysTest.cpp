@@ -193,7 +193,9 @@ TEST_F(FilePanelKeys, SavePanelEscapeUndoesTheEditThenCancels)
 }
 
 // A name that is blank or begins with a dot saves nothing: a message says
-// so, and Return or Escape closes it, back to the panel with the name.
+// so, and Return or Escape closes it, back to the panel with the name. The
+// name has a stem before its extension, so that only its leading dot
+// refuses it.
 TEST_F(FilePanelKeys, SavePanelRefusesAHiddenNameWithAMessageThatReturnOrEscapeCloses)
 {
     loadOwnSong();
@@ -201,7 +203,7 @@ TEST_F(FilePanelKeys, SavePanelRefusesAHiddenNameWithAMessageThatReturnOrEscapeC
     PanelSteps panel;
     panel
         .then([&](DialogFileSelector& p) {
-            retype(p.getNameField(), ".xm");
+            retype(p.getNameField(), ".song.xm");
             rig->input.key(VK_RETURN, 0, 0);
             rig->input.key(VK_RETURN, 0, 0);
             KwDialogBase* message = p.getRefusedNameMessage();
@@ -210,7 +212,7 @@ TEST_F(FilePanelKeys, SavePanelRefusesAHiddenNameWithAMessageThatReturnOrEscapeC
             rig->input.key(VK_ESCAPE, 0, 0);
             EXPECT_FALSE(message->isShown());
             EXPECT_TRUE(p.isShown()) << "Escape goes back to the panel";
-            EXPECT_EQ(nameField(p), ".xm");
+            EXPECT_EQ(nameField(p), ".song.xm");
             rig->input.key(VK_RETURN, 0, 0);
             ASSERT_TRUE(message->isShown());
             rig->input.key(VK_RETURN, 0, 0);

@@ -47,6 +47,7 @@ const struct
     std::uint64_t seed;
     long events;
     const char* fault;
+    RandomMix mix = RandomMix::Everything;
 } faultSeeds[] = {
     {1013, 946, "the window closed while the channel chooser waited, the save question cancelled: the chooser "
                 "was gone and the song stayed suspended"},
@@ -74,11 +75,17 @@ const struct
                     "chooser's place and the song stayed suspended"},
     {33000033, 1322, "Save As on a MOD raised the MOD warning, the window closed, the save question answered No: "
                      "the Save panel waiting for the warning's answer was never freed"},
+    {33100303, 372, "the disk menu's Save on a MOD raised the MOD warning, the window closed: the Save panel "
+                    "waiting for the warning's answer was never freed (33000033's fault, found again by the user "
+                    "who picks files only through what a panel shows)"},
     {12200443, 1500, "the window closed while the channel chooser waited, Yes to the save question, the Save "
                      "panel's wait ended at its overwrite question: the chooser was gone and the song stayed "
                      "suspended"},
     {15400499, 1175, "a pattern played reached an F00 while the save question's Save panel waited, then the "
                      "dropped song failed to load: the check took it for a play the load had stopped"},
+    {28000019, 778, "the saving mix: a file picked in the Save panel while its overwrite question waited, which no "
+                    "user can do; Yes then wrote the song into junk/notes.txt unasked",
+     RandomMix::Saving},
 };
 
 long environmentNumber(const char* name, long fallback)
@@ -261,7 +268,7 @@ struct SeedOutcome
 };
 
 // One seed in a folder of its own, as the ordinary user.
-SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runUid, OutsideSnapshot& outside,
+SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, OutsideSnapshot& outside,
                     RandomMix mix = RandomMix::Everything)
 {
     SeedOutcome outcome;
@@ -271,6 +278,7 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runU
         outcome.finding = "no folder for the run";
         return outcome;
     }
+    outside.skip(folder.path());
     RandomSession session;
     session.seed = seed;
     session.mix = mix;
@@ -283,8 +291,9 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runU
     session.frame = folder.path("finding.png");
     session.names = folder.path("names");
     session.verbose = environmentNumber("ZT_RANDOM_EVENTS_VERBOSE", 0) != 0;
+    uid_t uid;
     gid_t gid;
-    if (!ordinaryUser(runUid, gid) || !folder.handOver()) {
+    if (!ordinaryUser(uid, gid) || !folder.handOver()) {
         outcome.finding = "no ordinary user to run as";
         return outcome;
     }
@@ -339,36 +348,51 @@ SeedOutcome runSeed(std::uint64_t seed, long events, double seconds, uid_t& runU
     return outcome;
 }
 
-// The places a stray save could land in: the temporary folders, HOME, the
-// build and the source tree.
+// The places a stray save could land in, each to any depth: the temporary
+// folders, HOME, the build and the source tree. Where the runs are the
+// tests' own user and group (the tests not run as root), what other tests
+// write meanwhile cannot be told from theirs: only the places no test writes
+// in are watched then.
 OutsideSnapshot outsideTheRuns()
 {
+    // The corpus a first use fetches into HOME comes before the look.
+    corpusFiles();
     OutsideSnapshot snapshot;
+    const bool runsApart = geteuid() == 0;
     const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr && *tmp == '/')
-        snapshot.add(tmp, false);
-    snapshot.add("/tmp", false);
-    snapshot.add("/var/tmp", false);
+    if (runsApart && tmp != nullptr && *tmp == '/')
+        snapshot.add(tmp);
+    if (runsApart)
+        snapshot.add("/tmp");
+    snapshot.add("/var/tmp");
     if (const char* home = std::getenv("HOME"))
-        snapshot.add(home, false);
-    snapshot.add(ZT_BINARY_DIR, true);
-    snapshot.add(ZT_SOURCE_DIR, true);
+        snapshot.add(home);
+    if (runsApart)
+        snapshot.add(ZT_BINARY_DIR);
+    else
+        snapshot.skip(ZT_BINARY_DIR);
+    snapshot.add(ZT_SOURCE_DIR);
     snapshot.skip(std::string(ZT_SOURCE_DIR) + "/.git");
     return snapshot;
 }
 
-void expectNothingOutside(const OutsideSnapshot& snapshot, uid_t runUid)
+void expectNothingOutside(const OutsideSnapshot& snapshot)
 {
-    for (const std::string& stray : snapshot.strays(runUid))
+    for (const std::string& stray : snapshot.strays())
         ADD_FAILURE() << "the random runs wrote outside their folders: " << stray;
 }
 
 // Other programs run as the runs' user meanwhile (the tests' own user, or
-// nobody) and leave their files where a run could stray to: only a file
-// named as the program names what it writes, or as a run's field held a
-// name, counts against the runs.
+// nobody) and leave their files where a run could stray to: only a file a
+// run made, named as the program names what it writes or as a run's field
+// held a name, counts against the runs, at any depth of a place watched and
+// whatever its folders are named; only the runs' own folders are not looked
+// in. Where the tests run as root, a run is told apart from another test as
+// the ordinary user; elsewhere both are the tests' own user.
 TEST(RandomEvents, OnlyWhatTheProgramCouldHaveWrittenCountsAsWrittenOutside)
 {
+    const bool root = geteuid() == 0;
+    // Written by the run, into the place watched (or into its own folder).
     const struct
     {
         const char* name;
@@ -379,52 +403,59 @@ TEST(RandomEvents, OnlyWhatTheProgramCouldHaveWrittenCountsAsWrittenOutside)
         {"Untitled.xm", true},         {"BACKUP03.XM", true},        {"song.MOD", true},
         {"kick.wav  ", true},          {"voice.iff.", true},         {"lead.xi", true},
         {"groove.xp", true},           {"bass.xt", true},            {"held in a field", true},
+        {"a/b/c/deep.xm", true},       {"zt-other/theirs.xm", true}, {"zt_test_Jk3Lq9.wav", true},
+        {"OWN/work/saved.xm", false},
     };
-    // Not a folder of the tests' own ("zt-..."), which is never looked in;
-    // open to everybody as /tmp is.
+    // Open to everybody as /tmp is.
     std::string place = temporaryBase() + "/outside-XXXXXX";
     ASSERT_NE(mkdtemp(&place[0]), nullptr);
     ASSERT_EQ(chmod(place.c_str(), 01777), 0);
-    OutsideSnapshot snapshot;
-    snapshot.add(place, false);
-    snapshot.addNameOfTheRuns("held in a field");
-    snapshot.take();
-    ConfinedFolder folder;
+    ConfinedFolder folder(place);
     ASSERT_TRUE(folder.ok() && folder.makeDir("home") && folder.makeDir("tmp") && folder.makeDir("work"));
     ASSERT_TRUE(folder.handOver());
-    uid_t runUid;
-    gid_t runGid;
-    ASSERT_TRUE(ordinaryUser(runUid, runGid));
+    const auto file = [&](const std::string& name) {
+        return name.compare(0, 4, "OWN/") == 0 ? folder.path(name.substr(4)) : place + "/" + name;
+    };
+    const auto write = [](const std::string& path) {
+        for (std::string::size_type slash = path.find('/', 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0755);
+        return putFile(path, Bytes{'x'});
+    };
+    OutsideSnapshot snapshot;
+    snapshot.add(place);
+    snapshot.skip(folder.path());
+    snapshot.addNameOfTheRuns("held in a field");
+    snapshot.take();
     const ConfinedOutcome child = runConfined(folder, [&](int) {
         for (const auto& c : cases)
-            if (!putFile(place + "/" + c.name, Bytes{'x'}))
+            if (!write(file(c.name)))
                 return 1;
         return 0;
     });
     ASSERT_TRUE(child.ran);
     EXPECT_EQ(child.exitCode, 0);
-    const std::vector<std::string> strays = snapshot.strays(runUid);
-    for (const auto& c : cases) {
-        const std::string file = place + "/" + c.name;
-        EXPECT_EQ(std::count(strays.begin(), strays.end(), file), c.counted ? 1 : 0) << '"' << c.name << '"';
-        unlink(file.c_str());
-    }
-    EXPECT_EQ(rmdir(place.c_str()), 0);
+    // Another test as the ordinary user, meanwhile.
+    EXPECT_EQ(askAsOrdinaryUser([&] { return write(place + "/zt-other/another test's.xm"); }), ChildAnswer::Yes);
+    const std::vector<std::string> strays = snapshot.strays();
+    for (const auto& c : cases)
+        EXPECT_EQ(std::count(strays.begin(), strays.end(), file(c.name)), c.counted ? 1 : 0) << '"' << c.name << '"';
+    EXPECT_EQ(std::count(strays.begin(), strays.end(), place + "/zt-other/another test's.xm"), root ? 0 : 1);
+    nftw(place.c_str(), detail::removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 TEST(RandomEvents, SeedsThatFoundFaults)
 {
     OutsideSnapshot snapshot = outsideTheRuns();
     snapshot.take();
-    uid_t runUid = geteuid();
     for (const auto& c : faultSeeds) {
         if (c.events == 0)
             continue;
-        const SeedOutcome o = runSeed(c.seed, c.events, 0, runUid, snapshot);
+        const SeedOutcome o = runSeed(c.seed, c.events, 0, snapshot, c.mix);
         EXPECT_EQ(o.finding, "") << "once: " << c.fault;
         EXPECT_EQ(o.events, c.events) << "seed " << c.seed;
     }
-    expectNothingOutside(snapshot, runUid);
+    expectNothingOutside(snapshot);
 }
 
 // A TMPDIR only root may enter (libpam-tmpdir gives root one, and so does
@@ -439,9 +470,8 @@ TEST(RandomEvents, ASeedRunsWhenTheTemporaryFolderIsRootsAlone)
     const char* before = std::getenv("TMPDIR");
     const std::string saved = before != nullptr ? before : "";
     setenv("TMPDIR", own.c_str(), 1);
-    uid_t runUid = geteuid();
     OutsideSnapshot outside;
-    const SeedOutcome o = runSeed(1000, 40, 0, runUid, outside);
+    const SeedOutcome o = runSeed(1000, 40, 0, outside);
     if (before != nullptr)
         setenv("TMPDIR", saved.c_str(), 1);
     else
@@ -460,14 +490,13 @@ void runNewSeeds(RandomMix mix, std::uint64_t first, double seconds)
     const double budget = static_cast<double>(environmentNumber("ZT_RANDOM_EVENTS_SECONDS", static_cast<long>(seconds)));
     OutsideSnapshot snapshot = outsideTheRuns();
     snapshot.take();
-    uid_t runUid = geteuid();
     const auto start = std::chrono::steady_clock::now();
     long total = 0, runs = 0;
     for (std::uint64_t seed = first;; seed++) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         if (seeds > 0 ? runs >= seeds : spent.count() >= budget)
             break;
-        const SeedOutcome o = runSeed(seed, events, seeds > 0 ? 0 : budget - spent.count(), runUid, snapshot, mix);
+        const SeedOutcome o = runSeed(seed, events, seeds > 0 ? 0 : budget - spent.count(), snapshot, mix);
         total += o.events;
         runs++;
         std::printf("seed %llu: %ld events, %ld drops, %ld restarts\n", static_cast<unsigned long long>(seed), o.events,
@@ -478,7 +507,7 @@ void runNewSeeds(RandomMix mix, std::uint64_t first, double seconds)
         }
     }
     std::printf("%ld seeds from %llu, %ld events\n", runs, static_cast<unsigned long long>(first), total);
-    expectNothingOutside(snapshot, runUid);
+    expectNothingOutside(snapshot);
 }
 
 TEST(RandomEvents, NewSeeds)

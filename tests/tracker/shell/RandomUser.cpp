@@ -8,6 +8,7 @@
 #include "core/KwContainer.h"
 #include "core/KwScreen.h"
 #include "dialogs/DialogFileSelector.h"
+#include "dialogs/KwPathEntry.h"
 #include "dialogs/KwDialogBase.h"
 #include "dialogs/KwMessageBoxContainer.h"
 #include "disk/SectionDiskMenu.h"
@@ -1099,7 +1100,16 @@ private:
         }
     }
 
-    // One of the ways to a save, shown first as its key binding shows it.
+    // Nothing waits for an answer and no menu is open: a key binding the
+    // user presses reaches the program, as a click reaches what it is on.
+    bool screenFree()
+    {
+        return screen().getModalControl() == nullptr && screen().getNumContextMenuControls() == 0;
+    }
+
+    // One of the ways to a save, shown first as its key binding shows it;
+    // with a box or menu up the binding does nothing, and neither does the
+    // route.
     void saveRoute()
     {
         const int route = random.below(12);
@@ -1107,35 +1117,42 @@ private:
         begin("save route " + std::to_string(route) + " item " + std::to_string(item));
         const kw_int32 disk = SectionDiskMenu::ContainerDiskMenu;
         auto showDiskMenu = [this](bool classic) {
+            if (!screenFree())
+                return false;
             if (!containerShown(SectionDiskMenu::ContainerDiskMenu))
                 tracker().eventKeyDownBinding_InvokeSectionDiskMenu();
             if (tracker().sectionDiskMenu->isClassicViewVisible() != classic)
                 pressNow(shownControl(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonFlip));
+            return true;
         };
         switch (route) {
         case 0:
         case 1:
             later([this, route] {
+                if (!screenFree())
+                    return;
                 tracker().eventKeyDownBinding_InvokeMainScreen();
                 pressNow(shownControl(ContainerMainOptions, route == 0 ? ButtonSaveAs : ButtonSave));
             });
             break;
         case 2:
             later([this, showDiskMenu, disk, item] {
-                showDiskMenu(false);
+                if (!showDiskMenu(false))
+                    return;
                 pressNow(shownControl(disk, SectionDiskMenu::RadioSongFormat), item % 2);
                 pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveSong));
             });
             break;
         case 3:
             later([this, showDiskMenu, disk] {
-                showDiskMenu(false);
-                pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveInstrument));
+                if (showDiskMenu(false))
+                    pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveInstrument));
             });
             break;
         case 4:
             later([this, showDiskMenu, disk, item] {
-                showDiskMenu(false);
+                if (!showDiskMenu(false))
+                    return;
                 pressNow(shownControl(disk, SectionDiskMenu::RadioSampleFormat), item % 2);
                 pressNow(shownControl(disk, SectionDiskMenu::ButtonSaveSample));
             });
@@ -1143,9 +1160,9 @@ private:
         case 5:
         case 6:
             later([this, showDiskMenu, disk, route] {
-                showDiskMenu(false);
-                pressNow(shownControl(disk, route == 5 ? SectionDiskMenu::ButtonSavePattern
-                                                       : SectionDiskMenu::ButtonSaveTrack));
+                if (showDiskMenu(false))
+                    pressNow(shownControl(disk, route == 5 ? SectionDiskMenu::ButtonSavePattern
+                                                           : SectionDiskMenu::ButtonSaveTrack));
             });
             break;
         case 7: {
@@ -1156,7 +1173,8 @@ private:
                                         SectionDiskMenu::ButtonClassTracks};
             const kw_int32 kind = classes[random.below(5)];
             later([this, showDiskMenu, disk, kind, item] {
-                showDiskMenu(true);
+                if (!showDiskMenu(true))
+                    return;
                 pressNow(shownControl(disk, kind));
                 std::vector<KwControl*> controls;
                 if (KwControl* menu = controlPreferShown(screen(), disk))
@@ -1176,18 +1194,24 @@ private:
         }
         case 8:
             later([this] {
+                if (!screenFree())
+                    return;
                 tracker().eventKeyDownBinding_InvokeSectionInstruments();
                 pressNow(shownControl(SectionInstruments::ContainerFiles, SectionInstruments::ButtonSave));
             });
             break;
         case 9:
             later([this] {
+                if (!screenFree())
+                    return;
                 tracker().eventKeyDownBinding_InvokeSectionSamples();
                 pressNow(shownControl(SectionSamples::ContainerFiles, SectionSamples::ButtonSave));
             });
             break;
         default:
             later([this, item] {
+                if (!screenFree())
+                    return;
                 if (!containerShown(SectionHDRecorder::ContainerHDRecorder))
                     tracker().eventKeyDownBinding_InvokeSectionHDRecorder();
                 pressNow(shownControl(SectionHDRecorder::ContainerHDRecorder,
@@ -1205,6 +1229,8 @@ private:
         begin("change the song " + std::to_string(how));
         if (how < 2) {
             later([this, how] {
+                if (!screenFree())
+                    return;
                 tracker().eventKeyDownBinding_InvokeMainScreen();
                 pressNow(shownControl(ContainerMainOptions, how == 0 ? ButtonAddChannels : ButtonSubChannels));
             });
@@ -1285,7 +1311,9 @@ private:
             otherProgram();
         else if (r < 930) {
             begin("load");
-                later([this] {
+            later([this] {
+                if (!screenFree())
+                    return;
                 tracker().eventKeyDownBinding_InvokeMainScreen();
                 pressNow(shownControl(ContainerMainOptions, ButtonLoad));
             });
@@ -1297,6 +1325,7 @@ private:
 
     // What the saving mix does in a panel, when it does: a name typed into
     // a file panel, the song's file changed meanwhile, or any of a box's
+    // answers; under a question over the panel, only the question's
     // answers. False leaves it to the other events.
     bool savingAnswer(KwDialogBase* dialog)
     {
@@ -1308,6 +1337,13 @@ private:
         if (DialogFileSelector* selector = fileSelector(dialog)) {
             if (r >= 600)
                 return false;
+            if (!panelShown(selector)) {
+                if (KwContainer* question = boxWaiting())
+                    answerBox(question);
+                else
+                    idle();
+                return true;
+            }
             const std::string name = randomName();
             begin("type \"" + name + "\" in the panel");
             KwListBox* field = selector->getNameField();
@@ -1321,7 +1357,7 @@ private:
         }
         if (r >= 700)
             return false;
-        KwContainer* box = dialog->getMessageBoxContainer();
+        KwContainer* box = boxWaiting();
         if (box == nullptr)
             return false;
         answerBox(box);
@@ -1376,6 +1412,11 @@ private:
         if (!result.finding.empty())
             return false;
         confine(dialog);
+        // Under a question of its own a panel stays as the user saw it when
+        // asked: the question's Yes takes its folder and name as they stand.
+        DialogFileSelector* selector = fileSelector(dialog);
+        const KwControl* question = selector != nullptr && !panelShown(selector) ? screen().getModalControl() : nullptr;
+        const std::string asked = question != nullptr ? panelTarget(selector) : "";
         if (pending.empty()) {
             inPanel = true;
             const bool more = answerInPanel(dialog);
@@ -1386,6 +1427,8 @@ private:
         modalDepth++;
         deliverOne();
         modalDepth--;
+        if (question != nullptr && program && screen().getModalControl() == question && panelTarget(selector) != asked)
+            fail("under its question the panel's " + asked + " became " + panelTarget(selector));
         confine(dialog);
         noteNames();
         // A song that ends while a question waits (a pattern played ends
@@ -1409,17 +1452,7 @@ private:
             return true;
         DialogFileSelector* selector = fileSelector(dialog);
         if (selector != nullptr && !session.files.empty() && random.chance(150)) {
-            // The user picks one of the files the run brought.
-            const std::string file = randomFile();
-            begin("choose " + file.substr(session.workingDirectory.size() + 1) + " in the panel");
-            selector->gotoPath(KwString(file.substr(0, file.rfind('/') + 1).c_str()));
-            selector->setCurrentEditFileName(KwString(file.substr(file.rfind('/') + 1).c_str()));
-            KwControl* ok = dialog->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay);
-            if (ok != nullptr) {
-                const KwPoint p = pointIn(ok, true);
-                button(true, SDL_BUTTON_LEFT, p);
-                button(false, SDL_BUTTON_LEFT, p);
-            }
+            chooseInPanel(selector);
         } else if (modalSteps > modalPatience && random.chance(300)) {
             begin("escape in the panel");
             sendKey(true, SDLK_ESCAPE, 27);
@@ -1440,6 +1473,178 @@ private:
                 idle();
         }
         return true;
+    }
+
+    // The folder and name a panel's Ok takes.
+    static std::string panelTarget(DialogFileSelector* selector)
+    {
+        const KwString* name = selector->getNameField()->getItem(0);
+        return text(selector->getFileList()->getCurrentPathAsString()) + (name != nullptr ? text(*name) : "");
+    }
+
+    // Whether the panel is what the screen shows, not hidden under a box of
+    // its own (its overwrite question, its refused-name message).
+    bool panelShown(DialogFileSelector* selector)
+    {
+        return screen().getModalControl() == static_cast<KwControl*>(selector->getMessageBoxContainer());
+    }
+
+    // The user picks one of the files the run brought, through what the
+    // panel shows: Parent up to the folder above the file's, a double click
+    // on each folder's row down to it, a click on the file's row (its name
+    // comes into the name field; a Save panel that does not list it gets
+    // the name typed), then the panel's Ok. Under a question of the panel's
+    // own only the question's answers are given.
+    void chooseInPanel(DialogFileSelector* selector)
+    {
+        const std::string file = randomFile();
+        if (!panelShown(selector)) {
+            if (KwContainer* question = boxWaiting())
+                return answerBox(question);
+            return idle();
+        }
+        begin("choose " + file.substr(session.workingDirectory.size() + 1) + " in the panel");
+        const KwControl* panel = selector->getMessageBoxContainer();
+        later([this, selector, panel, file] {
+            if (screen().getModalControl() == panel)
+                walkToFile(selector, panel, file);
+        });
+        KwControl* ok = selector->getMessageBoxContainer()->getControlByID(KwDialogBase::ButtonOkay);
+        if (ok != nullptr) {
+            const KwPoint p = pointIn(ok, true);
+            button(true, SDL_BUTTON_LEFT, p);
+            button(false, SDL_BUTTON_LEFT, p);
+        }
+    }
+
+    // The clicks and keys of the walk, taken at once: they draw no random
+    // numbers, so the run goes on as it would have.
+    void walkToFile(DialogFileSelector* selector, const KwControl* panel, const std::string& file)
+    {
+        KwListBoxFileBrowser* list = selector->getFileList();
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        const std::string name = file.substr(file.rfind('/') + 1);
+        KwPoint last(-1, -1);
+        auto clickAt = [&](const KwPoint& p) {
+            // Apart from the click before in time, so that the two are no
+            // double click.
+            if (p == last)
+                clockNow += KwPlatform::doubleClickMilliseconds + 1;
+            clickNow(p);
+            last = p;
+        };
+        for (int step = 0; step < 16 && program && screen().getModalControl() == panel; step++) {
+            const std::string current = text(list->getCurrentPathAsString());
+            if (current == folder)
+                break;
+            if (folder.compare(0, current.size(), current) != 0 || current.empty() || current.back() != '/') {
+                KwControl* parent = inTheBox(DialogFileSelector::ButtonParent);
+                if (parent == nullptr)
+                    return;
+                clickAt(pointIn(parent, true));
+                continue;
+            }
+            const std::string below = folder.substr(current.size(), folder.find('/', current.size()) - current.size());
+            const KwPoint row = rowInView(list, below, true);
+            if (row.x < 0)
+                return;
+            clickAt(row);
+            clickNow(row);
+        }
+        if (!program || screen().getModalControl() != panel || text(list->getCurrentPathAsString()) != folder)
+            return;
+        const KwPoint row = rowInView(list, name, false);
+        if (row.x >= 0) {
+            clickAt(row);
+            return;
+        }
+        KwListBox* field = selector->getNameField();
+        if (!field->isVisible() || inTheBox(DialogFileSelector::FieldName) == nullptr)
+            return;
+        // Not listed (another format's file): in a Save panel its name typed.
+        const int old = field->getItem(0) != nullptr ? static_cast<int>(field->getItem(0)->length()) : 30;
+        clickAt(pointIn(field, true));
+        std::vector<std::pair<const Key*, bool>> strokes = {{keyOf(SDLK_END), false}};
+        for (int i = 0; i < old + 2; i++)
+            strokes.push_back({keyOf(SDLK_BACKSPACE), false});
+        for (char ch : name)
+            for (const Key& k : keys)
+                if (k.plain == static_cast<Uint16>(ch) || k.shifted == static_cast<Uint16>(ch)) {
+                    strokes.push_back({&k, k.plain != static_cast<Uint16>(ch)});
+                    break;
+                }
+        strokes.push_back({keyOf(SDLK_RETURN), false});
+        for (const auto& stroke : strokes) {
+            if (!program || screen().getModalControl() != panel || stroke.first == nullptr)
+                return;
+            pressKeyNow(*stroke.first, stroke.second);
+        }
+    }
+
+    const Key* keyOf(SDLKey symbol) const
+    {
+        for (const Key& k : keys)
+            if (k.symbol == symbol)
+                return &k;
+        return nullptr;
+    }
+
+    // A key pressed and let go at once (with Shift held around it).
+    void pressKeyNow(const Key& k, bool shifted)
+    {
+        const SDLMod before = SDL_GetModState();
+        SDL_Event e;
+        for (int i = 0; i < 2; i++) {
+            std::memset(&e, 0, sizeof e);
+            const bool down = i == 0;
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = k.symbol;
+            e.key.keysym.mod = shifted ? KMOD_LSHIFT : KMOD_NONE;
+            e.key.keysym.unicode = down ? (shifted ? k.shifted : k.plain) : 0;
+            SDL_SetModState(shifted ? KMOD_LSHIFT : KMOD_NONE);
+            deliverSdl(e);
+            if (!program)
+                return;
+        }
+        SDL_SetModState(before);
+    }
+
+    // Where the row of the entry named `name` is, scrolled into view by the
+    // wheel over the list; (-1, -1) when the list does not show it.
+    KwPoint rowInView(KwListBoxFileBrowser* list, const std::string& name, bool folder)
+    {
+        kw_int32 index = -1;
+        for (kw_int32 i = 0; i < list->getNumItems() && index < 0; i++) {
+            const KwPathEntry* entry = list->getPathEntry(i);
+            if (entry != nullptr && entry->isDirectory() == folder && text(entry->getName()) == name)
+                index = i;
+        }
+        if (index < 0 || !list->isVisible())
+            return KwPoint(-1, -1);
+        const KwPoint centre = pointIn(list, true);
+        for (int turns = 0; turns < 256; turns++) {
+            const kw_int32 first = list->getFirstVisibleRow();
+            if (index >= first && index < first + list->getNumVisibleItems())
+                break;
+            for (bool down : {true, false}) {
+                SDL_Event e;
+                std::memset(&e, 0, sizeof e);
+                e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                e.button.button = static_cast<Uint8>(index < first ? 4 : 5);
+                e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+                e.button.x = static_cast<Uint16>(centre.x);
+                e.button.y = static_cast<Uint16>(centre.y);
+                deliverSdl(e);
+            }
+            if (list->getFirstVisibleRow() == first)
+                return KwPoint(-1, -1);
+        }
+        const kw_int32 shown = index - list->getFirstVisibleRow();
+        if (shown < 0 || shown >= list->getNumVisibleItems())
+            return KwPoint(-1, -1);
+        const kw_int32 h = list->getItemHeight();
+        return KwPoint(list->getLocation().x + 20, list->getLocation().y + 2 + h * shown + h / 2);
     }
 
     // The run is over, or the user tired of the panel: it is answered with
@@ -1487,12 +1692,14 @@ private:
     // nor the working directory they make current.
     void confine(KwDialogBase* dialog)
     {
+        // Only what no question covers is moved: a question's Yes takes the
+        // folder as it stands then, which the user saw when asked.
         const std::string home = session.workingDirectory + "/";
         if (DialogFileSelector* selector = fileSelector(dialog)) {
-            if (!inside(text(selector->getFileList()->getCurrentPathAsString()), session.folder))
+            if (panelShown(selector) && !inside(text(selector->getFileList()->getCurrentPathAsString()), session.folder))
                 selector->gotoPath(KwString(home.c_str()));
         }
-        if (program && tracker().sectionDiskMenu != nullptr &&
+        if (program && tracker().sectionDiskMenu != nullptr && screen().getModalControl() == nullptr &&
             !inside(text(tracker().sectionDiskMenu->getCurrentPath()), session.folder))
             tracker().sectionDiskMenu->setCurrentPath(KwString(home.c_str()), true);
         char cwd[4096];

@@ -108,11 +108,13 @@ TEST_F(SystemMessageTest, AnUnknownMessageShowsNothing)
 void startWithoutAudio(Seen& seen)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    TrackerRig rig;
-    const bool ok = seen.boxes == 1 &&
-                    seen.text == "Sound driver initialization failed. Try different settings or driver." &&
-                    rig.control(3042) != nullptr &&
-                    inkCount(rig.device, KwRect(0, 224, 320, 240), KwColor(0, 0, 0)) > 1000;
+    bool ok;
+    {
+        // Gone before the exit, which runs no destructor: its HOME with it.
+        TrackerRig rig;
+        ok = seen.boxes == 1 && seen.text == "Sound driver initialization failed. Try different settings or driver." &&
+             rig.control(3042) != nullptr && inkCount(rig.device, KwRect(0, 224, 320, 240), KwColor(0, 0, 0)) > 1000;
+    }
     std::fprintf(stderr, "boxes %d text '%s'\n", seen.boxes, seen.text.c_str());
     std::_Exit(ok ? 0 : 1);
 }

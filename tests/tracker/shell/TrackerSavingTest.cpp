@@ -826,6 +826,7 @@ TEST_F(TrackerSaving, TypedNamesOfOddShapesInEverySavePanel)
         } names[] = {
             {"song.", "song" + e}, {"tune" + e + " ", "tune" + e}, {"two. .", "two" + e}, {e, ""},
             {".", ""},             {"  ", ""},                     {"...", ""},          {upper + " ", ""},
+            {".song" + e, ""}, // hidden: only its leading dot refuses it
         };
         for (const auto& name : names) {
             SCOPED_TRACE("\"" + name.typed + "\"");

@@ -278,7 +278,7 @@ public:
     enum
     {
         SampleDataDelta = 0x01,
-        SampleDataUnsigned = 0x02,     // XOR 0x7F / 0x7FFF: signed and inverted
+        SampleDataUnsigned = 0x02,     // u - 128 / u - 32768 (UnsignedFlip8, UnsignedFlip16)
         SampleData16Bit = 0x04,
         SampleDataMDLPacked = 0x08,
         SampleDataByteDelta = 0x10,
@@ -427,6 +427,11 @@ public:
     static void fixEnvelopes(TEnvelope* envelopes, unsigned int count);
 
     // Sample data.
+    // Unsigned data holds u - 128 (8 bits) or u - 32768 (16 bits), as every
+    // other program plays it: the top bit flips, and the same flip writes a
+    // value back.
+    static constexpr zp_ubyte UnsignedFlip8 = 0x80;
+    static constexpr zp_uword UnsignedFlip16 = 0x8000;
     static bool loadSample(XMFileBase& f, void* buffer, unsigned int size, unsigned int length, int flags);
     zp_sint32 loadModuleSample(XMFileBase& f, int index, int flags8 = 0, int flags16 = SampleData16Bit,
                                unsigned int size = 0);

@@ -151,6 +151,9 @@ struct TXMSample
 
 struct TXMInstrument
 {
+    // A bit of `flags`: the notes take `volfade`, not their sample's.
+    static constexpr zp_uword OwnFadeout = 0x02;
+
     zp_uint32 size;
     char name[32];
     zp_ubyte type;

@@ -1,7 +1,8 @@
-// modtool instruments FILE: per instrument its note-to-sample map (the
-// module's sample index per note, -1 none) and the volume and panning
-// envelopes of its lowest sample: count, sustain, loop start and end, type
-// bits, then the points.
+// modtool instruments FILE: per instrument its sample count and the fade-out
+// its notes take (what the volume falls by per tick after key-off, of 65536),
+// its note-to-sample map (the module's sample index per note, -1 none) and
+// the volume and panning envelopes of its lowest sample: count, sustain, loop
+// start and end, type bits, then the points.
 #include <cstdio>
 #include <memory>
 
@@ -36,18 +37,21 @@ int runInstruments(int argc, char** argv)
         return 1;
     for (int i = 0; i < module->header.insnum && i < XModule::MAXINSTRUMENTS; i++) {
         const TXMInstrument& ins = module->instr[i];
-        std::printf("instrument %d samples %u fadeout %u\n", i + 1, (unsigned)ins.samp, (unsigned)ins.volfade);
-        std::printf("map");
-        for (int n = 0; n < 96; n++)
-            std::printf(" %d", (int)ins.snum[n]);
-        std::printf("\n");
-        // The envelopes hang on the samples; those of the lowest sample the
-        // map names (an XM instrument's samples share them).
+        // The envelopes and, but in Impulse-style instruments, the fade-out
+        // hang on the samples; those of the lowest sample the map names (an
+        // XM instrument's samples share them).
         int first = -1;
         for (int n = 0; n < 96; n++)
             if (ins.snum[n] >= 0 && (first < 0 || ins.snum[n] < first))
                 first = ins.snum[n];
         const TXMSample* s = first >= 0 && first < XModule::MAXSAMPLES ? &module->smp[first] : nullptr;
+        const bool ownFadeout = (ins.flags & TXMInstrument::OwnFadeout) != 0;
+        const unsigned fadeout = ownFadeout ? ins.volfade : (s != nullptr ? s->volfade : 0);
+        std::printf("instrument %d samples %u fadeout %u\n", i + 1, (unsigned)ins.samp, fadeout);
+        std::printf("map");
+        for (int n = 0; n < 96; n++)
+            std::printf(" %d", (int)ins.snum[n]);
+        std::printf("\n");
         const bool vol = s != nullptr && s->venvnum >= 1 && s->venvnum <= module->numVEnvs;
         const bool pan = s != nullptr && s->penvnum >= 1 && s->penvnum <= module->numPEnvs;
         printEnvelope("volume", vol ? &module->venvs[s->venvnum - 1] : nullptr);

@@ -256,7 +256,30 @@ bool modWarnings(const std::string& out)
     bool ok = true;
     for (const auto& shot : shots) {
         Application app(320, 240);
-        app.tracker->buildMODSaveErrorWarning(shot.code);
+        app.tracker->buildSaveWarning(Tracker::getMODSaveWarningText(shot.code));
+        app.screen.paint();
+        ok = savePicture(app.device, out + "/mod-warning-" + shot.name + ".png") && ok;
+    }
+    // Every reason of a new song with a 22050 Hz sample loaded, whose notes
+    // a MOD plays 16 semitones lower; and three samples moving.
+    PTCompatibility::Losses newSong;
+    newSong.reasons = 1 << 2 | 1 << 3;
+    newSong.values = PTCompatibility::SampleNamesLost;
+    newSong.semitones[0] = -16;
+    PTCompatibility::Losses three = newSong;
+    three.semitones[1] = -28;
+    three.semitones[2] = -16;
+    // The same sample in a MOD: the one reason keeps its text.
+    PTCompatibility::Losses mod = newSong;
+    mod.reasons = 1 << 3;
+    const struct
+    {
+        const PTCompatibility::Losses& losses;
+        const char* name;
+    } lost[] = {{newSong, "new-song-pitch"}, {three, "three-pitches"}, {mod, "3-pitch"}};
+    for (const auto& shot : lost) {
+        Application app(320, 240);
+        app.tracker->buildSaveWarning(Tracker::getMODSaveWarningText(shot.losses));
         app.screen.paint();
         ok = savePicture(app.device, out + "/mod-warning-" + shot.name + ".png") && ok;
     }

@@ -3,6 +3,7 @@
 #include "module/XMFile.h"
 #include "module/XModule.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -322,6 +323,21 @@ zp_sint32 XModule::valuesLostAsMOD() const
             lost |= PTCompatibility::FinetunesRounded;
     }
     return lost;
+}
+
+zp_sint32 XModule::semitonesMovedAsMOD(int i) const
+{
+    if (i < 0 || i >= 31 || i >= header.insnum)
+        return 0;
+    const int s = modSampleOf(instr[i]);
+    if (s < 0 || !smp[s].sample)
+        return 0;
+    // The file keeps the finetune nearest the sample's C-4 rate, which is
+    // within a semitone of 8363 Hz.
+    const double rate = getc4spd(smp[s].relnote, smp[s].finetune);
+    if (rate <= 0)
+        return 0;
+    return (zp_sint32)std::lround(12.0 * std::log2(sfinetunes[modFinetune(smp[s])] / rate));
 }
 
 zp_sint32 XModule::saveProtrackerModule(const char* fileName)

@@ -355,7 +355,7 @@ zp_sint32 XModule::saveExtendedModule(const char* fileName)
         b.byte(first.vibsweep);
         b.byte(first.vibdepth / 2);
         b.byte(first.vibrate);
-        b.word(((ins.flags & 2) ? ins.volfade : first.volfade) / 2);
+        b.word(((ins.flags & TXMInstrument::OwnFadeout) ? ins.volfade : first.volfade) / 2);
         b.word(0);
         b.zeros(20);
 

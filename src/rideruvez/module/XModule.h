@@ -52,6 +52,16 @@ constexpr zp_sint32 RepeatPositionLost = 0x20; // MOD files carry none
 constexpr zp_sint32 SampleNamesLost = 0x40;    // a sample named otherwise than its instrument
 constexpr zp_sint32 FinetunesRounded = 0x80;   // a finetune between MOD's sixteen
 
+// Everything a MOD file of the song would lose: every reason (bit 1 << r for
+// reason r), the values (the bits above), and the semitones the notes of each
+// of the 31 MOD samples would move (the writer keeps no relative note).
+struct Losses
+{
+    zp_sint32 reasons = 0;
+    zp_sint32 values = 0;
+    zp_sint32 semitones[31] = {};
+};
+
 } // namespace PTCompatibility
 
 struct TXMHeader
@@ -151,6 +161,9 @@ struct TXMSample
 
 struct TXMInstrument
 {
+    // A bit of `flags`: the notes take `volfade`, not their sample's.
+    static constexpr zp_uword OwnFadeout = 0x02;
+
     zp_uint32 size;
     char name[32];
     zp_ubyte type;
@@ -278,7 +291,7 @@ public:
     enum
     {
         SampleDataDelta = 0x01,
-        SampleDataUnsigned = 0x02,     // XOR 0x7F / 0x7FFF: signed and inverted
+        SampleDataUnsigned = 0x02,     // u - 128 / u - 32768 (UnsignedFlip8, UnsignedFlip16)
         SampleData16Bit = 0x04,
         SampleDataMDLPacked = 0x08,
         SampleDataByteDelta = 0x10,
@@ -427,6 +440,11 @@ public:
     static void fixEnvelopes(TEnvelope* envelopes, unsigned int count);
 
     // Sample data.
+    // Unsigned data holds u - 128 (8 bits) or u - 32768 (16 bits), as every
+    // other program plays it: the top bit flips, and the same flip writes a
+    // value back.
+    static constexpr zp_ubyte UnsignedFlip8 = 0x80;
+    static constexpr zp_uword UnsignedFlip16 = 0x8000;
     static bool loadSample(XMFileBase& f, void* buffer, unsigned int size, unsigned int length, int flags);
     zp_sint32 loadModuleSample(XMFileBase& f, int index, int flags8 = 0, int flags16 = SampleData16Bit,
                                unsigned int size = 0);
@@ -443,6 +461,7 @@ public:
     static void convertXMVolumeEffects(zp_ubyte volume, zp_ubyte& effect, zp_ubyte& operand);
     // What a MOD file of the song would lose (PTCompatibility).
     zp_sint32 isPTCompatible();
+    PTCompatibility::Losses lossesAsMOD();
     void postLoadAnalyser();
 
     // Volumes of XM and MOD (0..64) on the internal 0..255 scale and back.
@@ -469,12 +488,15 @@ public:
     zp_sint32 saveProtrackerModule(const char* path);
     // The values of the song the MOD writer cannot keep (PTCompatibility bits).
     zp_sint32 valuesLostAsMOD() const;
+    // The semitones the notes of MOD sample i (0 to 30) would move.
+    zp_sint32 semitonesMovedAsMOD(int i) const;
     zp_sint32 getNumUsedInstruments();
     zp_sint32 getNumUsedPatterns();
 
 private:
-    // isPTCompatible's reason, 1 to 5, or 0.
-    zp_sint32 firstPTIncompatibility();
+    // Every reason the song fails the MOD check for (bit 1 << r for reason
+    // r), and the one found first (1 to 5, or 0).
+    zp_sint32 ptIncompatibilities(zp_sint32& first);
     void freeAllSampleMem();
     void freeEnvelopes();
     void freeSongMessage();

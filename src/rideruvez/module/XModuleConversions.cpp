@@ -252,13 +252,36 @@ bool namedField(const char* name, int len)
 
 zp_sint32 XModule::isPTCompatible()
 {
-    return firstPTIncompatibility() | valuesLostAsMOD();
+    zp_sint32 first = 0;
+    ptIncompatibilities(first);
+    return first | valuesLostAsMOD();
 }
 
-zp_sint32 XModule::firstPTIncompatibility()
+PTCompatibility::Losses XModule::lossesAsMOD()
 {
+    PTCompatibility::Losses losses;
+    zp_sint32 first = 0;
+    losses.reasons = ptIncompatibilities(first);
+    losses.values = valuesLostAsMOD();
+    for (int i = 0; i < 31; i++)
+        losses.semitones[i] = semitonesMovedAsMOD(i);
+    return losses;
+}
+
+zp_sint32 XModule::ptIncompatibilities(zp_sint32& first)
+{
+    // The scan goes on past a reason, so that every one is found; the first
+    // one found stays the answer of isPTCompatible.
+    zp_sint32 reasons = 0;
+    first = 0;
+    auto found = [&](zp_sint32 reason) {
+        if (first == 0)
+            first = reason;
+        reasons |= 1 << reason;
+    };
+
     if (header.freqtab & 1)
-        return 2;
+        found(2);
 
     auto sampleUsed = [&](int s) {
         if (s < 0 || s >= MAXSAMPLES)
@@ -271,20 +294,24 @@ zp_sint32 XModule::firstPTIncompatibility()
     for (int i = insnum - 1; i >= 1 && !used; i--) {
         const TXMInstrument& ins = instr[i];
         bool inUse = namedField(ins.name, 32);
+        // The 96 notes a MOD plays: the entries behind them may name
+        // anything.
         for (int j = 0; j < 96 && !inUse; j++) {
             const int s = ins.snum[j];
             if (sampleUsed(s)) {
                 inUse = true;
                 break;
             }
-            if (s != -1 && s != ins.snum[j + 1])
-                return 4;
+            if (s != -1 && j + 1 < 96 && s != ins.snum[j + 1]) {
+                found(4);
+                break;
+            }
         }
         if (inUse)
             used = i + 1;
     }
     if (used > 31)
-        return 1;
+        found(1);
 
     auto envelopeOn = [](const TEnvelope* envs, zp_uint32 count, zp_uword index) {
         return index >= 1 && index <= count && (envs[index - 1].type & 1);
@@ -292,39 +319,41 @@ zp_sint32 XModule::firstPTIncompatibility()
     for (int i = 0; i < MAXSAMPLES; i++) {
         const TXMSample& s = smp[i];
         if (s.samplen >= 0x20000)
-            return 3;
-        if (s.samplen > 0 && (s.is16Bit() || s.loopType() == 2 || s.pan != 128 || s.relnote != 0))
-            return 3;
+            found(3);
+        else if (s.samplen > 0 && (s.is16Bit() || s.loopType() == 2 || s.pan != 128 || s.relnote != 0))
+            found(3);
         if (envelopeOn(venvs, numVEnvs, s.venvnum) || envelopeOn(penvs, numPEnvs, s.penvnum))
-            return 4;
-        if (s.vibdepth && s.vibrate)
-            return 4;
+            found(4);
+        else if (s.vibdepth && s.vibrate)
+            found(4);
     }
 
     const int patnum = header.patnum < MAXPATTERNS ? header.patnum : MAXPATTERNS;
-    for (int p = 0; p < patnum; p++) {
+    for (int p = 0; p < patnum && !(reasons & (1 << 5)); p++) {
         const TXMPattern& pat = phead[p];
         if (!pat.patdata)
             continue;
-        if (pat.rows != 64)
-            return 5;
+        if (pat.rows != 64) {
+            found(5);
+            break;
+        }
         const int channels = header.channum < pat.channum ? header.channum : pat.channum;
         const zp_uint32 cellSize = pat.getCellSize();
-        for (int r = 0; r < pat.rows; r++)
+        for (int r = 0; r < pat.rows && !(reasons & (1 << 5)); r++)
             for (int c = 0; c < channels; c++) {
                 const zp_ubyte* cell = pat.patdata + ((zp_uint32)r * pat.channum + c) * cellSize;
-                if (cell[0] && (cell[0] < 37 || cell[0] > 72))
-                    return 5;
-                if (pat.effnum >= 1 && cell[2])
-                    return 5;
+                bool fits = !(cell[0] && (cell[0] < 37 || cell[0] > 72)) && !(pat.effnum >= 1 && cell[2]);
                 if (pat.effnum >= 2) {
                     const zp_ubyte e = cell[4];
-                    if (!(e <= 15 || e == 32 || (e >= 48 && e <= 62)))
-                        return 5;
+                    fits = fits && (e <= 15 || e == 32 || (e >= 48 && e <= 62));
+                }
+                if (!fits) {
+                    found(5);
+                    break;
                 }
             }
     }
-    return 0;
+    return reasons;
 }
 
 void XModule::postLoadAnalyser()

@@ -208,7 +208,7 @@ zp_sint32 SampleLoaderWAV::parseDATAChunk(XMFile& f, const TWAVHeader& header, z
             const zp_ubyte* p = raw + (size_t)index * bytesPerValue;
             switch (bits) {
             case 8:
-                return (signed char)(p[0] ^ 0x7F);
+                return (signed char)(p[0] ^ XModule::UnsignedFlip8);
             case 16:
                 return le16s(p);
             case 24:
@@ -365,8 +365,8 @@ zp_sint32 SampleLoaderWAV::saveSample(const char* outName, zp_sint32 sampleIndex
     b.dword(dataBytes);
     b.writeTo(f);
 
-    // 8-bit: the inverse of the unsigned reading, so our own files read back unchanged.
-    writeFrames(f, *smp, 0x7F, true);
+    // 8-bit WAV data are unsigned: the flip that reads them writes them.
+    writeFrames(f, *smp, XModule::UnsignedFlip8, true);
 
     return f.close() ? 0 : -1;
 }

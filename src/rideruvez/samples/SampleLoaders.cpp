@@ -371,7 +371,7 @@ bool XModule::loadSample(XMFileBase& f, void* buffer, unsigned int size, unsigne
         }
         if (flags & SampleDataUnsigned)
             for (zp_uint32 i = 0; i < length; i++)
-                data[i] ^= 0x7F;
+                data[i] ^= UnsignedFlip8;
         return true;
     }
 
@@ -391,7 +391,7 @@ bool XModule::loadSample(XMFileBase& f, void* buffer, unsigned int size, unsigne
     }
     if (flags & SampleDataUnsigned)
         for (zp_uint32 i = 0; i < length; i++)
-            words[i] ^= 0x7FFF;
+            words[i] ^= UnsignedFlip16;
     return true;
 }
 

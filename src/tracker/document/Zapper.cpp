@@ -5,6 +5,7 @@
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
+#include "module/XModule.h"
 #include "playback/PlayerController.h"
 #include "shell/Tracker.h"
 
@@ -61,6 +62,11 @@ void Zapper::clearSong(bool clearInstruments)
     const kw_int32 selected = selectedInstrument(tracker);
     ModuleEditor* document = tracker.moduleEditor;
     document->createEmptySong(true, clearInstruments, newSongChannels());
+    // The player keeps the tempo it stopped at, which it shows and writes
+    // back into the song on the next play or stop; it takes the new song's,
+    // as after a load.
+    const TXMHeader& header = document->getModule()->header;
+    tracker.playerController->setSpeed(header.bpm, header.tempo, true);
     document->getModuleServices()->resetEstimatedSongLength();
     document->reloadCurrentPattern();
     if (tracker.sectionHDRecorder != nullptr)

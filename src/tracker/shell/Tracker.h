@@ -62,6 +62,9 @@ class TabManager;
 class ToolInvokeHelper;
 class TrackerSettingsDatabase;
 struct TMixerSettings;
+namespace PTCompatibility {
+struct Losses;
+}
 template<class Type>
 class KwKeyBindings;
 
@@ -301,11 +304,16 @@ public:
     // The write itself, once nothing is left to ask: false when it failed
     // and the error box is up.
     bool writeCurrentModuleToStoredPath();
-    void buildMODSaveErrorWarning(kw_int32 code);
+    // The warning before the song is written as MOD: everything it loses.
+    void buildMODSaveErrorWarning();
     // The Yes/No box of a save that loses what its format cannot hold.
     void buildSaveWarning(const KwString& text);
-    // The warning's text for an isPTCompatible answer: a reason (1 to 5)
-    // and the lost values, each a line.
+    // The warning's text for what a MOD file of the song loses: the text of
+    // the one reason (1 to 5), or the first line of each of several, and a
+    // line for each lost value and each change of pitch. Empty when nothing
+    // is lost.
+    static KwString getMODSaveWarningText(const PTCompatibility::Losses& losses);
+    // The same for an isPTCompatible answer: a reason and the lost values.
     static KwString getMODSaveWarningText(kw_int32 code);
     // The same for what an IFF file loses of a sample
     // (SampleLoaderIFF::valuesLost); empty when nothing.

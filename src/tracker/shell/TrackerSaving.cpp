@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,16 +114,18 @@ kw_int32 selectedIndex(const KwListBox* list)
 
 // Texts of more than two lines stand as a column when padded: every line but
 // the empty ones and the last is padded to 35 characters.
-KwString joinLines(const std::vector<const char*>& lines, bool padded)
+const size_t columnWidth = 35;
+
+KwString joinLines(const std::vector<std::string>& lines, bool padded)
 {
     KwString text;
     for (size_t i = 0; i < lines.size(); i++) {
         if (i > 0)
             text.append("\n");
-        text.append(lines[i]);
+        text.append(lines[i].c_str());
         const bool last = i + 1 == lines.size();
-        if (padded && !last && lines[i][0] != '\0')
-            for (size_t n = std::strlen(lines[i]); n < 35; n++)
+        if (padded && !last && !lines[i].empty())
+            for (size_t n = lines[i].size(); n < columnWidth; n++)
                 text.append(' ');
     }
     return text;
@@ -130,35 +133,125 @@ KwString joinLines(const std::vector<const char*>& lines, bool padded)
 
 const char* const saveAnyway = "Save anyway?";
 
+// The most lines the warning's box holds on the smallest screen: 240 pixels
+// high, 12 a line besides 62 of frame and buttons (the box of 15 lines loses
+// a pixel of its frame).
+const size_t maxWarningLines = 15;
+
+// A line for each MOD sample whose notes move, "Sample 01 plays 16 semitones
+// lower"; samples that move alike share theirs, the numbers first (as many
+// lines as they need), then the amount.
+std::vector<std::string> pitchLines(const PTCompatibility::Losses& losses)
+{
+    std::vector<std::string> lines;
+    bool done[31] = {};
+    for (int i = 0; i < 31; i++) {
+        const zp_sint32 moved = losses.semitones[i];
+        if (moved == 0 || done[i])
+            continue;
+        std::vector<int> alike;
+        for (int k = i; k < 31; k++)
+            if (losses.semitones[k] == moved) {
+                alike.push_back(k + 1);
+                done[k] = true;
+            }
+        const unsigned amount = static_cast<unsigned>(moved < 0 ? -moved : moved);
+        char by[40];
+        std::snprintf(by, sizeof(by), "%u semitone%s %s", amount, amount == 1 ? "" : "s",
+                      moved < 0 ? "lower" : "higher");
+        char number[8];
+        if (alike.size() == 1) {
+            std::snprintf(number, sizeof(number), "%02X", static_cast<unsigned>(alike[0]));
+            lines.push_back(std::string("Sample ") + number + " plays " + by);
+            continue;
+        }
+        std::string line = "Samples";
+        for (int n : alike) {
+            std::snprintf(number, sizeof(number), " %02X", static_cast<unsigned>(n));
+            if (line.size() + std::strlen(number) > columnWidth) {
+                lines.push_back(line);
+                line = number + 1;
+            } else {
+                line += number;
+            }
+        }
+        const char* const play = " play";
+        if (line.size() + std::strlen(play) > columnWidth) {
+            lines.push_back(line);
+            line = play + 1;
+        } else {
+            line += play;
+        }
+        lines.push_back(line);
+        lines.push_back(by);
+    }
+    return lines;
+}
+
 } // namespace
 
 KwString Tracker::getMODSaveWarningText(kw_int32 code)
 {
-    // Each value the file cannot keep has a line of its own, before the
-    // question; alone they are a text of their own.
-    static const char* const alone[] = {saveAnyway, nullptr};
-    std::vector<const char*> lost;
-    if (code & PTCompatibility::InitialTempoLost)
-        lost.push_back("Song's initial tempo cannot be kept");
-    if (code & PTCompatibility::RepeatPositionLost)
-        lost.push_back("Song's repeat position is lost");
-    if (code & PTCompatibility::SampleNamesLost)
-        lost.push_back("Only instrument names are kept");
-    if (code & PTCompatibility::FinetunesRounded)
-        lost.push_back("Sample finetunes are rounded");
+    PTCompatibility::Losses losses;
+    const kw_int32 reason = code & PTCompatibility::Reasons;
+    losses.reasons = reason >= 1 && reason <= 5 ? 1 << reason : 0;
+    losses.values = code & ~PTCompatibility::Reasons;
+    return getMODSaveWarningText(losses);
+}
 
-    const char* const* reasonLines = warningLines(code);
-    if (reasonLines == nullptr && lost.empty())
+KwString Tracker::getMODSaveWarningText(const PTCompatibility::Losses& losses)
+{
+    // Each value the file cannot keep, and each change of pitch, has a line
+    // of its own before the question.
+    std::vector<std::string> lost;
+    if (losses.values & PTCompatibility::InitialTempoLost)
+        lost.push_back("Song's initial tempo cannot be kept");
+    if (losses.values & PTCompatibility::RepeatPositionLost)
+        lost.push_back("Song's repeat position is lost");
+    if (losses.values & PTCompatibility::SampleNamesLost)
+        lost.push_back("Only instrument names are kept");
+    if (losses.values & PTCompatibility::FinetunesRounded)
+        lost.push_back("Sample finetunes are rounded");
+    const std::vector<std::string> pitch = pitchLines(losses);
+    lost.insert(lost.end(), pitch.begin(), pitch.end());
+
+    std::vector<kw_int32> reasons;
+    for (kw_int32 r = 1; r <= 5; r++)
+        if (losses.reasons & (1 << r))
+            reasons.push_back(r);
+    if (reasons.empty() && lost.empty())
         return KwString();
-    std::vector<const char*> lines;
-    for (const char* const* line = reasonLines != nullptr ? reasonLines : alone; *line != nullptr; line++)
-        lines.push_back(*line);
-    // The column texts end with an empty line and the question.
-    const bool padded = reasonLines != nullptr && (code & PTCompatibility::Reasons) >= 3;
-    auto at = lines.end() - (padded ? 2 : 1);
-    if (padded && !lost.empty())
-        at = lines.insert(at, "") + 1;
-    lines.insert(at, lost.begin(), lost.end());
+
+    // One reason keeps its own text, the column texts with an empty line
+    // before the lost values and before the question.
+    std::vector<std::string> lines;
+    bool padded = false;
+    if (reasons.size() <= 1) {
+        if (reasons.empty())
+            lines.push_back(saveAnyway);
+        else
+            for (const char* const* line = warningLines(reasons[0]); *line != nullptr; line++)
+                lines.push_back(*line);
+        padded = !reasons.empty() && reasons[0] >= 3;
+        auto at = lines.end() - (padded ? 2 : 1);
+        if (padded && !lost.empty())
+            at = lines.insert(at, "") + 1;
+        lines.insert(at, lost.begin(), lost.end());
+    }
+    // Several reasons, or lines more than the screen holds: the first line
+    // of each reason, and as many lost values as fit.
+    if (reasons.size() > 1 || lines.size() > maxWarningLines) {
+        lines.clear();
+        padded = false;
+        for (kw_int32 r : reasons)
+            lines.push_back(warningLines(r)[0]);
+        lines.insert(lines.end(), lost.begin(), lost.end());
+        if (lines.size() + 1 > maxWarningLines) {
+            lines.resize(maxWarningLines - 2);
+            lines.push_back("More samples change pitch");
+        }
+        lines.push_back(saveAnyway);
+    }
     return joinLines(lines, padded);
 }
 
@@ -167,7 +260,7 @@ KwString Tracker::getIFFSaveWarningText(kw_int32 lost)
     char rateLine[40];
     std::snprintf(rateLine, sizeof(rateLine), "Sample rate is cut to %u Hz",
                   static_cast<unsigned>(SampleLoaderIFF::maxRate));
-    std::vector<const char*> lines;
+    std::vector<std::string> lines;
     if (lost & SampleLoaderIFF::PingPongLoopLost)
         lines.push_back("Sample uses ping-pong looping");
     if (lost & SampleLoaderIFF::RateCut)
@@ -187,14 +280,12 @@ void Tracker::save()
         saveAs();
         return;
     }
-    if (moduleEditor->getSaveType() == ModuleEditor::ModSaveTypeMOD) {
-        const kw_int32 code = moduleEditor->getModule()->isPTCompatible();
-        if (code != 0) {
-            // "Yes" must write to the stored path, not run a panel left over.
-            handleSaveCancel();
-            buildMODSaveErrorWarning(code);
-            return;
-        }
+    if (moduleEditor->getSaveType() == ModuleEditor::ModSaveTypeMOD &&
+        moduleEditor->getModule()->isPTCompatible() != 0) {
+        // "Yes" must write to the stored path, not run a panel left over.
+        handleSaveCancel();
+        buildMODSaveErrorWarning();
+        return;
     }
     saveCurrentModuleAsSelectedType();
 }
@@ -293,7 +384,7 @@ bool Tracker::prepareSavingWithDialog(FileTypes type)
 
     KwString warning;
     if (type == FileTypeSongMOD)
-        warning = getMODSaveWarningText(moduleEditor->getModule()->isPTCompatible());
+        warning = getMODSaveWarningText(moduleEditor->getModule()->lossesAsMOD());
     else if (type == FileTypeSampleIFF)
         warning = getIFFSaveWarningText(
             moduleEditor->getSampleValuesLost(instrument, sample, ModuleEditor::SampleFormatTypeIFF));
@@ -426,9 +517,9 @@ bool Tracker::writeCurrentModuleToStoredPath()
     return saved;
 }
 
-void Tracker::buildMODSaveErrorWarning(kw_int32 code)
+void Tracker::buildMODSaveErrorWarning()
 {
-    buildSaveWarning(getMODSaveWarningText(code));
+    buildSaveWarning(getMODSaveWarningText(moduleEditor->getModule()->lossesAsMOD()));
 }
 
 void Tracker::buildSaveWarning(const KwString& text)

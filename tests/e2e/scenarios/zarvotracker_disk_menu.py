@@ -19,11 +19,12 @@ TITLE_FIELD = 2000
 FLIP, EXIT = "3041/7000", "3041/7001"
 SAVE, NAME_FIELD, FILES, MODULE_BUTTON = 7025, 7026, 7027, 7020
 ORDERS = [0, 0, 0]
-# The MOD warning for linear frequencies: two lines, a 318 x 86 box at
-# (1, 77) with "Yes" and "No" 26 pixels above its bottom.
-WARNING = (1, 77, 318, 86)
-WARNING_YES = (125, 142)
-WARNING_NO = (195, 142)
+# The MOD warning names linear frequencies and the 32-row pattern: three
+# lines, a 318 x 98 box at (1, 71) with "Yes" and "No" 26 pixels above its
+# bottom.
+WARNING = (1, 71, 318, 98)
+WARNING_YES = (125, 148)
+WARNING_NO = (195, 148)
 
 
 def write_song(path):

@@ -290,7 +290,7 @@ TEST(GF1Patch, NoteRangesAndSampleFields)
     EXPECT_EQ(s0.samplen, 4u);
     EXPECT_EQ(s0.loopstart, 1u);
     EXPECT_EQ(s0.looplen, 2u);
-    EXPECT_EQ(valuesOf(s0), (std::vector<int>{32767 - 0x8000, 32767 - 0xFFFF, 32767, 32767 - 0x1234}));
+    EXPECT_EQ(valuesOf(s0), (std::vector<int>{0x8000 - 32768, 0xFFFF - 32768, -32768, 0x1234 - 32768}));
     EXPECT_EQ(s0.vol, 129);
     EXPECT_EQ(s0.pan, 48);
     EXPECT_EQ(s0.relnote, 10) << "8363 Hz at the root 300000";

@@ -138,6 +138,14 @@ TEST(Conversions, ProTrackerCompatibility)
         EXPECT_EQ(s.m->isPTCompatible(), 4);
     }
     {
+        // A new song's instruments map the 96 notes to their first slot, the
+        // entries behind them to sample 0: one sample each.
+        Song s;
+        for (int n = 0; n < 96; n++)
+            s.m->instr[3].snum[n] = 48;
+        EXPECT_EQ(s.m->isPTCompatible(), 0);
+    }
+    {
         Song s;
         s.m->smp[5].samplen = 10;
         s.m->smp[5].type = 0x10;
@@ -226,6 +234,67 @@ TEST(Conversions, ProTrackerCompatibilityLosses)
         EXPECT_EQ(s.m->isPTCompatible(), PTCompatibility::FinetunesRounded);
         smp.finetune = -48;
         EXPECT_EQ(s.m->isPTCompatible(), 0);
+    }
+}
+
+// All a MOD file would lose at once: every reason, the first of them still
+// isPTCompatible's answer, and how far each MOD sample's notes move. The
+// file's finetune is the one nearest the sample's C-4 rate, within a
+// semitone of 8363 Hz, and it has no relative note.
+TEST(Conversions, ProTrackerLossesNameEveryReasonAndPitch)
+{
+    {
+        Song s(32);
+        s.m->header.freqtab = 1;
+        std::strcpy(s.m->instr[40].name, "lead");
+        s.m->smp[5].samplen = 10;
+        s.m->smp[5].type = 0x10;
+        s.m->header.restart = 1;
+        const PTCompatibility::Losses lost = s.m->lossesAsMOD();
+        EXPECT_EQ(lost.reasons, 1 << 1 | 1 << 2 | 1 << 3 | 1 << 5);
+        EXPECT_EQ(lost.values, PTCompatibility::RepeatPositionLost);
+        EXPECT_EQ(s.m->isPTCompatible(), 2 | PTCompatibility::RepeatPositionLost) << "the first found";
+    }
+    EXPECT_EQ(Song().m->lossesAsMOD().reasons, 0);
+
+    const struct
+    {
+        const char* what;
+        int relnote, finetune;
+        bool data;
+        int instrument;
+        zp_sint32 moved;
+    } samples[] = {
+        {"8363 Hz", 0, 0, true, 1, 0},
+        {"a finetune MOD rounds", 0, 20, true, 1, 0},
+        {"22050 Hz", 16, 100, true, 1, -16},
+        {"an octave up: the finetune keeps 7/8 of a semitone", 12, 0, true, 1, -11},
+        {"an octave down", -12, 0, true, 1, 11},
+        {"one semitone up: the finetune holds it but for a fifth", 1, 0, true, 1, 0},
+        {"two semitones up", 2, 0, true, 1, -1},
+        {"the 31st instrument", 16, 100, true, 31, -16},
+        {"the 32nd, which no MOD holds", 16, 100, true, 32, 0},
+        {"no data, which the file does not hold", 16, 100, false, 1, 0},
+    };
+    for (const auto& c : samples) {
+        SCOPED_TRACE(c.what);
+        Song s;
+        s.m->header.insnum = 40;
+        TXMInstrument& ins = s.m->instr[c.instrument - 1];
+        ins.samp = 1;
+        for (int n = 0; n < 120; n++)
+            ins.snum[n] = 9;
+        TXMSample& smp = s.m->smp[9];
+        smp.relnote = (zp_sbyte)c.relnote;
+        smp.finetune = (zp_sbyte)c.finetune;
+        if (c.data) {
+            smp.sample = s.m->allocSampleMem(8);
+            smp.samplen = 8;
+        }
+        const PTCompatibility::Losses lost = s.m->lossesAsMOD();
+        for (int i = 0; i < 31; i++)
+            EXPECT_EQ(lost.semitones[i], i == c.instrument - 1 ? c.moved : 0) << i;
+        EXPECT_EQ(s.m->semitonesMovedAsMOD(c.instrument - 1), c.moved);
     }
 }
 

@@ -137,11 +137,8 @@ TEST(SampleFileSox, SoxFilesLoadWithSoxValues)
         auto expected = [&](size_t i) -> int {
             if (isFloat)
                 return toSample(fl[i]);
-            if (c.bits == 8) {
-                const int s8 = ints[i] >> 24;
-                // Unsigned WAV data goes through XOR 0x7F: inverted, one off.
-                return strcmp(c.ext, ".wav") == 0 ? ~s8 : s8;
-            }
+            if (c.bits == 8)
+                return ints[i] >> 24;
             return ints[i] >> 16;
         };
 
@@ -201,7 +198,7 @@ TEST(SampleFileSox, OurFilesReadBackInSox)
     const std::vector<zp_sint32> b = soxInts(wav8.path());
     ASSERT_EQ(b.size(), v8.size());
     for (size_t k = 0; k < b.size(); k++)
-        ASSERT_EQ(b[k] >> 24, ~v8[k]) << "8-bit WAV data are written through XOR 0x7F, at " << k;
+        ASSERT_EQ(b[k] >> 24, v8[k]) << k;
     const std::vector<zp_sint32> c = soxInts(iff8.path());
     ASSERT_EQ(c.size(), v8.size());
     for (size_t k = 0; k < c.size(); k++)

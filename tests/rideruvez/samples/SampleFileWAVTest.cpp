@@ -114,9 +114,9 @@ TEST(SampleFileWAV, DecodesEveryWidthAndChannelChoice)
     EXPECT_EQ(loadWAV(stereo16, 1).values, (V{-101, 9}));
 
     const Bytes mono8 = riff({{"fmt ", fmt(1, 1, 8363, 8)}, {"data", {0x00, 0x80, 0xFF}}});
-    EXPECT_EQ(loadWAV(mono8).values, (V{127, -1, -128})) << "unsigned data through XOR 0x7F";
+    EXPECT_EQ(loadWAV(mono8).values, (V{-128, 0, 127})) << "unsigned data: u - 128";
     const Bytes stereo8 = riff({{"fmt ", fmt(1, 2, 8363, 8)}, {"data", {0x00, 0x80, 0x7F, 0x7F}}});
-    EXPECT_EQ(loadWAV(stereo8, -1).values, (V{63, 0}));
+    EXPECT_EQ(loadWAV(stereo8, -1).values, (V{-64, -1}));
 
     const Bytes mono24 = riff({{"fmt ", fmt(1, 1, 44100, 24)}, {"data", {0x12, 0x34, 0x56, 0xFF, 0xFF, 0x80, 1}}});
     EXPECT_EQ(loadWAV(mono24).values, (V{0x5634, -32513})) << "the incomplete last value is dropped";
@@ -248,7 +248,7 @@ TEST(SampleFileWAV, WriterLayoutAndRoundTrip)
     EXPECT_EQ(text(b, 36, 4), "smpl");
     EXPECT_EQ(le32(b, 36 + 8 + 44), 100u);
     EXPECT_EQ(le32(b, 36 + 8 + 48), 400u);
-    EXPECT_EQ(b[112 + 400] ^ 0x7F, (zp_ubyte)v[400]) << "the sample's own value behind the loop guard";
+    EXPECT_EQ(b[112 + 400], v[400] + 128) << "the sample's own value behind the loop guard";
 
     TempFile back(".wav");
     ASSERT_TRUE(back.write(b));

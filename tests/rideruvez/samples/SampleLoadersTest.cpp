@@ -59,15 +59,15 @@ std::vector<int> load(const Bytes& file, unsigned size, unsigned length, int fla
 TEST(LoadSample, PlainEncodings)
 {
     typedef std::vector<int> V;
-    EXPECT_EQ(load<zp_sbyte>({0x00, 0x80, 0xFF}, 3, 3, XModule::SampleDataUnsigned), (V{127, -1, -128}));
+    EXPECT_EQ(load<zp_sbyte>({0x00, 0x80, 0xFF}, 3, 3, XModule::SampleDataUnsigned), (V{-128, 0, 127}));
     EXPECT_EQ(load<zp_sbyte>({1, 1, 1, 0xFE}, 4, 4, XModule::SampleDataDelta), (V{1, 2, 3, 1}));
     EXPECT_EQ(load<zp_sbyte>({0x80, 0x01}, 2, 2, XModule::SampleDataDelta | XModule::SampleDataUnsigned),
-              (V{127 - 0x80, 127 - 0x81}));
+              (V{0x80 - 128, 0x81 - 128}));
     const int be = XModule::SampleData16Bit | XModule::SampleDataBigEndian;
     EXPECT_EQ(load<zp_sword>({0x00, 0x10, 0x00, 0x10}, 4, 2, be | XModule::SampleDataDelta), (V{16, 32}));
     EXPECT_EQ(load<zp_sword>({0x34, 0x12, 0xFF, 0xFF}, 4, 2, XModule::SampleData16Bit), (V{0x1234, -1}));
     EXPECT_EQ(load<zp_sword>({0x00, 0x00, 0xFF, 0xFF}, 4, 2, XModule::SampleData16Bit | XModule::SampleDataUnsigned),
-              (V{0x7FFF, -0x8000}));
+              (V{-0x8000, 0x7FFF}));
     // Byte differences come undone before the byte order: 01 01 01 01 -> 01 02 03 04.
     EXPECT_EQ(load<zp_sword>({1, 1, 1, 1}, 4, 2, XModule::SampleData16Bit | XModule::SampleDataByteDelta),
               (V{0x0201, 0x0403}));

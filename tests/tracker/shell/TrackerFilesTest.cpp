@@ -602,9 +602,9 @@ TEST_F(TrackerFiles, AnUntitledSongIsSavedThroughThePanelThenToItsPath)
 }
 
 // The five warnings as the box shows them, each padded line at 35.
-std::vector<std::string> warningLines(kw_int32 code)
+std::vector<std::string> linesOf(const KwString& warning)
 {
-    const std::string text = Tracker::getMODSaveWarningText(code).getStrBuffer();
+    const std::string text = warning.getStrBuffer();
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); i++)
@@ -613,6 +613,11 @@ std::vector<std::string> warningLines(kw_int32 code)
             start = i + 1;
         }
     return lines;
+}
+
+std::vector<std::string> warningLines(kw_int32 code)
+{
+    return linesOf(Tracker::getMODSaveWarningText(code));
 }
 
 std::string pad(const char* line)
@@ -666,6 +671,77 @@ TEST(TrackerMODWarnings, LostValuesStandBeforeTheQuestion)
                                         pad("Check for the following conditions:"), pad("* No envelopes"),
                                         pad("* No autovibrato"), pad("* Only one sample per instrument"), "",
                                         pad("Song's initial tempo cannot be kept"), "", "Save anyway?"}));
+}
+
+// Every loss at once: one reason keeps its text, several give their first
+// lines; the pitch of each MOD sample that moves, those that move alike on
+// one line, its numbers wrapped within the column; what the smallest screen
+// cannot hold gives way to the short form, and pitches beyond it to a line
+// that says there are more.
+TEST(TrackerMODWarnings, EveryLossThePitchAmongThem)
+{
+    const std::string linear = "Song uses linear frequencies", samples = "Song contains incompatible samples",
+                      names = "Only instrument names are kept", tempo = "Song's initial tempo cannot be kept",
+                      question = "Save anyway?";
+    const zp_sint32 allValues = PTCompatibility::InitialTempoLost | PTCompatibility::RepeatPositionLost |
+                                PTCompatibility::SampleNamesLost | PTCompatibility::FinetunesRounded;
+    const std::vector<std::string> column = {pad("Song contains incompatible samples"), "",
+                                             pad("Check for the following conditions:"),
+                                             pad("* No 16 bit samples"), pad("* All samples are below 128kb"),
+                                             pad("* No ping-pong looping"), pad("* Panning is set to 0x80 (middle)"),
+                                             pad("* Relative note is C-4 (number 0)"), ""};
+    const auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::string> capped = {"Song contains more than 31 instruments", linear, samples,
+                                       "Song contains FT2-style instruments", "Incompatible pattern data",
+                                       tempo, "Song's repeat position is lost", names,
+                                       "Sample finetunes are rounded"};
+    for (int i = 1; i <= 4; i++)
+        capped.push_back("Sample " + std::string(i < 10 ? "0" : "") + std::to_string(i) + " plays " +
+                         std::to_string(i) + (i == 1 ? " semitone" : " semitones") + " higher");
+    capped.push_back("More samples change pitch");
+    capped.push_back(question);
+
+    const struct
+    {
+        const char* what;
+        zp_sint32 reasons, values;
+        std::vector<std::pair<int, zp_sint32>> moved; // (sample, semitones)
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a new song with a 22050 Hz sample", 1 << 2 | 1 << 3, PTCompatibility::SampleNamesLost, {{1, -16}},
+         {linear, samples, names, "Sample 01 plays 16 semitones lower", question}},
+        {"the same sample in a MOD", 1 << 3, PTCompatibility::SampleNamesLost, {{1, -16}},
+         plus(column, {pad("Only instrument names are kept"), pad("Sample 01 plays 16 semitones lower"), "",
+                       question})},
+        {"a semitone up, sample 1F", 1 << 3, 0, {{31, 1}},
+         plus(column, {pad("Sample 1F plays 1 semitone higher"), "", question})},
+        {"samples that move alike, wrapped", 1 << 2 | 1 << 3, 0,
+         {{1, -16}, {2, -16}, {3, 12}, {4, -16}, {5, -16}, {6, -16}, {7, -16}, {8, -16}, {9, -16}, {10, -16},
+          {11, -16}, {12, -16}},
+         {linear, samples, "Samples 01 02 04 05 06 07 08 09 0A", "0B 0C play", "16 semitones lower",
+          "Sample 03 plays 12 semitones higher", question}},
+        {"one reason with more lines than fit", 1 << 3, allValues, {{2, -5}},
+         {samples, tempo, "Song's repeat position is lost", names, "Sample finetunes are rounded",
+          "Sample 02 plays 5 semitones lower", question}},
+        {"everything", 0x3E, allValues,
+         {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {31, 31}}, capped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PTCompatibility::Losses losses;
+        losses.reasons = c.reasons;
+        losses.values = c.values;
+        for (const auto& m : c.moved)
+            losses.semitones[m.first - 1] = m.second;
+        const std::vector<std::string> lines = linesOf(Tracker::getMODSaveWarningText(losses));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_LE(lines.size(), 15u) << "the box fits 240 pixels";
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), 38u) << line << ": within the box of 318 pixels";
+    }
 }
 
 TEST_F(TrackerFiles, TheMODWarningWaitsForYesOrNo)

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -400,6 +401,8 @@ TEST_F(TrackerSaving, TheMODWarningsYesStillAsksBeforeAnotherFile)
     ASSERT_EQ(title(), "ZarvoTracker - old.mod");
     while (doc().getModule()->header.insnum < 40)
         ASSERT_EQ(doc().allocateInstrument(), 0);
+    // Named, the fortieth is in use: more instruments than a MOD holds.
+    doc().setInstrumentName(39, "Fortieth", 22);
     raiseBPM();
 
     for (kw_int32 answer : {MessageBoxButtonNo, MessageBoxButtonYes}) {
@@ -1523,6 +1526,136 @@ TEST_F(TrackerSaving, AnIFFSampleWarnsBeforeItDropsWhatTheUserSet)
     for (const Path& p : paths)
         for (const Sample& s : samples)
             walk(s, p);
+}
+
+// A sample at another rate than 8363 Hz keeps its pitch through a relative
+// note, which a MOD has no place for: the file's finetune is the nearest to
+// the sample's rate, and its notes play lower. The question before the save
+// names that loss, which samples and by how much, with every other one: a new
+// song (linear frequencies too) with a 22050 Hz sample, and with it and a
+// 44.1 kHz one twice; a MOD, whose one reason keeps its own text, with the
+// 22050 Hz sample. No writes nothing; Yes writes what the MOD writer writes.
+TEST_F(TrackerSaving, AMODSaveNamesEveryLossThePitchAmongThem)
+{
+    auto pad = [](std::string line) {
+        line.resize(35, ' ');
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    };
+    const std::string linear = "Song uses linear frequencies", samples = "Song contains incompatible samples",
+                      names = "Only instrument names are kept", question = "Save anyway?";
+    const struct Case
+    {
+        const char* what;
+        bool fromMOD;
+        std::vector<int> rates; // a WAV dropped on each instrument from the first
+        std::vector<int> moved; // the semitones each sample's notes move in the MOD
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a new song, 22050 Hz", false, {22050}, {-16},
+         {linear, samples, names, "Sample 01 plays 16 semitones lower", question}},
+        {"a new song, 22050, 44100 and 22050 Hz", false, {22050, 44100, 22050}, {-16, -28, -16},
+         {linear, samples, names, "Samples 01 03 play", "16 semitones lower", "Sample 02 plays 28 semitones lower",
+          question}},
+        {"a MOD, 22050 Hz", true, {22050}, {-16},
+         {samples, "", "Check for the following conditions:", "* No 16 bit samples",
+          "* All samples are below 128kb", "* No ping-pong looping", "* Panning is set to 0x80 (middle)",
+          "* Relative note is C-4 (number 0)", "", names, "Sample 01 plays 16 semitones lower", "", question}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        PanelScript panels;
+        if (c.fromMOD) {
+            writeSong(path("song.mod"), ModuleEditor::ModSaveTypeMOD, "A MOD");
+            open(panels, "song.mod");
+            ASSERT_EQ(doc().getModule()->header.freqtab & 1, 0);
+        }
+        for (size_t i = 0; i < c.rates.size(); i++) {
+            const std::string wav = path("lead" + std::to_string(i) + ".wav");
+            ASSERT_TRUE(putFile(wav, monoWav(true, c.rates[i], 2000)));
+            rig->click(rig->control(ButtonPageInstruments));
+            rig->clickRow(t().listBoxInstruments, static_cast<kw_int32>(i));
+            rig->drop(wav);
+            ASSERT_EQ(rig->screen.getModalControl(), nullptr);
+            ASSERT_EQ(doc().getModule()->smp[doc().getInstrumentInfo(static_cast<kw_int32>(i))->usedSamples[0]]
+                          .samplen,
+                      2000u);
+        }
+        rig->click(rig->control(ButtonPageInstruments));
+        rig->clickRow(t().listBoxInstruments, 0);
+        // C-4 E-4 G-4 C-5 in the first channel: Space to edit, then the keys.
+        rig->click(rig->control(ButtonPageMain));
+        rig->input.key(VK_SPACE, 57, ' ');
+        const struct
+        {
+            kw_uint16 key, scan;
+            char typed;
+        } notes[] = {{'Z', 44, 'z'}, {'C', 46, 'c'}, {'B', 48, 'b'}, {'Q', 16, 'q'}};
+        for (const auto& note : notes)
+            rig->input.key(note.key, note.scan, note.typed);
+        const TXMPattern& pattern = doc().getModule()->phead[doc().currentPatternIndex];
+        ASSERT_NE(pattern.patdata, nullptr);
+        std::vector<int> typed;
+        for (int row = 0; row < 4; row++)
+            typed.push_back(pattern.patdata[row * pattern.channum * pattern.getCellSize()]);
+        ASSERT_EQ(typed, (std::vector<int>{49, 53, 56, 61}));
+        const int rate = XModule::getc4spd(doc().getModule()->smp[0].relnote, doc().getModule()->smp[0].finetune);
+
+        // The disk menu's Save As with .mod chosen.
+        t().eventKeyDownBinding_InvokeSectionDiskMenu();
+        KwControl* formats = rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::RadioSongFormat);
+        ASSERT_NE(formats, nullptr);
+        rig->input.leftDown(formats->getLocation().x + 4, formats->getLocation().y + 4 + 14);
+        rig->input.leftUp(formats->getLocation().x + 4, formats->getLocation().y + 4 + 14);
+        const auto saveAs = [&] {
+            rig->click(rig->control(SectionDiskMenu::ContainerDiskMenu, SectionDiskMenu::ButtonSaveSong));
+        };
+        for (kw_int32 answer : {KwDialogBase::ButtonNo, KwDialogBase::ButtonOkay}) {
+            SCOPED_TRACE(answer);
+            saveAs();
+            KwControl* warning = rig->screen.getModalControl();
+            ASSERT_NE(warning, nullptr);
+            ASSERT_EQ(warning->getID(), 30008);
+            std::vector<std::string> lines = c.lines;
+            if (c.fromMOD)
+                for (size_t i = 0; i + 1 < lines.size(); i++)
+                    lines[i] = pad(lines[i]);
+            EXPECT_EQ(modalBoxLines(rig->screen), lines);
+            expectLinesPainted(*rig);
+            EXPECT_GE(warning->getLocation().y, 0) << "the box fits the screen";
+            EXPECT_LE(warning->getLocation().y + warning->getSize().height, rig->screen.getHeight());
+            EXPECT_TRUE(panels.seen.size() == (c.fromMOD ? 1u : 0u)) << "no panel before the answer";
+            if (answer == KwDialogBase::ButtonOkay)
+                panels.choose(root, "lead.mod");
+            answerBox(answer);
+            EXPECT_EQ(rig->screen.getModalControl(), nullptr);
+            EXPECT_EQ(panels.pending(), 0u);
+            if (answer == KwDialogBase::ButtonNo) {
+                EXPECT_FALSE(pathExists(path("lead.mod"))) << "No writes nothing";
+            }
+        }
+        EXPECT_EQ(panels.unexpected, 0);
+
+        // The MOD as the writer makes it: each sample's finetune the nearest
+        // to its rate, so that its notes play as many semitones off as the
+        // question said.
+        XModule back;
+        ASSERT_EQ(back.loadModule(path("lead.mod").c_str()), 0);
+        ASSERT_EQ(back.type, XModule::ModuleTypeMOD);
+        for (size_t i = 0; i < c.moved.size(); i++) {
+            SCOPED_TRACE(i);
+            const TXMSample& song = doc().getModule()->smp[doc().getInstrumentInfo(static_cast<kw_int32>(i))
+                                                                ->usedSamples[0]];
+            const TXMSample& file = back.smp[back.instr[i].snum[0]];
+            EXPECT_EQ(file.relnote, 0);
+            const double semitones = 12 * std::log2(static_cast<double>(XModule::getc4spd(0, file.finetune)) /
+                                                    XModule::getc4spd(song.relnote, song.finetune));
+            EXPECT_NEAR(semitones, c.moved[i], 0.5);
+        }
+        EXPECT_EQ(XModule::getc4spd(doc().getModule()->smp[0].relnote, doc().getModule()->smp[0].finetune), rate)
+            << "the song keeps its pitch";
+    }
 }
 
 } // namespace

@@ -163,8 +163,8 @@ TEST(Loader669, Samples)
     EXPECT_EQ(a.type, 1);
     EXPECT_EQ(a.flags, 0) << "the cells carry the volumes";
     EXPECT_EQ(a.finetune, 0);
-    EXPECT_EQ(((const zp_sbyte*)a.sample)[0], -1) << "unsigned data, in the module's signed form";
-    EXPECT_EQ(((const zp_sbyte*)a.sample)[1], -4);
+    EXPECT_EQ(((const zp_sbyte*)a.sample)[0], 0) << "unsigned data, in the module's signed form: u - 128";
+    EXPECT_EQ(((const zp_sbyte*)a.sample)[1], 3);
     EXPECT_EQ(m->smp[1].type, 0) << "loop end 0xFFFFF";
     EXPECT_EQ(m->smp[1].looplen, 0u);
     EXPECT_EQ(m->smp[2].type, 0) << "loop end past the sample";

@@ -280,7 +280,7 @@ TEST(LoaderDSM, RiffLayout)
     EXPECT_STREQ(m->smp[0].name, "file0.smp");
     EXPECT_EQ(m->smp[0].type, 1);
     EXPECT_EQ(m->smp[0].looplen, 100u);
-    EXPECT_EQ(((const zp_ubyte*)m->smp[0].sample)[7], 21 ^ 0x7F) << "unsigned unless flag 2";
+    EXPECT_EQ(((const zp_ubyte*)m->smp[0].sample)[7], 21 ^ 0x80) << "unsigned unless flag 2";
     EXPECT_EQ(((const zp_ubyte*)m->smp[1].sample)[7], 21);
     EXPECT_EQ(m->instr[2].snum[0], 1);
     EXPECT_EQ(cellAt(*m, 0, 0, 0)[0], 49) << "notes as stored";

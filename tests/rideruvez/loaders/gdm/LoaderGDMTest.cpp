@@ -174,7 +174,7 @@ TEST(LoaderGDM, Samples)
     EXPECT_EQ(a.relnote, 12);
     EXPECT_EQ(a.pan, 128);
     ASSERT_NE(a.sample, nullptr);
-    EXPECT_EQ(((const signed char*)a.sample)[1], (signed char)(137 ^ 0x7F)) << "unsigned data";
+    EXPECT_EQ(((const signed char*)a.sample)[1], 137 - 128) << "unsigned data";
 
     EXPECT_EQ(m->instr[1].samp, 0);
     EXPECT_STREQ(m->instr[1].name, "") << "a dropped slot leaves its instrument empty";
@@ -182,8 +182,7 @@ TEST(LoaderGDM, Samples)
     EXPECT_EQ(m->smp[1].looplen, 1u);
     EXPECT_EQ(m->smp[1].type, 0) << "a loop of one frame is none";
     ASSERT_NE(m->smp[2].sample, nullptr);
-    EXPECT_EQ(((const signed char*)m->smp[2].sample)[1], (signed char)(137 ^ 0x7F))
-        << "the dropped sample's bytes are passed over";
+    EXPECT_EQ(((const signed char*)m->smp[2].sample)[1], 137 - 128) << "the dropped sample's bytes are passed over";
 }
 
 TEST(LoaderGDM, Effects)

@@ -431,9 +431,9 @@ TEST(LoaderIT, SampleHeaders)
     EXPECT_EQ(std::string(x.name, 26), "sample 0" + std::string(18, ' '));
     // Created with a version below 0x202: unsigned 16-bit words.
     const zp_sword* d = (const zp_sword*)x.sample;
-    EXPECT_EQ(d[0], (zp_sword)(0x8000 ^ 0x7FFF));
-    EXPECT_EQ(d[1], (zp_sword)(0x7FFF ^ 0x7FFF));
-    EXPECT_EQ(d[2], (zp_sword)(1 ^ 0x7FFF));
+    EXPECT_EQ(d[0], 0x8000 - 32768);
+    EXPECT_EQ(d[1], 0x7FFF - 32768);
+    EXPECT_EQ(d[2], 1 - 32768);
 
     const TXMSample& y = m->smp[1];
     EXPECT_EQ(y.type & 3, 0) << "a loop that ends before it starts is none";
@@ -441,7 +441,7 @@ TEST(LoaderIT, SampleHeaders)
     EXPECT_EQ(y.pan, 129) << "pan values above 64 are taken as 64";
     EXPECT_EQ(y.vibtype, 0);
     EXPECT_EQ(y.vibdepth, 255);
-    EXPECT_EQ(((const zp_sbyte*)y.sample)[0], (zp_sbyte)(0x80 ^ 0x7F));
+    EXPECT_EQ(((const zp_sbyte*)y.sample)[0], 0x80 - 128);
 
     const TXMSample& z = m->smp[2];
     EXPECT_EQ(z.samplen, 0u) << "no data present";

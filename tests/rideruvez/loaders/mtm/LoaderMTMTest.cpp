@@ -142,7 +142,7 @@ TEST(LoaderMTM, Samples)
     EXPECT_EQ(a.looplen, 1000u) << "and the length stays";
     EXPECT_EQ(a.type, 1);
     EXPECT_EQ(a.flags, TXMSample::TakesVolume);
-    EXPECT_EQ(((const zp_sbyte*)a.sample)[0], -1) << "unsigned data, in the module's signed form";
+    EXPECT_EQ(((const zp_sbyte*)a.sample)[0], 0) << "unsigned data, in the module's signed form: u - 128";
     EXPECT_EQ(m->smp[1].loopstart, 50u);
     EXPECT_EQ(m->smp[1].looplen, 50u) << "cut to the sample";
     EXPECT_EQ(m->smp[2].type, 0) << "a loop end below its start";

@@ -335,9 +335,9 @@ TEST(LoaderS3M, Samples)
     EXPECT_EQ(a.flags, 1);
     EXPECT_EQ(a.pan, 128);
     const zp_sbyte* d = (const zp_sbyte*)a.sample;
-    EXPECT_EQ(d[0], 127) << "unsigned data";
-    EXPECT_EQ(d[1], -1);
-    EXPECT_EQ(d[2], -128);
+    EXPECT_EQ(d[0], -128) << "unsigned data: u - 128";
+    EXPECT_EQ(d[1], 0);
+    EXPECT_EQ(d[2], 127);
 
     // 16-bit lengths and loops count frames of 2 bytes each.
     const TXMSample& w = m->smp[1];
@@ -346,8 +346,8 @@ TEST(LoaderS3M, Samples)
     EXPECT_EQ(w.loopstart, 100u);
     EXPECT_EQ(w.looplen, 800u);
     const zp_sword* d16 = (const zp_sword*)w.sample;
-    EXPECT_EQ(d16[0], (zp_sword)(0x8000 ^ 0x7FFF));
-    EXPECT_EQ(d16[999], (zp_sword)((0x8000 | (999 & 0xFF)) ^ 0x7FFF));
+    EXPECT_EQ(d16[0], 0) << "u - 32768";
+    EXPECT_EQ(d16[999], 999 & 0xFF);
 
     const TXMSample& b = m->smp[2];
     EXPECT_EQ(b.looplen, 0u);

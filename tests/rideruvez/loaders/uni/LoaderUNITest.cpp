@@ -372,8 +372,8 @@ TEST(LoaderUNI, SampleData)
     a.samples = {signedPlain, deltaUnsigned, wide, cut};
     auto m = load(UNIFile('4', 4, {a}, {64}, {{0}}, {{}}).bytes);
     EXPECT_EQ(Bytes(m->smp[0].sample, m->smp[0].sample + 4), Bytes({1, 2, 0x80, 0xFF}));
-    // Differences summed, then taken as unsigned: 0x80, 0x81, 0x82, 0x80, each XOR 0x7F.
-    EXPECT_EQ(Bytes(m->smp[1].sample, m->smp[1].sample + 4), Bytes({0xFF, 0xFE, 0xFD, 0xFF}));
+    // Differences summed, then taken as unsigned: 0x80, 0x81, 0x82, 0x80, each less 128.
+    EXPECT_EQ(Bytes(m->smp[1].sample, m->smp[1].sample + 4), Bytes({0, 1, 2, 0}));
     EXPECT_EQ(((const zp_sword*)m->smp[2].sample)[1], 32);
     EXPECT_EQ(m->smp[3].samplen, 30u) << "cut to the file";
 }

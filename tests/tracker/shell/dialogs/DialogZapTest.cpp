@@ -6,14 +6,17 @@
 #include "DialogTestSupport.h"
 #include "document/ModuleEditor.h"
 #include "pattern/PatternEditor.h"
+#include "playback/PlayerController.h"
 #include "sample/SampleEditor.h"
 #include "shell/TrackerControlIDs.h"
 #include "support/Corpus.h"
 #include "support/PanelScript.h"
+#include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -225,6 +228,62 @@ TEST(DialogZap, AllOffersToSaveAChangedSongFirst)
             EXPECT_TRUE(z.doc().hasChanged());
         }
     }
+}
+
+// Zap, All as the user meets it on a song whose tempo was raised on the Song
+// page (dragonf.mod, BPM "+" twice and Spd "+"), "Save current changes?"
+// answered No: the new song has a new song's tempo on the Song page, in the
+// player, in the module after a play and a stop, and in an XM saved from it.
+TEST(DialogZap, AllGivesANewSongsTempo)
+{
+    const std::string file = testdataDir() + "/modules/stk/dragonf.mod";
+    if (!std::ifstream(file).good())
+        GTEST_SKIP() << "no test data";
+    TrackerRig rig;
+    Tracker& t = *rig.tracker;
+    ASSERT_TRUE(t.loadTypeFromFile(FileTypeSongAllModules, file.c_str()));
+    rig.click(rig.control(ButtonPageSong));
+    rig.click(rig.control(ButtonBPMPlus));
+    rig.click(rig.control(ButtonBPMPlus));
+    rig.click(rig.control(ButtonSpeedPlus));
+    const XModule* m = t.moduleEditor->getModule();
+    ASSERT_EQ(m->header.bpm, 127);
+    ASSERT_EQ(m->header.tempo, 7);
+
+    rig.click(rig.control(ButtonPageMain));
+    PanelScript panels;
+    panels.press(KwDialogBase::ButtonNo);
+    rig.click(ContainerMainOptions, ButtonZap);
+    ASSERT_NE(modalFrame(rig), nullptr);
+    rig.click(inFrame(modalFrame(rig), 31003));
+    EXPECT_EQ(panels.unexpected, 0);
+    ASSERT_EQ(panels.seen.size(), 1u);
+    ASSERT_EQ(m->header.ordnum, 1) << "a new song";
+
+    const auto expectNewSongsTempo = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(m->header.bpm, 125);
+        EXPECT_EQ(m->header.tempo, 6);
+        kw_int32 bpm = 0, speed = 0;
+        t.playerController->getSpeed(bpm, speed);
+        EXPECT_EQ(bpm, 125);
+        EXPECT_EQ(speed, 6);
+        rig.click(rig.control(ButtonPageSong));
+        EXPECT_EQ(staticTextOf(rig.control(ContainerSpeed, TextBPM)), "125");
+        EXPECT_EQ(staticTextOf(rig.control(ContainerSpeed, TextSpeed)), "06");
+        rig.click(rig.control(ButtonPageMain));
+    };
+    expectNewSongsTempo("after the zap");
+    rig.click(ContainerMainOptions, ButtonPlaySong);
+    rig.click(ContainerMainOptions, ButtonStop);
+    expectNewSongsTempo("after a play and a stop");
+
+    TempFile xm(".xm");
+    ASSERT_TRUE(t.moduleEditor->saveSong(xm.path(), ModuleEditor::ModSaveTypeXM));
+    const std::vector<unsigned char> bytes = xm.read();
+    ASSERT_GT(bytes.size(), 80u);
+    EXPECT_EQ(bytes[76] | bytes[77] << 8, 6) << "the XM's speed";
+    EXPECT_EQ(bytes[78] | bytes[79] << 8, 125) << "the XM's BPM";
 }
 
 TEST(DialogZap, CancelChangesNothing)

@@ -419,7 +419,8 @@ std::vector<SmallestHeader> smallestHeaders()
     add("FAR", 4, 98 + 10 + 771, fresh().text(0, "FAR\xFE").le16(96, 10));
     add("GDM", 4, 137, fresh().text(0, "GDM\xFE"));
     add("IMF", 64, 832, fresh().text(60, "IM10"));
-    add("IT", 4, 192, fresh().text(0, "IMPM"));
+    // Impulse Tracker: a pattern's offset (no pattern is no song).
+    add("IT", 4, 192 + 4, fresh().text(0, "IMPM").le16(38, 1));
     add("IT", 4, 192 + 2 + 4 * 3, fresh().text(0, "IMPM").le16(32, 2).le16(34, 1).le16(36, 1).le16(38, 1));
     add("MDL", 5, 102, fresh().text(0, "DMDL\x11"));
     add("MTM", 4, 66 + 128, fresh().text(0, "MTM\x10"));
@@ -733,7 +734,7 @@ TEST(LoaderManager, ARealMODWhoseTitleBeginsWithA669MarkIsTheMODItWas)
     const std::vector<unsigned char> bytes = fileBytes(original);
     ASSERT_FALSE(bytes.empty());
     TempFile copy(".mod");
-    for (const char* title : {"if only", "JN"}) {
+    for (const char* title : {"if only", "JN", "IMPM"}) {
         std::vector<unsigned char> renamed = bytes;
         std::memcpy(renamed.data(), title, std::strlen(title));
         ASSERT_TRUE(copy.write(renamed));
@@ -745,9 +746,11 @@ TEST(LoaderManager, ARealMODWhoseTitleBeginsWithA669MarkIsTheMODItWas)
 }
 
 // The same with a small MOD whose sample names are empty and whose unused
-// sample slots are silent: behind "if only" its sample table passed the 669
-// test (0 samples, 0 patterns, orders, tempos and breaks all in range).
-TEST(LoaderManager, AMODSampleTableBehindA669MarkIsNo669Header)
+// sample slots are silent: behind "if only" or "JN" its sample table passed
+// the 669 test (0 samples, 0 patterns, orders, tempos and breaks all in
+// range), behind "IMPM" the Impulse Tracker one (no order, no pattern), and
+// either read a song of silence. Its tag at 1080 says what it is.
+TEST(LoaderManager, AMODSampleTableBehindAnotherReadersMarkIsTheMOD)
 {
     const std::vector<unsigned char> data(400, 0x30);
     ModFile mod("M.K.", 4, 2, {{200, 0, 64, 0, 1}}, data);
@@ -757,14 +760,16 @@ TEST(LoaderManager, AMODSampleTableBehindA669MarkIsNo669Header)
         if (i > 0)
             mod.u8(mod.sampleHeader(i) + 25, 0);
     }
-    mod.text(0, "if only");
-    const std::string what = "a MOD titled \"if only\"";
-    EXPECT_EQ(namesTaking(mod.bytes), std::set<std::string>{"MOD"}) << what;
-    auto m = std::make_unique<XModule>();
-    ASSERT_EQ(loadBytes(mod.bytes, *m), 0) << what;
-    EXPECT_EQ(m->type, XModule::ModuleTypeMOD) << what;
-    EXPECT_EQ(m->header.ordnum, 2) << what;
-    EXPECT_EQ(m->header.smpnum, 1) << what;
+    for (const char* title : {"if only", "JN", "IMPM"}) {
+        ModFile titled = mod;
+        titled.text(0, title);
+        EXPECT_EQ(namesTaking(titled.bytes), std::set<std::string>{"MOD"}) << title;
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(loadBytes(titled.bytes, *m), 0) << title;
+        EXPECT_EQ(m->type, XModule::ModuleTypeMOD) << title;
+        EXPECT_EQ(m->header.ordnum, 2) << title;
+        EXPECT_EQ(m->header.smpnum, 1) << title;
+    }
 }
 
 // Heads of real songs that hold nothing their songs play are refused, as both

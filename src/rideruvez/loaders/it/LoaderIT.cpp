@@ -485,6 +485,10 @@ const char* LoaderIT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
     const ByteView h = headView(buffer, fileSize);
     if (!h.matches(0, "IMPM"))
         return nullptr;
+    // A header that counts no pattern is no song: "IMPM" and zeros, or a MOD
+    // titled so, whose tag and sample table make it the MOD it is.
+    if (h.le16(PatternCountField) == 0)
+        return nullptr;
     // The header, the order list and the three offset tables are there.
     const zp_uint32 tables = HeaderSize + h.le16(OrderCountField) +
                              4u * (h.le16(InstrumentCountField) + h.le16(SampleCountField) + h.le16(PatternCountField));

@@ -127,6 +127,9 @@ TEST(LoaderIT, Identification)
         EXPECT_EQ(identifyWith<LoaderIT>(g.bytes), nullptr) << magic;
     }
     EXPECT_EQ(identifyWith<LoaderIT>({'I', 'M', 'P', 'M'}), nullptr) << "the magic alone";
+    // A header that counts no pattern is no song, with or without orders.
+    EXPECT_EQ(identifyWith<LoaderIT>(ITFile({0}, {}, {}, {}).bytes), nullptr) << "no pattern";
+    EXPECT_STREQ(identifyWith<LoaderIT>(ITFile({}, {}, {}, {{}}).bytes), "IT") << "no order";
 }
 
 TEST(LoaderIT, Header)

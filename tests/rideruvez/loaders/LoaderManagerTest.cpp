@@ -775,29 +775,35 @@ TEST(LoaderManager, AMODSampleTableBehindAnotherReadersMarkIsTheMOD)
 // Heads of real songs that hold nothing their songs play are refused, as both
 // peers refuse them: a 15-sample song before its samples' data, a Scream
 // Tracker 2 song before its last patterns (its samples lie behind them), an
-// XM before its first pattern. A cut that keeps some of what the song plays
-// loads as it did.
+// XM before the end of its first pattern. A cut that keeps some of what the
+// song plays loads as it did.
 TEST(LoaderManager, HeadCutsThatHoldNothingToPlayAreRefused)
 {
-    std::string xm;
-    for (const std::string& path : corpusFiles("xm"))
+    std::string xm, many;
+    for (const std::string& path : corpusFiles("xm")) {
         if (path.find("dodgindiamond2__bgm1.xm") != std::string::npos)
             xm = path;
+        if (path.find("heroes-sound-tracks__heroes05.xm") != std::string::npos)
+            many = path;
+    }
+    enum Answer { Loads, BothPeersRefuse, Refused };
     const struct {
         std::string path;
         size_t size;
-        bool loads;
+        Answer answer;
     } cuts[] = {
-        {testdataDir() + "/modules/stk/Crepequs.mod", 4975, false},   // 145.6 s, no sample's data
-        {testdataDir() + "/modules/stk/Crepequs.mod", 9816, false},   // up to its first sample
-        {testdataDir() + "/modules/stk/Crepequs.mod", 60000, true},
-        {testdataDir() + "/modules/stm/fracture.stm", 2069, false},   // 440 s
-        {testdataDir() + "/modules/stm/fracture.stm", 7385, false},   // 452 s, 6 of 41 patterns
-        {testdataDir() + "/modules/stm/fracture.stm", 42128, true},   // the last pattern cut away
-        {testdataDir() + "/modules/stm/fracture.stm", 60000, true},
-        {xm, 134, false},   // 51 s, none of its 7 patterns
-        {xm, 345, true},    // the first pattern's head
-        {xm, 20000, true},
+        {testdataDir() + "/modules/stk/Crepequs.mod", 4975, BothPeersRefuse},   // was 145.6 s of silence
+        {testdataDir() + "/modules/stk/Crepequs.mod", 9816, BothPeersRefuse},   // up to its first sample
+        {testdataDir() + "/modules/stk/Crepequs.mod", 60000, Loads},
+        {testdataDir() + "/modules/stm/fracture.stm", 2069, BothPeersRefuse},   // 440 s
+        {testdataDir() + "/modules/stm/fracture.stm", 7385, BothPeersRefuse},   // 452 s, 6 of 41 patterns
+        {testdataDir() + "/modules/stm/fracture.stm", 42128, Loads},            // the last pattern cut away
+        {testdataDir() + "/modules/stm/fracture.stm", 60000, Loads},
+        {xm, 134, BothPeersRefuse},   // 51 s, none of its 7 patterns
+        {xm, 1120, Refused},          // its first pattern but one byte; openmpt123 takes it, silent
+        {xm, 1121, Loads},            // the first pattern whole
+        {xm, 20000, Loads},
+        {many, 400, BothPeersRefuse},   // the head of its first pattern, of 46
     };
     TempFile file(".cut");
     int seen = 0;
@@ -811,11 +817,12 @@ TEST(LoaderManager, HeadCutsThatHoldNothingToPlayAreRefused)
         ASSERT_TRUE(file.write(bytes));
         auto m = std::make_unique<XModule>();
         const zp_sint32 result = m->loadModule(file.path());
-        if (c.loads) {
+        if (c.answer == Loads) {
             EXPECT_EQ(result, 0) << what;
         } else {
             EXPECT_NE(result, 0) << what;
-            expectPeersRefuse(bytes, what);
+            if (c.answer == BothPeersRefuse)
+                expectPeersRefuse(bytes, what);
         }
     }
     if (!seen)

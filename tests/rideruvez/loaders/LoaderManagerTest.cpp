@@ -715,34 +715,47 @@ void expectSameSong(const XModule& a, const XModule& b, const std::string& what)
 
 } // namespace
 
-// A real MOD whose title begins with a Composer 669 mark ("if", "JN") is the
-// MOD it was: the 669 test read its sample table as a header of no sample and
-// no pattern, whose 124 orders of pattern 0 played 16 minutes of silence.
-// Both peers play it as the MOD, 79.4 s.
-TEST(LoaderManager, ARealMODWhoseTitleBeginsWithA669MarkIsTheMODItWas)
+// A real MOD whose title begins with another reader's mark is the MOD it
+// was: behind "if" or "JN" the 669 test read its sample table as a header of
+// no sample and no pattern, whose 124 orders of pattern 0 played 16 minutes
+// of silence; behind "IMPM" the Impulse Tracker one read thousands of
+// instruments, which its load refuses. Both peers play them as the MODs.
+TEST(LoaderManager, ARealMODWhoseTitleBeginsWithAnotherReadersMarkIsTheMODItWas)
 {
-    std::string original;
-    for (const std::string& path : corpusFiles("mod"))
-        if (path.find("clanlib-doc__b-title.mod") != std::string::npos)
-            original = path;
-    if (original.empty())
-        GTEST_SKIP() << "no corpus";
-    auto whole = std::make_unique<XModule>();
-    ASSERT_EQ(whole->loadModule(original.c_str()), 0);
-    ASSERT_EQ(whole->type, XModule::ModuleTypeMOD);
-
-    const std::vector<unsigned char> bytes = fileBytes(original);
-    ASSERT_FALSE(bytes.empty());
-    TempFile copy(".mod");
-    for (const char* title : {"if only", "JN", "IMPM"}) {
-        std::vector<unsigned char> renamed = bytes;
-        std::memcpy(renamed.data(), title, std::strlen(title));
-        ASSERT_TRUE(copy.write(renamed));
-        auto m = std::make_unique<XModule>();
-        ASSERT_EQ(m->loadModule(copy.path()), 0) << title;
-        EXPECT_EQ(std::string(m->header.name).substr(0, std::strlen(title)), title);
-        expectSameSong(*whole, *m, title);
+    const struct {
+        const char* song;
+        std::vector<const char*> titles;
+    } songs[] = {
+        {"clanlib-doc__b-title.mod", {"if only", "JN", "IMPM"}},
+        {"gemdropx__citron.mod", {"IMPM"}},
+    };
+    int seen = 0;
+    for (const auto& song : songs) {
+        std::string original;
+        for (const std::string& path : corpusFiles("mod"))
+            if (path.find(song.song) != std::string::npos)
+                original = path;
+        if (original.empty())
+            continue;
+        seen++;
+        auto whole = std::make_unique<XModule>();
+        ASSERT_EQ(whole->loadModule(original.c_str()), 0) << song.song;
+        ASSERT_EQ(whole->type, XModule::ModuleTypeMOD) << song.song;
+        const std::vector<unsigned char> bytes = fileBytes(original);
+        TempFile copy(".mod");
+        for (const char* title : song.titles) {
+            const std::string what = std::string(song.song) + " titled " + title;
+            std::vector<unsigned char> renamed = bytes;
+            std::memcpy(renamed.data(), title, std::strlen(title));
+            ASSERT_TRUE(copy.write(renamed));
+            auto m = std::make_unique<XModule>();
+            ASSERT_EQ(m->loadModule(copy.path()), 0) << what;
+            EXPECT_EQ(std::string(m->header.name).substr(0, std::strlen(title)), title);
+            expectSameSong(*whole, *m, what);
+        }
     }
+    if (!seen)
+        GTEST_SKIP() << "no corpus";
 }
 
 // The same with a small MOD whose sample names are empty and whose unused

@@ -50,9 +50,10 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
     // A MOD channel tag says the file is a MOD, which is tried after this.
     if (LoaderMOD::headChannels(h))
         return nullptr;
-    bool anySampleData = false;
+    bool anySound = false;
     for (zp_uint32 i = 0; i < NumSamples; i++) {
-        if (h.u8(SampleHeaderSize * i + 7) > 64)
+        const zp_ubyte volume = h.u8(SampleHeaderSize * i + 7);
+        if (volume > 64)
             return nullptr;
         for (zp_uint32 field : AddressFields)
             if (h.u8(SampleHeaderSize * i + field))
@@ -60,10 +61,11 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
         const zp_uint32 words = h.be16(SampleHeaderSize * i + 4);
         if (words > LongestSampleWords)
             return nullptr;
-        anySampleData |= words != 0;
+        anySound |= words != 0 && volume != 0;
     }
-    // A song of no sample has nothing to play: zeros with a song length.
-    if (!anySampleData)
+    // A song without a sample of some data and volume has nothing to play:
+    // zeros with a song length.
+    if (!anySound)
         return nullptr;
     if (h.u8(240) || h.u8(241) || h.u8(242) || !h.u8(243) || h.u8(243) > NumOrders)
         return nullptr;

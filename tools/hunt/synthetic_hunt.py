@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""synthetic_hunt.py BUILD_DIR REPORT_DIR [--sparse N] [--text N] [--magic N] [--odd N] [--seed S] [--jobs J]
+"""synthetic_hunt.py BUILD_DIR REPORT_DIR [--sparse N] [--text N] [--magic N] [--odd N] [--zeros N] [--title N] [--seed S] [--jobs J]
 
 Looks for files that are no module but that the player library takes for
 one, among files made to tempt weak identification tests:
@@ -12,7 +12,19 @@ one, among files made to tempt weak identification tests:
   nothing, by zeros, or by a few random bytes;
 - odd: 1,700 bytes with a 15-sample song's length and orders, one sample
   length, and up to 64 odd bytes (control codes, 0x7F and above) in the
-  song and sample names, against the 15-sample test's name rule.
+  song and sample names, against the 15-sample test's name rule;
+- zeros: each reader's magic at its place followed by zeros, the file
+  cut to each of several sizes in turn (then to random ones): a
+  signature with a header of zeros holds nothing to play;
+- title: real MOD-type songs (the corpus's and the test data's 15-sample
+  ones), whole or cut, with their title's first bytes replaced by "if",
+  "JN" or another reader's short mark, alone or with more letters: the
+  song is still the MOD it was.
+
+The corpus is listed by ZT_CORPUS_SCRIPT (default
+/work/shared/corpus/corpus.sh), the test data found by ZT_TESTDATA
+(default the corpus script's ../testdata); without them the title kind
+makes no file.
 
 Every file goes through `modtool info` and `modtool unpack --hint 1`
 (tools/hunt/hunt_one.sh); every file taken, directly or through an archive,
@@ -48,6 +60,17 @@ MAGICS = [
     (2, b"-lh5-"), (0, b"PK\x03\x04"),
 ]
 
+# Sizes the zeros kind cuts each magic's file to, in turn: headers of a few
+# readers (669 499 bytes, MOD 1084), a few blocks around them, and larger.
+ZERO_SIZES = [0, 16, 32, 64, 128, 200, 256, 499, 512, 600, 1084, 1200, 1500, 2048, 4096, 8192]
+
+# The short marks of a file's first bytes a reader tests: a MOD's title
+# may begin with any of them.
+TITLE_MARKS = [b"if", b"JN", b"MTM\x10", b"DSM\x10", b"DSm\x1a", b"FAR\xfe", b"GDM\xfe", b"PSM\xfe", b"PSM ",
+               b"CBA\xf9", b"DMF", b"UN05", b"UN04", b"PLM\x1a", b"DBM0", b"SONG", b"D.T.", b"IMPM", b"MXM\x00",
+               b"DMDL"]
+TITLE_TAILS = [b"", b" only", b"\x00", b"_gone", b"-r-ba"]
+
 WORDS = ("true then echo hello fi else endif set add_executable include the a of to and is in "
          "that file module song for not exists let finish border margin color 0 1 2 $(CC) "
          "-Wall {} () [] ; : = \" ' / # -- .").split()
@@ -56,7 +79,7 @@ LEADS = ["if ", "if(", "ifeq ", "ifneq ", "ifdef ", "iframe ", "if [ ", "JN", "J
          "PP20", "Extended Module: ", "MAS_UTrack_V00", "AMShdr", "Extreme", ""]
 
 
-def sparse(rng):
+def sparse(rng, _i):
     size = 1700 if rng.random() < 0.7 else rng.randint(2, 4000)
     data = bytearray(size)
     for _ in range(rng.randint(1, 8)):
@@ -64,7 +87,7 @@ def sparse(rng):
     return bytes(data)
 
 
-def odd(rng):
+def odd(rng, _i):
     data = bytearray(1700)
     data[470] = rng.randint(1, 4)
     for o in range(data[470]):
@@ -85,7 +108,7 @@ def odd(rng):
     return bytes(data)
 
 
-def text(rng):
+def text(rng, _i):
     lines = []
     for _ in range(rng.randint(1, 12)):
         lines.append(" ".join(rng.choice(WORDS) for _ in range(rng.randint(1, 10))))
@@ -93,7 +116,7 @@ def text(rng):
     return (rng.choice(LEADS) + body).encode()
 
 
-def magic(rng):
+def magic(rng, _i):
     offset, tag = rng.choice(MAGICS)
     data = bytearray(offset) + tag
     tail = rng.random()
@@ -104,6 +127,53 @@ def magic(rng):
     else:
         data += bytes(rng.randint(0, 255) for _ in range(rng.randint(1, 64)))
     return bytes(data)
+
+
+def zeros(rng, i):
+    offset, tag = MAGICS[i % len(MAGICS)]
+    turn = i // len(MAGICS)
+    size = ZERO_SIZES[turn] if turn < len(ZERO_SIZES) else rng.randint(1, 20000)
+    data = bytearray(offset) + tag
+    return bytes(data + bytes(max(0, size - len(data))))
+
+
+def mod_songs():
+    """The MOD-type songs to write marks over: the corpus's MOD files and the test data's 15-sample ones."""
+    script = os.environ.get("ZT_CORPUS_SCRIPT", "/work/shared/corpus/corpus.sh")
+    songs = []
+    try:
+        listed = subprocess.run([script, "list", "mod"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True, check=True).stdout.split()
+        songs += [f for f in listed if f.endswith(".mod")]
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    testdata = os.environ.get("ZT_TESTDATA", os.path.join(os.path.dirname(script), "..", "testdata"))
+    stk = os.path.join(testdata, "modules", "stk")
+    if os.path.isdir(stk):
+        songs += [os.path.join(stk, n) for n in sorted(os.listdir(stk))]
+    return sorted(songs)
+
+
+MOD_SONGS = None
+
+
+def title(rng, i):
+    global MOD_SONGS
+    if MOD_SONGS is None:
+        MOD_SONGS = [open(f, "rb").read() for f in mod_songs()]
+    if not MOD_SONGS:
+        return b""
+    # First every song whole under every mark, then random cuts and tails.
+    turn = i // len(MOD_SONGS)
+    song = bytearray(MOD_SONGS[i % len(MOD_SONGS)])
+    if turn < len(TITLE_MARKS):
+        mark = TITLE_MARKS[turn]
+    else:
+        mark = rng.choice(TITLE_MARKS) + rng.choice(TITLE_TAILS)
+        if rng.random() < 0.5 and len(song) > 600:
+            song = song[:rng.randint(600, len(song))]
+    song[:len(mark)] = mark
+    return bytes(song)
 
 
 def run_batches(script, files, jobs, env, cwd):
@@ -147,7 +217,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build")
     ap.add_argument("report")
-    counts = (("sparse", 40000), ("text", 8000), ("magic", 8000), ("odd", 4000))
+    counts = (("sparse", 40000), ("text", 8000), ("magic", 8000), ("odd", 4000),
+              ("zeros", len(MAGICS) * len(ZERO_SIZES) + 400), ("title", 2000))
     for kind, n in counts:
         ap.add_argument("--" + kind, type=int, default=n, help="files of that kind (%d)" % n)
     ap.add_argument("--seed", type=int, default=6)
@@ -177,7 +248,7 @@ def main():
             for i in range(count):
                 path = os.path.join(folder, "%05d" % i)
                 with open(path, "wb") as f:
-                    f.write(make(rng))
+                    f.write(make(rng, i))
                 files.append(path)
                 kind_of[path] = kind
         run_dir = os.path.join(work, "run")

@@ -197,20 +197,11 @@ bool XModule::validate()
     if (header.insnum == 0)
         header.insnum = 1;
 
-    if (header.patnum == 0) {
-        TXMPattern& p = phead[0];
-        p.clear();
-        p.rows = 64;
-        p.effnum = 2;
-        p.channum = (zp_ubyte)(header.channum > MAXCHANNELS ? MAXCHANNELS : header.channum);
-        p.patdata = new (std::nothrow) zp_ubyte[p.getDataSize()];
-        if (!p.patdata) {
-            p.clear();
-            return false;
-        }
-        std::memset(p.patdata, 0, p.getDataSize());
-        header.patnum = 1;
-    }
+    // A reader that found no pattern leaves nothing for any order to play; a
+    // pattern made up here was played as long as the orders named it,
+    // minutes of silence from a header of zeros.
+    if (header.patnum == 0)
+        return false;
 
     removeOrderSkips();
 

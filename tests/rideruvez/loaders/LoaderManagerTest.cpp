@@ -7,10 +7,13 @@
 #include "support/MemoryFile.h"
 #include "support/ModuleBytes.h"
 #include "support/NativeFormatsSupport.h"
+#include "support/SongBuilder.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -387,7 +390,8 @@ std::vector<SmallestHeader> smallestHeaders()
     ModuleBytes b;
     auto fresh = [&b]() -> ModuleBytes& { return b = ModuleBytes(); };
 
-    // Composer 669: no sample and no pattern, then one of each.
+    // Composer 669: one sample and one pattern (a header that counts none
+    // is no song: AHeaderWithNothingToPlayIsNoSong).
     auto header669 = [&fresh](unsigned samples, unsigned patterns) -> ModuleBytes& {
         ModuleBytes& h = fresh();
         h.text(0, "if").u8(110, samples).u8(111, patterns);
@@ -395,7 +399,6 @@ std::vector<SmallestHeader> smallestHeaders()
             h.u8(113 + i, 255).u8(241 + i, 4).u8(369 + i, 63);
         return h;
     };
-    add("669", 2, 497, header669(0, 0));
     add("669", 2, 497 + 25 + 1536, header669(1, 1));
     add("AMSv1", 9, 18, fresh().text(0, "Extreme").le16(7, 0x0130));
     add("AMSv1", 9, 18 + 5 + 2 * 17, fresh().text(0, "Extreme").le16(7, 0x0130).u8(10, 2).le16(16, 5));
@@ -416,7 +419,8 @@ std::vector<SmallestHeader> smallestHeaders()
     add("FAR", 4, 98 + 10 + 771, fresh().text(0, "FAR\xFE").le16(96, 10));
     add("GDM", 4, 137, fresh().text(0, "GDM\xFE"));
     add("IMF", 64, 832, fresh().text(60, "IM10"));
-    add("IT", 4, 192, fresh().text(0, "IMPM"));
+    // Impulse Tracker: a pattern's offset (no pattern is no song).
+    add("IT", 4, 192 + 4, fresh().text(0, "IMPM").le16(38, 1));
     add("IT", 4, 192 + 2 + 4 * 3, fresh().text(0, "IMPM").le16(32, 2).le16(34, 1).le16(36, 1).le16(38, 1));
     add("MDL", 5, 102, fresh().text(0, "DMDL\x11"));
     add("MTM", 4, 66 + 128, fresh().text(0, "MTM\x10"));
@@ -431,7 +435,9 @@ std::vector<SmallestHeader> smallestHeaders()
     add("PTM", 48, 608 + 80, fresh().text(44, "PTMF").le16(34, 1));
     add("S3M", 48, 96, fresh().text(44, "SCRM"));
     add("S3M", 48, 96 + 2 + 2 * 2, fresh().text(44, "SCRM").le16(32, 2).le16(34, 1).le16(36, 1));
-    add("STM", 28, 1168, fresh().text(20, "!Scream!"));
+    // Scream Tracker 2: the patterns the header counts, the last one may be cut.
+    add("STM", 28, 1168, fresh().text(20, "!Scream!").u8(33, 1));
+    add("STM", 28, 1168 + 1024, fresh().text(20, "!Scream!").u8(33, 2));
     add("ULT", 15, 49, fresh().text(0, "MAS_UTrack_V004"));
     add("ULT", 15, 49 + 2 * 32, fresh().text(0, "MAS_UTrack_V004").u8(47, 2));
     add("UNI", 4, 304, fresh().text(0, "UN04"));
@@ -466,6 +472,64 @@ TEST(LoaderManager, AReaderTakesItsWholeHeaderAndNothingShorter)
             MemoryFile f(*bytes);
             auto m = std::make_unique<XModule>();
             EXPECT_EQ(m->loadModule(f), Results::UnknownFormat) << what << ", " << bytes->size() << " bytes";
+        }
+    }
+}
+
+namespace {
+
+// Each reader's answer, in the registry's order, for a head buffer and the
+// size of the file it came from ("" where the reader refuses).
+std::vector<std::string> answers(const std::vector<unsigned char>& head, zp_uint32 fileSize)
+{
+    std::vector<std::string> said;
+    XModule::LoaderManager manager;
+    for (auto* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo()) {
+        std::vector<unsigned char> copy(head);
+        const char* name = info->loader->identifyModule(copy.data(), fileSize);
+        said.push_back(name ? name : "");
+    }
+    return said;
+}
+
+} // namespace
+
+// Identification reads only the bytes a file holds: whatever a caller's
+// buffer holds behind a short file (stale bytes, another file's head, a MOD
+// tag at 1080 where Game Music Creator's test looked for one), each reader
+// answers as it does with zeros there.
+TEST(LoaderManager, IdentificationReadsOnlyTheBytesTheFileHolds)
+{
+    std::vector<std::vector<unsigned char>> files;
+    for (const SmallestHeader& c : smallestHeaders()) {
+        files.push_back(c.header.bytes);
+        files.push_back(std::vector<unsigned char>(c.header.bytes.begin(), c.header.bytes.end() - 1));
+    }
+    const std::vector<unsigned char> data(200, 1);
+    const GmcFile gmc(1, {{100, 0, 64, 0, 0}}, data);
+    files.push_back(std::vector<unsigned char>(gmc.bytes.begin(), gmc.bytes.begin() + 1000));
+    files.push_back(ModFile("", 4, 1, {{100, 0, 64, 0, 1}}, data).bytes);
+    files.push_back(std::vector<unsigned char>(512, 0));
+
+    std::vector<std::vector<unsigned char>> tails;
+    std::vector<unsigned char> tags(XModule::IdentifyBufferSize, 0);
+    std::memcpy(tags.data() + 1080, "M.K.", 4);
+    std::memcpy(tags.data() + 1464, "MTN", 4);
+    tails.push_back(tags);
+    tails.push_back(std::vector<unsigned char>(XModule::IdentifyBufferSize, 0xFF));
+    tails.push_back(std::vector<unsigned char>(XModule::IdentifyBufferSize, ' '));
+    for (const auto& file : files) {
+        const size_t size = std::min(file.size(), (size_t)XModule::IdentifyBufferSize);
+        std::vector<unsigned char> zeros(XModule::IdentifyBufferSize, 0);
+        std::copy(file.begin(), file.begin() + (long)size, zeros.begin());
+        const std::vector<std::string> want = answers(zeros, (zp_uint32)file.size());
+        for (const auto& tail : tails) {
+            std::vector<unsigned char> head = tail;
+            std::copy(file.begin(), file.begin() + (long)size, head.begin());
+            const std::vector<std::string> got = answers(head, (zp_uint32)file.size());
+            for (size_t r = 0; r < want.size(); r++)
+                EXPECT_EQ(got[r], want[r]) << "reader " << r << ", a file of " << file.size() << " bytes, tail "
+                                           << (int)tail[0];
         }
     }
 }
@@ -521,20 +585,383 @@ TEST(LoaderManager, ShortTextsAreNoModules)
     EXPECT_EQ(zt_formats::run("'" + modtool + "' info '" + file.path() + "' 2>/dev/null"), "result: -9\n");
 }
 
+namespace {
+
+// `magic` at `offset` of `size` bytes that are zero but for it.
+std::vector<unsigned char> zerosBehind(size_t offset, const std::string& magic, size_t size)
+{
+    std::vector<unsigned char> b(size, 0);
+    std::memcpy(b.data() + offset, magic.data(), magic.size());
+    return b;
+}
+
+// The first `limit` bytes of a file (all of them by default).
+std::vector<unsigned char> fileBytes(const std::string& path, size_t limit = SIZE_MAX)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        unsigned char buffer[65536];
+        size_t n;
+        while (bytes.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + std::min(n, limit - bytes.size()));
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+zp_sint32 loadBytes(const std::vector<unsigned char>& bytes, XModule& m)
+{
+    MemoryFile f(bytes);
+    return m.loadModule(f);
+}
+
+// Whether openmpt123 and xmp, where installed, both refuse the bytes.
+void expectPeersRefuse(const std::vector<unsigned char>& bytes, const std::string& what)
+{
+    TempFile file(".bin");
+    ASSERT_TRUE(file.write(bytes));
+    const std::string quoted = "'" + std::string(file.path()) + "'";
+    if (!zt_formats::run("command -v openmpt123").empty()) {
+        EXPECT_EQ(peerLine("openmpt123 --info " + quoted, "Type."), "") << what;
+    }
+    if (!zt_formats::run("command -v xmp").empty()) {
+        EXPECT_EQ(peerLine("xmp --load-only " + quoted, "Module type"), "") << what;
+    }
+}
+
+// The smallest Composer 669 song: `samples` sample headers, `patterns`
+// empty patterns of tempo 4, `orders` played.
+ModuleBytes song669(unsigned samples, unsigned patterns, const std::vector<unsigned>& orders)
+{
+    ModuleBytes h;
+    h.text(0, "if").u8(110, samples).u8(111, patterns);
+    for (unsigned i = 0; i < 128; i++)
+        h.u8(113 + i, i < orders.size() ? orders[i] : 255).u8(241 + i, 4).u8(369 + i, 63);
+    h.reserve(497 + 25 * samples + 1536 * patterns);
+    return h;
+}
+
+} // namespace
+
+// A reader's signature followed by a header of zeros counts no pattern, and
+// is no song where it was minutes of silence (1,024 s of 669, 165 s of Scream
+// Tracker 2, 162.5 s of Impulse Tracker and of Imago Orpheus): validation
+// refuses what a reader leaves without patterns, whatever its format. The
+// smallest songs, one pattern that an order plays, still load.
+TEST(LoaderManager, AHeaderWithNothingToPlayIsNoSong)
+{
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool peersRefuse;
+    } none[] = {
+        {"\"if\" and 497 zeros", zerosBehind(0, "if", 499), true},
+        {"\"!Scream!\" at 20 and zeros", zerosBehind(20, "!Scream!\x1A\x02", 1200), true},
+        {"\"IM10\" at 60 and zeros", zerosBehind(60, "IM10", 1200), true},
+        // openmpt123 and xmp take these, as songs of 0 s.
+        {"a 669 header of no sample, no pattern and no order", song669(0, 0, {}).bytes, false},
+        {"\"IMPM\" and 200 zeros", zerosBehind(0, "IMPM", 204), false},
+    };
+    for (const auto& c : none) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_NE(loadBytes(c.bytes, *m), 0) << c.what;
+        if (c.peersRefuse)
+            expectPeersRefuse(c.bytes, c.what);
+    }
+
+    ModuleBytes stm;
+    stm.text(20, "!Scream!\x1A\x02").u8(33, 1).u8(1040, 0).u8(1041, 99);
+    stm.reserve(1168 + 1024);
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int type;
+    } songs[] = {
+        {"669", song669(1, 1, {0}).bytes, XModule::ModuleType669},
+        {"STM", stm.bytes, XModule::ModuleTypeSTM},
+    };
+    for (const auto& c : songs) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadBytes(c.bytes, *m), 0) << c.what;
+        EXPECT_EQ(m->type, c.type) << c.what;
+        EXPECT_EQ(m->header.patnum, 1) << c.what;
+        EXPECT_EQ(m->header.ordnum, 1) << c.what;
+    }
+}
+
+namespace {
+
+// What a song is made of, to compare two loads: everything but its title.
+void expectSameSong(const XModule& a, const XModule& b, const std::string& what)
+{
+    EXPECT_EQ(a.type, b.type) << what;
+    ASSERT_EQ(a.header.ordnum, b.header.ordnum) << what;
+    EXPECT_EQ(std::memcmp(a.header.ord, b.header.ord, a.header.ordnum), 0) << what;
+    ASSERT_EQ(a.header.patnum, b.header.patnum) << what;
+    EXPECT_EQ(a.header.channum, b.header.channum) << what;
+    for (int p = 0; p < a.header.patnum; p++) {
+        ASSERT_EQ(a.phead[p].getDataSize(), b.phead[p].getDataSize()) << what << " pattern " << p;
+        EXPECT_EQ(std::memcmp(a.phead[p].patdata, b.phead[p].patdata, a.phead[p].getDataSize()), 0)
+            << what << " pattern " << p;
+    }
+    ASSERT_EQ(a.header.smpnum, b.header.smpnum) << what;
+    for (int s = 0; s < a.header.smpnum; s++) {
+        ASSERT_EQ(a.smp[s].samplen, b.smp[s].samplen) << what << " sample " << s;
+        if (a.smp[s].sample && b.smp[s].sample) {
+            EXPECT_EQ(std::memcmp(a.smp[s].sample, b.smp[s].sample, a.smp[s].samplen), 0) << what << " sample " << s;
+        }
+    }
+}
+
+} // namespace
+
+// A real MOD whose title begins with another reader's mark is the MOD it
+// was: behind "if" or "JN" the 669 test read its sample table as a header of
+// no sample and no pattern, whose 124 orders of pattern 0 played 16 minutes
+// of silence; behind "IMPM" the Impulse Tracker one read thousands of
+// instruments, which its load refuses. Both peers play them as the MODs.
+TEST(LoaderManager, ARealMODWhoseTitleBeginsWithAnotherReadersMarkIsTheMODItWas)
+{
+    const struct {
+        const char* song;
+        std::vector<const char*> titles;
+    } songs[] = {
+        {"clanlib-doc__b-title.mod", {"if only", "JN", "IMPM"}},
+        {"gemdropx__citron.mod", {"IMPM"}},
+    };
+    int seen = 0;
+    for (const auto& song : songs) {
+        std::string original;
+        for (const std::string& path : corpusFiles("mod"))
+            if (path.find(song.song) != std::string::npos)
+                original = path;
+        if (original.empty())
+            continue;
+        seen++;
+        auto whole = std::make_unique<XModule>();
+        ASSERT_EQ(whole->loadModule(original.c_str()), 0) << song.song;
+        ASSERT_EQ(whole->type, XModule::ModuleTypeMOD) << song.song;
+        const std::vector<unsigned char> bytes = fileBytes(original);
+        TempFile copy(".mod");
+        for (const char* title : song.titles) {
+            const std::string what = std::string(song.song) + " titled " + title;
+            std::vector<unsigned char> renamed = bytes;
+            std::memcpy(renamed.data(), title, std::strlen(title));
+            ASSERT_TRUE(copy.write(renamed));
+            auto m = std::make_unique<XModule>();
+            ASSERT_EQ(m->loadModule(copy.path()), 0) << what;
+            EXPECT_EQ(std::string(m->header.name).substr(0, std::strlen(title)), title);
+            expectSameSong(*whole, *m, what);
+        }
+    }
+    if (!seen)
+        GTEST_SKIP() << "no corpus";
+}
+
+// The same with a small MOD whose sample names are empty and whose unused
+// sample slots are silent: behind "if only" or "JN" its sample table passed
+// the 669 test (0 samples, 0 patterns, orders, tempos and breaks all in
+// range), behind "IMPM" the Impulse Tracker one (no order, no pattern), and
+// either read a song of silence. Its tag at 1080 says what it is.
+TEST(LoaderManager, AMODSampleTableBehindAnotherReadersMarkIsTheMOD)
+{
+    const std::vector<unsigned char> data(400, 0x30);
+    ModFile mod("M.K.", 4, 2, {{200, 0, 64, 0, 1}}, data);
+    for (unsigned i = 0; i < 31; i++) {
+        for (unsigned k = 0; k < 22; k++)
+            mod.u8(mod.sampleHeader(i) + k, 0);
+        if (i > 0)
+            mod.u8(mod.sampleHeader(i) + 25, 0);
+    }
+    for (const char* title : {"if only", "JN", "IMPM"}) {
+        ModFile titled = mod;
+        titled.text(0, title);
+        EXPECT_EQ(namesTaking(titled.bytes), std::set<std::string>{"MOD"}) << title;
+        auto m = std::make_unique<XModule>();
+        ASSERT_EQ(loadBytes(titled.bytes, *m), 0) << title;
+        EXPECT_EQ(m->type, XModule::ModuleTypeMOD) << title;
+        EXPECT_EQ(m->header.ordnum, 2) << title;
+        EXPECT_EQ(m->header.smpnum, 1) << title;
+    }
+}
+
+// Heads of real songs that hold nothing their songs play are refused, as both
+// peers refuse them: a 15-sample song before its samples' data, a Scream
+// Tracker 2 song before its last patterns (its samples lie behind them), an
+// XM before the end of its first pattern. A cut that keeps some of what the
+// song plays loads as it did.
+TEST(LoaderManager, HeadCutsThatHoldNothingToPlayAreRefused)
+{
+    std::string xm, many;
+    for (const std::string& path : corpusFiles("xm")) {
+        if (path.find("dodgindiamond2__bgm1.xm") != std::string::npos)
+            xm = path;
+        if (path.find("heroes-sound-tracks__heroes05.xm") != std::string::npos)
+            many = path;
+    }
+    enum Answer { Loads, BothPeersRefuse, Refused };
+    const struct {
+        std::string path;
+        size_t size;
+        Answer answer;
+    } cuts[] = {
+        {testdataDir() + "/modules/stk/Crepequs.mod", 4975, BothPeersRefuse},   // was 145.6 s of silence
+        {testdataDir() + "/modules/stk/Crepequs.mod", 9816, BothPeersRefuse},   // up to its first sample
+        {testdataDir() + "/modules/stk/Crepequs.mod", 60000, Loads},
+        {testdataDir() + "/modules/stm/fracture.stm", 2069, BothPeersRefuse},   // 440 s
+        {testdataDir() + "/modules/stm/fracture.stm", 7385, BothPeersRefuse},   // 452 s, 6 of 41 patterns
+        {testdataDir() + "/modules/stm/fracture.stm", 42128, Loads},            // the last pattern cut away
+        {testdataDir() + "/modules/stm/fracture.stm", 60000, Loads},
+        {xm, 134, BothPeersRefuse},   // 51 s, none of its 7 patterns
+        {xm, 1120, Refused},          // its first pattern but one byte; openmpt123 takes it, silent
+        {xm, 1121, Loads},            // the first pattern whole
+        {xm, 20000, Loads},
+        {many, 400, BothPeersRefuse},   // the head of its first pattern, of 46
+    };
+    TempFile file(".cut");
+    int seen = 0;
+    for (const auto& c : cuts) {
+        if (c.path.empty() || !XMFile::exists(c.path.c_str()))
+            continue;
+        seen++;
+        const std::vector<unsigned char> bytes = fileBytes(c.path, c.size);
+        ASSERT_EQ(bytes.size(), c.size) << c.path;
+        const std::string what = c.path.substr(c.path.rfind('/') + 1) + ", first " + std::to_string(c.size) + " bytes";
+        ASSERT_TRUE(file.write(bytes));
+        auto m = std::make_unique<XModule>();
+        const zp_sint32 result = m->loadModule(file.path());
+        if (c.answer == Loads) {
+            EXPECT_EQ(result, 0) << what;
+        } else {
+            EXPECT_NE(result, 0) << what;
+            if (c.answer == BothPeersRefuse)
+                expectPeersRefuse(bytes, what);
+        }
+    }
+    if (!seen)
+        GTEST_SKIP() << "neither the corpus nor the test data is here";
+}
+
+// The same shapes, small: 15-sample, 31-sample and Game Music Creator songs
+// cut before their samples' data, a Scream Tracker 2 song before its last
+// pattern, an XM whose header counts no pattern. A song that declares no
+// sample (a new song of this program) needs no sample data.
+TEST(LoaderManager, SmallSongsHoldingNothingToPlayAreRefused)
+{
+    const std::vector<unsigned char> data(300, 0x40);
+    const ModFile m15("", 4, 2, {{100, 0, 64, 0, 1}}, data);
+    const ModFile mod("M.K.", 4, 2, {{100, 0, 64, 0, 1}}, data);
+    const ModFile silent("M.K.", 4, 1);
+    const GmcFile gmc(1, {{100, 0, 64, 0, 0}}, data);
+    const SfxFile sfx(1, {{200}}, data);
+    ModuleBytes stm;
+    stm.text(20, "!Scream!\x1A\x02").u8(33, 3).u8(1040, 0).u8(1041, 1).u8(1042, 2).u8(1043, 99);
+    stm.le16(48 + 16, 100).le16(48 + 14, (1168 + 3 * 1024) / 16).u8(48 + 22, 64);
+    stm.reserve(1168 + 3 * 1024);
+    stm.append(data);
+    XMSong noPatterns = minimalSong();
+    noPatterns.patterns.clear();
+    noPatterns.songLength = 1;
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        size_t size;
+        bool loads;
+    } cases[] = {
+        {"15-sample, whole", m15.bytes, m15.size(), true},
+        {"15-sample, one byte of data", m15.bytes, m15.patternOffset(2) + 1, true},
+        {"15-sample, before its data", m15.bytes, m15.patternOffset(2), false},
+        {"31-sample, one byte of data", mod.bytes, mod.patternOffset(2) + 1, true},
+        {"31-sample, before its data", mod.bytes, mod.patternOffset(2), false},
+        {"31-sample, no sample, whole", silent.bytes, silent.size(), true},
+        {"Game Music Creator, one byte of data", gmc.bytes, 444 + 1024 + 1, true},
+        {"Game Music Creator, before its data", gmc.bytes, 444 + 1024, false},
+        // Both peers take a SoundFX song without its samples' data.
+        {"SoundFX, before its data", sfx.bytes, 660 + 1024, true},
+        {"STM, whole", stm.bytes, stm.size(), true},
+        {"STM, the last pattern cut away", stm.bytes, 1168 + 2 * 1024, true},
+        {"STM, before its last pattern", stm.bytes, 1168 + 2 * 1024 - 1, false},
+        {"XM of no pattern", buildXM(noPatterns), 0, false},
+        {"XM of one empty pattern", buildXM(minimalSong()), 0, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = c.bytes;
+        if (c.size)
+            bytes.resize(c.size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadBytes(bytes, *m) == 0, c.loads) << c.what;
+    }
+}
+
+namespace {
+
+// A new song of this program, with `samples` looped samples on as many
+// instruments and no note.
+struct NewSong : SongBuilder {
+    explicit NewSong(int samples) : SongBuilder(8, 1, 64, 1, 2)
+    {
+        for (int i = 0; i < samples; i++) {
+            setSample(i * XModule::MAXSAMPLESPERINSTRUMENT, 1000, 1, 255, TXMSample::TakesVolume);
+            m.instr[i].samp = 1;
+            for (int n = 0; n < 120; n++)
+                m.instr[i].snum[n] = (zp_sword)(i * XModule::MAXSAMPLESPERINSTRUMENT);
+        }
+    }
+};
+
+} // namespace
+
+// A new song (one empty pattern, no sample) and one with samples but no note,
+// saved as XM and as MOD, load again: a song that declares no sample data or
+// holds what it declares is a song, however silent.
+TEST(LoaderManager, NewSongsSavedAsXMAndMODLoad)
+{
+    for (int samples : {0, 2}) {
+        for (bool asXM : {true, false}) {
+            const std::string what = std::string(asXM ? "XM" : "MOD") + " with " + std::to_string(samples) + " samples";
+            auto empty = std::make_unique<XModule>();
+            empty->createEmptySong(true, true, 8);
+            NewSong sampled(samples);
+            XModule& song = samples ? sampled.m : *empty;
+            TempFile file(asXM ? ".xm" : ".mod");
+            ASSERT_EQ(asXM ? song.saveExtendedModule(file.path()) : song.saveProtrackerModule(file.path()), 0) << what;
+            auto m = std::make_unique<XModule>();
+            ASSERT_EQ(m->loadModule(file.path()), 0) << what;
+            EXPECT_EQ(m->type, asXM ? XModule::ModuleTypeXM : XModule::ModuleTypeMOD) << what;
+            EXPECT_EQ(m->header.patnum, 1) << what;
+            int withData = 0;
+            for (int s = 0; s < m->header.smpnum; s++)
+                withData += m->smp[s].sample != nullptr;
+            EXPECT_EQ(withData, samples) << what;
+        }
+    }
+}
+
 TEST(Validation, RepairsTheMinimumStructure)
 {
     auto m = std::make_unique<XModule>();
+    m->header.patnum = 1;
+    setPattern(*m, 0, 64, 1);
     m->header.ordnum = 0;
     EXPECT_TRUE(m->validate());
     EXPECT_EQ(m->header.channum, 1);
     EXPECT_EQ(m->header.insnum, 1);
     EXPECT_EQ(m->header.patnum, 1);
-    EXPECT_EQ(m->phead[0].rows, 64);
-    EXPECT_EQ(m->phead[0].channum, 1);
-    EXPECT_EQ(m->phead[0].effnum, 2);
-    ASSERT_NE(m->phead[0].patdata, nullptr);
-    EXPECT_EQ(m->header.ordnum, 1);
+    EXPECT_EQ(m->header.ordnum, 1) << "a song without orders plays its first pattern";
     EXPECT_EQ(m->header.ord[0], 0);
+}
+
+// A module its reader left without a pattern has nothing an order could
+// play: none is made up for it (it played as long as the orders named it,
+// minutes of silence from a header of zeros), and the load fails.
+TEST(Validation, AModuleWithoutPatternsIsRefused)
+{
+    auto m = std::make_unique<XModule>();
+    m->header.channum = 4;
+    m->header.ordnum = 128;   // every one of pattern 0
+    EXPECT_FALSE(m->validate());
+    EXPECT_EQ(m->header.patnum, 0);
+    EXPECT_EQ(m->phead[0].patdata, nullptr);
 }
 
 TEST(Validation, SinglePointEnvelopesGetTwoPoints)
@@ -548,6 +975,8 @@ TEST(Validation, SinglePointEnvelopesGetTwoPoints)
     XModule::addEnvelope(m->pfenvs, e, m->numPFEnvsAllocated, m->numPFEnvs);
     e.num = 3;
     XModule::addEnvelope(m->venvs, e, m->numVEnvsAllocated, m->numVEnvs);
+    m->header.patnum = 1;
+    setPattern(*m, 0, 1, 1);
     m->validate();
     for (const TEnvelope* env : {&m->venvs[0], &m->pfenvs[0]}) {
         EXPECT_EQ(env->num, 2);

@@ -254,12 +254,12 @@ TEST(LoaderSupport, TheRegistryOrderDecidesBetweenReaders)
         std::vector<std::pair<size_t, unsigned>> bytes;
         const char* want;
     } cases[] = {
-        {"IT before S3M", {{0, "IMPM"}, {44, "SCRM"}}, {}, "IT"},
+        {"IT before S3M", {{0, "IMPM"}, {44, "SCRM"}}, {{38, 1}}, "IT"},
         {"S3M before MOD", {{44, "SCRM"}, {1080, "M.K."}}, {}, "S3M"},
         {"SFX before MOD", {{60, "SONG"}, {1080, "M.K."}}, {{64, 0x38}, {65, 0xE5}}, "SFX"},
         {"XM before MOD", {{0, "Extended Module: "}, {1080, "M.K."}}, {{37, 0x1A}, {58, 4}, {59, 1}}, "XM"},
         {"a tag makes a MOD", {{1080, "8CHN"}}, {{243, 0}}, "MOD"},
-        {"GMC before the 15-sample test", {}, {{5, 50}, {243, 14}, {470, 1}}, "GMC"},
+        {"GMC before the 15-sample test", {}, {{5, 50}, {7, 64}, {243, 14}, {470, 1}}, "GMC"},
         {"15 samples", {}, {{7, 100}, {43, 50}, {45, 64}, {470, 1}}, "M15"},
         {"nothing", {}, {{7, 100}}, nullptr},
     };

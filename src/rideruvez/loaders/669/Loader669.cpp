@@ -52,8 +52,11 @@ bool plausibleHead(const ByteView& h, zp_uint32 fileSize)
 {
     if (!h.matches(0, "if") && !h.matches(0, "JN"))
         return false;
+    // The format counts 1 to 64 samples and 1 to 128 patterns: a MOD's sample
+    // table behind a title beginning "if" gives 0 and 0 where a name is empty.
     const zp_uint32 samples = h.u8(SampleCountField), patterns = h.u8(PatternCountField);
-    if (samples > MostSamples || patterns > MostPatterns || h.u8(RestartField) >= ListSize)
+    if (samples < 1 || samples > MostSamples || patterns < 1 || patterns > MostPatterns ||
+        h.u8(RestartField) >= ListSize)
         return false;
     // The file holds the sample headers and the patterns its header counts
     // (the sample data may be cut short), as other players ask; so a short text
@@ -64,6 +67,13 @@ bool plausibleHead(const ByteView& h, zp_uint32 fileSize)
         const zp_ubyte order = h.u8(OrdersField + i);
         if ((order > MostPatterns && order != OrderEnd) || h.u8(TemposField + i) > HighestTempo ||
             h.u8(BreaksField + i) > LastRow)
+            return false;
+    }
+    // The orders the song plays name patterns the header counts, each played
+    // at some tempo (openmpt123 refuses a tempo of 0 there).
+    for (zp_uint32 i = 0; i < ListSize && h.u8(OrdersField + i) != OrderEnd; i++) {
+        const zp_ubyte pattern = h.u8(OrdersField + i);
+        if (pattern >= patterns || h.u8(TemposField + pattern) == 0)
             return false;
     }
     // Nor do other players take a sample longer than this.

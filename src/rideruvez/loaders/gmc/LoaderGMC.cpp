@@ -13,7 +13,6 @@ constexpr zp_uint32 NumSamples = 15;
 constexpr zp_uint32 NumOrders = 100;
 constexpr zp_uint32 OrderOffset = 244;
 constexpr zp_uint32 PatternOffset = 444;
-constexpr zp_uint32 ModTagOffset = 1080;
 
 // A sample header begins with the sample's address in the Amiga's memory and
 // holds a second one at 8: 68000 addresses, so their top bytes are 0.
@@ -49,11 +48,12 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
     if (h.size() < PatternOffset)
         return nullptr;
     // A MOD channel tag says the file is a MOD, which is tried after this.
-    if (LoaderMOD::getPTnumchannels(buffer + ModTagOffset))
+    if (LoaderMOD::headChannels(h))
         return nullptr;
-    bool anySampleData = false;
+    bool anySound = false;
     for (zp_uint32 i = 0; i < NumSamples; i++) {
-        if (h.u8(SampleHeaderSize * i + 7) > 64)
+        const zp_ubyte volume = h.u8(SampleHeaderSize * i + 7);
+        if (volume > 64)
             return nullptr;
         for (zp_uint32 field : AddressFields)
             if (h.u8(SampleHeaderSize * i + field))
@@ -61,10 +61,11 @@ const char* LoaderGMC::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
         const zp_uint32 words = h.be16(SampleHeaderSize * i + 4);
         if (words > LongestSampleWords)
             return nullptr;
-        anySampleData |= words != 0;
+        anySound |= words != 0 && volume != 0;
     }
-    // A song of no sample has nothing to play: zeros with a song length.
-    if (!anySampleData)
+    // A song without a sample of some data and volume has nothing to play:
+    // zeros with a song length.
+    if (!anySound)
         return nullptr;
     if (h.u8(240) || h.u8(241) || h.u8(242) || !h.u8(243) || h.u8(243) > NumOrders)
         return nullptr;
@@ -150,6 +151,9 @@ zp_sint32 LoaderGMC::load(XMFileBase& f, XModule* module)
         return Results::Corrupt;
 
     if (LoaderMOD::readSampleData(in, *module, NumSamples, slotBytes, slotSample, false) != 0)
+        return Results::Corrupt;
+    // The head of a song cut before its samples plays nothing, and xmp refuses it.
+    if (!LoaderMOD::holdsSampleData(*module, NumSamples, slotSample))
         return Results::Corrupt;
 
     hdr.tempo = 6;

@@ -375,6 +375,12 @@ bool savedByModPlug(const ByteView& h)
            h.le32(ReservedField) == 0;
 }
 
+// More instruments or patterns than the module holds: no song it can load.
+bool holdsCounts(zp_uint32 instruments, zp_uint32 patterns)
+{
+    return instruments <= MaxInstruments && patterns <= MaxPatterns;
+}
+
 // What the song header tells the later steps.
 struct SongHead {
     zp_uint32 orders, instruments, samples, patterns;
@@ -399,7 +405,7 @@ zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, SongHead& song)
     song.messageLength = h.le16(MessageLengthField);
     song.messageOffset = h.le32(MessageOffsetField);
     h.copy(song.channelPan, ChannelPanField, MaxITChannels);
-    if (song.instruments > MaxInstruments || song.patterns > MaxPatterns)
+    if (!holdsCounts(song.instruments, song.patterns))
         return Results::Corrupt;
 
     h.copy(hdr.sig, 0, 4);
@@ -484,6 +490,11 @@ const char* LoaderIT::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
     if (!h.matches(0, "IMPM"))
+        return nullptr;
+    // A header that counts no pattern is no song ("IMPM" and zeros), nor one
+    // whose counts the load refuses: a MOD titled so, whose tag and sample
+    // table make it the MOD it is, gives no pattern or thousands of them.
+    if (h.le16(PatternCountField) == 0 || !holdsCounts(h.le16(InstrumentCountField), h.le16(PatternCountField)))
         return nullptr;
     // The header, the order list and the three offset tables are there.
     const zp_uint32 tables = HeaderSize + h.le16(OrderCountField) +

@@ -71,10 +71,15 @@ constexpr zp_uint32 ImsOrders = 128;
 constexpr zp_uint32 ImsPatternsField = 1084;
 constexpr zp_uint32 ImsPatternBytes = 64 * 4 * 3;
 
-bool hasTag(const zp_ubyte* at, const char (*tags)[4], size_t count)
+// The four bytes at `at`, when the head holds them, are one of the tags.
+bool hasTag(const ByteView& h, zp_uint32 at, const char (*tags)[4], size_t count)
 {
+    if (!h.contains(at, 4))
+        return false;
+    zp_ubyte tag[4];
+    h.copy(tag, at, 4);
     for (size_t i = 0; i < count; i++)
-        if (std::memcmp(at, tags[i], 4) == 0)
+        if (std::memcmp(tag, tags[i], 4) == 0)
             return true;
     return false;
 }
@@ -196,6 +201,15 @@ int LoaderMOD::getPTnumchannels(const zp_ubyte* tag)
     return 0;
 }
 
+int LoaderMOD::headChannels(const ByteView& head)
+{
+    if (!head.contains(TagOffset, 4))
+        return 0;
+    zp_ubyte tag[4];
+    head.copy(tag, TagOffset, 4);
+    return getPTnumchannels(tag);
+}
+
 // The period of note n (1..120) as amigaPeriodToNote compares it.
 static zp_uint32 notePeriod(int n)
 {
@@ -218,10 +232,10 @@ zp_ubyte LoaderMOD::cellNote(const zp_ubyte* c)
 const char* LoaderMOD::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    if (h.contains(TagOffset, 4) && getPTnumchannels(buffer + TagOffset))
+    if (headChannels(h))
         return "MOD";
-    if (hasTag(buffer + TagOffset, foreignTags, sizeof foreignTags / sizeof foreignTags[0]) ||
-        hasTag(buffer + IceTagOffset, iceTags, sizeof iceTags / sizeof iceTags[0]) || looksLikeIms(h))
+    if (hasTag(h, TagOffset, foreignTags, sizeof foreignTags / sizeof foreignTags[0]) ||
+        hasTag(h, IceTagOffset, iceTags, sizeof iceTags / sizeof iceTags[0]) || looksLikeIms(h))
         return nullptr;
     return looksLike15Samples(h) ? "M15" : nullptr;
 }
@@ -269,6 +283,19 @@ zp_sint32 LoaderMOD::readSampleData(ModuleStream& in, XModule& module, zp_uint32
             return Results::Corrupt;
     }
     return 0;
+}
+
+bool LoaderMOD::holdsSampleData(const XModule& module, zp_uint32 slots, const zp_sint32* slotSample)
+{
+    bool kept = false;
+    for (zp_uint32 i = 0; i < slots; i++) {
+        if (slotSample[i] < 0)
+            continue;
+        if (module.smp[slotSample[i]].sample)
+            return true;
+        kept = true;
+    }
+    return !kept;
 }
 
 void LoaderMOD::setAmigaPanning(XModule& module)
@@ -383,6 +410,10 @@ zp_sint32 LoaderMOD::load(XMFileBase& f, XModule* module)
         return Results::Corrupt;
 
     if (readSampleData(in, *module, numIns, slotBytes, slotSample, true) != 0)
+        return Results::Corrupt;
+    // The head of a song cut before its samples plays nothing; other players
+    // refuse it (openmpt123 takes 31-sample ones, silent).
+    if (!holdsSampleData(*module, numIns, slotSample))
         return Results::Corrupt;
 
     hdr.tempo = 6;

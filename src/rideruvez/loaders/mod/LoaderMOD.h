@@ -6,6 +6,7 @@
 #include "module/XModule.h"
 
 namespace LoaderSupport {
+class ByteView;
 class ModuleStream;
 }
 
@@ -16,6 +17,9 @@ public:
 
     // Channel count of the 4-byte tag at offset 1080; 0 for an unknown tag.
     static int getPTnumchannels(const zp_ubyte* tag);
+    // The same of a file's head as identification sees it (headView): 0 where
+    // the file ends before the tag.
+    static int headChannels(const LoaderSupport::ByteView& head);
 
     // One effect converter per format: (effect nibble, operand, cell bytes) into
     // the cell's note, instrument and slot 0.
@@ -32,6 +36,10 @@ public:
     // `adpcmMarks`, data behind an "ADPCM" mark are ADPCM packed. Success, or Corrupt.
     static zp_sint32 readSampleData(LoaderSupport::ModuleStream& in, XModule& module, zp_uint32 slots,
                                     const zp_uint32* slotBytes, const zp_sint32* slotSample, bool adpcmMarks);
+
+    // Whether the slots keep no sample, or the file held data for one of
+    // those they keep (after readSampleData).
+    static bool holdsSampleData(const XModule& module, zp_uint32 slots, const zp_sint32* slotSample);
 
     // The Amiga's hard pannings: channels 0 and 3 of each four left, 1 and 2 right.
     static void setAmigaPanning(XModule& module);

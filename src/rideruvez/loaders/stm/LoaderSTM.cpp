@@ -162,8 +162,13 @@ const char* LoaderSTM::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
         return nullptr;
     if (!h.matches(TagField, "!Scream!") && !h.matches(TagField, "BMOD2STM"))
         return nullptr;
-    // The header, the 31 sample headers and the order list are there.
-    return fileSize >= PatternsField ? "STM" : nullptr;
+    // The header, the 31 sample headers, the order list and the patterns the
+    // header counts are there; the samples' data lies behind them, so a file
+    // that ends sooner holds nothing its song plays. Other players take one
+    // that ends at its last pattern (xmp asks no more, openmpt123 a quarter of
+    // the patterns); a header that counts no pattern is no song.
+    const zp_uint32 patterns = h.u8(PatternCountField);
+    return patterns && fileSize >= PatternsField + (patterns - 1) * PatternSize ? "STM" : nullptr;
 }
 
 zp_sint32 LoaderSTM::load(XMFileBase& f, XModule* module)

@@ -101,6 +101,7 @@ struct XMLoad {
     XModule& m;
     zp_uword version = 0;
     zp_uword instrumentsWithSamples = 0;
+    zp_uint32 patternsInFile = 0;   // the first ones, which the file holds whole
     InstrumentData instruments[MaxInstruments] = {};
 };
 
@@ -358,9 +359,11 @@ void unpackPattern(const ByteView& packed, TXMPattern& pat)
 zp_sint32 readPatterns(XMLoad& x)
 {
     const TXMHeader& h = x.m.header;
+    const zp_uint32 headSize = x.version == 0x0102 ? 8 : 9;
     for (zp_uint32 p = 0; p < h.patnum; p++) {
         TXMPattern& pat = x.m.phead[p];
         pat.clear();
+        const zp_uint32 left = x.in.remaining();
         pat.len = x.in.readLE32();   // not used to find the data
         pat.ptype = x.in.readByte();
         zp_uint32 rows = x.version == 0x0102 ? x.in.readByte() + 1u : x.in.readLE16();
@@ -369,6 +372,8 @@ zp_sint32 readPatterns(XMLoad& x)
         if (rows == 0)
             rows = DefaultRows;
         const zp_uword packedSize = x.in.readLE16();
+        if (left >= headSize + packedSize && x.patternsInFile == p)
+            x.patternsInFile = p + 1;
         if (!allocatePattern(pat, rows, h.channum, 2))
             return Results::OutOfMemory;
         pat.patsize = packedSize;
@@ -452,6 +457,18 @@ zp_sint32 addOrderedPatterns(XModule& m)
     return Results::Success;
 }
 
+// Whether an order the song plays names a pattern the file holds whole (with
+// no order, validation plays pattern 0).
+bool playsAStoredPattern(const TXMHeader& h, zp_uint32 patternsInFile)
+{
+    if (h.ordnum == 0)
+        return patternsInFile > 0;
+    for (zp_uint32 i = 0; i < h.ordnum; i++)
+        if (h.ord[i] < patternsInFile)
+            return true;
+    return false;
+}
+
 // A "text" chunk behind the last sample data replaces the message.
 zp_sint32 readSongText(XMLoad& x)
 {
@@ -501,6 +518,11 @@ zp_sint32 LoaderXM::load(XMFileBase& f, XModule* module)
     }
     if (const zp_sint32 r = readPatterns(x))
         return r;
+    // A file cut before the end of every pattern its song plays (or one whose
+    // header counts none) holds nothing to play, however many its orders
+    // name; the instruments and their samples lie behind the patterns.
+    if (!playsAStoredPattern(h, x.patternsInFile))
+        return Results::Corrupt;
     if (x.version == 0x0104) {
         if (const zp_sint32 r = readInstrumentsAndData(x, instrumentsRead))
             return r;

@@ -78,9 +78,9 @@ Sample669 sample(uint32_t length, uint32_t loopStart = 0, uint32_t loopEnd = 0xF
 
 TEST(Loader669, Identification)
 {
-    File669 f({}, {0}, {{}});
+    File669 f({sample(10)}, {0}, {{}});
     EXPECT_STREQ(identifyWith<Loader669>(f.bytes), "669");
-    EXPECT_STREQ(identifyWith<Loader669>(File669({}, {0}, {{}}, "JN").bytes), "669");
+    EXPECT_STREQ(identifyWith<Loader669>(File669({sample(10)}, {0}, {{}}, "JN").bytes), "669");
     struct Case {
         size_t at;
         unsigned value;
@@ -89,12 +89,22 @@ TEST(Loader669, Identification)
         {0, 'I', false},  {110, 65, false}, {110, 64, true}, {111, 129, false}, {111, 128, true},
         {112, 128, false}, {112, 127, true}, {113 + 5, 129, false}, {113 + 5, 128, true},
         {241 + 9, 33, false}, {241 + 9, 32, true}, {369 + 127, 64, false}, {369 + 127, 63, true},
+        // 1 to 64 samples and 1 to 128 patterns.
+        {110, 0, false}, {111, 0, false},
+        // The orders played (up to the first 255) name counted patterns, each
+        // with a tempo; an order behind the song's end or a pattern no order
+        // plays may hold anything in range.
+        {113 + 0, 2, false}, {113 + 0, 1, true}, {113 + 1, 2, false}, {113 + 2, 2, true},
+        {241 + 0, 0, false}, {241 + 1, 0, true}, {241 + 2, 0, true},
     };
     for (const Case& c : cases) {
-        // Zeros behind the header: room for every count it may give.
-        File669 g({}, {0}, {});
+        // One sample, two patterns, one of them played; zeros behind the
+        // header: room for every count it may give.
+        Sample669 header;
+        header.length = 10;
+        File669 g({header}, {0}, {});
         g.reserve(497 + 25 * 64 + 1536 * 128);
-        g.u8(c.at, c.value);
+        g.u8(111, 2).u8(c.at, c.value);
         EXPECT_EQ(identifyWith<Loader669>(g.bytes) != nullptr, c.accepted) << c.at << " = " << c.value;
     }
 

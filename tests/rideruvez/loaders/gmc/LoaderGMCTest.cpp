@@ -67,8 +67,10 @@ TEST(LoaderGMC, Identification)
     EXPECT_EQ(reader.identifyModule(head.data(), 244), nullptr);
 }
 
-// A file that declares no sample data is no song: zeros with a song length,
-// as many a file of another kind holds, pass every other test.
+// A file that declares no sample data, or none at some volume, is no song:
+// zeros with a song length, as many a file of another kind holds, pass every
+// other test (a sparse file of one sample length at volume 0 was 168 s of
+// silence, which xmp refuses).
 TEST(LoaderGMC, FilesWithoutSampleDataAreNoSongs)
 {
     std::vector<unsigned char> zeros(1700, 0);
@@ -78,6 +80,8 @@ TEST(LoaderGMC, FilesWithoutSampleDataAreNoSongs)
     for (size_t slot : {size_t(0), size_t(14)}) {
         std::vector<unsigned char> one = zeros;
         one[16 * slot + 5] = 1;
+        EXPECT_EQ(identifyWith<LoaderGMC>(one), nullptr) << "one word of sample data at volume 0 in slot " << slot;
+        one[16 * slot + 7] = 1;
         EXPECT_STREQ(identifyWith<LoaderGMC>(one), "GMC") << "one word of sample data in slot " << slot;
     }
 }

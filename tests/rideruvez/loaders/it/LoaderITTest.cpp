@@ -127,6 +127,17 @@ TEST(LoaderIT, Identification)
         EXPECT_EQ(identifyWith<LoaderIT>(g.bytes), nullptr) << magic;
     }
     EXPECT_EQ(identifyWith<LoaderIT>({'I', 'M', 'P', 'M'}), nullptr) << "the magic alone";
+    // A header that counts no pattern is no song, with or without orders.
+    EXPECT_EQ(identifyWith<LoaderIT>(ITFile({0}, {}, {}, {}).bytes), nullptr) << "no pattern";
+    EXPECT_STREQ(identifyWith<LoaderIT>(ITFile({}, {}, {}, {{}}).bytes), "IT") << "no order";
+    // Nor are counts the module cannot hold, which the load refuses.
+    for (unsigned field : {34u, 38u}) {
+        for (unsigned count : {256u, 257u}) {
+            ITFile g({0}, {}, {}, {{}});
+            g.le16(field, count).reserve(192 + 1 + 4 * 2 * count);
+            EXPECT_EQ(identifyWith<LoaderIT>(g.bytes) != nullptr, count == 256) << field << " = " << count;
+        }
+    }
 }
 
 TEST(LoaderIT, Header)

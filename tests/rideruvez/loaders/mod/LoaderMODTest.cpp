@@ -306,21 +306,23 @@ TEST(LoaderMOD, CutFifteenSampleFilesReadThePatternsTheyStore)
         unsigned patterns;
         zp_uint32 samplen;
         unsigned char first;
+        bool loads = true;
     } cases[] = {
         {"the stored pattern, 100 bytes short", extra, 100, 3, 1900, 0x60},
         {"the stored pattern, 1,500 bytes short", extra, 1500, 3, 500, 0x60},
         {"the stored pattern, whole", extra, 0, 3, 2000, 0x60},
         {"sample data behind the played, 100 bytes short", stale, 100, 2, 1900, 0x60},
         {"sample data behind the played, 1,500 bytes short", stale, 1500, 2, 500, 0x60},
-        // Bytes with no bit above the instrument's could be a pattern.
-        {"quiet sample data behind the played, 100 bytes short", staleQuiet, 100, 6, 0, 0},
+        // Bytes with no bit above the instrument's could be a pattern: read
+        // as four, they leave the song no sample data, and it is refused.
+        {"quiet sample data behind the played, 100 bytes short", staleQuiet, 100, 6, 0, 0, false},
     };
     const bool peer = !zt_formats::run("command -v openmpt123").empty();
     TempFile file(".mod");
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes = c.file.bytes;
         bytes.resize(bytes.size() - c.cut);
-        auto m = load(bytes);
+        auto m = load(bytes, c.loads ? 0 : Results::Corrupt);
         EXPECT_EQ(m->header.patnum, c.patterns) << c.what;
         ASSERT_EQ(m->header.smpnum, 1) << c.what;
         EXPECT_EQ(m->smp[0].samplen, c.samplen) << c.what;
@@ -557,7 +559,7 @@ TEST(LoaderMOD, TagDecidesChannelsFlagsAndPanning)
         for (unsigned ch = 0; ch < c.channels; ch++)
             EXPECT_EQ(m->header.pan[ch], (ch % 4 == 1 || ch % 4 == 2) ? 255 : 0) << c.tag << " " << ch;
     }
-    auto old = load(ModFile("", 4, 1, {{100}}).bytes);
+    auto old = load(ModFile("", 4, 1, {{100}}, std::vector<unsigned char>(200, 1)).bytes);
     EXPECT_EQ(old->header.channum, 4);
     EXPECT_EQ(old->header.insnum, 15);
     EXPECT_EQ(old->header.flags, HeaderFlags::AutoModePT);

@@ -332,7 +332,8 @@ TEST(LoaderXM, HostileCountsAndSizes)
         {"song length 1000", [](XMSong& s) { s.songLength = 1000; }, 0},
         {"600 instruments", [](XMSong& s) { s.instrumentCountOverride = 600; }, 0},
         {"pattern of 0 rows", [](XMSong& s) { s.patterns[1].rows = 0; }, 0},
-        {"huge header size", [](XMSong& s) { s.headerSize = 0xFFFFFFF0u; }, 0},
+        // Its patterns lie beyond the file: nothing the song plays is there.
+        {"huge header size", [](XMSong& s) { s.headerSize = 0xFFFFFFF0u; }, Results::Corrupt},
         {"instrument header size 2", [](XMSong& s) { s.instruments[1].headerSize = 2; s.instruments[1].numSamples = 0; }, 0},
         {"instrument header size 300", [](XMSong& s) { s.instruments[1].headerSize = 300; }, 0},
         {"instrument header size 31", [](XMSong& s) { s.instruments[1].headerSize = 31; }, 0},

@@ -1,6 +1,7 @@
 #include "loaders/amf/LoaderAMF_1.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -148,6 +149,7 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
     if (hdr.insnum > InstrumentSlots)
         return Results::Corrupt;
 
+    SongContent content;
     zp_uint32 stored[InstrumentSlots] = {};
     bool kept[InstrumentSlots] = {};
     zp_uint32 numSamples = 0;
@@ -157,6 +159,8 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         const zp_uint32 before = numSamples;
         stored[j] = readInstrument(ByteView(raw, InstrumentSize), *module, j, numSamples);
         kept[j] = numSamples != before;
+        if (kept[j])
+            content.declareSampleData();
     }
     hdr.smpnum = (zp_uword)numSamples;
 
@@ -165,6 +169,8 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         Bytes stored = in.readBlock(in.offsetWithin(PatternsField + (uint64_t)p * PatternSize), size);
         if (!stored)
             return Results::OutOfMemory;
+        if (size)
+            content.holdPattern(p);
         zp_ubyte raw[PatternSize] = {};
         std::memcpy(raw, stored.get(), size);
         TXMPattern& pat = module->phead[p];
@@ -185,6 +191,10 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         if (in.loadSample(*module, s++, 0, XModule::SampleData16Bit) != Results::Success)
             return Results::Corrupt;
     }
+    // Other players refuse a file that holds none of the patterns its orders
+    // name, or none of the sample data behind them.
+    if (!content.holdsSomethingToPlay(*module, hdr.ordnum))
+        return Results::Corrupt;
 
     std::strcpy(hdr.tracker, "..converted..");
     module->setDefaultPanning();

@@ -1,6 +1,7 @@
 #include "loaders/mtm/LoaderMTM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -198,6 +199,7 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
         return Results::OutOfMemory;
     const ByteView trackPool(pool.get(), poolSize), trackTable(table.get(), tableSize);
 
+    SongContent content;
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         TXMPattern& pat = module->phead[p];
         // Tracks without rows (or a song without channels) make patterns without cells.
@@ -205,6 +207,8 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
             continue;
         if (!allocatePattern(pat, rows, hdr.channum, 1))
             return Results::OutOfMemory;
+        if (p * TableChannels * 2 < tableSize)
+            content.holdPattern(p);
         for (zp_uint32 c = 0; c < hdr.channum; c++) {
             const zp_uint32 track = trackTable.le16((p * TableChannels + c) * 2);
             if (!track || track > tracks)
@@ -216,6 +220,11 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
             }
         }
     }
+
+    // A song without rows or channels, or a head cut before its track table,
+    // has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+        return Results::Corrupt;
 
     const zp_uint32 commentAt = in.offsetWithin((uint64_t)tableAt + tableSize);
     zp_uint32 commentSize = h.le16(CommentLengthField);

@@ -1,6 +1,7 @@
 #include "loaders/s3m/LoaderS3M.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -237,13 +238,17 @@ void convertPattern(const Grid& grid, TXMPattern& pat)
 }
 
 // Every pattern is as wide as its data; the song as wide as its widest pattern.
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& t, zp_uint32 pointers, const Counts& counts)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& t, zp_uint32 pointers, const Counts& counts,
+                       SongContent& content)
 {
     Grid grid;
     zp_uint32 widest = 0;
     for (zp_uint32 p = 0; p < counts.patterns; p++) {
         zp_uint32 width;
-        if (const zp_sint32 r = unpackPattern(in, t.le16(pointers + 2 * p), counts.channels, grid, width))
+        const zp_uint32 pointer = t.le16(pointers + 2 * p);
+        if (pointer && (uint64_t)pointer * Paragraph + 2 < in.size())
+            content.holdPattern(p);
+        if (const zp_sint32 r = unpackPattern(in, pointer, counts.channels, grid, width))
             return r;
         if (width > widest)
             widest = width;
@@ -353,8 +358,13 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
         readInstrument(in, *module, j, t.le16(insPointers + 2 * j), slots[j], numSamples);
     hdr.insnum = (zp_uword)counts.instruments;
 
-    if (const zp_sint32 r = readPatterns(in, *module, t, patPointers, counts))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, *module, t, patPointers, counts, content))
         return r;
+    // A song whose orders name none of the patterns the file holds (a header
+    // of zeros, a head cut before the patterns) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+        return Results::Corrupt;
     if (const zp_sint32 r = readSampleData(in, *module, slots, counts.instruments))
         return r;
     hdr.smpnum = (zp_uword)numSamples;

@@ -1,0 +1,61 @@
+// What a file holds of what its song plays. The head of a song cut short, or
+// a signature followed by zeros, can hold none of the patterns its orders
+// name, or none of the sample data its sample table declares; such a file
+// holds nothing to play and is no song (other players refuse it), where it
+// would otherwise load as minutes of silence. A reader notes what it finds
+// as it loads and asks at the end.
+#pragma once
+
+#include "module/XModule.h"
+
+#include <bitset>
+
+namespace LoaderSupport {
+
+class SongContent {
+public:
+    // The file holds pattern p: as much of it as the format's other players
+    // ask for (its head, or the first byte of its rows) lies in the file.
+    void holdPattern(zp_uint32 p)
+    {
+        if (p < held.size())
+            held.set(p);
+    }
+    bool holdsPattern(zp_uint32 p) const { return p < held.size() && held.test(p); }
+
+    // The sample table declares data: a sample of some length, or a record
+    // the file cuts, which may have declared one.
+    void declareSampleData() { declared = true; }
+
+    // One of the first `count` orders names a pattern the file holds.
+    bool ordersNameHeldPattern(const zp_ubyte* orders, zp_uint32 count) const
+    {
+        for (zp_uint32 i = 0; i < count && i < (zp_uint32)XModule::MAXORDERS; i++)
+            if (holdsPattern(orders[i]))
+                return true;
+        return false;
+    }
+
+    // A sample of the module has frames and their data.
+    static bool holdsSampleData(const XModule& m)
+    {
+        for (zp_uint32 s = 0; s < m.header.smpnum && s < (zp_uint32)XModule::MAXSAMPLES; s++)
+            if (m.smp[s].samplen && m.smp[s].sample)
+                return true;
+        return false;
+    }
+
+    // The first `orders` orders of the module's list (those the file holds)
+    // name a pattern the file holds, and, where the sample table declares
+    // data, some of it was read.
+    bool holdsSomethingToPlay(const XModule& m, zp_uint32 orders) const
+    {
+        return ordersNameHeldPattern(m.header.ord, orders) && (!declared || holdsSampleData(m));
+    }
+
+private:
+    std::bitset<XModule::MAXPATTERNS> held;
+    bool declared = false;
+};
+
+} // namespace LoaderSupport

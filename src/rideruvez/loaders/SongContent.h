@@ -27,11 +27,12 @@ public:
     // the file cuts, which may have declared one.
     void declareSampleData() { declared = true; }
 
-    // One of the first `count` orders names a pattern the file holds.
-    bool ordersNameHeldPattern(const zp_ubyte* orders, zp_uint32 count) const
+    // One of the header's first `orders` orders names a pattern of the
+    // song's count that the file holds.
+    bool ordersNameHeldPattern(const TXMHeader& hdr, zp_uint32 orders) const
     {
-        for (zp_uint32 i = 0; i < count && i < (zp_uint32)XModule::MAXORDERS; i++)
-            if (holdsPattern(orders[i]))
+        for (zp_uint32 i = 0; i < orders && i < (zp_uint32)XModule::MAXORDERS; i++)
+            if (hdr.ord[i] < hdr.patnum && holdsPattern(hdr.ord[i]))
                 return true;
         return false;
     }
@@ -50,7 +51,7 @@ public:
     // data, some of it was read.
     bool holdsSomethingToPlay(const XModule& m, zp_uint32 orders) const
     {
-        return ordersNameHeldPattern(m.header.ord, orders) && (!declared || holdsSampleData(m));
+        return ordersNameHeldPattern(m.header, orders) && (!declared || holdsSampleData(m));
     }
 
 private:

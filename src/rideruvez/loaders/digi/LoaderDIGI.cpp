@@ -1,6 +1,7 @@
 #include "loaders/digi/LoaderDIGI.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 #include "loaders/mod/LoaderMOD.h"
 
 #include <cstring>
@@ -37,6 +38,7 @@ constexpr zp_uint32 MostChannels = 8;         // a row mask has 8 bits
 constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 CellSize = 4;
 constexpr zp_uint32 RowMaskSize = Rows;
+constexpr zp_uint32 PackedSizeSize = 2;
 
 zp_uint32 readHeader(const ByteView& h, XModule& m)
 {
@@ -257,15 +259,23 @@ zp_sint32 LoaderDIGI::load(XMFileBase& f, XModule* module)
 
     const bool packed = h.u8(PackedField) != 0;
     in.seek(HeaderSize);
+    SongContent content;
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         TXMPattern& pat = module->phead[p];
         if (!allocatePattern(pat, Rows, hdr.channum, 1))
             return Results::OutOfMemory;
+        // Held: the first byte of its cells (behind a packed one's size word) is there.
+        if ((uint64_t)in.pos() + (packed ? PackedSizeSize : 0) < in.size())
+            content.holdPattern(p);
         const zp_sint32 r = packed ? readPackedPattern(in, pat, hdr.channum) : readPlainPattern(in, pat, hdr.channum);
         if (r)
             return r;
         repairPatternLoops(pat);
     }
+
+    // A head cut before the patterns its orders name has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < numSamples; s++)
         if (in.loadSample(*module, s, 0, XModule::SampleData16Bit) != Results::Success)

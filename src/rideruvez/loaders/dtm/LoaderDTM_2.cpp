@@ -319,7 +319,7 @@ zp_sint32 LoaderDTM_2::load(XMFileBase& f, XModule* module)
 
     // Other players refuse a file that holds none of the patterns its orders
     // name; they take one that ends before its sample data.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
     // A sample whose data chunk never came has nothing to play.
     for (zp_uint32 i = 0; i < hdr.smpnum; i++)

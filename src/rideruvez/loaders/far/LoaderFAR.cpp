@@ -224,7 +224,7 @@ zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)
     // A song whose orders name none of the patterns the file holds (none
     // stored, or a head cut before them) has nothing to play; other players
     // refuse it or play nothing.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
 
     zp_ubyte bitmap[BitmapSize];

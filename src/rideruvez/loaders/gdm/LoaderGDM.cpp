@@ -273,7 +273,7 @@ zp_sint32 LoaderGDM::load(XMFileBase& f, XModule* module)
     }
     // Other players take a song whose sample data the file lacks, but not
     // one whose orders name no pattern it holds.
-    if (!content.ordersNameHeldPattern(hdr.ord, orders))
+    if (!content.ordersNameHeldPattern(hdr, orders))
         return Results::Corrupt;
 
     std::strcpy(hdr.tracker, "General Digimusic");

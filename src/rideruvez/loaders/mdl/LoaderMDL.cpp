@@ -754,7 +754,7 @@ zp_sint32 LoaderMDL::load(XMFileBase& f, XModule* module)
         return r;
     // A song whose orders name none of the patterns the file holds (a head
     // cut before them, a signature and zeros) has nothing to play.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
     m.postProcessSamples(false);
     return Results::Success;

@@ -223,7 +223,7 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
 
     // A song without rows or channels, or a head cut before its track table,
     // has nothing to play.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
 
     const zp_uint32 commentAt = in.offsetWithin((uint64_t)tableAt + tableSize);

@@ -275,7 +275,7 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
 
     // Other players take a song that ends before its sample data, but not
     // one that holds none of the patterns its orders name.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
     // A sample that got no data has nothing to play.
     for (zp_uint32 s = 0; s < st.samples; s++)

@@ -299,7 +299,7 @@ zp_sint32 LoaderPSMv1::load(XMFileBase& f, XModule* module)
         return r;
     // Other players refuse a file that holds none of the patterns its orders
     // name; they take one that lacks its sample data.
-    if (!content.ordersNameHeldPattern(hdr.ord, orders))
+    if (!content.ordersNameHeldPattern(hdr, orders))
         return Results::Corrupt;
 
     // Data offsets past the file leave their samples without data.

@@ -363,7 +363,7 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
         return r;
     // A song whose orders name none of the patterns the file holds (a header
     // of zeros, a head cut before the patterns) has nothing to play.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
     if (const zp_sint32 r = readSampleData(in, *module, slots, counts.instruments))
         return r;

@@ -252,7 +252,7 @@ zp_sint32 LoaderULT::load(XMFileBase& f, XModule* module)
         }
     // Other players refuse a file that holds none of the patterns its orders
     // name; they take one that ends before its sample data.
-    if (!content.ordersNameHeldPattern(hdr.ord, hdr.ordnum))
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < numSamples; s++)

@@ -15,11 +15,19 @@ namespace LoaderSupport {
 class SongContent {
 public:
     // The file holds pattern p: as much of it as the format's other players
-    // ask for (its head, or the first byte of its rows) lies in the file.
+    // ask for lies in the file.
     void holdPattern(zp_uint32 p)
     {
         if (p < held.size())
             held.set(p);
+    }
+    // Pattern p, stored at `at` as a head of `headSize` bytes and `dataSize`
+    // bytes of rows, is held when the file of `fileSize` bytes holds its head
+    // and, where it has rows, their first byte.
+    void holdStored(zp_uint32 p, uint64_t at, zp_uint32 headSize, uint64_t dataSize, zp_uint32 fileSize)
+    {
+        if (at + headSize <= fileSize && (dataSize == 0 || at + headSize < fileSize))
+            holdPattern(p);
     }
     bool holdsPattern(zp_uint32 p) const { return p < held.size() && held.test(p); }
 

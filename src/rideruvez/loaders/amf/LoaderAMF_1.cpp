@@ -1,7 +1,6 @@
 #include "loaders/amf/LoaderAMF_1.h"
 
 #include "loaders/LoaderSupport.h"
-#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -37,6 +36,20 @@ constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 Channels = 8;
 constexpr zp_uint32 CellSize = 4;
 constexpr zp_uint32 PatternSize = Rows * Channels * CellSize;
+
+// Other players take a file only when it holds every pattern the header
+// counts (the sample data behind them may be cut) and an order names one of
+// them; a header of zeros names none.
+bool holdsItsSong(const ByteView& h, uint64_t fileSize)
+{
+    const zp_uint32 patterns = h.u8(PatternCountField);
+    if (fileSize < PatternsField + (uint64_t)patterns * PatternSize)
+        return false;
+    for (zp_uint32 i = 0; i < h.u8(OrderCountField); i++)
+        if (h.u8(OrdersField + i) < patterns)
+            return true;
+    return false;
+}
 
 void readHeader(const ByteView& h, TXMHeader& hdr)
 {
@@ -123,12 +136,13 @@ void LoaderAMF_1::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
-// The header and the 64 instrument records stand before any pattern; a file
-// that lacks them is no song.
+// The header and the 64 instrument records stand before the patterns; a file
+// that lacks them, or the patterns, is no song.
 const char* LoaderAMF_1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return fileSize >= PatternsField && headView(buffer, fileSize).matches(0, "ASYLUM Music Format") ? "AMF_1"
-                                                                                                    : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    return fileSize >= PatternsField && h.matches(0, "ASYLUM Music Format") && holdsItsSong(h, fileSize) ? "AMF_1"
+                                                                                                         : nullptr;
 }
 
 zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
@@ -145,11 +159,12 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
     if (!tables)
         return Results::OutOfMemory;
     const ByteView h(tables.get(), tableSize);
+    if (!holdsItsSong(h, in.size()))
+        return Results::Corrupt;
     readHeader(h, hdr);
     if (hdr.insnum > InstrumentSlots)
         return Results::Corrupt;
 
-    SongContent content;
     zp_uint32 stored[InstrumentSlots] = {};
     bool kept[InstrumentSlots] = {};
     zp_uint32 numSamples = 0;
@@ -159,8 +174,6 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         const zp_uint32 before = numSamples;
         stored[j] = readInstrument(ByteView(raw, InstrumentSize), *module, j, numSamples);
         kept[j] = numSamples != before;
-        if (kept[j])
-            content.declareSampleData();
     }
     hdr.smpnum = (zp_uword)numSamples;
 
@@ -169,8 +182,6 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         Bytes stored = in.readBlock(in.offsetWithin(PatternsField + (uint64_t)p * PatternSize), size);
         if (!stored)
             return Results::OutOfMemory;
-        if (size)
-            content.holdPattern(p);
         zp_ubyte raw[PatternSize] = {};
         std::memcpy(raw, stored.get(), size);
         TXMPattern& pat = module->phead[p];
@@ -191,10 +202,6 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
         if (in.loadSample(*module, s++, 0, XModule::SampleData16Bit) != Results::Success)
             return Results::Corrupt;
     }
-    // Other players refuse a file that holds none of the patterns its orders
-    // name, or none of the sample data behind them.
-    if (!content.holdsSomethingToPlay(*module, hdr.ordnum))
-        return Results::Corrupt;
 
     std::strcpy(hdr.tracker, "..converted..");
     module->setDefaultPanning();

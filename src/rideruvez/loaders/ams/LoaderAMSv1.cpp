@@ -138,15 +138,13 @@ void readOrders(ModuleStream& in, TXMHeader& hdr, zp_uint32 count)
     hdr.ordnum = (zp_uword)(count < MaxAMSOrders ? count : MaxAMSOrders);
 }
 
-// A pattern is held when its size word is there.
 zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Counts& counts, SongContent& content)
 {
     uint64_t at = in.pos();
     for (zp_uint32 p = 0; p < counts.patterns; p++) {
-        if (at + PatternSizeSize <= in.size())
-            content.holdPattern(p);
         in.seek(in.offsetWithin(at));
         zp_uint32 length = in.readLE32();
+        content.holdStored(p, at, PatternSizeSize, length, in.size());
         at += PatternSizeSize + (uint64_t)length;
         TXMPattern& pat = m.phead[p];
         // A pattern without slots has one that stays empty.

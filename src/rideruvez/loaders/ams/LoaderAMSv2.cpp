@@ -280,17 +280,16 @@ bool readMessage(ModuleStream& in, XModule& m)
     return lines.finish();
 }
 
-// A pattern is held when its head (size, rows, channels) is there.
 zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song, SongContent& content)
 {
     TXMHeader& hdr = m.header;
     hdr.channum = 0;
     uint64_t at = in.pos();
     for (zp_uint32 p = 0; p < song.patterns; p++) {
-        if (at + PatternHeadSize <= in.size())
-            content.holdPattern(p);
         in.seek(in.offsetWithin(at));
         const zp_uint32 size = in.readLE32();
+        const zp_uint32 shape = PatternHeadSize - PatternSizeSize;
+        content.holdStored(p, at, PatternHeadSize, size > shape ? size - shape : 0, in.size());
         at += PatternSizeSize + (uint64_t)size;
         const zp_uint32 rows = in.readByte() + 1u;
         const zp_ubyte c = in.readByte();

@@ -78,10 +78,12 @@ zp_uint32 readHeader(const ByteView& h, XModule& m)
     return numSamples;
 }
 
-zp_sint32 readPlainPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 channels)
+zp_sint32 readPlainPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index, zp_uint32 channels,
+                           SongContent& content)
 {
     const zp_uint32 at = in.pos();
     zp_uint32 size = channels * Rows * CellSize;
+    content.holdStored(index, at, 0, size, in.size());
     Bytes stored = in.readBlock(at, size);
     if (!stored)
         return Results::OutOfMemory;
@@ -99,9 +101,12 @@ zp_sint32 readPlainPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 channels
 
 // A size word, 64 row masks (bit 7 - c: channel c has a cell), then the
 // cells; size 0 leaves the pattern empty behind 64 bytes that are skipped.
-zp_sint32 readPackedPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 channels)
+zp_sint32 readPackedPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index, zp_uint32 channels,
+                            SongContent& content)
 {
+    const zp_uint32 head = in.pos();
     const zp_uint32 size = in.readBE16();
+    content.holdStored(index, head, PackedSizeSize, size, in.size());
     if (!size) {
         in.skip(RowMaskSize);
         return Results::Success;
@@ -264,10 +269,8 @@ zp_sint32 LoaderDIGI::load(XMFileBase& f, XModule* module)
         TXMPattern& pat = module->phead[p];
         if (!allocatePattern(pat, Rows, hdr.channum, 1))
             return Results::OutOfMemory;
-        // Held: the first byte of its cells (behind a packed one's size word) is there.
-        if ((uint64_t)in.pos() + (packed ? PackedSizeSize : 0) < in.size())
-            content.holdPattern(p);
-        const zp_sint32 r = packed ? readPackedPattern(in, pat, hdr.channum) : readPlainPattern(in, pat, hdr.channum);
+        const zp_sint32 r = packed ? readPackedPattern(in, pat, p, hdr.channum, content)
+                                   : readPlainPattern(in, pat, p, hdr.channum, content);
         if (r)
             return r;
         repairPatternLoops(pat);

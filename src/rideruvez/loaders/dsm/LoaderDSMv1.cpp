@@ -130,12 +130,11 @@ zp_sint32 LoaderDSMv1::load(XMFileBase& f, XModule* module)
         zp_uint32 width = 1;
         if (position) {
             const uint64_t at = (uint64_t)position * Paragraph;
-            if (at + PatternSizeSize <= in.size())
-                content.holdPattern(p);
             in.seek(in.offsetWithin(at));
             const zp_uint32 size = in.readLE16();
             // The size counts its own two bytes; below 2 there are no data.
-            zp_uint32 count = size > 2 ? size - 2 : 0;
+            zp_uint32 count = size > PatternSizeSize ? size - PatternSizeSize : 0;
+            content.holdStored(p, at, PatternSizeSize, count, in.size());
             Bytes packed = in.readBlock(in.offsetWithin(at + PatternSizeSize), count);
             if (!packed)
                 return Results::OutOfMemory;

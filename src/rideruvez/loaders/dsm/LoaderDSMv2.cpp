@@ -117,8 +117,7 @@ uint64_t readInstrument(ModuleStream& in, const Chunk& c, XModule& m, Counts& n,
     return next;
 }
 
-// Returns where the next chunk starts: behind the pattern's data. A pattern
-// is held when its size word is there.
+// Returns where the next chunk starts: behind the pattern's data.
 uint64_t readPattern(ModuleStream& in, const Chunk& c, XModule& m, Counts& n, DSMPatterns::Grid& grid,
                      SongContent& content, zp_sint32& result)
 {
@@ -129,8 +128,7 @@ uint64_t readPattern(ModuleStream& in, const Chunk& c, XModule& m, Counts& n, DS
     const uint64_t next = c.start + PatternSizeSize + count;
     if (n.pattern >= n.patterns)
         return next;
-    if (c.start + PatternSizeSize <= in.size())
-        content.holdPattern(n.pattern);
+    content.holdStored(n.pattern, c.start, PatternSizeSize, count, in.size());
     Bytes packed = in.readBlock(in.offsetWithin(c.start + PatternSizeSize), count);
     if (!packed) {
         result = Results::OutOfMemory;

@@ -42,6 +42,7 @@ constexpr zp_uint32 ShortestSample = 3;   // shorter ones are dropped
 constexpr zp_uint32 ShortestLoop = 3;
 
 // Packed rows: flags (channel, note, effects), effect pairs (slot, number, more).
+constexpr zp_uint32 LengthSize = 2;          // a pattern's length word, which it counts
 constexpr zp_uint32 Rows = 64;
 constexpr zp_ubyte ChannelBits = 0x1F;
 constexpr zp_ubyte HasNote = 0x20;
@@ -157,8 +158,7 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l, SongConten
     for (zp_uint32 p = 0; p < l.patterns; p++) {
         in.seek(in.offsetWithin(at));
         const zp_uint32 length = in.readLE16();
-        if (at + 2 < in.size())
-            content.holdPattern(p);
+        content.holdStored(p, at, LengthSize, length > LengthSize ? length - LengthSize : 0, in.size());
         // The length counts its own two bytes.
         zp_uint32 count = length > 2 ? length - 2 : 0;
         Bytes packed = in.readBlock(in.offsetWithin(at + 2), count);

@@ -124,8 +124,7 @@ zp_sint32 readPattern(ModuleStream& in, XModule& m, zp_uint32 index, SongContent
     const zp_uint32 rows = in.readLE16();
     if (length < PatternHeadSize || rows > MaxRows)
         return Results::Unsupported;
-    if ((uint64_t)at + PatternHeadSize < in.size())
-        content.holdPattern(index);
+    content.holdStored(index, at, PatternHeadSize, length - PatternHeadSize, in.size());
     TXMPattern& pat = m.phead[index];
     // A pattern without rows is an empty one of the usual length.
     if (!allocatePattern(pat, rows ? rows : DefaultRows, m.header.channum, 2))

@@ -202,13 +202,15 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
     SongContent content;
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         TXMPattern& pat = module->phead[p];
+        // Other players take a song of rows or channels (they make up the
+        // other), not one of neither.
+        if ((rows || hdr.channum) && p * TableChannels * 2 < tableSize)
+            content.holdPattern(p);
         // Tracks without rows (or a song without channels) make patterns without cells.
         if (!rows || !hdr.channum)
             continue;
         if (!allocatePattern(pat, rows, hdr.channum, 1))
             return Results::OutOfMemory;
-        if (p * TableChannels * 2 < tableSize)
-            content.holdPattern(p);
         for (zp_uint32 c = 0; c < hdr.channum; c++) {
             const zp_uint32 track = trackTable.le16((p * TableChannels + c) * 2);
             if (!track || track > tracks)
@@ -221,8 +223,7 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
         }
     }
 
-    // A song without rows or channels, or a head cut before its track table,
-    // has nothing to play.
+    // A header of zeros, or a head cut before its track table, has nothing to play.
     if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
 

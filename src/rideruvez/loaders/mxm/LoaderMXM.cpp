@@ -267,16 +267,15 @@ void convertCell(zp_ubyte note, zp_ubyte instrument, zp_ubyte volume, zp_ubyte e
     LoaderMXM::convertEffect(effect, operand, cell[4], cell[5]);
 }
 
-// A pattern is held when its row count is there.
 zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song, SongContent& content)
 {
     const ByteView table(song.patternTable, sizeof song.patternTable);
     for (zp_uint32 p = 0; p < song.patterns; p++) {
         const zp_uint32 at = in.offsetWithin(table.le32(4 * p));
-        if ((uint64_t)table.le32(4 * p) + RowCountSize <= in.size())
-            content.holdPattern(p);
         in.seek(at);
         const zp_uint32 rows = in.readLE32();
+        // Held: its row count is there (no other player asks for more).
+        content.holdStored(p, table.le32(4 * p), RowCountSize, 0, in.size());
         if (rows > MaxRows)
             return Results::Unsupported;
         TXMPattern& pat = m.phead[p];

@@ -75,8 +75,9 @@ void readSampleHeaders(const ByteView& chunk, XModule& m, State& st)
     hdr.smpnum = (zp_uword)st.samples;
 }
 
-// Rows the chunk does not hold stay empty.
-zp_sint32 readPattern(const ByteView& chunk, XModule& m, zp_uint32 index, zp_uint32 channels, SongContent& content)
+// Rows the chunk does not hold stay empty; `length` is the chunk's as stored.
+zp_sint32 readPattern(const ByteView& chunk, zp_uint32 length, XModule& m, zp_uint32 index, zp_uint32 channels,
+                      SongContent& content)
 {
     TXMPattern& pat = m.phead[index];
     zp_uint32 rows = chunk.size() ? chunk.be16(0) : EmptyPatternRows;
@@ -86,8 +87,7 @@ zp_sint32 readPattern(const ByteView& chunk, XModule& m, zp_uint32 index, zp_uin
         return Results::Success;   // a pattern without rows or channels has no cells
     if (!allocatePattern(pat, rows, channels, 1))
         return Results::OutOfMemory;
-    if (chunk.size() > RowCountSize)
-        content.holdPattern(index);
+    content.holdStored(index, 0, RowCountSize, length > RowCountSize ? length - RowCountSize : 0, chunk.size());
     for (zp_uint32 r = 0; r < rows; r++)
         for (zp_uint32 c = 0; c < channels; c++) {
             const zp_uint32 at = RowCountSize + (r * channels + c) * CellSize;
@@ -256,8 +256,8 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
                 Bytes chunk = in.readBlock(at, size);
                 if (!chunk)
                     return Results::OutOfMemory;
-                if (const zp_sint32 r = readPattern(ByteView(chunk.get(), size), *module, st.patterns, st.channels,
-                                                    content))
+                if (const zp_sint32 r = readPattern(ByteView(chunk.get(), size), length, *module, st.patterns,
+                                                    st.channels, content))
                     return r;
                 st.patterns++;
             }

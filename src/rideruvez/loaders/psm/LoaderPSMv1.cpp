@@ -180,8 +180,7 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l, SongConten
         Bytes packed = in.readBlock(in.offsetWithin(at + PatternHeadSize), count);
         if (!packed)
             return Results::OutOfMemory;
-        if (count)
-            content.holdPattern(p);
+        content.holdStored(p, at, PatternHeadSize, size > PatternHeadSize ? size - PatternHeadSize : 0, in.size());
         const zp_uint32 used = unpackPattern(ByteView(packed.get(), count), grid.get());
         zp_uint32 width = channels < used ? channels : used;
         if (width == 0)

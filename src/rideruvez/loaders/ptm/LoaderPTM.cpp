@@ -187,12 +187,11 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& h, const Co
                 c = EmptyCell;
         const zp_uint32 pointer = h.le16(PatternPointersField + 2 * p);
         zp_uint32 channels = 1;
-        if (pointer && (uint64_t)pointer * Paragraph < in.size())
-            content.holdPattern(p);
         if (pointer) {
             const zp_uint32 next = p + 1 < counts.patterns ? h.le16(PatternPointersField + 2 * (p + 1)) : endPointer;
             const zp_uint32 at = pointer * Paragraph;
             zp_uint32 size = next > pointer ? (next - pointer) * Paragraph : in.availableAt(at);
+            content.holdStored(p, at, 0, size, in.size());
             Bytes packed = in.readBlock(at, size);
             if (!packed)
                 return Results::OutOfMemory;

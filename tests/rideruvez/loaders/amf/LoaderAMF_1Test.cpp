@@ -85,14 +85,15 @@ TEST(LoaderAMF_1, Identification)
     EXPECT_EQ(identifyWith<LoaderAMF_1>(f.bytes), nullptr);
 }
 
-TEST(LoaderAMF_1, AFileWithoutItsHeaderAndInstrumentRecordsIsNoSong)
+TEST(LoaderAMF_1, AFileWithoutItsHeaderInstrumentRecordsAndPatternsIsNoSong)
 {
-    // openmpt123 and xmp take none of these either.
+    // openmpt123 and xmp take none of the heads cut before the pattern's end
+    // (2662 bytes of header and records, 2048 of pattern), and the rest.
     const std::vector<unsigned char> whole = AsylumFile({sample(10)}, {0}, {{}}).bytes;
     struct Case {
         size_t size;
         bool taken;
-    } cases[] = {{19, false}, {24, false}, {294, false}, {2661, false}, {2662, true}};
+    } cases[] = {{19, false}, {24, false}, {294, false}, {2661, false}, {2662, false}, {4709, false}, {4710, true}};
     for (const Case& c : cases) {
         const std::vector<unsigned char> cut(whole.begin(), whole.begin() + (long)c.size);
         EXPECT_EQ(identifyWith<LoaderAMF_1>(cut) != nullptr, c.taken) << c.size;

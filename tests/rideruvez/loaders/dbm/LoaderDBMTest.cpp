@@ -205,7 +205,7 @@ TEST(LoaderDBM, Header)
 
     std::vector<unsigned> orders(300, 0);
     DBMFile longSong;
-    longSong.info(1, 0, 1, 4).song(orders);
+    longSong.info(1, 0, 1, 4).song(orders).patterns({DBMPattern()});
     EXPECT_EQ(load(longSong.bytes)->header.ordnum, 256);
 
     DBMFile noInfo;

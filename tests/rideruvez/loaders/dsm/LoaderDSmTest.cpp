@@ -116,7 +116,8 @@ TEST(LoaderDSm, Header)
         f.u8(49, v.stored);
         EXPECT_EQ(load(f.bytes)->header.mainvol, v.mainvol) << v.stored;
     }
-    EXPECT_EQ(load(DSmFile({instrument(10)}, {}, {{}}).bytes)->header.patnum, 1) << "no orders: one pattern";
+    // No orders: nothing to play, so no song (it made minutes of silence).
+    load(DSmFile({instrument(10)}, {}, {{}}).bytes, Results::Corrupt);
 }
 
 TEST(LoaderDSm, Instruments)

@@ -216,12 +216,9 @@ TEST(LoaderFAR, OrdersOfPatternsNotStoredArePassedOver)
     EXPECT_EQ(h.ord[3], 0) << "nothing left behind the list";
     EXPECT_EQ(h.restart, 2) << "order 4 was the third one kept";
 
-    // A song of nothing else keeps its orders, each an empty pattern of 64 rows.
-    auto empty = load(FARFile({}, {0, 0}, {none, a}).bytes);
-    EXPECT_EQ(empty->header.ordnum, 2);
-    EXPECT_EQ(empty->phead[0].rows, 64);
-    ASSERT_NE(empty->phead[0].patdata, nullptr);
-    EXPECT_EQ(cellAt(*empty, 0, 63, 15)[0], 0);
+    // A song of nothing else has nothing to play: no song (openmpt123 plays
+    // it for 0 s, xmp refuses it).
+    load(FARFile({}, {0, 0}, {none, a}).bytes, Results::Corrupt);
 }
 
 TEST(LoaderFAR, ABreakRowOf255IsCutAt256Rows)

@@ -232,6 +232,13 @@ Bytes envelopeRecord(unsigned number, const std::vector<std::pair<unsigned, unsi
     return b.bytes;
 }
 
+// A song plays a pattern the file holds: `count` empty ones, for a fixture
+// about other parts.
+MDLFile& played(MDLFile& f, unsigned count = 1)
+{
+    return f.chunk("PA", patterns(std::vector<Pattern>(count, Pattern{64, {}})));
+}
+
 std::unique_ptr<XModule> load(const Bytes& bytes, zp_sint32 want = 0)
 {
     auto m = std::make_unique<XModule>();
@@ -280,7 +287,7 @@ TEST(LoaderMDL, SongChunk)
 {
     MDLFile f;
     f.chunk("IN", info({0, 2, 1, 255}, {0x40, 0x7F, 0x00, 0x10}, 5, 140, 200, 2, "Song"));
-    auto m = load(f.bytes);
+    auto m = load(played(f).bytes);
     const TXMHeader& h = m->header;
     EXPECT_STREQ(h.name, "Song");
     EXPECT_EQ(h.ordnum, 4);
@@ -307,24 +314,24 @@ TEST(LoaderMDL, SongChunk)
     for (const Case& c : cases) {
         MDLFile g;
         g.chunk("IN", info({0}, c.channels));
-        EXPECT_EQ(load(g.bytes)->header.channum, c.want) << c.channels.size();
+        EXPECT_EQ(load(played(g).bytes)->header.channum, c.want) << c.channels.size();
     }
     // The 32nd byte on counts 32 whatever the others say.
     std::vector<unsigned> last(32, 0x80);
     last[31] = 0x40;
     MDLFile g;
     g.chunk("IN", info({0}, last));
-    EXPECT_EQ(load(g.bytes)->header.channum, 32);
+    EXPECT_EQ(load(played(g).bytes)->header.channum, 32);
 
     // More orders than the chunk holds or the list takes.
     MDLFile cut;
     Bytes in = info(std::vector<unsigned>(300, 1), {0x40});
     in.resize(91 + 20);
     cut.chunk("IN", in);
-    EXPECT_EQ(load(cut.bytes)->header.ordnum, 20);
+    EXPECT_EQ(load(played(cut, 2).bytes)->header.ordnum, 20);
     MDLFile many;
     many.chunk("IN", info(std::vector<unsigned>(300, 1), {0x40}));
-    EXPECT_EQ(load(many.bytes)->header.ordnum, 256);
+    EXPECT_EQ(load(played(many, 2).bytes)->header.ordnum, 256);
 }
 
 TEST(LoaderMDL, UnpackingTracks)

@@ -233,9 +233,9 @@ TEST(LoaderMTM, HugeCountsAreCutToTheFile)
 {
     MTMFile f({sample(300)}, {0}, {{{0, {0x60, 0x10, 0}}}}, {{1}});
     f.le16(24, 0xFFFF).u8(32, 255);
-    auto m = load(f.bytes);
-    EXPECT_EQ(m->header.patnum, 1);
-    EXPECT_EQ(m->smp[0].samplen, 0u) << "the claimed tracks swallow the rest of the file";
+    // The claimed tracks swallow the rest of the file, the track table too:
+    // nothing to play.
+    load(f.bytes, Results::Corrupt);
 }
 
 TEST(LoaderMTM, RealFilesAgreeWithLibopenmpt)

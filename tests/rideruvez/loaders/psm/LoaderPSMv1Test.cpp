@@ -305,9 +305,9 @@ TEST(LoaderPSMv1, HostileCounts)
     load(f.bytes);
     f.le16(patterns, 0);
     load(f.bytes);
+    // Orders, patterns and samples past the file: nothing to play, no song.
     f.le32(90, 0xFFFFFF00u).le32(82, 0xFFFFFF00u).le32(94, 0xFFFFFF00u);
-    auto n = load(f.bytes);
-    EXPECT_EQ(n->header.ordnum, 1) << "an order list past the file reads as zeros";
+    load(f.bytes, Results::Corrupt);
 }
 
 TEST(LoaderPSMv1, RealFilesAgreeWithLibopenmpt)

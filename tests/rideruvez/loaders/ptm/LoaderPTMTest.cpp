@@ -288,11 +288,10 @@ TEST(LoaderPTM, PatternSizesThePointersCannotGive)
     EXPECT_EQ(cellAt(*m, 1, 2, 1)[0], 50);
     EXPECT_EQ(cellAt(*m, 0, 0, 1)[0], 51);
 
+    // A pointer past the file: the song's one pattern is not there, no song.
     PTMFile g({}, {0}, {packRows({{{0, 49, 1}}})});
     g.le16(352, 0xFFFF);
-    auto n = load(g.bytes);
-    EXPECT_EQ(n->phead[0].channum, 2) << "a pointer past the file: no data";
-    EXPECT_EQ(cellAt(*n, 0, 0, 0)[0], 0);
+    load(g.bytes, Results::Corrupt);
 }
 
 TEST(LoaderPTM, RealFilesAgreeWithLibopenmpt)

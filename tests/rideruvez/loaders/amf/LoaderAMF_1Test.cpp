@@ -1,5 +1,6 @@
 #include "loaders/amf/LoaderAMF_1.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -104,6 +105,22 @@ TEST(LoaderAMF_1, AFileWithoutItsHeaderInstrumentRecordsAndPatternsIsNoSong)
         auto r = std::make_unique<XModule>();
         EXPECT_EQ(r->loadModule(file.path()), c.taken ? Results::Success : Results::UnknownFormat) << c.size;
     }
+}
+
+// A header of zeros (no orders) and a head cut inside the patterns loaded as
+// minutes of silence; both peers refuse them.
+TEST(LoaderAMF_1, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes signature;
+    signature.text(0, "ASYLUM Music Format V1.0");
+    const std::vector<unsigned char> zeros = withZeros(signature.bytes, 4096);
+    auto m = std::make_unique<XModule>();
+    EXPECT_EQ(loadWith<LoaderAMF_1>(zeros, *m), Results::Corrupt);
+    EXPECT_EQ(identifyWith<LoaderAMF_1>(zeros), nullptr);
+    load(AsylumFile({sample(10)}, {1}, {{}}).bytes, Results::Corrupt);
+
+    if (!expectTestdataHeadCuts("amf", "m07.amf", {{3000, false}, {33000, false}, {34000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderAMF_1, Header)

@@ -1,5 +1,6 @@
 #include "loaders/amf/LoaderAMF_2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -131,6 +132,22 @@ TEST(LoaderAMF_2, Identification)
     ModuleBytes dsmi;
     dsmi.text(0, "AMF").u8(3, 14).text(4, "a title of 32 bytes");
     EXPECT_EQ(identifyWith<LoaderAMF_2>(dsmi.bytes), nullptr);
+}
+
+// No other player reads these files; as in the other formats, a header of
+// zeros (no pattern), or patterns that name no block of events, hold
+// nothing to play and are no song (they loaded as 8 s of silence).
+TEST(LoaderAMF_2, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(0, "DMF").u8(3, 14).u8(8, 4);
+    for (size_t size : {43, 1000}) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderAMF_2>(withZeros(header.bytes, size), *m), Results::Corrupt) << size;
+    }
+    AMFSong s = oneTrack({{0, 60, 40}});
+    s.patterns[0].tracks = {0, 0};
+    load(s, Results::Corrupt);
 }
 
 TEST(LoaderAMF_2, AFileWithoutItsWholeHeaderIsNoSong)

@@ -1,5 +1,6 @@
 #include "loaders/dbm/LoaderDBM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -179,6 +180,25 @@ TEST(LoaderDBM, Identification)
     EXPECT_STREQ(identifyWith<LoaderDBM>(DBMFile().info(0, 0, 0, 1).bytes), "DBM");
     EXPECT_EQ(identifyWith<LoaderDBM>(DBMFile().info(0, 0, 0, 1).text(0, "DBM1").bytes), nullptr);
     EXPECT_EQ(identifyWith<LoaderDBM>(DBMFile().bytes), nullptr) << "no room for the info chunk";
+}
+
+// A head cut before the patterns (openmpt123 plays 0 s of it, xmp refuses
+// it), or the info chunk and zeros, loaded as a song; it holds nothing to play.
+TEST(LoaderDBM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    DBMFile f;
+    f.info(1, 1, 1, 4);
+    for (size_t size : {f.size(), f.size() + 1000}) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderDBM>(withZeros(f.bytes, size), *m), Results::Corrupt) << size;
+    }
+    f.song({0});
+    load(f.bytes, Results::Corrupt);
+    f.patterns({DBMPattern()});
+    load(f.bytes);
+
+    if (!expectTestdataHeadCuts("dbm", "funkowyhenrykibalbina.dbm", {{500, false}, {901, false}, {1000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderDBM, Header)

@@ -1,5 +1,6 @@
 #include "loaders/dtm/LoaderDTM_2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -162,6 +163,23 @@ TEST(LoaderDTM_2, Identification)
         EXPECT_EQ(identifyWith<LoaderDTM_2>(g.bytes), nullptr) << std::hex << c.first << " " << c.second;
     }
     EXPECT_EQ(identifyWith<LoaderDTM_2>({'D', '.', 'T', '.'}), nullptr);
+}
+
+// Its chunks of zeros, or a head cut before the pattern data, loaded as a
+// silent song; both peers refuse them.
+TEST(LoaderDTM_2, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    DTMFile f;
+    f.chunk("D.T.", Bytes(14, 0)).chunk("S.Q.", orders({0})).chunk("PATT", patt(4, 1, "2.04"));
+    f.chunk("INST", inst({Instrument(16)}));
+    load(f.bytes, Results::Corrupt);
+    const size_t head = f.size();
+    played(f);
+    load(Bytes(f.bytes.begin(), f.bytes.begin() + (long)head + 15), Results::Corrupt);
+    load(Bytes(f.bytes.begin(), f.bytes.begin() + (long)head + 16));
+
+    if (!expectTestdataHeadCuts("dtm", "call_me.dtm", {{1000, false}, {3369, false}, {4000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderDTM_2, SongAndOrders)

@@ -1,5 +1,6 @@
 #include "loaders/far/LoaderFAR.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -117,6 +118,21 @@ TEST(LoaderFAR, Identification)
     EXPECT_STREQ(identifyWith<LoaderFAR>(f.bytes), "FAR");
     f.u8(3, 0xFF);
     EXPECT_EQ(identifyWith<LoaderFAR>(f.bytes), nullptr);
+}
+
+// "FAR" 0xFE and zeros made 8 s of silence, which both peers refuse; a head
+// cut before the patterns its orders name 9 s, which xmp refuses and
+// openmpt123 plays as silence.
+TEST(LoaderFAR, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {869, 1000, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'F', 'A', 'R', 0xFE}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderFAR>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    if (!expectTestdataHeadCuts("far", "thunddrm.far", {{977, false}, {5000, false}, {9300, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderFAR, Header)

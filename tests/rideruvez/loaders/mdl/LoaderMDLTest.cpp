@@ -1,5 +1,6 @@
 #include "loaders/mdl/LoaderMDL.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -281,6 +282,25 @@ TEST(LoaderMDL, IdentificationAndVersions)
     }
     for (unsigned v : {0x20u, 0x21u, 0xFFu})
         load(small(v).bytes, Results::Unsupported);
+}
+
+// "DMDL" and zeros, or a head cut before the patterns, made 7 s of silence;
+// xmp refuses them, openmpt123 plays 0 s of them.
+TEST(LoaderMDL, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {102, 500, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'D', 'M', 'D', 'L', 0x11}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderMDL>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    MDLFile f;
+    f.chunk("IN", info({0}, {0x40}));
+    load(f.bytes, Results::Corrupt);
+    load(played(f).bytes);
+
+    if (!expectTestdataHeadCuts("mdl", "breaking.mdl", {{500, false}, {973, false}, {1200, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderMDL, SongChunk)

@@ -1,5 +1,6 @@
 #include "loaders/okt/LoaderOKT.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -122,6 +123,28 @@ TEST(LoaderOKT, Identification)
     EXPECT_STREQ(identifyWith<LoaderOKT>(OKTFile().modes(0, 0, 0, 0).bytes), "OKT");
     EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().modes(0, 0, 0, 0).text(0, "OKTASONg").bytes), nullptr);
     EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().bytes), nullptr) << "the magic alone";
+}
+
+// "OKTASONG", the channel modes and zeros, or a head cut before the first
+// pattern, made 7 s of silence; xmp refuses them, openmpt123 plays 0 s of them.
+TEST(LoaderOKT, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {24, 1000, 4096}) {
+        OKTFile f;
+        const std::vector<unsigned char> zeros = withZeros(f.modes(0, 0, 0, 0).bytes, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderOKT>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    // The song's one pattern cut behind its row count, then by its first cell.
+    OKTFile f;
+    played(f.modes(0, 0, 0, 0));
+    const size_t rows = f.size() - 64 * 4 * 4;
+    load(std::vector<unsigned char>(f.bytes.begin(), f.bytes.begin() + (long)rows), Results::Corrupt);
+    load(std::vector<unsigned char>(f.bytes.begin(), f.bytes.begin() + (long)rows + 1));
+
+    if (!expectTestdataHeadCuts("okt", "OKT.Yes-PartII", {{1000, false}, {1360, false}, {1400, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderOKT, Header)

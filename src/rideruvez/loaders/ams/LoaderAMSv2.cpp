@@ -288,8 +288,8 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song, SongConte
     for (zp_uint32 p = 0; p < song.patterns; p++) {
         in.seek(in.offsetWithin(at));
         const zp_uint32 size = in.readLE32();
-        const zp_uint32 shape = PatternHeadSize - PatternSizeSize;
-        content.holdStored(p, at, PatternHeadSize, size > shape ? size - shape : 0, in.size());
+        const zp_uint32 counted = PatternHeadSize - PatternSizeSize;   // rows and channels, which the size counts
+        content.holdStored(p, at, PatternHeadSize, size > counted ? size - counted : 0, in.size());
         at += PatternSizeSize + (uint64_t)size;
         const zp_uint32 rows = in.readByte() + 1u;
         const zp_ubyte c = in.readByte();

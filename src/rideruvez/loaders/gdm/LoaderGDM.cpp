@@ -271,8 +271,8 @@ zp_sint32 LoaderGDM::load(XMFileBase& f, XModule* module)
         if (in.loadSample(*module, s++, XModule::SampleDataUnsigned, XModule::SampleData16Bit) != Results::Success)
             return Results::Corrupt;
     }
-    // Other players take a song whose sample data the file lacks, but not
-    // one whose orders name no pattern it holds.
+    // Other players take a song whose sample data the file lacks, but play
+    // nothing of one whose orders name no pattern it holds, or refuse it.
     if (!content.ordersNameHeldPattern(hdr, orders))
         return Results::Corrupt;
 

@@ -273,8 +273,9 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
         in.seek(next);
     }
 
-    // Other players take a song that ends before its sample data, but not
-    // one that holds none of the patterns its orders name.
+    // Other players take a song that ends before its sample data, but play
+    // nothing of one that holds none of the patterns its orders name, or
+    // refuse it.
     if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
     // A sample that got no data has nothing to play.

@@ -297,7 +297,7 @@ zp_sint32 LoaderPSMv1::load(XMFileBase& f, XModule* module)
     if (const zp_sint32 r = readPatterns(in, *module, l, content))
         return r;
     // Other players refuse a file that holds none of the patterns its orders
-    // name; they take one that lacks its sample data.
+    // name, or play nothing of it; they take one that lacks its sample data.
     if (!content.ordersNameHeldPattern(hdr, orders))
         return Results::Corrupt;
 

@@ -479,8 +479,8 @@ zp_sint32 LoaderPSMv2::load(XMFileBase& f, XModule* module)
     if (const zp_sint32 r = convertBodies(*module, st))
         return r;
     // Other players refuse a file whose order data name none of the pattern
-    // bodies it holds (a head cut before its song); they take one that lacks
-    // its samples.
+    // bodies it holds (a head cut before its song), or play nothing of it;
+    // they take one that lacks its samples.
     if (!st.namesBody)
         return Results::Corrupt;
 

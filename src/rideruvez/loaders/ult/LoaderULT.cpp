@@ -251,7 +251,8 @@ zp_sint32 LoaderULT::load(XMFileBase& f, XModule* module)
             convertTrack(track, module->phead[p], c);
         }
     // Other players refuse a file that holds none of the patterns its orders
-    // name; they take one that ends before its sample data.
+    // name, or play nothing of it; they take one that ends before its sample
+    // data.
     if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
         return Results::Corrupt;
 

@@ -37,6 +37,20 @@ constexpr zp_uint32 Channels = 8;
 constexpr zp_uint32 CellSize = 4;
 constexpr zp_uint32 PatternSize = Rows * Channels * CellSize;
 
+// Other players take a file only when it holds every pattern the header
+// counts (the sample data behind them may be cut) and an order names one of
+// them; a header of zeros names none.
+bool holdsItsSong(const ByteView& h, uint64_t fileSize)
+{
+    const zp_uint32 patterns = h.u8(PatternCountField);
+    if (fileSize < PatternsField + (uint64_t)patterns * PatternSize)
+        return false;
+    for (zp_uint32 i = 0; i < h.u8(OrderCountField); i++)
+        if (h.u8(OrdersField + i) < patterns)
+            return true;
+    return false;
+}
+
 void readHeader(const ByteView& h, TXMHeader& hdr)
 {
     h.copy(hdr.sig, 0, SignatureSize);
@@ -122,12 +136,13 @@ void LoaderAMF_1::convertCell(const zp_ubyte* src, zp_ubyte* dst)
     }
 }
 
-// The header and the 64 instrument records stand before any pattern; a file
-// that lacks them is no song.
+// The header and the 64 instrument records stand before the patterns; a file
+// that lacks them, or the patterns, is no song.
 const char* LoaderAMF_1::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
-    return fileSize >= PatternsField && headView(buffer, fileSize).matches(0, "ASYLUM Music Format") ? "AMF_1"
-                                                                                                    : nullptr;
+    const ByteView h = headView(buffer, fileSize);
+    return fileSize >= PatternsField && h.matches(0, "ASYLUM Music Format") && holdsItsSong(h, fileSize) ? "AMF_1"
+                                                                                                         : nullptr;
 }
 
 zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
@@ -144,6 +159,8 @@ zp_sint32 LoaderAMF_1::load(XMFileBase& f, XModule* module)
     if (!tables)
         return Results::OutOfMemory;
     const ByteView h(tables.get(), tableSize);
+    if (!holdsItsSong(h, in.size()))
+        return Results::Corrupt;
     readHeader(h, hdr);
     if (hdr.insnum > InstrumentSlots)
         return Results::Corrupt;

@@ -1,6 +1,7 @@
 #include "loaders/amf/LoaderAMF_2.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <vector>
@@ -351,6 +352,9 @@ zp_sint32 LoaderAMF_2::load(XMFileBase& f, XModule* module)
             tracks[cached[b]] = *work;
     }
 
+    // A pattern is held when one of its channels names a block of events the
+    // file holds (a block the file cuts is refused above).
+    SongContent content;
     for (zp_uint32 p = 0; p < song.patterns; p++) {
         TXMPattern& pat = module->phead[p];
         if (!allocatePattern(pat, song.rows[p], song.channels, Slots))
@@ -359,6 +363,7 @@ zp_sint32 LoaderAMF_2::load(XMFileBase& f, XModule* module)
             const zp_uword t = song.trackOf[(size_t)p * song.channels + c];
             if (!t || t > song.tracks || !map[t - 1] || map[t - 1] > blocks)
                 continue;
+            content.holdPattern(p);
             const Track& track = tracks[cached[map[t - 1] - 1]];
             // Rows past the tracks' 64 stay empty.
             for (zp_uint32 r = 0; r < song.rows[p] && r < TrackRows; r++) {
@@ -371,6 +376,11 @@ zp_sint32 LoaderAMF_2::load(XMFileBase& f, XModule* module)
             }
         }
     }
+
+    // Other players read none of these files; as in the other formats, a
+    // song none of whose patterns names a block has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < hdr.smpnum; s++)
         if (in.loadSample(*module, s, 0, XModule::SampleData16Bit) != Results::Success)

@@ -1,6 +1,7 @@
 #include "loaders/ams/LoaderAMSv1.h"
 
 #include "loaders/ams/LoaderAMS.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -34,6 +35,7 @@ constexpr zp_ubyte Slot16Bit = 0x80;
 constexpr zp_uint32 MessageWidth = 76;
 constexpr zp_uint32 MaxAMSOrders = 255;
 constexpr zp_uint32 Rows = 64;
+constexpr zp_uint32 PatternSizeSize = 4;
 
 struct Counts {
     zp_uint32 samples, patterns, orders, slots;
@@ -136,13 +138,14 @@ void readOrders(ModuleStream& in, TXMHeader& hdr, zp_uint32 count)
     hdr.ordnum = (zp_uword)(count < MaxAMSOrders ? count : MaxAMSOrders);
 }
 
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Counts& counts)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Counts& counts, SongContent& content)
 {
     uint64_t at = in.pos();
     for (zp_uint32 p = 0; p < counts.patterns; p++) {
         in.seek(in.offsetWithin(at));
         zp_uint32 length = in.readLE32();
-        at += 4 + (uint64_t)length;
+        content.holdStored(p, at, PatternSizeSize, length, in.size());
+        at += PatternSizeSize + (uint64_t)length;
         TXMPattern& pat = m.phead[p];
         // A pattern without slots has one that stays empty.
         if (!allocatePattern(pat, Rows, m.header.channum, counts.slots ? counts.slots : 1))
@@ -195,8 +198,13 @@ zp_sint32 LoaderAMSv1::load(XMFileBase& f, XModule* module)
     if (!readMessage(in, m))
         return Results::OutOfMemory;
     readOrders(in, hdr, counts.orders);
-    if (const zp_sint32 r = readPatterns(in, m, counts))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, m, counts, content))
         return r;
+    // A song whose orders name none of the patterns the file holds (a header
+    // of zeros, a head cut before the patterns) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     if (const zp_sint32 r = AMS::loadAMSSamples(m, in))
         return r;
 

@@ -1,6 +1,7 @@
 #include "loaders/ams/LoaderAMSv2.h"
 
 #include "loaders/ams/LoaderAMS.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <memory>
@@ -61,6 +62,10 @@ constexpr zp_uint32 MessageWidth = 74;
 constexpr zp_uint32 MessageHeadSize = 11;        // size, unpacked length, 3 bytes
 constexpr zp_ubyte MessageRun = 0xFF;
 constexpr zp_uint32 MaxAMSOrders = 255;
+
+// A pattern's head: its size (not counting these four bytes), rows - 1, channels and slots.
+constexpr zp_uint32 PatternSizeSize = 4;
+constexpr zp_uint32 PatternHeadSize = PatternSizeSize + 2;
 
 struct Song {
     zp_uint32 instruments, patterns, orders;
@@ -275,7 +280,7 @@ bool readMessage(ModuleStream& in, XModule& m)
     return lines.finish();
 }
 
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song, SongContent& content)
 {
     TXMHeader& hdr = m.header;
     hdr.channum = 0;
@@ -283,7 +288,9 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song)
     for (zp_uint32 p = 0; p < song.patterns; p++) {
         in.seek(in.offsetWithin(at));
         const zp_uint32 size = in.readLE32();
-        at += 4 + (uint64_t)size;
+        const zp_uint32 counted = PatternHeadSize - PatternSizeSize;   // rows and channels, which the size counts
+        content.holdStored(p, at, PatternHeadSize, size > counted ? size - counted : 0, in.size());
+        at += PatternSizeSize + (uint64_t)size;
         const zp_uint32 rows = in.readByte() + 1u;
         const zp_ubyte c = in.readByte();
         const zp_uint32 channels = (c & 0x1F) + 1u;
@@ -394,8 +401,13 @@ zp_sint32 LoaderAMSv2::load(XMFileBase& f, XModule* module)
             hdr.ord[i] = o;
     }
     hdr.ordnum = (zp_uword)(song->orders < MaxAMSOrders ? song->orders : MaxAMSOrders);
-    if (const zp_sint32 r = readPatterns(in, m, *song))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, m, *song, content))
         return r;
+    // A song whose orders name none of the patterns the file holds (a header
+    // of zeros, a head cut before the patterns) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     if (const zp_sint32 r = AMS::loadAMSSamples(m, in))
         return r;
     if (const zp_sint32 r = copyShadows(in, m, *song))

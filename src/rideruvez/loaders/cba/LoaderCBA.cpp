@@ -1,6 +1,7 @@
 #include "loaders/cba/LoaderCBA.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -139,9 +140,11 @@ zp_sint32 LoaderCBA::load(XMFileBase& f, XModule* module)
 
     const zp_uint32 gridSize = channels * Rows * CellSize;
     zp_ubyte grid[PanningsSize * Rows * CellSize];
+    SongContent content;
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         std::memset(grid, 0, sizeof grid);
-        in.read(grid, gridSize);
+        if (in.read(grid, gridSize))
+            content.holdPattern(p);
         TXMPattern& pat = module->phead[p];
         if (!allocatePattern(pat, Rows, channels, 2))
             return Results::OutOfMemory;
@@ -149,6 +152,11 @@ zp_sint32 LoaderCBA::load(XMFileBase& f, XModule* module)
             for (zp_uint32 c = 0; c < channels; c++)
                 LoaderCBA::convertCell(grid + (r * channels + c) * CellSize, patternCell(pat, r, c));
     }
+
+    // No other player reads this format; as in the others, a song without
+    // orders, or whose patterns the file lacks, has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < numSamples; s++)
         if (in.loadSample(*module, s, XModule::SampleDataDelta, XModule::SampleData16Bit) != Results::Success)

@@ -1,6 +1,7 @@
 #include "loaders/dbm/LoaderDBM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <vector>
@@ -40,6 +41,7 @@ constexpr zp_uint32 SongNameSize = 44;
 
 // "PATT": per pattern the rows and the packed size.
 constexpr zp_uint32 PatternHeadSize = 6;
+constexpr zp_uint32 RowCountSize = 2;
 
 // "VENV" and "PENV": a count, then instrument numbers and records.
 constexpr zp_uint32 EnvelopeRecordSize = 134;
@@ -82,6 +84,7 @@ struct Gathered {
     zp_uint32 instrumentRecords = 0;
     std::vector<FileSample> samples;
     std::vector<FilePattern> patterns;
+    zp_uint32 patternHeads = 0;   // patterns whose row count the file holds
     bool song = false;
     Envelopes envelopes;
 };
@@ -140,6 +143,8 @@ zp_sint32 readPatterns(const ByteView& c, Gathered& g)
         at += p.size;
         g.patterns.push_back(std::move(p));
     }
+    // A head cut behind its row count still counts, as other players take it.
+    g.patternHeads = (zp_uint32)g.patterns.size() + (c.contains(at, RowCountSize) ? 1 : 0);
     return Results::Success;
 }
 
@@ -435,6 +440,7 @@ zp_sint32 LoaderDBM::load(XMFileBase& f, XModule* module)
     hdr.volenvnum = (zp_uword)module->numVEnvs;
     hdr.panenvnum = (zp_uword)module->numPEnvs;
 
+    SongContent content;
     for (zp_uint32 p = 0; p < g.counts.patterns && p < g.patterns.size(); p++) {
         const FilePattern& fp = g.patterns[p];
         const zp_uint32 rows = fp.rows < MaxRows ? fp.rows : MaxRows;
@@ -444,6 +450,12 @@ zp_sint32 LoaderDBM::load(XMFileBase& f, XModule* module)
             return Results::OutOfMemory;
         unpackPattern(fp, module->phead[p]);
     }
+    for (zp_uint32 p = 0; p < g.patternHeads; p++)
+        content.holdPattern(p);
+    // A song whose orders name none of the patterns the file holds (a head
+    // cut before them, a header and zeros) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 j = 0; j < g.counts.instruments; j++)
         if (const zp_sint32 r = makeInstrument(in, *module, g, j))

@@ -1,6 +1,7 @@
 #include "loaders/digi/LoaderDIGI.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 #include "loaders/mod/LoaderMOD.h"
 
 #include <cstring>
@@ -37,6 +38,7 @@ constexpr zp_uint32 MostChannels = 8;         // a row mask has 8 bits
 constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 CellSize = 4;
 constexpr zp_uint32 RowMaskSize = Rows;
+constexpr zp_uint32 PackedSizeSize = 2;
 
 zp_uint32 readHeader(const ByteView& h, XModule& m)
 {
@@ -76,10 +78,12 @@ zp_uint32 readHeader(const ByteView& h, XModule& m)
     return numSamples;
 }
 
-zp_sint32 readPlainPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 channels)
+zp_sint32 readPlainPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index, zp_uint32 channels,
+                           SongContent& content)
 {
     const zp_uint32 at = in.pos();
     zp_uint32 size = channels * Rows * CellSize;
+    content.holdStored(index, at, 0, size, in.size());
     Bytes stored = in.readBlock(at, size);
     if (!stored)
         return Results::OutOfMemory;
@@ -97,9 +101,12 @@ zp_sint32 readPlainPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 channels
 
 // A size word, 64 row masks (bit 7 - c: channel c has a cell), then the
 // cells; size 0 leaves the pattern empty behind 64 bytes that are skipped.
-zp_sint32 readPackedPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 channels)
+zp_sint32 readPackedPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index, zp_uint32 channels,
+                            SongContent& content)
 {
+    const zp_uint32 head = in.pos();
     const zp_uint32 size = in.readBE16();
+    content.holdStored(index, head, PackedSizeSize, size, in.size());
     if (!size) {
         in.skip(RowMaskSize);
         return Results::Success;
@@ -257,15 +264,21 @@ zp_sint32 LoaderDIGI::load(XMFileBase& f, XModule* module)
 
     const bool packed = h.u8(PackedField) != 0;
     in.seek(HeaderSize);
+    SongContent content;
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         TXMPattern& pat = module->phead[p];
         if (!allocatePattern(pat, Rows, hdr.channum, 1))
             return Results::OutOfMemory;
-        const zp_sint32 r = packed ? readPackedPattern(in, pat, hdr.channum) : readPlainPattern(in, pat, hdr.channum);
+        const zp_sint32 r = packed ? readPackedPattern(in, pat, p, hdr.channum, content)
+                                   : readPlainPattern(in, pat, p, hdr.channum, content);
         if (r)
             return r;
         repairPatternLoops(pat);
     }
+
+    // A head cut before the patterns its orders name has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < numSamples; s++)
         if (in.loadSample(*module, s, 0, XModule::SampleData16Bit) != Results::Success)

@@ -1,6 +1,7 @@
 #include "loaders/dsm/LoaderDSMv1.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 #include "loaders/dsm/DSMPatterns.h"
 
 #include <cstring>
@@ -38,6 +39,9 @@ constexpr zp_uint32 LoopStartField = 40;
 constexpr zp_uint32 LoopEndField = 42;
 constexpr zp_uint32 C4RateField = 44;
 constexpr zp_uint32 VolumeField = 46;
+
+// A pattern: its size (these two bytes included), then the packed rows.
+constexpr zp_uint32 PatternSizeSize = 2;
 
 constexpr zp_uint32 NoteOffset = 24;
 
@@ -119,6 +123,7 @@ zp_sint32 LoaderDSMv1::load(XMFileBase& f, XModule* module)
     std::unique_ptr<DSMPatterns::Grid> grid(new (std::nothrow) DSMPatterns::Grid);
     if (!grid)
         return Results::OutOfMemory;
+    SongContent content;
     for (zp_uint32 p = 0; p < patterns; p++) {
         DSMPatterns::clearGrid(*grid);
         const zp_uint32 position = h.le16(patternPositions + 2 * p);
@@ -128,8 +133,9 @@ zp_sint32 LoaderDSMv1::load(XMFileBase& f, XModule* module)
             in.seek(in.offsetWithin(at));
             const zp_uint32 size = in.readLE16();
             // The size counts its own two bytes; below 2 there are no data.
-            zp_uint32 count = size > 2 ? size - 2 : 0;
-            Bytes packed = in.readBlock(in.offsetWithin(at + 2), count);
+            zp_uint32 count = size > PatternSizeSize ? size - PatternSizeSize : 0;
+            content.holdStored(p, at, PatternSizeSize, count, in.size());
+            Bytes packed = in.readBlock(in.offsetWithin(at + PatternSizeSize), count);
             if (!packed)
                 return Results::OutOfMemory;
             const zp_uint32 used = DSMPatterns::unpack(ByteView(packed.get(), count), true, *grid);
@@ -140,6 +146,11 @@ zp_sint32 LoaderDSMv1::load(XMFileBase& f, XModule* module)
         if (!DSMPatterns::convertDSMPattern(module->phead[p], *grid, width, NoteOffset))
             return Results::OutOfMemory;
     }
+
+    // No other player reads this layout; as in the RIFF one, a song whose
+    // orders name none of the patterns the file holds has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < numSamples; s++) {
         if (!in.seek(in.offsetWithin((uint64_t)dataAt[s] * Paragraph)) || !dataAt[s]) {

@@ -1,6 +1,7 @@
 #include "loaders/dsm/LoaderDSMv2.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 #include "loaders/dsm/DSMPatterns.h"
 
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr zp_uint32 OrderListSize = 128;
 constexpr zp_uint32 FirstChunk = OrdersField + OrderListSize;   // 212
 
 constexpr ChunkLayout Layout = {4, false};
+
+// A pattern chunk: its size (these two bytes included), then the packed rows.
+constexpr zp_uint32 PatternSizeSize = 2;
 
 // An instrument chunk's head; the sample's bytes follow it.
 constexpr zp_uint32 InstrumentHeadSize = 64;
@@ -115,16 +119,17 @@ uint64_t readInstrument(ModuleStream& in, const Chunk& c, XModule& m, Counts& n,
 
 // Returns where the next chunk starts: behind the pattern's data.
 uint64_t readPattern(ModuleStream& in, const Chunk& c, XModule& m, Counts& n, DSMPatterns::Grid& grid,
-                     zp_sint32& result)
+                     SongContent& content, zp_sint32& result)
 {
     in.seek(in.offsetWithin(c.start));
     const zp_uint32 size = in.readLE16();
     // The size counts its own two bytes.
-    zp_uint32 count = size > 2 ? size - 2 : 0;
-    const uint64_t next = c.start + 2 + count;
+    zp_uint32 count = size > PatternSizeSize ? size - PatternSizeSize : 0;
+    const uint64_t next = c.start + PatternSizeSize + count;
     if (n.pattern >= n.patterns)
         return next;
-    Bytes packed = in.readBlock(in.offsetWithin(c.start + 2), count);
+    content.holdStored(n.pattern, c.start, PatternSizeSize, count, in.size());
+    Bytes packed = in.readBlock(in.offsetWithin(c.start + PatternSizeSize), count);
     if (!packed) {
         result = Results::OutOfMemory;
         return next;
@@ -163,6 +168,7 @@ zp_sint32 LoaderDSMv2::load(XMFileBase& f, XModule* module)
     std::unique_ptr<DSMPatterns::Grid> grid(new (std::nothrow) DSMPatterns::Grid);
     if (!grid)
         return Results::OutOfMemory;
+    SongContent content;
     ChunkWalker walk(in, Layout, FirstChunk);
     Chunk c;
     while ((n.pattern < n.patterns || n.instrument < n.instruments) && walk.next(c)) {
@@ -172,7 +178,7 @@ zp_sint32 LoaderDSMv2::load(XMFileBase& f, XModule* module)
             walk.continueAt(readInstrument(in, c, *module, n, result));
             break;
         case chunkId("PATT"):
-            walk.continueAt(readPattern(in, c, *module, n, *grid, result));
+            walk.continueAt(readPattern(in, c, *module, n, *grid, content, result));
             break;
         default:
             // Only the identifier and its size are passed over.
@@ -184,6 +190,10 @@ zp_sint32 LoaderDSMv2::load(XMFileBase& f, XModule* module)
     }
 
     hdr.smpnum = (zp_uword)n.sample;
+    // A song whose orders name none of the patterns the file holds (a header
+    // of zeros, a head cut before the patterns) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     std::strcpy(hdr.tracker, "Digisound Interface Kit");
     module->setDefaultPanning();
     module->postProcessSamples(false);

@@ -1,6 +1,7 @@
 #include "loaders/dsm/LoaderDSm.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -185,11 +186,13 @@ zp_sint32 LoaderDSm::load(XMFileBase& f, XModule* module)
     hdr.smpnum = (zp_uword)numSamples;
 
     const zp_uint32 gridSize = channels * Rows * CellSize;
+    SongContent content;
     for (zp_uint32 p = 0; p < patterns; p++) {
         Bytes grid = allocBytes(gridSize);
         if (!grid)
             return Results::OutOfMemory;
-        in.read(grid.get(), gridSize);
+        if (in.read(grid.get(), gridSize))
+            content.holdPattern(p);
         TXMPattern& pat = module->phead[p];
         if (!allocatePattern(pat, Rows, channels, 1))
             return Results::OutOfMemory;
@@ -197,6 +200,11 @@ zp_sint32 LoaderDSm::load(XMFileBase& f, XModule* module)
             for (zp_uint32 c = 0; c < channels; c++)
                 LoaderDSm::convertCell(grid.get() + (r * channels + c) * CellSize, patternCell(pat, r, c));
     }
+
+    // No other player reads this format; as in the others, a song without
+    // orders, or whose patterns the file lacks, has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     // The data of every instrument with a width follow, those of dropped samples too.
     for (zp_uint32 j = 0, s = 0; j < instruments; j++) {

@@ -1,6 +1,7 @@
 #include "loaders/dtm/LoaderDTM_1.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <memory>
@@ -242,11 +243,12 @@ zp_sint32 readChunks(ModuleStream& in, XModule& m, Song& s)
     return Results::Success;
 }
 
-zp_sint32 buildPatterns(XModule& m, Song& s)
+// A pattern is held when one of its channels names a track the file holds.
+zp_sint32 buildPatterns(XModule& m, Song& s, SongContent& content)
 {
     TXMHeader& hdr = m.header;
     if (!hdr.channum)
-        return Results::Success;   // validation gives the song its one channel and pattern
+        return Results::Success;   // no pattern is held
     for (zp_uint32 p = 0; p < s.patterns; p++) {
         const Track* tracks[MaxChannels] = {};
         zp_uint32 rows = 0;
@@ -255,6 +257,7 @@ zp_sint32 buildPatterns(XModule& m, Song& s)
             // A number the track table does not hold is no track.
             if (number >= s.tracksRead)
                 continue;
+            content.holdPattern(p);
             tracks[c] = &s.tracks[number];
             const zp_uint32 r = ByteView(tracks[c]->data.get(), tracks[c]->size).le16(0);
             if (r > rows)
@@ -376,8 +379,13 @@ zp_sint32 LoaderDTM_1::load(XMFileBase& f, XModule* module)
     if (!s.song || !s.info || !s.init || !s.inst || !s.trak || !s.samp || !s.table)
         return Results::Unsupported;
     hdr.smpnum = (zp_uword)s.samplesMade;
-    if (const zp_sint32 r = buildPatterns(m, s))
+    SongContent content;
+    if (const zp_sint32 r = buildPatterns(m, s, content))
         return r;
+    // No other player reads this format; as in the others, a song whose
+    // orders name none of the patterns the file holds has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     // A sample whose data chunk never came has nothing to play.
     for (zp_uint32 i = 0; i < hdr.smpnum; i++)

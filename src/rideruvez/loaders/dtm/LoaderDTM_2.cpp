@@ -1,6 +1,7 @@
 #include "loaders/dtm/LoaderDTM_2.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -148,7 +149,7 @@ zp_sint32 readInstruments(const ByteView& c, XModule& m)
     return Results::Success;
 }
 
-zp_sint32 readPattern(const ByteView& c, XModule& m, const Song& song)
+zp_sint32 readPattern(const ByteView& c, XModule& m, const Song& song, SongContent& content)
 {
     TXMHeader& hdr = m.header;
     const zp_uint32 number = c.be16(PatternNumberField);
@@ -161,6 +162,9 @@ zp_sint32 readPattern(const ByteView& c, XModule& m, const Song& song)
     TXMPattern& pat = m.phead[number];
     if (!allocatePattern(pat, rows ? rows : DefaultRows, hdr.channum, 2))
         return Results::OutOfMemory;
+    // Other players take a pattern whose number and rows are there.
+    if (c.size() >= CellsField)
+        content.holdPattern(number);
     zp_uint32 at = CellsField;
     for (zp_uint32 r = 0; r < rows; r++)
         for (zp_uint32 ch = 0; ch < hdr.channum; ch++, at += StoredCellSize) {
@@ -282,6 +286,7 @@ zp_sint32 LoaderDTM_2::load(XMFileBase& f, XModule* module)
     hdr.flags = HeaderFlags::AutoModePT | HeaderFlags::AutoModePTInstrumentSwap;
     std::memcpy(hdr.sig, "D.T.", 4);
     Song song;
+    SongContent content;
 
     ChunkWalker w(in, DTMChunks, 0);
     Chunk c;
@@ -305,13 +310,17 @@ zp_sint32 LoaderDTM_2::load(XMFileBase& f, XModule* module)
             case chunkId("S.Q."): readOrders(v, hdr); break;
             case chunkId("PATT"): r = readPatternInfo(v, hdr, song); break;
             case chunkId("INST"): r = readInstruments(v, m); break;
-            default: r = readPattern(v, m, song); break;
+            default: r = readPattern(v, m, song, content); break;
             }
         }
         if (r != Results::Success)
             return r;
     }
 
+    // Other players refuse a file that holds none of the patterns its orders
+    // name; they take one that ends before its sample data.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     // A sample whose data chunk never came has nothing to play.
     for (zp_uint32 i = 0; i < hdr.smpnum; i++)
         if (!m.smp[i].sample)

@@ -1,6 +1,7 @@
 #include "loaders/far/LoaderFAR.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -33,7 +34,6 @@ constexpr zp_uint32 PatternHeadSize = 2;
 constexpr zp_uint32 Channels = 16;
 constexpr zp_uint32 CellSize = 4;
 constexpr zp_uint32 RowSize = Channels * CellSize;
-constexpr zp_uint32 EmptyPatternRows = 64;
 
 // The sample slots: a bitmap, then a header and the data of each used slot.
 constexpr zp_uint32 SampleSlots = 64;
@@ -65,13 +65,16 @@ void readText(const ByteView& text, XModule& m)
 
 // A pattern plays to its break row (at most the rows it stores); one
 // without rows has no cells.
-zp_sint32 readPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 at, zp_uint32 size)
+zp_sint32 readPattern(ModuleStream& in, TXMPattern& pat, zp_uint32 index, zp_uint32 at, zp_uint32 size,
+                      SongContent& content)
 {
     if (size < PatternHeadSize)
         return Results::Success;
     Bytes stored = in.readBlock(at, size);
     if (!stored)
         return Results::OutOfMemory;
+    if (size > PatternHeadSize)
+        content.holdPattern(index);
     const ByteView p(stored.get(), size);
     zp_uint32 rows = (size - PatternHeadSize) / RowSize;
     const zp_uint32 breakRows = p.u8(0) + 2u;
@@ -119,8 +122,8 @@ void readSampleHeader(const ByteView& b, XModule& m, zp_uint32 slot, zp_uint32 s
 }
 
 // An order naming a pattern the file does not store plays nothing, so it is
-// passed over; a song of nothing else keeps empty patterns of the usual length.
-zp_sint32 skipUnstoredPatterns(XModule& m, const zp_uint32* sizes, zp_uint32 patterns)
+// passed over.
+void skipUnstoredPatterns(XModule& m, const zp_uint32* sizes, zp_uint32 patterns)
 {
     TXMHeader& hdr = m.header;
     auto stored = [&](zp_ubyte p) { return p < patterns && sizes[p] && m.phead[p].patdata; };
@@ -131,19 +134,10 @@ zp_sint32 skipUnstoredPatterns(XModule& m, const zp_uint32* sizes, zp_uint32 pat
         else if (o < hdr.restart && restart)
             restart--;
     }
-    if (kept) {
-        for (zp_uint32 o = kept; o < hdr.ordnum; o++)
-            hdr.ord[o] = 0;
-        hdr.ordnum = (zp_uword)kept;
-        hdr.restart = (zp_uword)(restart < kept ? restart : 0);
-        return Results::Success;
-    }
-    for (zp_uint32 o = 0; o < hdr.ordnum; o++) {
-        const zp_ubyte p = hdr.ord[o];
-        if (p < patterns && !m.phead[p].patdata && !allocatePattern(m.phead[p], EmptyPatternRows, Channels, 2))
-            return Results::OutOfMemory;
-    }
-    return Results::Success;
+    for (zp_uint32 o = kept; o < hdr.ordnum; o++)
+        hdr.ord[o] = 0;
+    hdr.ordnum = (zp_uword)kept;
+    hdr.restart = (zp_uword)(restart < kept ? restart : 0);
 }
 
 } // namespace
@@ -218,15 +212,20 @@ zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)
     uint64_t at = tablesAt + TablesSize;
     if (h.le16(HeaderLengthField) > at)
         at = h.le16(HeaderLengthField);
+    SongContent content;
     for (zp_uint32 p = 0; p < patterns; p++) {
         if (!sizes[p])
             continue;
-        if (const zp_sint32 r = readPattern(in, module->phead[p], in.offsetWithin(at), sizes[p]))
+        if (const zp_sint32 r = readPattern(in, module->phead[p], p, in.offsetWithin(at), sizes[p], content))
             return r;
         at += sizes[p];
     }
-    if (const zp_sint32 r = skipUnstoredPatterns(*module, sizes, patterns))
-        return r;
+    skipUnstoredPatterns(*module, sizes, patterns);
+    // A song whose orders name none of the patterns the file holds (none
+    // stored, or a head cut before them) has nothing to play; other players
+    // refuse it or play nothing.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     zp_ubyte bitmap[BitmapSize];
     in.seek(in.offsetWithin(at));

@@ -1,6 +1,7 @@
 #include "loaders/gdm/LoaderGDM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -41,6 +42,7 @@ constexpr zp_uint32 ShortestSample = 3;   // shorter ones are dropped
 constexpr zp_uint32 ShortestLoop = 3;
 
 // Packed rows: flags (channel, note, effects), effect pairs (slot, number, more).
+constexpr zp_uint32 LengthSize = 2;          // a pattern's length word, which it counts
 constexpr zp_uint32 Rows = 64;
 constexpr zp_ubyte ChannelBits = 0x1F;
 constexpr zp_ubyte HasNote = 0x20;
@@ -146,7 +148,7 @@ zp_uint32 unpackPattern(const ByteView& packed, zp_ubyte* grid, zp_uint32 channe
     return slots;
 }
 
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l, SongContent& content)
 {
     const zp_uint32 channels = m.header.channum;
     Bytes grid = allocBytes(Rows * channels * GridCellSize);
@@ -156,6 +158,7 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l)
     for (zp_uint32 p = 0; p < l.patterns; p++) {
         in.seek(in.offsetWithin(at));
         const zp_uint32 length = in.readLE16();
+        content.holdStored(p, at, LengthSize, length > LengthSize ? length - LengthSize : 0, in.size());
         // The length counts its own two bytes.
         zp_uint32 count = length > 2 ? length - 2 : 0;
         Bytes packed = in.readBlock(in.offsetWithin(at + 2), count);
@@ -236,6 +239,7 @@ zp_sint32 LoaderGDM::load(XMFileBase& f, XModule* module)
     if (!list)
         return Results::OutOfMemory;
     ByteView(list.get(), orders).copy(hdr.ord, 0, l.orders);
+    SongContent content;
 
     zp_uint32 tableSize = l.samples * SampleHeaderSize;
     Bytes table = in.readBlock(in.offsetWithin(l.headersAt), tableSize);
@@ -254,7 +258,7 @@ zp_sint32 LoaderGDM::load(XMFileBase& f, XModule* module)
     }
     hdr.smpnum = (zp_uword)numSamples;
 
-    if (const zp_sint32 r = readPatterns(in, *module, l))
+    if (const zp_sint32 r = readPatterns(in, *module, l, content))
         return r;
 
     // The data of every slot follow one another, those of dropped samples too.
@@ -267,6 +271,10 @@ zp_sint32 LoaderGDM::load(XMFileBase& f, XModule* module)
         if (in.loadSample(*module, s++, XModule::SampleDataUnsigned, XModule::SampleData16Bit) != Results::Success)
             return Results::Corrupt;
     }
+    // Other players take a song whose sample data the file lacks, but play
+    // nothing of one whose orders name no pattern it holds, or refuse it.
+    if (!content.ordersNameHeldPattern(hdr, orders))
+        return Results::Corrupt;
 
     std::strcpy(hdr.tracker, "General Digimusic");
     module->setDefaultPanning();

@@ -1,6 +1,7 @@
 #include "loaders/imf/LoaderIMF.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -116,13 +117,14 @@ zp_sint32 readHeader(ModuleStream& in, TXMHeader& hdr, Counts& counts)
     return Results::Success;
 }
 
-zp_sint32 readPattern(ModuleStream& in, XModule& m, zp_uint32 index)
+zp_sint32 readPattern(ModuleStream& in, XModule& m, zp_uint32 index, SongContent& content)
 {
     const zp_uint32 at = in.pos();
     const zp_uint32 length = in.readLE16();
     const zp_uint32 rows = in.readLE16();
     if (length < PatternHeadSize || rows > MaxRows)
         return Results::Unsupported;
+    content.holdStored(index, at, PatternHeadSize, length - PatternHeadSize, in.size());
     TXMPattern& pat = m.phead[index];
     // A pattern without rows is an empty one of the usual length.
     if (!allocatePattern(pat, rows ? rows : DefaultRows, m.header.channum, 2))
@@ -189,14 +191,16 @@ zp_sint32 readEnvelope(XModule& m, const ByteView& b, zp_uint32 header, zp_uint3
 
 // One sample header and its data, which follows it at once.
 zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 fadeOut, bool volumeEnvelope,
-                     bool panningEnvelope)
+                     bool panningEnvelope, SongContent& content)
 {
     zp_ubyte raw[SampleHeaderSize];
-    in.read(raw, SampleHeaderSize);
+    const bool whole = in.read(raw, SampleHeaderSize) == SampleHeaderSize;
     const ByteView b(raw, SampleHeaderSize);
     TXMSample& s = m.smp[index];
     copyText(s.name, sizeof s.name, b, 0, FileNameSize);
     const zp_uint32 bytes = b.le32(LengthField);
+    if (bytes || !whole)
+        content.declareSampleData();
     s.samplen = bytes;
     s.loopstart = b.le32(LoopStartField);
     const zp_uint32 loopEnd = b.le32(LoopEndField);
@@ -222,10 +226,11 @@ zp_sint32 readSample(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32 fa
     return Results::Success;
 }
 
-zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32& samples)
+zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint32& samples, SongContent& content)
 {
     zp_ubyte raw[InstrumentSize];
-    in.read(raw, InstrumentSize);
+    if (in.read(raw, InstrumentSize) < InstrumentSize)
+        content.declareSampleData();
     const ByteView b(raw, InstrumentSize);
     TXMInstrument& ins = m.instr[index];
     copyText(ins.name, sizeof ins.name, b, 0, InstrumentNameSize);
@@ -245,7 +250,7 @@ zp_sint32 readInstrument(ModuleStream& in, XModule& m, zp_uint32 index, zp_uint3
         return r;
     const zp_uint32 fadeOut = b.le16(FadeOutField);
     for (zp_uint32 k = 0; k < count; k++)
-        if (const zp_sint32 r = readSample(in, m, samples++, fadeOut, volume, panning))
+        if (const zp_sint32 r = readSample(in, m, samples++, fadeOut, volume, panning, content))
             return r;
     return Results::Success;
 }
@@ -333,17 +338,23 @@ zp_sint32 LoaderIMF::load(XMFileBase& f, XModule* module)
     if (const zp_sint32 r = readHeader(in, hdr, counts))
         return r;
 
+    SongContent content;
     for (zp_uint32 p = 0; p < counts.patterns; p++)
-        if (const zp_sint32 r = readPattern(in, m, p))
+        if (const zp_sint32 r = readPattern(in, m, p, content))
             return r;
     hdr.patnum = (zp_uword)counts.patterns;
 
     zp_uint32 samples = 0;
     for (zp_uint32 i = 0; i < counts.instruments; i++)
-        if (const zp_sint32 r = readInstrument(in, m, i, samples))
+        if (const zp_sint32 r = readInstrument(in, m, i, samples, content))
             return r;
     hdr.insnum = (zp_uword)counts.instruments;
     hdr.smpnum = (zp_uword)samples;
+    // Other players refuse a file that holds none of the patterns its orders
+    // name, or none of the sample data its instruments declare (a file cut
+    // inside the records declares what it may have held).
+    if (!content.holdsSomethingToPlay(m, hdr.ordnum))
+        return Results::Corrupt;
     hdr.volenvnum = (zp_uword)m.numVEnvs;
     hdr.panenvnum = (zp_uword)m.numPEnvs;
 

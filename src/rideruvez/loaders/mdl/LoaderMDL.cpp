@@ -1,6 +1,7 @@
 #include "loaders/mdl/LoaderMDL.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <memory>
@@ -181,12 +182,16 @@ zp_sint32 readMessage(ChunkWalker& w, XModule& m)
     return Results::Success;
 }
 
-void readPatterns(const ByteView& c, bool layout1, Scratch& s)
+// A pattern is held when its record begins within the chunk: its track
+// count and rows in layout 1, its first track number in layout 0.
+void readPatterns(const ByteView& c, bool layout1, Scratch& s, SongContent& content)
 {
     std::memset(s.tracks, 0, sizeof s.tracks);
     s.patterns = c.u8(0);
     zp_uint32 at = 1;
     for (zp_uint32 p = 0; p < s.patterns; p++) {
+        if (c.contains(at, layout1 ? 2 : 1))
+            content.holdPattern(p);
         zp_uint32 count = TracksPerPattern;
         if (layout1) {
             count = c.u8(at);
@@ -702,6 +707,7 @@ zp_sint32 LoaderMDL::load(XMFileBase& f, XModule* module)
     if (!s)
         return Results::OutOfMemory;
 
+    SongContent content;
     ChunkWalker w(in, MDLChunks, FileHeadSize);
     Chunk c;
     while (w.next(c)) {
@@ -722,7 +728,7 @@ zp_sint32 LoaderMDL::load(XMFileBase& f, XModule* module)
             const ByteView v(data.get(), size);
             switch (c.id) {
             case chunkId("IN"): readInfo(v, hdr); break;
-            case chunkId("PA"): readPatterns(v, layout1, *s); break;
+            case chunkId("PA"): readPatterns(v, layout1, *s, content); break;
             case chunkId("II"): r = readInstruments(v, *s, m); break;
             case chunkId("IS"): readSampleList(v, layout1, *s, m); break;
             default: r = readEnvelopes(v, c.id, m); break;
@@ -746,6 +752,10 @@ zp_sint32 LoaderMDL::load(XMFileBase& f, XModule* module)
         return r;
     if (const zp_sint32 r = fillPatterns(*s, m))
         return r;
+    // A song whose orders name none of the patterns the file holds (a head
+    // cut before them, a signature and zeros) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     m.postProcessSamples(false);
     return Results::Success;
 }

@@ -1,6 +1,7 @@
 #include "loaders/mtm/LoaderMTM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -198,8 +199,13 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
         return Results::OutOfMemory;
     const ByteView trackPool(pool.get(), poolSize), trackTable(table.get(), tableSize);
 
+    SongContent content;
     for (zp_uint32 p = 0; p < hdr.patnum; p++) {
         TXMPattern& pat = module->phead[p];
+        // Other players take a song of rows or channels (they make up the
+        // other), not one of neither.
+        if ((rows || hdr.channum) && p * TableChannels * 2 < tableSize)
+            content.holdPattern(p);
         // Tracks without rows (or a song without channels) make patterns without cells.
         if (!rows || !hdr.channum)
             continue;
@@ -216,6 +222,10 @@ zp_sint32 LoaderMTM::load(XMFileBase& f, XModule* module)
             }
         }
     }
+
+    // A header of zeros, or a head cut before its track table, has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     const zp_uint32 commentAt = in.offsetWithin((uint64_t)tableAt + tableSize);
     zp_uint32 commentSize = h.le16(CommentLengthField);

@@ -1,6 +1,7 @@
 #include "loaders/mxm/LoaderMXM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <memory>
@@ -74,7 +75,8 @@ constexpr zp_ubyte SampleLoop = 0x08;
 constexpr zp_ubyte SamplePingPong = 0x10;
 constexpr zp_uint32 PositionMask = 0xFFFFFF;
 
-// Packed cells.
+// A pattern: its row count, then the packed cells.
+constexpr zp_uint32 RowCountSize = 4;
 constexpr zp_ubyte CellChannel = 0x1F;
 constexpr zp_ubyte CellNote = 0x20;
 constexpr zp_ubyte CellVolume = 0x40;
@@ -265,13 +267,15 @@ void convertCell(zp_ubyte note, zp_ubyte instrument, zp_ubyte volume, zp_ubyte e
     LoaderMXM::convertEffect(effect, operand, cell[4], cell[5]);
 }
 
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song, SongContent& content)
 {
     const ByteView table(song.patternTable, sizeof song.patternTable);
     for (zp_uint32 p = 0; p < song.patterns; p++) {
         const zp_uint32 at = in.offsetWithin(table.le32(4 * p));
         in.seek(at);
         const zp_uint32 rows = in.readLE32();
+        // Held: its row count is there (no other player asks for more).
+        content.holdStored(p, table.le32(4 * p), RowCountSize, 0, in.size());
         if (rows > MaxRows)
             return Results::Unsupported;
         TXMPattern& pat = m.phead[p];
@@ -281,7 +285,7 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Song& song)
         // Rows hold at most every channel's whole cell and their end: what
         // lies further, or beyond the file, reads as zero.
         zp_uint32 size = rows * (MXMChannels * 6 + 1);
-        Bytes data = in.readBlock(in.offsetWithin((uint64_t)at + 4), size);
+        Bytes data = in.readBlock(in.offsetWithin((uint64_t)at + RowCountSize), size);
         if (!data)
             return Results::OutOfMemory;
         ByteCursor cur(ByteView(data.get(), size));
@@ -507,8 +511,13 @@ zp_sint32 LoaderMXM::load(XMFileBase& f, XModule* module)
     hdr.smpnum = (zp_uword)samples;
     hdr.volenvnum = hdr.panenvnum = (zp_uword)song->instruments;
 
-    if (const zp_sint32 r = readPatterns(in, m, *song))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, m, *song, content))
         return r;
+    // No other player reads this format; as in the others, a song whose
+    // orders name none of the patterns the file holds has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     Block b8, b16;
     if (const zp_sint32 r = readBlocks(in, m, *song, table, places.get(), b8, b16))
         return r;

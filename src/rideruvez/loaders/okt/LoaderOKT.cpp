@@ -1,6 +1,7 @@
 #include "loaders/okt/LoaderOKT.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -26,6 +27,8 @@ constexpr zp_uint32 VolumeField = 28;         // a word; the volume stands in it
 constexpr zp_uint32 ModeField = 30;           // a word: 0 and 2 7-bit data, others 8-bit
 constexpr zp_uint32 ShortestLoop = 2;         // bytes; a loop must be longer
 
+// A pattern body: its row count, then the cells.
+constexpr zp_uint32 RowCountSize = 2;
 constexpr zp_uint32 CellSize = 4;
 constexpr zp_uint32 EmptyPatternRows = 64;
 
@@ -72,9 +75,11 @@ void readSampleHeaders(const ByteView& chunk, XModule& m, State& st)
     hdr.smpnum = (zp_uword)st.samples;
 }
 
-// Rows the chunk does not hold stay empty.
-zp_sint32 readPattern(const ByteView& chunk, TXMPattern& pat, zp_uint32 channels)
+// Rows the chunk does not hold stay empty; `length` is the chunk's as stored.
+zp_sint32 readPattern(const ByteView& chunk, zp_uint32 length, XModule& m, zp_uint32 index, zp_uint32 channels,
+                      SongContent& content)
 {
+    TXMPattern& pat = m.phead[index];
     zp_uint32 rows = chunk.size() ? chunk.be16(0) : EmptyPatternRows;
     if (rows > MaxRows)
         rows = MaxRows;
@@ -82,9 +87,10 @@ zp_sint32 readPattern(const ByteView& chunk, TXMPattern& pat, zp_uint32 channels
         return Results::Success;   // a pattern without rows or channels has no cells
     if (!allocatePattern(pat, rows, channels, 1))
         return Results::OutOfMemory;
+    content.holdStored(index, 0, RowCountSize, length > RowCountSize ? length - RowCountSize : 0, chunk.size());
     for (zp_uint32 r = 0; r < rows; r++)
         for (zp_uint32 c = 0; c < channels; c++) {
-            const zp_uint32 at = 2 + (r * channels + c) * CellSize;
+            const zp_uint32 at = RowCountSize + (r * channels + c) * CellSize;
             if (!chunk.contains(at, CellSize))
                 return Results::Success;
             zp_ubyte cell[CellSize];
@@ -190,6 +196,7 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
     hdr.mainvol = 255;
 
     State st;
+    SongContent content;
     zp_uint32 sampleData = 0;
     for (;;) {
         zp_ubyte id[ChunkIdSize];
@@ -249,8 +256,8 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
                 Bytes chunk = in.readBlock(at, size);
                 if (!chunk)
                     return Results::OutOfMemory;
-                if (const zp_sint32 r =
-                        readPattern(ByteView(chunk.get(), size), module->phead[st.patterns], st.channels))
+                if (const zp_sint32 r = readPattern(ByteView(chunk.get(), size), length, *module, st.patterns,
+                                                    st.channels, content))
                     return r;
                 st.patterns++;
             }
@@ -266,6 +273,11 @@ zp_sint32 LoaderOKT::load(XMFileBase& f, XModule* module)
         in.seek(next);
     }
 
+    // Other players take a song that ends before its sample data, but play
+    // nothing of one that holds none of the patterns its orders name, or
+    // refuse it.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     // A sample that got no data has nothing to play.
     for (zp_uint32 s = 0; s < st.samples; s++)
         if (!st.hasData[s] || !module->smp[s].sample) {

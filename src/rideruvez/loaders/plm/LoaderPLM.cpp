@@ -1,6 +1,7 @@
 #include "loaders/plm/LoaderPLM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr zp_uint32 HeaderSize = 96;
 constexpr zp_uint32 OrderEntrySize = 4;
 
 // A pattern block: its size, then rows, channels, 26 bytes and the cells.
+constexpr zp_uint32 BlockSizeSize = 4;
 constexpr zp_uint32 BlockRowsField = 0;
 constexpr zp_uint32 BlockChannelsField = 1;
 constexpr zp_uint32 BlockCellsField = 28;
@@ -288,15 +290,19 @@ zp_sint32 LoaderPLM::load(XMFileBase& f, XModule* module)
     const zp_uint32 patternOffsets = orders * OrderEntrySize;
     const zp_uint32 sampleOffsets = patternOffsets + patterns * 4;
 
+    // A block is held when the file holds all of it, as other players ask.
     std::vector<Block> blocks(256);
+    SongContent content;
     for (zp_uint32 p = 0; p < patterns; p++) {
         const zp_uint32 offset = t.le32(patternOffsets + 4 * p);
         if (!offset)
             continue;
         in.seek(in.offsetWithin(offset));
         zp_uint32 size = in.readLE32();
+        if ((uint64_t)offset + BlockSizeSize + size <= in.size())
+            content.holdPattern(p);
         Block& b = blocks[p];
-        b.data = in.readBlock(in.offsetWithin((uint64_t)offset + 4), size);
+        b.data = in.readBlock(in.offsetWithin((uint64_t)offset + BlockSizeSize), size);
         if (!b.data)
             return Results::OutOfMemory;
         b.size = size;
@@ -305,9 +311,16 @@ zp_sint32 LoaderPLM::load(XMFileBase& f, XModule* module)
         b.channels = v.u8(BlockChannelsField);
     }
     // An entry naming a pattern the file lacks places no block (there are at most 255).
-    for (Entry& e : entries)
+    bool placesHeldBlock = false;
+    for (Entry& e : entries) {
         if (e.pattern >= patterns)
             e.pattern = NoBlock;
+        placesHeldBlock |= e.pattern != NoBlock && content.holdsPattern(e.pattern);
+    }
+    // A song whose orders place none of the blocks the file holds has nothing
+    // to play; other players play none of it.
+    if (!placesHeldBlock)
+        return Results::Corrupt;
 
     for (zp_uint32 j = 0; j < samples; j++) {
         const zp_uint32 offset = t.le32(sampleOffsets + 4 * j);

@@ -1,6 +1,7 @@
 #include "loaders/psm/LoaderPSMv1.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -156,7 +157,7 @@ void convertCell(const Cell& src, zp_ubyte* dst)
 }
 
 // Patterns follow one another, each as long as its size says.
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l, SongContent& content)
 {
     std::unique_ptr<Cell[][GridChannels]> grid(new (std::nothrow) Cell[GridRows][GridChannels]);
     if (!grid)
@@ -179,6 +180,7 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const Layout& l)
         Bytes packed = in.readBlock(in.offsetWithin(at + PatternHeadSize), count);
         if (!packed)
             return Results::OutOfMemory;
+        content.holdStored(p, at, PatternHeadSize, size > PatternHeadSize ? size - PatternHeadSize : 0, in.size());
         const zp_uint32 used = unpackPattern(ByteView(packed.get(), count), grid.get());
         zp_uint32 width = channels < used ? channels : used;
         if (width == 0)
@@ -291,8 +293,13 @@ zp_sint32 LoaderPSMv1::load(XMFileBase& f, XModule* module)
     }
     hdr.insnum = (zp_uword)(instruments ? instruments : 1);
 
-    if (const zp_sint32 r = readPatterns(in, *module, l))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, *module, l, content))
         return r;
+    // Other players refuse a file that holds none of the patterns its orders
+    // name, or play nothing of it; they take one that lacks its sample data.
+    if (!content.ordersNameHeldPattern(hdr, orders))
+        return Results::Corrupt;
 
     // Data offsets past the file leave their samples without data.
     for (zp_uint32 i = 0; i < l.samples; i++) {

@@ -67,6 +67,7 @@ struct State {
     std::unique_ptr<zp_ubyte[]> nameLengths;
     zp_uint32 numBodies = 0, numInstruments = 0, numSamples = 0;
     bool longNames = false;
+    bool namesBody = false;               // an order names a body the file holds
 };
 
 bool addBody(State& st, Bytes data, zp_uint32 size)
@@ -154,8 +155,10 @@ zp_sint32 readOrderData(const ByteView& b, TXMHeader& hdr, State& st)
         b.copy(raw, at, length);
         const zp_sint32 body = findBody(st, raw, length);
         // A name without its body plays pattern 0; one beyond the module's patterns goes.
-        if (body < (zp_sint32)MaxPatterns)
+        if (body < (zp_sint32)MaxPatterns) {
             hdr.ord[hdr.ordnum++] = body < 0 ? 0 : (zp_ubyte)body;
+            st.namesBody |= body >= 0;
+        }
         at += length + 1;
     }
     return Results::Success;
@@ -475,6 +478,11 @@ zp_sint32 LoaderPSMv2::load(XMFileBase& f, XModule* module)
         return r;
     if (const zp_sint32 r = convertBodies(*module, st))
         return r;
+    // Other players refuse a file whose order data name none of the pattern
+    // bodies it holds (a head cut before its song), or play nothing of it;
+    // they take one that lacks its samples.
+    if (!st.namesBody)
+        return Results::Corrupt;
 
     TXMHeader& hdr = module->header;
     hdr.smpnum = (zp_uword)st.numSamples;

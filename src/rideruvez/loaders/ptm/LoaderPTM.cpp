@@ -1,6 +1,7 @@
 #include "loaders/ptm/LoaderPTM.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -176,7 +177,8 @@ void convertPattern(const Grid& grid, TXMPattern& pat)
 
 // A pattern runs to the next one's pointer, the last to the first sample's
 // data; sizes the pointers cannot give run to the end of the file.
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& h, const Counts& counts, zp_uint32 endPointer)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& h, const Counts& counts, zp_uint32 endPointer,
+                       SongContent& content)
 {
     Grid grid;
     for (zp_uint32 p = 0; p < counts.patterns; p++) {
@@ -189,6 +191,7 @@ zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& h, const Co
             const zp_uint32 next = p + 1 < counts.patterns ? h.le16(PatternPointersField + 2 * (p + 1)) : endPointer;
             const zp_uint32 at = pointer * Paragraph;
             zp_uint32 size = next > pointer ? (next - pointer) * Paragraph : in.availableAt(at);
+            content.holdStored(p, at, 0, size, in.size());
             Bytes packed = in.readBlock(at, size);
             if (!packed)
                 return Results::OutOfMemory;
@@ -284,8 +287,13 @@ zp_sint32 LoaderPTM::load(XMFileBase& f, XModule* module)
     }
     hdr.smpnum = (zp_uword)numSamples;
 
-    if (const zp_sint32 r = readPatterns(in, *module, h, counts, firstData / Paragraph))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, *module, h, counts, firstData / Paragraph, content))
         return r;
+    // A song whose orders name none of the patterns the file holds (a header
+    // of zeros, a head cut before the patterns) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     // A sample whose data lies nowhere has nothing to play.
     for (zp_uint32 s = 0; s < numSamples; s++) {

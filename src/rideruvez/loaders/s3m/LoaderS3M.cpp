@@ -1,6 +1,7 @@
 #include "loaders/s3m/LoaderS3M.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -54,6 +55,7 @@ constexpr zp_ubyte Sample16Bit = 0x04;
 constexpr zp_ubyte ADPCMMark = 0xAD;
 
 constexpr zp_uint32 Paragraph = 16;
+constexpr zp_uint32 PackedSizeSize = 2;      // a pattern's packed size, which counts itself
 constexpr zp_uint32 MaxS3MChannels = 32;
 constexpr zp_uint32 Rows = 64;
 // The most 64 rows of 32 cells take when packed: a channel byte and five
@@ -167,10 +169,11 @@ void readInstrument(ModuleStream& in, XModule& m, zp_uint32 j, zp_uint32 pointer
     }
 }
 
-// Unpacks the pattern at the pointer into the grid; returns the width its
+// Unpacks pattern p, at the pointer, into the grid; returns the width its
 // data uses (at least 1, at most the song's channels). A pattern without
-// pointer is one channel of empty rows.
-zp_sint32 unpackPattern(ModuleStream& in, zp_uint32 pointer, zp_uint32 channels, Grid& grid, zp_uint32& width)
+// pointer is one channel of empty rows, and not one the file holds.
+zp_sint32 unpackPattern(ModuleStream& in, zp_uint32 p, zp_uint32 pointer, zp_uint32 channels, Grid& grid,
+                        zp_uint32& width, SongContent& content)
 {
     for (auto& row : grid)
         for (Cell& c : row)
@@ -182,10 +185,11 @@ zp_sint32 unpackPattern(ModuleStream& in, zp_uint32 pointer, zp_uint32 channels,
     // Many writers store the packed size short, some by whole cells, so the
     // rows are read until the 64th ends (within the file), whatever it says.
     const zp_uint32 packedSize = in.readLE16();   // counts itself
-    zp_uint32 bodySize = packedSize > 2 ? packedSize - 2 : 0;
+    zp_uint32 bodySize = packedSize > PackedSizeSize ? packedSize - PackedSizeSize : 0;
+    content.holdStored(p, (uint64_t)pointer * Paragraph, PackedSizeSize, bodySize, in.size());
     if (bodySize < MaxPackedPattern)
         bodySize = MaxPackedPattern;
-    Bytes body = in.readBlock(pointer * Paragraph + 2, bodySize);
+    Bytes body = in.readBlock(pointer * Paragraph + PackedSizeSize, bodySize);
     if (!body)
         return Results::OutOfMemory;
     ByteCursor cur(ByteView(body.get(), bodySize));
@@ -237,13 +241,14 @@ void convertPattern(const Grid& grid, TXMPattern& pat)
 }
 
 // Every pattern is as wide as its data; the song as wide as its widest pattern.
-zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& t, zp_uint32 pointers, const Counts& counts)
+zp_sint32 readPatterns(ModuleStream& in, XModule& m, const ByteView& t, zp_uint32 pointers, const Counts& counts,
+                       SongContent& content)
 {
     Grid grid;
     zp_uint32 widest = 0;
     for (zp_uint32 p = 0; p < counts.patterns; p++) {
         zp_uint32 width;
-        if (const zp_sint32 r = unpackPattern(in, t.le16(pointers + 2 * p), counts.channels, grid, width))
+        if (const zp_sint32 r = unpackPattern(in, p, t.le16(pointers + 2 * p), counts.channels, grid, width, content))
             return r;
         if (width > widest)
             widest = width;
@@ -353,8 +358,13 @@ zp_sint32 LoaderS3M::load(XMFileBase& f, XModule* module)
         readInstrument(in, *module, j, t.le16(insPointers + 2 * j), slots[j], numSamples);
     hdr.insnum = (zp_uword)counts.instruments;
 
-    if (const zp_sint32 r = readPatterns(in, *module, t, patPointers, counts))
+    SongContent content;
+    if (const zp_sint32 r = readPatterns(in, *module, t, patPointers, counts, content))
         return r;
+    // A song whose orders name none of the patterns the file holds (a header
+    // of zeros, a head cut before the patterns) has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     if (const zp_sint32 r = readSampleData(in, *module, slots, counts.instruments))
         return r;
     hdr.smpnum = (zp_uword)numSamples;

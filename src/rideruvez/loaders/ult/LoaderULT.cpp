@@ -1,6 +1,7 @@
 #include "loaders/ult/LoaderULT.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 
@@ -238,13 +239,22 @@ zp_sint32 LoaderULT::load(XMFileBase& f, XModule* module)
         if (!allocatePattern(module->phead[p], Rows, counts.channels, 2))
             return Results::OutOfMemory;
     // Every track of channel 0 (pattern by pattern), then of channel 1, ...;
-    // the tracks the file cuts off stay empty.
+    // the tracks the file cuts off stay empty. A pattern whose first track
+    // the file cuts off entirely is not held.
+    SongContent content;
     for (zp_uint32 c = 0; c < counts.channels && in.remaining(); c++)
         for (zp_uint32 p = 0; p < counts.patterns && in.remaining(); p++) {
+            if (c == 0)
+                content.holdPattern(p);
             zp_ubyte track[TrackSize] = {};
             readTrack(in, track);
             convertTrack(track, module->phead[p], c);
         }
+    // Other players refuse a file that holds none of the patterns its orders
+    // name, or play nothing of it; they take one that ends before its sample
+    // data.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
 
     for (zp_uint32 s = 0; s < numSamples; s++)
         if (in.loadSample(*module, s, 0, XModule::SampleData16Bit) != Results::Success)

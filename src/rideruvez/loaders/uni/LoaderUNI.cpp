@@ -1,6 +1,7 @@
 #include "loaders/uni/LoaderUNI.h"
 
 #include "loaders/LoaderSupport.h"
+#include "loaders/SongContent.h"
 
 #include <cstring>
 #include <memory>
@@ -39,6 +40,9 @@ constexpr zp_uint32 SampleFlagsField = 17;
 constexpr zp_uint32 SampleHeaderSize = 19;
 constexpr zp_ubyte MarkNotDelta = 0x80;            // kept in flags: how the data is stored
 constexpr zp_ubyte MarkUnsigned = 0x40;
+
+// A track: its length word, then its rows' entries.
+constexpr zp_uint32 TrackLengthSize = 2;
 
 // Opcodes of a row entry.
 constexpr zp_ubyte OpEnd = 0;
@@ -202,18 +206,21 @@ struct Tracks {
     std::unique_ptr<Bytes[]> data;
     std::unique_ptr<zp_uint32[]> sizes;
     zp_uint32 count = 0;
+    zp_uint32 held = 0;   // the first tracks, whose length words the file holds
 };
 
 zp_sint32 readTracks(ModuleStream& in, const Song& song, Tracks& t)
 {
-    // Every track takes at least its 2-byte length: no more can be present.
-    const zp_uint32 room = in.remaining() / 2;
+    // Every track takes at least its length word: no more can be present.
+    const zp_uint32 room = in.remaining() / TrackLengthSize;
     t.count = song.tracks < room ? song.tracks : room;
     t.data.reset(new (std::nothrow) Bytes[t.count ? t.count : 1]);
     t.sizes.reset(new (std::nothrow) zp_uint32[t.count ? t.count : 1]());
     if (!t.data || !t.sizes)
         return Results::OutOfMemory;
     for (zp_uint32 k = 0; k < t.count; k++) {
+        if (in.remaining() >= TrackLengthSize)
+            t.held = k + 1;
         zp_uint32 length = in.readLE16();
         t.data[k] = in.readBlock(in.pos(), length);
         if (!t.data[k])
@@ -223,8 +230,9 @@ zp_sint32 readTracks(ModuleStream& in, const Song& song, Tracks& t)
     return Results::Success;
 }
 
+// A pattern is held when one of its channels names a track the file holds.
 zp_sint32 buildPatterns(XModule& m, const Song& song, const ByteView& rowCounts, const ByteView& table,
-                        const Tracks& t)
+                        const Tracks& t, SongContent& content)
 {
     std::unique_ptr<LoaderUNI::Row[]> rows(new (std::nothrow) LoaderUNI::Row[LoaderUNI::TrackRows]);
     if (!rows)
@@ -234,6 +242,8 @@ zp_sint32 buildPatterns(XModule& m, const Song& song, const ByteView& rowCounts,
         zp_uint32 slots = 1;
         for (zp_uint32 c = 0; c < song.channels; c++) {
             const zp_uint32 k = table.le16(2 * (p * song.channels + c));
+            if (k < t.held)
+                content.holdPattern(p);
             if (k >= t.count)
                 continue;
             LoaderUNI::decodeTrack(t.data[k].get(), t.sizes[k], rows.get());
@@ -406,9 +416,14 @@ zp_sint32 LoaderUNI::load(XMFileBase& f, XModule* module)
     Tracks tracks;
     if (const zp_sint32 r = readTracks(in, song, tracks))
         return r;
+    SongContent content;
     if (const zp_sint32 r = buildPatterns(m, song, ByteView(rowCounts.get(), rowBytes),
-                                          ByteView(table.get(), tableBytes), tracks))
+                                          ByteView(table.get(), tableBytes), tracks, content))
         return r;
+    // No other player reads this format; as in the others, a song whose
+    // orders name none of the patterns the file holds has nothing to play.
+    if (!content.ordersNameHeldPattern(hdr, hdr.ordnum))
+        return Results::Corrupt;
     if (const zp_sint32 r = readSampleData(in, m))
         return r;
 

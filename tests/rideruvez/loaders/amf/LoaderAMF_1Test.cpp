@@ -1,5 +1,6 @@
 #include "loaders/amf/LoaderAMF_1.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -85,14 +86,15 @@ TEST(LoaderAMF_1, Identification)
     EXPECT_EQ(identifyWith<LoaderAMF_1>(f.bytes), nullptr);
 }
 
-TEST(LoaderAMF_1, AFileWithoutItsHeaderAndInstrumentRecordsIsNoSong)
+TEST(LoaderAMF_1, AFileWithoutItsHeaderInstrumentRecordsAndPatternsIsNoSong)
 {
-    // openmpt123 and xmp take none of these either.
+    // openmpt123 and xmp take none of the heads cut before the pattern's end
+    // (2662 bytes of header and records, 2048 of pattern), and the rest.
     const std::vector<unsigned char> whole = AsylumFile({sample(10)}, {0}, {{}}).bytes;
     struct Case {
         size_t size;
         bool taken;
-    } cases[] = {{19, false}, {24, false}, {294, false}, {2661, false}, {2662, true}};
+    } cases[] = {{19, false}, {24, false}, {294, false}, {2661, false}, {2662, false}, {4709, false}, {4710, true}};
     for (const Case& c : cases) {
         const std::vector<unsigned char> cut(whole.begin(), whole.begin() + (long)c.size);
         EXPECT_EQ(identifyWith<LoaderAMF_1>(cut) != nullptr, c.taken) << c.size;
@@ -103,6 +105,22 @@ TEST(LoaderAMF_1, AFileWithoutItsHeaderAndInstrumentRecordsIsNoSong)
         auto r = std::make_unique<XModule>();
         EXPECT_EQ(r->loadModule(file.path()), c.taken ? Results::Success : Results::UnknownFormat) << c.size;
     }
+}
+
+// A header of zeros (no orders) and a head cut inside the patterns loaded as
+// minutes of silence; both peers refuse them.
+TEST(LoaderAMF_1, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes signature;
+    signature.text(0, "ASYLUM Music Format V1.0");
+    const std::vector<unsigned char> zeros = withZeros(signature.bytes, 4096);
+    auto m = std::make_unique<XModule>();
+    EXPECT_EQ(loadWith<LoaderAMF_1>(zeros, *m), Results::Corrupt);
+    EXPECT_EQ(identifyWith<LoaderAMF_1>(zeros), nullptr);
+    load(AsylumFile({sample(10)}, {1}, {{}}).bytes, Results::Corrupt);
+
+    if (!expectTestdataHeadCuts("amf", "m07.amf", {{3000, false}, {33000, false}, {34000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderAMF_1, Header)

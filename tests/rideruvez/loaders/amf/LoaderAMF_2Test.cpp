@@ -1,5 +1,6 @@
 #include "loaders/amf/LoaderAMF_2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -133,10 +134,27 @@ TEST(LoaderAMF_2, Identification)
     EXPECT_EQ(identifyWith<LoaderAMF_2>(dsmi.bytes), nullptr);
 }
 
+// No other player reads these files; as in the other formats, a header of
+// zeros (no pattern), or patterns that name no block of events, hold
+// nothing to play and are no song (they loaded as 8 s of silence).
+TEST(LoaderAMF_2, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(0, "DMF").u8(3, 14).u8(8, 4);
+    for (size_t size : {43, 1000}) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderAMF_2>(withZeros(header.bytes, size), *m), Results::Corrupt) << size;
+    }
+    AMFSong s = oneTrack({{0, 60, 40}});
+    s.patterns[0].tracks = {0, 0};
+    load(s, Results::Corrupt);
+}
+
 TEST(LoaderAMF_2, AFileWithoutItsWholeHeaderIsNoSong)
 {
     // The header runs to the channel table (versions 10 to 12) or to the
-    // tempo and speed behind 32 further bytes (13 and 14).
+    // tempo and speed behind 32 further bytes (13 and 14); even the whole
+    // header holds no pattern to play, so the reader refuses every cut.
     struct Case {
         unsigned version;
         size_t size;
@@ -148,7 +166,7 @@ TEST(LoaderAMF_2, AFileWithoutItsWholeHeaderIsNoSong)
         const std::vector<unsigned char> cut(whole.begin(), whole.begin() + (long)c.size);
         EXPECT_EQ(identifyWith<LoaderAMF_2>(cut) != nullptr, c.taken) << c.version << " " << c.size;
         auto m = std::make_unique<XModule>();
-        EXPECT_EQ(loadWith<LoaderAMF_2>(cut, *m) == Results::Corrupt, !c.taken) << c.version << " " << c.size;
+        EXPECT_EQ(loadWith<LoaderAMF_2>(cut, *m), Results::Corrupt) << c.version << " " << c.size;
         TempFile file(".amf");
         ASSERT_TRUE(file.write(cut));
         auto r = std::make_unique<XModule>();
@@ -191,8 +209,9 @@ TEST(LoaderAMF_2, HostileShapes)
     // A version-10 channel position outside the song drops its track.
     AMFSong s = oneTrack({{0, 60, 40}}, 10);
     s.channelOrder = {7, 0};
+    s.patterns[0].tracks = {1, 1};
     auto m = load(s);
-    EXPECT_EQ(cellAt(*m, 0, 0, 0)[0], 0);
+    EXPECT_EQ(cellAt(*m, 0, 0, 0)[0], 49) << "stored channel 1";
     EXPECT_EQ(cellAt(*m, 0, 0, 1)[0], 0);
 
     // Rows past the tracks' 64 stay empty; row counts stop at 256.
@@ -205,11 +224,16 @@ TEST(LoaderAMF_2, HostileShapes)
 
     // Track numbers and map entries outside their tables leave the cell empty.
     AMFSong t = oneTrack({{0, 60, 40}});
+    t.channels = 3;
     t.trackMap = {1, 0};
-    t.patterns[0].tracks = {3, 2};
+    t.patterns[0].tracks = {3, 2, 1};
     auto o = load(t);
     EXPECT_EQ(cellAt(*o, 0, 0, 0)[0], 0);
     EXPECT_EQ(cellAt(*o, 0, 0, 1)[0], 0);
+    EXPECT_EQ(cellAt(*o, 0, 0, 2)[0], 49);
+    // With none left the song has nothing to play.
+    t.patterns[0].tracks = {3, 2, 0};
+    load(t, Results::Corrupt);
 }
 
 TEST(LoaderAMF_2, Events)

@@ -2,6 +2,7 @@
 #include "loaders/ams/LoaderAMSv1.h"
 #include "loaders/ams/LoaderAMSv2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/AMSPacker.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
@@ -296,6 +297,43 @@ TEST(LoaderAMS, PatternData)
             std::copy(cell.second.begin(), cell.second.end(),
                       want.begin() + (cell.first.first * 4 + cell.first.second) * p.getCellSize());
         EXPECT_TRUE(std::vector<zp_ubyte>(p.patdata, p.patdata + p.getDataSize()) == want) << c.what;
+    }
+}
+
+// A header of zeros (no orders, no pattern) loaded as 7 s (Extreme Tracker)
+// or 162 s (Velvet Studio) of silence; xmp refuses both, openmpt123 plays
+// 0 s of them. So is a song whose one pattern the file cuts before its rows.
+TEST(LoaderAMS, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes v1, v2;
+    v1.text(0, "Extreme").le16(7, 0x0130);
+    v2.text(0, "AMShdr\x1A").le16(8, 0x0202);
+    const Bytes v1Song = V1File(0x03, {}, {{0x80, 0x25, 0x01}}, {0}).bytes;
+    const Bytes v2Song = V2File({}, {V2Pattern()}, {0}).bytes;
+    const size_t v1Head = v1Song.size() - 4 - 3, v2Head = v2Song.size() - 4 - 5;
+    struct Case {
+        const char* what;
+        bool velvet;
+        Bytes bytes;
+        bool song;
+    } cases[] = {
+        {"zeros", false, withZeros(v1.bytes, 18), false},
+        {"zeros", false, withZeros(v1.bytes, 1000), false},
+        {"zeros", true, withZeros(v2.bytes, 23), false},
+        {"zeros", true, withZeros(v2.bytes, 1000), false},
+        {"no orders", false, V1File(0x03, {}, {{}}, {}).bytes, false},
+        {"no orders", true, V2File({}, {V2Pattern()}, {}).bytes, false},
+        {"a cut pattern head", false, withZeros(v1Song, v1Head + 3), false},
+        {"a pattern head alone", false, withZeros(v1Song, v1Head + 4), false},
+        {"a pattern's first byte", false, withZeros(v1Song, v1Head + 5), true},
+        {"a cut pattern head", true, withZeros(v2Song, v2Head + 5), false},
+        {"a pattern head alone", true, withZeros(v2Song, v2Head + 6), false},
+        {"a pattern's first byte", true, withZeros(v2Song, v2Head + 7), true},
+    };
+    for (const Case& c : cases) {
+        const zp_sint32 want = c.song ? Results::Success : Results::Corrupt;
+        auto m = c.velvet ? load<LoaderAMSv2>(c.bytes, want) : load<LoaderAMSv1>(c.bytes, want);
+        EXPECT_EQ(registryLoad(c.bytes) == Results::Success, c.song) << c.what << ", " << c.bytes.size() << " bytes";
     }
 }
 

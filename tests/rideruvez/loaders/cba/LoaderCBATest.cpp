@@ -1,5 +1,6 @@
 #include "loaders/cba/LoaderCBA.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -89,6 +90,20 @@ TEST(LoaderCBA, Identification)
     EXPECT_STREQ(identifyWith<LoaderCBA>(f.bytes), "CBA");
     f.u8(3, 0xFA);
     EXPECT_EQ(identifyWith<LoaderCBA>(f.bytes), nullptr);
+}
+
+// No other player reads this format; as in the others, a header of zeros
+// (no orders), or a song whose one pattern the file cuts before its grid,
+// holds nothing to play and is no song (it loaded as 8 s of silence).
+TEST(LoaderCBA, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(0, "CBA\xF9").u8(39, 4);
+    load(withZeros(header.bytes, 332), Results::Corrupt);
+    load(withZeros(header.bytes, 4096), Results::Corrupt);
+    const std::vector<unsigned char> song = CBAFile({}, {0}, {{}}, "").bytes;
+    load(withZeros(song, song.size() - 320 * 4), Results::Corrupt);
+    load(withZeros(song, song.size() - 320 * 4 + 1));
 }
 
 TEST(LoaderCBA, HeaderAndMessage)

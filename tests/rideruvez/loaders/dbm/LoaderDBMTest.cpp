@@ -1,5 +1,6 @@
 #include "loaders/dbm/LoaderDBM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -181,6 +182,25 @@ TEST(LoaderDBM, Identification)
     EXPECT_EQ(identifyWith<LoaderDBM>(DBMFile().bytes), nullptr) << "no room for the info chunk";
 }
 
+// A head cut before the patterns (openmpt123 plays 0 s of it, xmp refuses
+// it), or the info chunk and zeros, loaded as a song; it holds nothing to play.
+TEST(LoaderDBM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    DBMFile f;
+    f.info(1, 1, 1, 4);
+    for (size_t size : {f.size(), f.size() + 1000}) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderDBM>(withZeros(f.bytes, size), *m), Results::Corrupt) << size;
+    }
+    f.song({0});
+    load(f.bytes, Results::Corrupt);
+    f.patterns({DBMPattern()});
+    load(f.bytes);
+
+    if (!expectTestdataHeadCuts("dbm", "funkowyhenrykibalbina.dbm", {{500, false}, {901, false}, {1000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
+}
+
 TEST(LoaderDBM, Header)
 {
     DBMFile f;
@@ -205,7 +225,7 @@ TEST(LoaderDBM, Header)
 
     std::vector<unsigned> orders(300, 0);
     DBMFile longSong;
-    longSong.info(1, 0, 1, 4).song(orders);
+    longSong.info(1, 0, 1, 4).song(orders).patterns({DBMPattern()});
     EXPECT_EQ(load(longSong.bytes)->header.ordnum, 256);
 
     DBMFile noInfo;

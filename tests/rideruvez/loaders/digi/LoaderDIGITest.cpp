@@ -1,5 +1,6 @@
 #include "loaders/digi/LoaderDIGI.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -105,6 +106,26 @@ TEST(LoaderDIGI, Identification)
     EXPECT_STREQ(identifyWith<LoaderDIGI>(f.bytes), "DIGI");
     f.u8(19, ' ');
     EXPECT_EQ(identifyWith<LoaderDIGI>(f.bytes), nullptr) << "the text ends with a zero";
+}
+
+// A header and zeros where its patterns should be, or a head cut before
+// them, loaded as minutes of silence; xmp refuses them, openmpt123 plays
+// silence. The header with its first pattern is a song to both.
+TEST(LoaderDIGI, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(0, "DIGI Booster module").text(20, "V1.7").u8(24, 0x17).u8(25, 4);
+    struct Case {
+        size_t size;
+        bool song;
+    } cases[] = {{610, false}, {1572, false}, {1573, true}, {4096, true}};
+    for (const Case& c : cases) {
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderDIGI>(withZeros(header.bytes, c.size), *m), c.song ? Results::Success : Results::Corrupt)
+            << c.size;
+    }
+    if (!expectTestdataHeadCuts("digi", "yyde2.digi", {{1000, false}, {1574, false}, {2000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderDIGI, Header)

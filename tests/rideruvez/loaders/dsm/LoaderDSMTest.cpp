@@ -2,6 +2,7 @@
 #include "loaders/dsm/LoaderDSMv1.h"
 #include "loaders/dsm/LoaderDSMv2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -157,6 +158,41 @@ TEST(LoaderDSM, Identification)
     EXPECT_EQ(identifyWith<LoaderDSMv1>(b.bytes), nullptr);
     b.text(12, "SANG");
     EXPECT_EQ(identifyWith<LoaderDSMv2>(b.bytes), nullptr);
+}
+
+// A header of zeros, no orders, or a song whose one pattern the file cuts
+// before its rows, hold nothing to play: the RIFF layout's header and zeros
+// made 162 s of silence (xmp refuses it, openmpt123 plays 0 s of it); the
+// older layout, which no other player reads, follows the same rule.
+TEST(LoaderDSM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes v1, v2;
+    v1.text(0, "DSM\x10");
+    v2.text(0, "RIFF").text(8, "DSMFSONG").le32(16, 192);
+    const std::vector<unsigned char> a = DSM1File({}, {0}, {{}}).bytes, b = DSM2File({}, {0}, {{}}).bytes;
+    const size_t rows = 64;   // an empty pattern's row ends, at the file's end
+    struct Case {
+        const char* what;
+        bool riff;
+        std::vector<unsigned char> bytes;
+        bool song;
+    } cases[] = {
+        {"zeros", false, withZeros(v1.bytes, 176), false},
+        {"zeros", false, withZeros(v1.bytes, 1000), false},
+        {"zeros", true, withZeros(v2.bytes, 212), false},
+        {"zeros", true, withZeros(v2.bytes, 1000), false},
+        {"no orders", false, DSM1File({}, {}, {{}}).bytes, false},
+        {"no orders", true, DSM2File({}, {}, {{}}).bytes, false},
+        {"the pattern's size alone", false, withZeros(a, a.size() - rows), false},
+        {"its first row", false, withZeros(a, a.size() - rows + 1), true},
+        {"the pattern's size alone", true, withZeros(b, b.size() - rows), false},
+        {"its first row", true, withZeros(b, b.size() - rows + 1), true},
+    };
+    for (const Case& c : cases) {
+        const zp_sint32 want = c.song ? Results::Success : Results::Corrupt;
+        auto m = c.riff ? load<LoaderDSMv2>(c.bytes, want) : load<LoaderDSMv1>(c.bytes, want);
+        EXPECT_EQ(registryLoad(c.bytes) == Results::Success, c.song) << c.what << ", " << c.bytes.size() << " bytes";
+    }
 }
 
 TEST(LoaderDSM, Effects)

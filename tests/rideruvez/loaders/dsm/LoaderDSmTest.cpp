@@ -1,5 +1,6 @@
 #include "loaders/dsm/LoaderDSm.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -89,6 +90,30 @@ TEST(LoaderDSm, Identification)
     EXPECT_EQ(load(f.bytes, Results::Unsupported)->header.tracker, std::string("Dynamic Studio"));
 }
 
+// No other player reads this format; as in the others, a header of zeros
+// (no orders), or a song whose one pattern the file cuts before its grid,
+// holds nothing to play and is no song (it loaded as 8 s of silence).
+TEST(LoaderDSm, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(0, "DSm\x1A\x20").u8(45, 4);
+    const std::vector<unsigned char> song = DSmFile({}, {0}, {{}}).bytes;
+    const size_t grid = 256 * 4;
+    struct Case {
+        std::vector<unsigned char> bytes;
+        bool song;
+    } cases[] = {
+        {withZeros(header.bytes, 68), false},
+        {withZeros(header.bytes, 2000), false},
+        {withZeros(song, song.size() - grid), false},
+        {withZeros(song, song.size() - grid + 1), true},
+    };
+    for (const Case& c : cases) {
+        load(c.bytes, c.song ? Results::Success : Results::Corrupt);
+        EXPECT_EQ(registryLoad(c.bytes) == Results::Success, c.song) << c.bytes.size();
+    }
+}
+
 TEST(LoaderDSm, Header)
 {
     DSmFile f({instrument(10)}, {4, 0, 2}, {{}, {}, {}, {}, {{{0, 1, {1, 0x48, 0, 0}}}}});
@@ -116,7 +141,8 @@ TEST(LoaderDSm, Header)
         f.u8(49, v.stored);
         EXPECT_EQ(load(f.bytes)->header.mainvol, v.mainvol) << v.stored;
     }
-    EXPECT_EQ(load(DSmFile({instrument(10)}, {}, {{}}).bytes)->header.patnum, 1) << "no orders: one pattern";
+    // No orders: nothing to play, so no song (it made minutes of silence).
+    load(DSmFile({instrument(10)}, {}, {{}}).bytes, Results::Corrupt);
 }
 
 TEST(LoaderDSm, Instruments)

@@ -1,5 +1,6 @@
 #include "loaders/dtm/LoaderDTM_1.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -181,6 +182,24 @@ TEST(LoaderDTM_1, Identification)
     const zp_uint32 size = (zp_uint32)whole.size();
     whole.resize(XModule::IdentifyBufferSize, 0);
     EXPECT_STREQ(XModule::identifyModule(whole.data(), size), "DTM_1");
+}
+
+// No other player reads this format; as in the others, a song without
+// orders, or whose patterns name no track the file holds, has nothing to
+// play and is no song (it loaded as seconds of silence).
+TEST(LoaderDTM_1, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    Song noOrders;
+    noOrders.orders = {};
+    load(noOrders.bytes(), Results::Corrupt);
+    Song noTracks;
+    noTracks.tracks = {};
+    load(noTracks.bytes(), Results::Corrupt);
+    Song otherPattern;
+    otherPattern.patterns = {{2, 3}, {0, 1}};
+    load(otherPattern.bytes(), Results::Corrupt);
+    otherPattern.orders = {1};
+    load(otherPattern.bytes());
 }
 
 TEST(LoaderDTM_1, RequiredChunks)

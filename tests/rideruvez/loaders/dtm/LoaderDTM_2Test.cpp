@@ -1,5 +1,6 @@
 #include "loaders/dtm/LoaderDTM_2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -112,6 +113,13 @@ DTMFile small(const std::string& version = "2.04")
     return f;
 }
 
+// A song plays a pattern the file holds: one row of `pattern` for a fixture
+// about other parts (its S.Q. and PATT chunks name and count it).
+DTMFile& played(DTMFile& f, unsigned pattern = 0)
+{
+    return f.chunk("DAPT", dapt(pattern, 1, Bytes(4, 0)));
+}
+
 std::unique_ptr<XModule> load(const Bytes& bytes, zp_sint32 want = 0)
 {
     auto m = std::make_unique<XModule>();
@@ -157,6 +165,23 @@ TEST(LoaderDTM_2, Identification)
     EXPECT_EQ(identifyWith<LoaderDTM_2>({'D', '.', 'T', '.'}), nullptr);
 }
 
+// Its chunks of zeros, or a head cut before the pattern data, loaded as a
+// silent song; both peers refuse them.
+TEST(LoaderDTM_2, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    DTMFile f;
+    f.chunk("D.T.", Bytes(14, 0)).chunk("S.Q.", orders({0})).chunk("PATT", patt(4, 1, "2.04"));
+    f.chunk("INST", inst({Instrument(16)}));
+    load(f.bytes, Results::Corrupt);
+    const size_t head = f.size();
+    played(f);
+    load(Bytes(f.bytes.begin(), f.bytes.begin() + (long)head + 15), Results::Corrupt);
+    load(Bytes(f.bytes.begin(), f.bytes.begin() + (long)head + 16));
+
+    if (!expectTestdataHeadCuts("dtm", "call_me.dtm", {{1000, false}, {3369, false}, {4000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
+}
+
 TEST(LoaderDTM_2, SongAndOrders)
 {
     auto m = load(small().bytes);
@@ -174,8 +199,8 @@ TEST(LoaderDTM_2, SongAndOrders)
 
     DTMFile f;
     f.chunk("D.T.", song(0, 0, {0x00, 0x00, 0x00, 0x00, 0, 0, ' ', ' ', ' ', 'S', 'o', 'n', 'g'}));
-    f.chunk("S.Q.", orders({3, 1, 2}, 1));
-    auto n = load(f.bytes);
+    f.chunk("S.Q.", orders({3, 1, 2}, 1)).chunk("PATT", patt(1, 4, "2.04"));
+    auto n = load(played(f, 1).bytes);
     EXPECT_EQ(n->header.tempo, 6) << "speed 0 keeps 6";
     EXPECT_EQ(n->header.bpm, 125);
     EXPECT_EQ(std::string(n->header.name, 32), "Song" + std::string(28, ' '));
@@ -184,18 +209,18 @@ TEST(LoaderDTM_2, SongAndOrders)
     EXPECT_EQ(n->header.restart, 1);
 
     DTMFile cut;
-    cut.chunk("S.Q.", orders(std::vector<unsigned>(200, 1), 0, 100));
-    EXPECT_EQ(load(cut.bytes)->header.ordnum, 100) << "cut to the chunk";
+    cut.chunk("S.Q.", orders(std::vector<unsigned>(200, 1), 0, 100)).chunk("PATT", patt(1, 2, "2.04"));
+    EXPECT_EQ(load(played(cut, 1).bytes)->header.ordnum, 100) << "cut to the chunk";
     DTMFile many;
-    many.chunk("S.Q.", orders(std::vector<unsigned>(300, 1), 0, 300));
-    EXPECT_EQ(load(many.bytes)->header.ordnum, 256);
+    many.chunk("S.Q.", orders(std::vector<unsigned>(300, 1), 0, 300)).chunk("PATT", patt(1, 2, "2.04"));
+    EXPECT_EQ(load(played(many, 1).bytes)->header.ordnum, 256);
 
     DTMFile type;
     type.chunk("D.T.", song(0, 0, {}, 1));
     load(type.bytes, Results::Unsupported);
     DTMFile shortHead;
-    shortHead.chunk("D.T.", {0, 0, 0});
-    load(shortHead.bytes);
+    shortHead.chunk("D.T.", {0, 0, 0}).chunk("S.Q.", orders({0})).chunk("PATT", patt(1, 1, "2.04"));
+    load(played(shortHead).bytes);
 }
 
 TEST(LoaderDTM_2, PatternInfo)
@@ -222,9 +247,9 @@ TEST(LoaderDTM_2, Instruments)
     Instrument tuned(10);
     tuned.finetune = 0xF5, tuned.rate = 16726;   // low nibble 5: 8651 Hz at C-4
     DTMFile f;
-    f.chunk("PATT", patt(1, 0, "2.04"));
+    f.chunk("S.Q.", orders({0})).chunk("PATT", patt(1, 1, "2.04"));
     f.chunk("INST", inst({Instrument(0), wide, shortLoop, tuned}));
-    f.chunk("DAIT", dait(1, wave(1000))).chunk("DAIT", dait(2, wave(1000))).chunk("DAIT", dait(3, wave(10)));
+    played(f).chunk("DAIT", dait(1, wave(1000))).chunk("DAIT", dait(2, wave(1000))).chunk("DAIT", dait(3, wave(10)));
     auto m = load(f.bytes);
     const TXMHeader& h = m->header;
     EXPECT_EQ(h.insnum, 4);
@@ -307,7 +332,7 @@ TEST(LoaderDTM_2, Cells)
 TEST(LoaderDTM_2, Patterns)
 {
     DTMFile f;
-    f.chunk("PATT", patt(2, 4, "\0\0\0\0"));
+    f.chunk("S.Q.", orders({1})).chunk("PATT", patt(2, 4, "\0\0\0\0"));
     f.chunk("DAPT", dapt(7, 4, Bytes(32, 0x11)));   // beyond the song's 4: skipped
     f.chunk("DAPT", dapt(1, 3, {0x01, 0xAC, 0x10, 0x00, 0x01, 0x94, 0x00, 0x00}));   // cut short
     f.chunk("DAPT", dapt(2, 0, {}));
@@ -329,16 +354,16 @@ TEST(LoaderDTM_2, Patterns)
     rows.chunk("PATT", patt(1, 1, "2.04")).chunk("DAPT", dapt(0, 257, {}));
     load(rows.bytes, Results::Unsupported);
     DTMFile most;
-    most.chunk("PATT", patt(1, 1, "2.04")).chunk("DAPT", dapt(0, 256, {}));
+    most.chunk("S.Q.", orders({0})).chunk("PATT", patt(1, 1, "2.04")).chunk("DAPT", dapt(0, 256, {}));
     EXPECT_EQ(load(most.bytes)->phead[0].rows, 256);
 }
 
 TEST(LoaderDTM_2, SampleData)
 {
     DTMFile f;
-    f.chunk("PATT", patt(1, 1, "2.04"));
+    f.chunk("S.Q.", orders({0})).chunk("PATT", patt(1, 1, "2.04"));
     f.chunk("INST", inst({Instrument(16), Instrument(0), Instrument(100), Instrument(8)}));
-    f.chunk("DAIT", dait(9, wave(16)));    // no such instrument
+    played(f).chunk("DAIT", dait(9, wave(16)));    // no such instrument
     f.chunk("DAIT", dait(1, wave(16)));    // an instrument without a sample
     f.chunk("DAIT", dait(0, wave(16)));
     f.chunk("DAIT", dait(2, wave(40)));    // cut to its chunk

@@ -1,5 +1,6 @@
 #include "loaders/far/LoaderFAR.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -119,6 +120,21 @@ TEST(LoaderFAR, Identification)
     EXPECT_EQ(identifyWith<LoaderFAR>(f.bytes), nullptr);
 }
 
+// "FAR" 0xFE and zeros made 8 s of silence, which both peers refuse; a head
+// cut before the patterns its orders name 9 s, which xmp refuses and
+// openmpt123 plays as silence.
+TEST(LoaderFAR, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {869, 1000, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'F', 'A', 'R', 0xFE}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderFAR>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    if (!expectTestdataHeadCuts("far", "thunddrm.far", {{977, false}, {5000, false}, {9300, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
+}
+
 TEST(LoaderFAR, Header)
 {
     FARFile f({}, {1, 0, 1}, {FARPattern(), FARPattern()}, std::string(132, 'a') + std::string(131, 'b') + std::string(1, '\0') +
@@ -216,12 +232,9 @@ TEST(LoaderFAR, OrdersOfPatternsNotStoredArePassedOver)
     EXPECT_EQ(h.ord[3], 0) << "nothing left behind the list";
     EXPECT_EQ(h.restart, 2) << "order 4 was the third one kept";
 
-    // A song of nothing else keeps its orders, each an empty pattern of 64 rows.
-    auto empty = load(FARFile({}, {0, 0}, {none, a}).bytes);
-    EXPECT_EQ(empty->header.ordnum, 2);
-    EXPECT_EQ(empty->phead[0].rows, 64);
-    ASSERT_NE(empty->phead[0].patdata, nullptr);
-    EXPECT_EQ(cellAt(*empty, 0, 63, 15)[0], 0);
+    // A song of nothing else has nothing to play: no song (openmpt123 plays
+    // it for 0 s, xmp refuses it).
+    load(FARFile({}, {0, 0}, {none, a}).bytes, Results::Corrupt);
 }
 
 TEST(LoaderFAR, ABreakRowOf255IsCutAt256Rows)

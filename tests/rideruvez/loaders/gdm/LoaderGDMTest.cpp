@@ -1,5 +1,6 @@
 #include "loaders/gdm/LoaderGDM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -120,6 +121,26 @@ TEST(LoaderGDM, Identification)
     EXPECT_STREQ(identifyWith<LoaderGDM>(f.bytes), "GDM");
     f.u8(3, 0xFF);
     EXPECT_EQ(identifyWith<LoaderGDM>(f.bytes), nullptr);
+}
+
+// A file whose orders name none of the patterns it holds has nothing to play:
+// "GDM" 0xFE and zeros made 162.5 s of silence, the first 405 or 1,346 bytes
+// of 3d_foot.gdm 330 s. xmp refuses them all, openmpt123 the zeros and plays
+// 0 s of the heads; both play the head that holds the first pattern.
+TEST(LoaderGDM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {137, 157, 1024, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'G', 'D', 'M', 0xFE}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderGDM>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    // Orders naming only a pattern the file does not count.
+    GDMFile f({sample(10)}, {1}, {{}});
+    load(f.bytes, Results::Corrupt);
+
+    if (!expectTestdataHeadCuts("gdm", "3d_foot.gdm", {{405, false}, {1346, false}, {2124, false}, {2200, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderGDM, Header)

@@ -1,5 +1,6 @@
 #include "loaders/imf/LoaderIMF.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -117,6 +118,30 @@ TEST(LoaderIMF, Identification)
     EXPECT_EQ(identifyWith<LoaderIMF>(b.bytes), nullptr);
     b.text(0, "IM10").text(60, "    ");
     EXPECT_EQ(identifyWith<LoaderIMF>(b.bytes), nullptr);
+}
+
+// "IM10" at 60 and zeros made 162.5 s of silence, a head cut behind the
+// patterns before any sample data minutes more; both peers refuse them.
+TEST(LoaderIMF, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes signature;
+    signature.text(60, "IM10");
+    for (size_t size : {832, 1000, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros(signature.bytes, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderIMF>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    // An instrument whose sample the file cuts before its data.
+    IMFInstrument ins;
+    ins.samples = {sample(100)};
+    const Bytes whole = IMFFile({0}, {{64, {}}}, {ins}).bytes;
+    load(Bytes(whole.begin(), whole.end() - 100), Results::Corrupt);
+    load(Bytes(whole.begin(), whole.end() - 99));
+
+    if (!expectTestdataHeadCuts("imf", "finefx_imf.imf", {{1000, false}, {1483, false}, {4000, true}}) ||
+        !expectTestdataHeadCuts("imf", "pattern_loop_imf.imf", {{1745, false}, {2000, false}, {6000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderIMF, Header)

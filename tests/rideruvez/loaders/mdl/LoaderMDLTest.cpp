@@ -1,5 +1,6 @@
 #include "loaders/mdl/LoaderMDL.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -232,6 +233,13 @@ Bytes envelopeRecord(unsigned number, const std::vector<std::pair<unsigned, unsi
     return b.bytes;
 }
 
+// A song plays a pattern the file holds: `count` empty ones, for a fixture
+// about other parts.
+MDLFile& played(MDLFile& f, unsigned count = 1)
+{
+    return f.chunk("PA", patterns(std::vector<Pattern>(count, Pattern{64, {}})));
+}
+
 std::unique_ptr<XModule> load(const Bytes& bytes, zp_sint32 want = 0)
 {
     auto m = std::make_unique<XModule>();
@@ -276,11 +284,30 @@ TEST(LoaderMDL, IdentificationAndVersions)
         load(small(v).bytes, Results::Unsupported);
 }
 
+// "DMDL" and zeros, or a head cut before the patterns, made 7 s of silence;
+// xmp refuses them, openmpt123 plays 0 s of them.
+TEST(LoaderMDL, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {102, 500, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'D', 'M', 'D', 'L', 0x11}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderMDL>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    MDLFile f;
+    f.chunk("IN", info({0}, {0x40}));
+    load(f.bytes, Results::Corrupt);
+    load(played(f).bytes);
+
+    if (!expectTestdataHeadCuts("mdl", "breaking.mdl", {{500, false}, {973, false}, {1200, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
+}
+
 TEST(LoaderMDL, SongChunk)
 {
     MDLFile f;
     f.chunk("IN", info({0, 2, 1, 255}, {0x40, 0x7F, 0x00, 0x10}, 5, 140, 200, 2, "Song"));
-    auto m = load(f.bytes);
+    auto m = load(played(f).bytes);
     const TXMHeader& h = m->header;
     EXPECT_STREQ(h.name, "Song");
     EXPECT_EQ(h.ordnum, 4);
@@ -307,24 +334,24 @@ TEST(LoaderMDL, SongChunk)
     for (const Case& c : cases) {
         MDLFile g;
         g.chunk("IN", info({0}, c.channels));
-        EXPECT_EQ(load(g.bytes)->header.channum, c.want) << c.channels.size();
+        EXPECT_EQ(load(played(g).bytes)->header.channum, c.want) << c.channels.size();
     }
     // The 32nd byte on counts 32 whatever the others say.
     std::vector<unsigned> last(32, 0x80);
     last[31] = 0x40;
     MDLFile g;
     g.chunk("IN", info({0}, last));
-    EXPECT_EQ(load(g.bytes)->header.channum, 32);
+    EXPECT_EQ(load(played(g).bytes)->header.channum, 32);
 
     // More orders than the chunk holds or the list takes.
     MDLFile cut;
     Bytes in = info(std::vector<unsigned>(300, 1), {0x40});
     in.resize(91 + 20);
     cut.chunk("IN", in);
-    EXPECT_EQ(load(cut.bytes)->header.ordnum, 20);
+    EXPECT_EQ(load(played(cut, 2).bytes)->header.ordnum, 20);
     MDLFile many;
     many.chunk("IN", info(std::vector<unsigned>(300, 1), {0x40}));
-    EXPECT_EQ(load(many.bytes)->header.ordnum, 256);
+    EXPECT_EQ(load(played(many, 2).bytes)->header.ordnum, 256);
 }
 
 TEST(LoaderMDL, UnpackingTracks)

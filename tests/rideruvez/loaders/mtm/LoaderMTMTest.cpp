@@ -1,5 +1,6 @@
 #include "loaders/mtm/LoaderMTM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -90,6 +91,22 @@ TEST(LoaderMTM, Identification)
     f.u8(3, 0x11);
     EXPECT_EQ(identifyWith<LoaderMTM>(f.bytes), nullptr);
     load(f.bytes, Results::Unsupported);
+}
+
+// "MTM" 0x10 and zeros (a song of no rows and no channels) loaded as a song
+// of 0 s; both peers refuse it. They take rows without channels or the
+// other way round.
+TEST(LoaderMTM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {258, 1000, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'M', 'T', 'M', 0x10}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderMTM>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    load(MTMFile({}, {0}, {}, {{}}, 0, 0).bytes, Results::Corrupt);
+    load(MTMFile({}, {0}, {}, {{}}, 4, 0).bytes);
+    load(MTMFile({}, {0}, {}, {{}}, 0, 64).bytes);
 }
 
 TEST(LoaderMTM, Header)
@@ -233,9 +250,9 @@ TEST(LoaderMTM, HugeCountsAreCutToTheFile)
 {
     MTMFile f({sample(300)}, {0}, {{{0, {0x60, 0x10, 0}}}}, {{1}});
     f.le16(24, 0xFFFF).u8(32, 255);
-    auto m = load(f.bytes);
-    EXPECT_EQ(m->header.patnum, 1);
-    EXPECT_EQ(m->smp[0].samplen, 0u) << "the claimed tracks swallow the rest of the file";
+    // The claimed tracks swallow the rest of the file, the track table too:
+    // nothing to play.
+    load(f.bytes, Results::Corrupt);
 }
 
 TEST(LoaderMTM, RealFilesAgreeWithLibopenmpt)

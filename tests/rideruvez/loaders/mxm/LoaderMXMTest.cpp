@@ -1,5 +1,6 @@
 #include "loaders/mxm/LoaderMXM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -152,6 +153,22 @@ TEST(LoaderMXM, IdentificationAndLayouts)
     MXMFile t(true, 4, {two}, {{64, {}}}, wave(20), {});
     t.le32(1872, 2);
     EXPECT_EQ(load(t.bytes)->header.smpnum, 2);
+}
+
+// No other player reads this format; as in the others, a header of zeros
+// (no orders, no pattern), or a song whose one pattern lies past the file's
+// end, holds nothing to play and is no song (it loaded as 8 s of silence).
+TEST(LoaderMXM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(0, "MXM").le32(12, 4);
+    load(withZeros(header.bytes, 1872), Results::Corrupt);
+    load(withZeros(header.bytes, 4096), Results::Corrupt);
+    load(MXMFile(false, 4, {}, {{64, {}}}, {}, {}, 0, {}).bytes, Results::Corrupt);
+    MXMFile f(false, 4, {}, {{64, {}}}, {}, {});
+    load(f.bytes);
+    f.le32(848, 0x10000);
+    load(f.bytes, Results::Corrupt);
 }
 
 TEST(LoaderMXM, HeaderAndCounts)

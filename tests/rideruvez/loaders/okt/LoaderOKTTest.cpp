@@ -1,5 +1,6 @@
 #include "loaders/okt/LoaderOKT.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -94,6 +95,13 @@ struct OKTFile : ModuleBytes {
     }
 };
 
+// A song plays a pattern the file holds: one order naming one empty pattern
+// of four channels, for a fixture about other parts.
+OKTFile& played(OKTFile& f)
+{
+    return f.word("SLEN", 1).word("PLEN", 1).pattern(OKTPattern(), 4);
+}
+
 std::unique_ptr<XModule> load(const std::vector<unsigned char>& bytes, zp_sint32 want = 0)
 {
     auto m = std::make_unique<XModule>();
@@ -115,6 +123,28 @@ TEST(LoaderOKT, Identification)
     EXPECT_STREQ(identifyWith<LoaderOKT>(OKTFile().modes(0, 0, 0, 0).bytes), "OKT");
     EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().modes(0, 0, 0, 0).text(0, "OKTASONg").bytes), nullptr);
     EXPECT_EQ(identifyWith<LoaderOKT>(OKTFile().bytes), nullptr) << "the magic alone";
+}
+
+// "OKTASONG", the channel modes and zeros, or a head cut before the first
+// pattern, made 7 s of silence; xmp refuses them, openmpt123 plays 0 s of them.
+TEST(LoaderOKT, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {24, 1000, 4096}) {
+        OKTFile f;
+        const std::vector<unsigned char> zeros = withZeros(f.modes(0, 0, 0, 0).bytes, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderOKT>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    // The song's one pattern cut behind its row count, then by its first cell.
+    OKTFile f;
+    played(f.modes(0, 0, 0, 0));
+    const size_t rows = f.size() - 64 * 4 * 4;
+    load(std::vector<unsigned char>(f.bytes.begin(), f.bytes.begin() + (long)rows), Results::Corrupt);
+    load(std::vector<unsigned char>(f.bytes.begin(), f.bytes.begin() + (long)rows + 1));
+
+    if (!expectTestdataHeadCuts("okt", "OKT.Yes-PartII", {{1000, false}, {1360, false}, {1400, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderOKT, Header)
@@ -143,7 +173,7 @@ TEST(LoaderOKT, ChannelModes)
     } cases[] = {{0, 0, 0, 0, 4}, {0, 1, 0, 1, 6}, {1, 0, 0, 0, 5}, {1, 1, 1, 1, 8}, {0, 0, 0, 0xFFFF, 5}};
     for (const Case& c : cases) {
         OKTFile f;
-        f.modes(c.a, c.b, c.c, c.d).modes(1, 1, 1, 1).word("SLEN", 1).pattern(OKTPattern(), c.channels);
+        f.modes(c.a, c.b, c.c, c.d).modes(1, 1, 1, 1).word("SLEN", 1).word("PLEN", 1).pattern(OKTPattern(), c.channels);
         auto m = load(f.bytes);
         EXPECT_EQ(m->header.channum, c.channels) << "the first CMOD counts";
         EXPECT_EQ(m->phead[0].channum, c.channels);
@@ -163,8 +193,8 @@ TEST(LoaderOKT, ChunksOfTheWrongSize)
     };
     for (const Case& c : cases) {
         OKTFile f;
-        f.chunk(c.id, std::vector<unsigned char>(c.size, 0));
-        load(f.bytes, c.result);
+        f.chunk(c.id, std::vector<unsigned char>(c.size, 0)).modes(0, 0, 0, 0);
+        load(played(f).bytes, c.result);
     }
     OKTFile many;
     many.word("SLEN", 257);
@@ -205,7 +235,7 @@ TEST(LoaderOKT, SampleDataIsWhatTheChunkHolds)
 {
     OKTFile f;
     f.modes(0, 0, 0, 0).samples({sample(400, 0, 150), sample(400, 0, 150), sample(400), sample(400)});
-    f.chunk("SBOD", wave(500)).chunk("SBOD", wave(300)).chunk("SBOD", {});
+    played(f).chunk("SBOD", wave(500)).chunk("SBOD", wave(300)).chunk("SBOD", {});
     auto m = load(f.bytes);
     const TXMSample& longer = m->smp[0];
     EXPECT_EQ(longer.samplen, 400u) << "a longer chunk keeps the length";
@@ -222,13 +252,13 @@ TEST(LoaderOKT, SampleDataIsWhatTheChunkHolds)
     EXPECT_EQ(m->smp[3].type, 0);
 
     OKTFile extra;
-    extra.modes(0, 0, 0, 0).samples({sample(10)}).chunk("SBOD", wave(10)).chunk("SBOD", wave(1000));
+    played(extra.modes(0, 0, 0, 0).samples({sample(10)})).chunk("SBOD", wave(10)).chunk("SBOD", wave(1000));
     auto n = load(extra.bytes);
     EXPECT_EQ(n->header.smpnum, 1) << "an SBOD beyond the samples made is passed over";
     EXPECT_EQ(n->smp[1].sample, nullptr);
 
     OKTFile cut;
-    cut.modes(0, 0, 0, 0).samples({sample(1000)}).chunk("SBOD", wave(1000));
+    played(cut.modes(0, 0, 0, 0).samples({sample(1000)})).chunk("SBOD", wave(1000));
     cut.bytes.resize(cut.size() - 600);
     EXPECT_EQ(load(cut.bytes)->smp[0].samplen, 400u) << "the bytes the file holds";
 }
@@ -252,7 +282,7 @@ TEST(LoaderOKT, SevenBitSamplesPlayAtTheLevelOfEightBitOnes)
         OKTSample s = sample((uint32_t)data.size());
         s.mode = c.mode;
         OKTFile f;
-        f.modes(1, 1, 1, 1).samples({s}).chunk("SBOD", data);
+        played(f.modes(1, 1, 1, 1).samples({s})).chunk("SBOD", data);
         auto m = load(f.bytes);
         ASSERT_EQ(m->smp[0].samplen, data.size());
         const zp_sbyte* d = (const zp_sbyte*)m->smp[0].sample;
@@ -298,7 +328,7 @@ TEST(LoaderOKT, Patterns)
     a.cells[{31, 3}] = {1, 2, 0, 0};
     shortRows.rows = 16;
     OKTFile f;
-    f.modes(0, 0, 0, 0).word("SLEN", 4).pattern(a, 4).chunk("PBOD", {});
+    f.modes(0, 0, 0, 0).word("SLEN", 4).word("PLEN", 1).pattern(a, 4).chunk("PBOD", {});
     // 300 rows claimed, two stored: the rest stay empty and the pattern has 256.
     ModuleBytes big;
     big.be16(0, 300).raw(2, {13, 0, 0, 0}).raw(2 + 16, {14, 0, 0, 0});
@@ -316,7 +346,7 @@ TEST(LoaderOKT, Patterns)
 
     // Beyond 256 pattern chunks the rest are passed over.
     OKTFile many;
-    many.modes(0, 0, 0, 0).word("SLEN", 256);
+    many.modes(0, 0, 0, 0).word("SLEN", 256).word("PLEN", 1);
     for (int i = 0; i < 260; i++)
         many.chunk("PBOD", {0, 1, (unsigned char)(1 + i % 100), 0, 0, 0});
     auto n = load(many.bytes);
@@ -328,8 +358,7 @@ TEST(LoaderOKT, UnknownChunksArePassedFourBytesAtATime)
     OKTFile f;
     f.modes(0, 0, 0, 0);
     f.text(f.size(), "XXXXJUNK");
-    f.word("SLEN", 1).pattern(OKTPattern(), 4);
-    auto m = load(f.bytes);
+    auto m = load(played(f).bytes);
     EXPECT_EQ(m->header.patnum, 1);
     ASSERT_NE(m->phead[0].patdata, nullptr);
 }

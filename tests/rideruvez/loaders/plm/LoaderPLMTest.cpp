@@ -1,5 +1,6 @@
 #include "loaders/plm/LoaderPLM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -117,6 +118,17 @@ TEST(LoaderPLM, Identification)
     load(f.bytes, Results::Unsupported);
     f.u8(3, 0x1B);
     EXPECT_EQ(identifyWith<LoaderPLM>(f.bytes), nullptr);
+}
+
+// A header and no orders, or orders placing only a block the file cuts,
+// loaded as 8 s of silence; openmpt123 plays 0 s of them, xmp refuses them.
+TEST(LoaderPLM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    load(PLMFile({}, {block(32, 4)}, {}).bytes, Results::Corrupt);
+    const std::vector<unsigned char> song = PLMFile({{0, 0, 0}}, {block(32, 4)}, {}).bytes;
+    load(song);
+    load(std::vector<unsigned char>(song.begin(), song.end() - 1), Results::Corrupt);
+    load(PLMFile({{0, 0, 1}}, {block(32, 4)}, {}).bytes, Results::Corrupt);
 }
 
 TEST(LoaderPLM, Header)

@@ -1,5 +1,6 @@
 #include "loaders/psm/LoaderPSMv1.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -150,6 +151,21 @@ TEST(LoaderPSMv1, Identification)
     f.u8(3, 0x20);
     EXPECT_EQ(identifyWith<LoaderPSMv1>(f.bytes), nullptr) << "the chunked layout has its own reader";
     EXPECT_EQ(identifyWith<LoaderPSMv1>(std::vector<unsigned char>(8, 0)), nullptr);
+}
+
+// "PSM" 0xFE and zeros, or a head cut before the patterns, made minutes of
+// silence; both peers refuse them, or openmpt123 plays 0 s of them (xmp takes
+// zeros behind the header as a song of no orders).
+TEST(LoaderPSMv1, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    for (size_t size : {98, 300, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros({'P', 'S', 'M', 0xFE}, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderPSMv1>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    if (!expectTestdataHeadCuts("psm", "silver-song0.psm", {{150, false}, {208, false}, {2000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderPSMv1, Header)
@@ -305,9 +321,9 @@ TEST(LoaderPSMv1, HostileCounts)
     load(f.bytes);
     f.le16(patterns, 0);
     load(f.bytes);
+    // Orders, patterns and samples past the file: nothing to play, no song.
     f.le32(90, 0xFFFFFF00u).le32(82, 0xFFFFFF00u).le32(94, 0xFFFFFF00u);
-    auto n = load(f.bytes);
-    EXPECT_EQ(n->header.ordnum, 1) << "an order list past the file reads as zeros";
+    load(f.bytes, Results::Corrupt);
 }
 
 TEST(LoaderPSMv1, RealFilesAgreeWithLibopenmpt)

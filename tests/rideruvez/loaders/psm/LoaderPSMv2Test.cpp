@@ -1,5 +1,6 @@
 #include "loaders/psm/LoaderPSMv2.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -185,6 +186,23 @@ TEST(LoaderPSMv2, Identification)
     EXPECT_STREQ(identifyWith<LoaderPSMv2>(f.bytes), "PSMv2");
     f.u8(3, 0xFE);
     EXPECT_EQ(identifyWith<LoaderPSMv2>(f.bytes), nullptr);
+}
+
+// "PSM ", "FILE" and zeros, or the head of ep-song1.psm before its song
+// chunk (32 to 10,511 bytes: 162 s and no sample), made minutes of silence;
+// openmpt123 refuses them, xmp those its chunks do not end exactly.
+TEST(LoaderPSMv2, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes signature;
+    signature.text(0, "PSM ").text(8, "FILE");
+    for (size_t size : {12, 300, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros(signature.bytes, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderPSMv2>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    if (!expectTestdataHeadCuts("psm", "ep-song1.psm", {{32, false}, {5000, false}, {10511, false}, {13100, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderPSMv2, PatternNames)

@@ -1,5 +1,6 @@
 #include "loaders/ptm/LoaderPTM.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -128,6 +129,22 @@ TEST(LoaderPTM, Identification)
     EXPECT_STREQ(identifyWith<LoaderPTM>(f.bytes), "PTM");
     f.text(44, "PTMS");
     EXPECT_EQ(identifyWith<LoaderPTM>(f.bytes), nullptr);
+}
+
+// "PTMF" and a header of zeros of the right version loaded as 8 s of
+// silence; openmpt123 refuses it, xmp takes it as a song of no orders.
+TEST(LoaderPTM, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.text(44, "PTMF").le16(29, 0x0203);
+    for (size_t size : {608, 1000, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros(header.bytes, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderPTM>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    // An order naming a pattern without data.
+    load(PTMFile({}, {0}, {packRows({{{0, 49, 1}}})}, 4, {true}).bytes, Results::Corrupt);
 }
 
 TEST(LoaderPTM, Header)
@@ -288,11 +305,10 @@ TEST(LoaderPTM, PatternSizesThePointersCannotGive)
     EXPECT_EQ(cellAt(*m, 1, 2, 1)[0], 50);
     EXPECT_EQ(cellAt(*m, 0, 0, 1)[0], 51);
 
+    // A pointer past the file: the song's one pattern is not there, no song.
     PTMFile g({}, {0}, {packRows({{{0, 49, 1}}})});
     g.le16(352, 0xFFFF);
-    auto n = load(g.bytes);
-    EXPECT_EQ(n->phead[0].channum, 2) << "a pointer past the file: no data";
-    EXPECT_EQ(cellAt(*n, 0, 0, 0)[0], 0);
+    load(g.bytes, Results::Corrupt);
 }
 
 TEST(LoaderPTM, RealFilesAgreeWithLibopenmpt)

@@ -1,5 +1,6 @@
 #include "loaders/s3m/LoaderS3M.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/ModuleBytes.h"
 
 #include "support/CorpusPeer.h"
@@ -119,6 +120,30 @@ TEST(LoaderS3M, Identification)
     EXPECT_STREQ(identifyWith<LoaderS3M>(f.bytes), "S3M");
     f.text(44, "SCRm");
     EXPECT_EQ(identifyWith<LoaderS3M>(f.bytes), nullptr);
+}
+
+// "SCRM" at 44 and a header of zeros loaded as 162 s of silence, which both
+// peers refuse; a head cut before the patterns as minutes of it, which xmp
+// refuses and openmpt123 plays silent. Neither holds anything to play.
+TEST(LoaderS3M, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    ModuleBytes header;
+    header.u8(29, 16).text(44, "SCRM");
+    for (size_t size : {96, 1200, 4096}) {
+        const std::vector<unsigned char> zeros = withZeros(header.bytes, size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderS3M>(zeros, *m), Results::Corrupt) << size;
+        EXPECT_NE(registryLoad(zeros), Results::Success) << size;
+    }
+    // Orders naming only a pattern without data.
+    load(S3MFile({0, 1}, {0}, {}, {{0}}, {true}).bytes, Results::Corrupt);
+
+    std::string song;
+    for (const std::string& path : corpusFiles("s3m"))
+        if (path.find("pathogen__music") != std::string::npos)
+            song = path;
+    if (song.empty() || !expectHeadCuts(song, {{500, false}, {1953, false}, {7000, true}}))
+        GTEST_SKIP() << "the corpus's pathogen__music.s3m is not here";
 }
 
 TEST(LoaderS3M, Header)

@@ -1,5 +1,6 @@
 #include "loaders/ult/LoaderULT.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/ModuleBytes.h"
 
@@ -118,6 +119,27 @@ TEST(LoaderULT, Identification)
         EXPECT_STREQ(identifyWith<LoaderULT>(ULTFile(v, {}, {0}, 1, 1, {}).bytes), "ULT") << v;
     for (char v : {'0', '5'})
         EXPECT_EQ(identifyWith<LoaderULT>(ULTFile(v, {}, {0}, 1, 1, {}).bytes), nullptr) << v;
+}
+
+// A head cut before the patterns' tracks (the order list zero-filled, 256
+// orders: 1961 s) is no song; both peers refuse it. Zeros reaching the
+// tracks are a song of 256 orders of one empty pattern, which both take.
+TEST(LoaderULT, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    struct Case {
+        size_t size;
+        bool song;
+    } cases[] = {{49, false}, {200, false}, {308, false}, {700, true}};
+    ModuleBytes signature;
+    signature.text(0, "MAS_UTrack_V004");
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> zeros = withZeros(signature.bytes, c.size);
+        auto m = std::make_unique<XModule>();
+        EXPECT_EQ(loadWith<LoaderULT>(zeros, *m), c.song ? Results::Success : Results::Corrupt) << c.size;
+    }
+    if (!expectTestdataHeadCuts("ult", "porta.ult", {{200, false}, {373, false}, {1000, true}}) ||
+        !expectTestdataHeadCuts("ult", "cybocult.ult", {{1100, false}, {3033, false}, {4000, true}}))
+        GTEST_SKIP() << "no test data in " << testdataDir();
 }
 
 TEST(LoaderULT, HeaderAndVersions)

@@ -1,5 +1,6 @@
 #include "loaders/uni/LoaderUNI.h"
 
+#include "rideruvez/loaders/NothingToPlay.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -172,6 +173,21 @@ TEST(LoaderUNI, IdentificationAndVersions)
     UNIFile many('4', 4, {}, {64}, {{0}}, {{}});
     many.le16(7, 257);
     load(many.bytes, Results::Corrupt);
+}
+
+// No other player reads this format; as in the others, a song without
+// orders, or whose patterns name no track the file holds, has nothing to
+// play and is no song (it loaded as seconds of silence).
+TEST(LoaderUNI, AFileThatHoldsNothingToPlayIsNoSong)
+{
+    const Bytes track = join({entry(0, {1, 48}), {0}});
+    load(UNIFile('5', 2, {}, {64}, {{0, 0}}, {track}).bytes);
+    load(UNIFile('5', 2, {}, {64}, {{0, 0}}, {track}, 0, {}).bytes, Results::Corrupt);
+    load(UNIFile('5', 2, {}, {64}, {{0, 0}}, {}).bytes, Results::Corrupt);
+    load(UNIFile('5', 2, {}, {64}, {{3, 4}}, {track}).bytes, Results::Corrupt);
+    const Bytes whole = UNIFile('4', 2, {}, {64}, {{0, 0}}, {track}).bytes;
+    load(Bytes(whole.begin(), whole.end() - (long)track.size() - 1), Results::Corrupt);
+    load(Bytes(whole.begin(), whole.end() - (long)track.size()));
 }
 
 TEST(LoaderUNI, InstrumentsAndEnvelopes)

@@ -128,12 +128,26 @@ XModule::LoaderManager::TLoaderInfo* XModule::LoaderManager::getNextLoaderInfo()
     return &loaders[index];
 }
 
+namespace {
+
+// The readers before the MOD's know a file by a few bytes at its start, where
+// a MOD keeps its title: a file that stands whole as a MOD is one, whatever
+// its title says.
+bool yieldsToMOD(const XModule::LoaderManager::TLoaderInfo& info, bool standsAsMOD)
+{
+    return standsAsMOD && info.moduleType != XModule::ModuleTypeMOD;
+}
+
+} // namespace
+
 const char* XModule::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     LoaderManager manager;
+    const bool mod = LoaderMOD::standsWhole(buffer, fileSize);
     for (LoaderManager::TLoaderInfo* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo())
         if (const char* id = info->loader->identifyModule(buffer, fileSize))
-            return id;   // type strings are static texts, alive after the registry goes
+            if (!yieldsToMOD(*info, mod))
+                return id;   // type strings are static texts, alive after the registry goes
     return nullptr;
 }
 
@@ -147,8 +161,9 @@ zp_sint32 XModule::loadModule(XMFileBase& f, bool buildSubSongs)
     const zp_uint32 fileSize = f.size() > f.baseOffset ? f.sizeWithBaseOffset() : 0;
 
     LoaderManager manager;
+    const bool mod = LoaderMOD::standsWhole(head, fileSize);
     for (LoaderManager::TLoaderInfo* info = manager.getFirstLoaderInfo(); info; info = manager.getNextLoaderInfo()) {
-        if (!info->loader->identifyModule(head, fileSize))
+        if (!info->loader->identifyModule(head, fileSize) || yieldsToMOD(*info, mod))
             continue;
         f.seekWithBaseOffset(0);
         zp_sint32 result = info->loader->load(f, this);

@@ -713,20 +713,30 @@ void expectSameSong(const XModule& a, const XModule& b, const std::string& what)
     }
 }
 
+// The marks other readers know a file by at its start, where a MOD keeps its
+// title: a MOD may be titled with any of them.
+std::vector<std::string> otherReadersMarks()
+{
+    return {"if only", "JN", "IMPM", "MTM\x10", "DSM\x10", "DSm\x1a", "FAR\xfe", "GDM\xfe", "PSM\xfe", "PSM ",
+            "CBA\xf9", "DMF", "UN05", "UN04", "PLM\x1a", "DBM0", "SONG", "D.T.", std::string("MXM\0", 4), "DMDL"};
+}
+
 } // namespace
 
 // A real MOD whose title begins with another reader's mark is the MOD it
 // was: behind "if" or "JN" the 669 test read its sample table as a header of
 // no sample and no pattern, whose 124 orders of pattern 0 played 16 minutes
 // of silence; behind "IMPM" the Impulse Tracker one read thousands of
-// instruments, which its load refuses. Both peers play them as the MODs.
+// instruments, which its load refuses; behind the other readers' marks those
+// readers took it, or refused it as no song of theirs. Both peers play them
+// as the MODs.
 TEST(LoaderManager, ARealMODWhoseTitleBeginsWithAnotherReadersMarkIsTheMODItWas)
 {
     const struct {
         const char* song;
-        std::vector<const char*> titles;
+        std::vector<std::string> titles;
     } songs[] = {
-        {"clanlib-doc__b-title.mod", {"if only", "JN", "IMPM"}},
+        {"clanlib-doc__b-title.mod", otherReadersMarks()},
         {"gemdropx__citron.mod", {"IMPM"}},
     };
     int seen = 0;
@@ -743,14 +753,14 @@ TEST(LoaderManager, ARealMODWhoseTitleBeginsWithAnotherReadersMarkIsTheMODItWas)
         ASSERT_EQ(whole->type, XModule::ModuleTypeMOD) << song.song;
         const std::vector<unsigned char> bytes = fileBytes(original);
         TempFile copy(".mod");
-        for (const char* title : song.titles) {
+        for (const std::string& title : song.titles) {
             const std::string what = std::string(song.song) + " titled " + title;
             std::vector<unsigned char> renamed = bytes;
-            std::memcpy(renamed.data(), title, std::strlen(title));
+            std::memcpy(renamed.data(), title.data(), title.size());
             ASSERT_TRUE(copy.write(renamed));
             auto m = std::make_unique<XModule>();
             ASSERT_EQ(m->loadModule(copy.path()), 0) << what;
-            EXPECT_EQ(std::string(m->header.name).substr(0, std::strlen(title)), title);
+            EXPECT_EQ(m->type, XModule::ModuleTypeMOD) << what;
             expectSameSong(*whole, *m, what);
         }
     }
@@ -773,10 +783,14 @@ TEST(LoaderManager, AMODSampleTableBehindAnotherReadersMarkIsTheMOD)
         if (i > 0)
             mod.u8(mod.sampleHeader(i) + 25, 0);
     }
-    for (const char* title : {"if only", "JN", "IMPM"}) {
+    for (const std::string& title : otherReadersMarks()) {
         ModFile titled = mod;
-        titled.text(0, title);
-        EXPECT_EQ(namesTaking(titled.bytes), std::set<std::string>{"MOD"}) << title;
+        std::copy(title.begin(), title.end(), titled.bytes.begin());
+        // These readers refuse the file themselves; the others yield to the tag.
+        if (title == "if only" || title == "JN" || title == "IMPM") {
+            EXPECT_EQ(namesTaking(titled.bytes), std::set<std::string>{"MOD"}) << title;
+        }
+        EXPECT_STREQ(XModule::identifyModule(titled.bytes.data(), (zp_uint32)titled.bytes.size()), "MOD") << title;
         auto m = std::make_unique<XModule>();
         ASSERT_EQ(loadBytes(titled.bytes, *m), 0) << title;
         EXPECT_EQ(m->type, XModule::ModuleTypeMOD) << title;

@@ -2,6 +2,7 @@
 
 #include "loaders/LoaderSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace LoaderSupport;
@@ -24,6 +25,13 @@ const ChannelTag channelTags[] = {
 
 constexpr zp_uint32 Rows = 64;
 constexpr zp_uint32 TagOffset = 1080;
+
+// The 31-sample layout: sample records behind the 20-byte title, then the
+// song length and the 128 orders.
+constexpr zp_uint32 SampleRecords = 31;
+constexpr zp_uint32 SampleRecordBytes = 30;
+constexpr zp_uint32 SampleVolumeField = 25;
+constexpr zp_uint32 SongLengthField = 20 + SampleRecords * SampleRecordBytes;
 
 // The 15-sample layout.
 constexpr zp_uint32 OldSongLengthField = 470;
@@ -238,6 +246,24 @@ const char* LoaderMOD::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
         hasTag(h, IceTagOffset, iceTags, sizeof iceTags / sizeof iceTags[0]) || looksLikeIms(h))
         return nullptr;
     return looksLike15Samples(h) ? "M15" : nullptr;
+}
+
+bool LoaderMOD::standsWhole(const zp_ubyte* buffer, zp_uint32 fileSize)
+{
+    const ByteView h = headView(buffer, fileSize);
+    const int channels = headChannels(h);
+    if (channels == 0)
+        return false;
+    for (zp_uint32 s = 0; s < SampleRecords; s++)
+        if (h.u8(20 + SampleRecordBytes * s + SampleVolumeField) > 64)
+            return false;
+    const zp_ubyte songLength = h.u8(SongLengthField);
+    if (songLength < 1 || songLength > 128)
+        return false;
+    zp_uint32 highest = 0;
+    for (zp_uint32 i = 0; i < 128; i++)
+        highest = std::max<zp_uint32>(highest, h.u8(SongLengthField + 2 + i));
+    return (uint64_t)TagOffset + 4 + (uint64_t)(highest + 1) * Rows * 4 * (zp_uint32)channels <= fileSize;
 }
 
 zp_sint32 LoaderMOD::readPatterns(ModuleStream& in, XModule& module, zp_uint32 channels, CellConverter convert)

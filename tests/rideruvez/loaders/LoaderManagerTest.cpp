@@ -415,8 +415,8 @@ std::vector<SmallestHeader> smallestHeaders()
     add("DSm", 5, 64 + 4 + 2, fresh().text(0, "DSm\x1A\x20").u8(45, 4).u8(47, 2));
     add("DTM_1", 4, 32, fresh().text(0, "SONG").text(8, "INFO").text(16, "INIT").text(24, "PSEQ"));
     add("DTM_2", 4, 32, fresh().text(0, "D.T.").text(8, "PATT").text(16, "INST").text(24, "S.Q."));
-    add("FAR", 4, 98 + 771, fresh().text(0, "FAR\xFE"));
-    add("FAR", 4, 98 + 10 + 771, fresh().text(0, "FAR\xFE").le16(96, 10));
+    add("FAR", 47, 98 + 771, fresh().text(0, "FAR\xFE").text(44, "\r\n\x1A"));
+    add("FAR", 47, 98 + 10 + 771, fresh().text(0, "FAR\xFE").text(44, "\r\n\x1A").le16(96, 10));
     add("GDM", 4, 137, fresh().text(0, "GDM\xFE"));
     add("IMF", 64, 832, fresh().text(60, "IM10"));
     // Impulse Tracker: a pattern's offset (no pattern is no song).

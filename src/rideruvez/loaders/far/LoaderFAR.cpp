@@ -13,6 +13,7 @@ namespace {
 constexpr zp_uint32 SignatureSize = 3;        // "FAR", without the 0xFE
 constexpr zp_uint32 NameField = 4;
 constexpr zp_uint32 NameSize = 32;
+constexpr zp_uint32 EndOfNameField = 44;      // CR LF ^Z, which the composer writes behind the name
 constexpr zp_uint32 HeaderLengthField = 47;
 constexpr zp_uint32 TempoField = 75;
 constexpr zp_ubyte DefaultTempo = 4;
@@ -160,8 +161,11 @@ void LoaderFAR::convertCell(const zp_ubyte* src, zp_ubyte* dst)
 const char* LoaderFAR::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
-    // The header, the song text and the order and pattern tables are there.
-    return h.matches(0, "FAR\xFE") && fileSize >= HeaderSize + h.le16(TextLengthField) + TablesSize ? "FAR" : nullptr;
+    // Every file the composer writes holds the end-of-text bytes behind its
+    // name; a Soundtracker song titled "FAR" 0xFE does not. The header, the
+    // song text and the order and pattern tables are there.
+    return h.matches(0, "FAR\xFE") && h.matches(EndOfNameField, "\r\n\x1A")
+        && fileSize >= HeaderSize + h.le16(TextLengthField) + TablesSize ? "FAR" : nullptr;
 }
 
 zp_sint32 LoaderFAR::load(XMFileBase& f, XModule* module)

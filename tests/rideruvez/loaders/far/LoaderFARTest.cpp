@@ -1,6 +1,7 @@
 #include "loaders/far/LoaderFAR.h"
 
 #include "rideruvez/loaders/NothingToPlay.h"
+#include "support/Corpus.h"
 #include "support/CorpusPeer.h"
 #include "support/FixtureRender.h"
 #include "support/ModuleBytes.h"
@@ -118,6 +119,30 @@ TEST(LoaderFAR, Identification)
     EXPECT_STREQ(identifyWith<LoaderFAR>(f.bytes), "FAR");
     f.u8(3, 0xFF);
     EXPECT_EQ(identifyWith<LoaderFAR>(f.bytes), nullptr);
+}
+
+// A Soundtracker song titled "FAR" 0xFE reads as a FAR header whose tables
+// name patterns, but lacks the bytes the composer writes behind the name: the
+// whole file is the song it is, and its head, which both peers refuse, no FAR.
+TEST(LoaderFAR, ASoundtrackerSongTitledWithTheSignatureIsNoFAR)
+{
+    FARFile f({}, {0}, {FARPattern()});
+    for (unsigned at : {44u, 45u, 46u}) {
+        std::vector<unsigned char> bytes = f.bytes;
+        bytes[at] = ' ';
+        EXPECT_EQ(identifyWith<LoaderFAR>(bytes), nullptr) << at;
+    }
+    std::vector<unsigned char> song = TempFile::readFile(testdataDir() + "/modules/stk/dragonf.mod");
+    if (song.empty())
+        GTEST_SKIP() << "no test data";
+    std::copy_n("FAR\xFE_gone", 9, song.begin());
+    TempFile whole(".mod");
+    auto m = std::make_unique<XModule>();
+    ASSERT_TRUE(whole.write(song));
+    ASSERT_EQ(m->loadModule(whole.path()), 0);
+    EXPECT_EQ(m->type, XModule::ModuleTypeMOD);
+    song.resize(1212);
+    EXPECT_EQ(identifyWith<LoaderFAR>(song), nullptr);
 }
 
 // "FAR" 0xFE and zeros made 8 s of silence, which both peers refuse; a head

@@ -293,9 +293,11 @@ TEST(XMRoundTrip, ModtoolSave)
     TempFile in(".xm"), xm(".xm"), mod(".MOD");
     ASSERT_EQ(m->saveExtendedModule(in.path()), 0);
     const std::string tool = "'" + bin + "/modtool' save '" + in.path() + "' ";
-    EXPECT_EQ(run(tool + "'" + xm.path() + "'"), "result: 0\n");
+    ASSERT_EQ(run(tool + "'" + xm.path() + "'"), "result: 0\n");
+    ASSERT_GE(xm.read().size(), 17u);
     EXPECT_EQ(text(xm.read(), 0, 17), "Extended Module: ");
-    EXPECT_EQ(run(tool + "'" + mod.path() + "'"), "result: 0\n");
+    ASSERT_EQ(run(tool + "'" + mod.path() + "'"), "result: 0\n");
+    ASSERT_GE(mod.read().size(), 1084u);
     EXPECT_EQ(text(mod.read(), 1080, 4), "M.K.");
     EXPECT_EQ(run(tool + "/nonexistent/x.xm"), "result: -1\n");
 }

@@ -112,8 +112,9 @@ protected:
         return names;
     }
 
-    // Types a new name into the file-name field and ends the edit with Return.
-    void typeName(const std::string& name)
+    // Types a new name into the file-name field and ends the edit with Return
+    // (or leaves it open, for a button to end).
+    void typeName(const std::string& name, bool endWithReturn = true)
     {
         KwListBox* field = menu->getFileNameField();
         rig->click(field);
@@ -124,6 +125,8 @@ protected:
             rig->input.key(VK_BACK, 14, 0);
         for (char c : name)
             rig->input.key(static_cast<kw_uint16>(c >= 'a' && c <= 'z' ? c - 32 : c), 0, static_cast<kw_uint16>(c));
+        if (!endWithReturn)
+            return;
         rig->input.key(VK_RETURN, 28, 0);
         ASSERT_FALSE(field->isEditing());
     }
@@ -794,14 +797,7 @@ TEST_F(DiskMenu, AFolderTypedIntoTheNameFieldIsEntered)
     EXPECT_TRUE(pathExists(path("sub/fresh.xm")));
 
     // "Save" ends the edit itself.
-    KwListBox* field = menu->getFileNameField();
-    rig->click(field);
-    ASSERT_TRUE(field->isEditing());
-    rig->input.key(VK_END, 79, 0);
-    for (kw_uint32 n = field->getItem(0)->length(); n > 0; n--)
-        rig->input.key(VK_BACK, 14, 0);
-    for (char c : std::string(".."))
-        rig->input.key(static_cast<kw_uint16>(c), 0, static_cast<kw_uint16>(c));
+    typeName("..", false);
     click(Menu::ButtonSave);
     EXPECT_EQ(std::string(menu->getCurrentPath().getStrBuffer()), root + "/");
     EXPECT_EQ(rig->screen.getModalControl(), nullptr);

@@ -729,32 +729,36 @@ std::vector<std::string> otherReadersMarks()
 // of silence; behind "IMPM" the Impulse Tracker one read thousands of
 // instruments, which its load refuses; behind the other readers' marks those
 // readers took it, or refused it as no song of theirs. Both peers play them
-// as the MODs.
+// as the MODs. So does a 15-sample Soundtracker song, which has no tag but
+// is exactly as long as its head says: behind a four-byte mark that reader
+// took it and found nothing it could play (or, before, played minutes of
+// silence), where openmpt123 plays the song.
 TEST(LoaderManager, ARealMODWhoseTitleBeginsWithAnotherReadersMarkIsTheMODItWas)
 {
-    const struct {
-        const char* song;
+    struct Song {
+        std::string path;
         std::vector<std::string> titles;
-    } songs[] = {
-        {"clanlib-doc__b-title.mod", otherReadersMarks()},
-        {"gemdropx__citron.mod", {"IMPM"}},
     };
-    int seen = 0;
-    for (const auto& song : songs) {
-        std::string original;
-        for (const std::string& path : corpusFiles("mod"))
-            if (path.find(song.song) != std::string::npos)
-                original = path;
-        if (original.empty())
-            continue;
-        seen++;
+    std::vector<Song> songs;
+    for (const std::string& path : corpusFiles("mod")) {
+        if (path.find("clanlib-doc__b-title.mod") != std::string::npos)
+            songs.push_back({path, otherReadersMarks()});
+        if (path.find("gemdropx__citron.mod") != std::string::npos)
+            songs.push_back({path, {"IMPM"}});
+    }
+    for (const std::string& path : testdataModules("stk"))
+        songs.push_back({path, otherReadersMarks()});
+    if (songs.empty())
+        GTEST_SKIP() << "no corpus and no test data";
+    for (const Song& song : songs) {
+        const std::string& original = song.path;
         auto whole = std::make_unique<XModule>();
-        ASSERT_EQ(whole->loadModule(original.c_str()), 0) << song.song;
-        ASSERT_EQ(whole->type, XModule::ModuleTypeMOD) << song.song;
+        ASSERT_EQ(whole->loadModule(original.c_str()), 0) << original;
+        ASSERT_EQ(whole->type, XModule::ModuleTypeMOD) << original;
         const std::vector<unsigned char> bytes = fileBytes(original);
         TempFile copy(".mod");
         for (const std::string& title : song.titles) {
-            const std::string what = std::string(song.song) + " titled " + title;
+            const std::string what = original + " titled " + title;
             std::vector<unsigned char> renamed = bytes;
             std::memcpy(renamed.data(), title.data(), title.size());
             ASSERT_TRUE(copy.write(renamed));
@@ -764,8 +768,6 @@ TEST(LoaderManager, ARealMODWhoseTitleBeginsWithAnotherReadersMarkIsTheMODItWas)
             expectSameSong(*whole, *m, what);
         }
     }
-    if (!seen)
-        GTEST_SKIP() << "no corpus";
 }
 
 // The same with a small MOD whose sample names are empty and whose unused

@@ -248,12 +248,39 @@ const char* LoaderMOD::identifyModule(const zp_ubyte* buffer, zp_uint32 fileSize
     return looksLike15Samples(h) ? "M15" : nullptr;
 }
 
+namespace {
+
+// A 15-sample song has no tag; one whose file is exactly as long as its head
+// says (the patterns its list names, or those it plays, and the samples'
+// data) stands whole all the same.
+bool stands15SamplesWhole(const ByteView& h, zp_uint32 fileSize)
+{
+    if (!looksLike15Samples(h))
+        return false;
+    uint64_t sampleBytes = 0;
+    for (zp_uint32 s = 0; s < 15; s++)
+        sampleBytes += 2u * h.be16(20 + 30 * s + 22);
+    const zp_ubyte songLength = h.u8(OldSongLengthField);
+    zp_uint32 highest = 0, highestPlayed = 0;
+    for (zp_uint32 i = 0; i < 128; i++) {
+        highest = std::max<zp_uint32>(highest, h.u8(OldOrdersField + i));
+        if (i < songLength)
+            highestPlayed = std::max<zp_uint32>(highestPlayed, h.u8(OldOrdersField + i));
+    }
+    for (const zp_uint32 patterns : {highest + 1, highestPlayed + 1})
+        if ((uint64_t)OldPatternsField + (uint64_t)patterns * PatternBytes + sampleBytes == fileSize)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool LoaderMOD::standsWhole(const zp_ubyte* buffer, zp_uint32 fileSize)
 {
     const ByteView h = headView(buffer, fileSize);
     const int channels = headChannels(h);
     if (channels == 0)
-        return false;
+        return stands15SamplesWhole(h, fileSize);
     for (zp_uint32 s = 0; s < SampleRecords; s++)
         if (h.u8(20 + SampleRecordBytes * s + SampleVolumeField) > 64)
             return false;

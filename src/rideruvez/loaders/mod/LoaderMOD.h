@@ -20,10 +20,12 @@ public:
     // The same of a file's head as identification sees it (headView): 0 where
     // the file ends before the tag.
     static int headChannels(const LoaderSupport::ByteView& head);
-    // Whether the file stands whole as a 31-sample module: a channel tag at
+    // Whether the file stands whole as a 31-sample module (a channel tag at
     // 1080, a song length and sample volumes in range, and every pattern the
-    // order list names held. A MOD's title is free text, where another
-    // format's short mark may stand; this outweighs such a mark.
+    // order list names held) or as a 15-sample one (its head as the 15-sample
+    // test asks, and the file exactly as long as that head says). A MOD's title
+    // is free text, where another format's short mark may stand; this
+    // outweighs such a mark.
     static bool standsWhole(const zp_ubyte* buffer, zp_uint32 fileSize);
 
     // One effect converter per format: (effect nibble, operand, cell bytes) into

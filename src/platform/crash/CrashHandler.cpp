@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,9 +58,7 @@ void saveBackup(KwApplication* application)
     alarm(saveTimeoutSeconds);
     kw_int32 result = application->saveModule(KwString(into));
     alarm(0);
-    struct stat made, named;
-    if (fstat(fd, &made) != 0 || lstat(backupName, &named) != 0 || !S_ISREG(named.st_mode) ||
-        named.st_dev != made.st_dev || named.st_ino != made.st_ino)
+    if (!System::namesDescriptorFile(backupName, fd))
         result = -1;
     close(fd);
     if (result == 0) {

@@ -125,6 +125,18 @@ bool System::descriptorPath(int fd, char* buffer, size_t size)
     return false;
 }
 
+bool System::namesDescriptorFile(const char* path, int fd)
+{
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || lstat(path, &named) != 0)
+        return false;
+    if (!S_ISREG(named.st_mode) || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        errno = EEXIST;
+        return false;
+    }
+    return true;
+}
+
 static uint64_t monotonicMilliseconds()
 {
     timespec now;

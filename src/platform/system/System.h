@@ -38,6 +38,9 @@ public:
     // the file's place. False, the buffer empty, where /proc does not lead
     // there. Allocates nothing, so that a signal handler may ask.
     static bool descriptorPath(int fd, char* buffer, size_t size);
+    // Whether the name, not followed if a link, is still the regular file
+    // the descriptor has open; where it is something else, errno is EEXIST.
+    static bool namesDescriptorFile(const char* path, int fd);
 };
 
 // Milliseconds since the program started; wraps after about 49 days.

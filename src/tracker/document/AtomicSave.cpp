@@ -91,20 +91,6 @@ bool writeBytes(const char* path, void* context)
     return writeAll(path, bytes->data, bytes->size);
 }
 
-// Whether the name still leads to the file made for the save (not to what
-// another program put in its place).
-bool namesFile(const std::string& path, const struct stat& made)
-{
-    struct stat now;
-    if (lstat(path.c_str(), &now) != 0)
-        return false;
-    if (!S_ISREG(now.st_mode) || now.st_dev != made.st_dev || now.st_ino != made.st_ino) {
-        errno = EEXIST;
-        return false;
-    }
-    return true;
-}
-
 // Only a regular file the user may write is replaced; st is what lstat says
 // of the resolved target.
 bool mayReplace(const std::string& path, const struct stat& st)
@@ -149,14 +135,6 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat made;
-    if (fstat(fd, &made) != 0) {
-        const int error = errno;
-        unlink(temp.c_str());
-        close(fd);
-        errno = error;
-        return false;
-    }
 
     // A new file gets what the user's umask allows; a replaced one keeps its
     // permissions and, where the user may give them, its owner and group.
@@ -180,7 +158,8 @@ bool save(const char* target, bool (*writer)(const char* path, void* context), v
     bool ok = writer(throughDescriptor ? held : temp.c_str(), context);
     ok = ok && fchmod(fd, mode) == 0;
     ok = ok && fsync(fd) == 0;
-    ok = ok && namesFile(temp, made);
+    // The rename needs the name: it must still lead to the file made here.
+    ok = ok && System::namesDescriptorFile(temp.c_str(), fd);
     // Whatever took the target's name while the file was written is looked
     // at again: the rename must not go over a device or a FIFO.
     struct stat now;

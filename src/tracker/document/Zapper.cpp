@@ -3,9 +3,9 @@
 #include "controls/KwListBox.h"
 #include "disk/SectionHDRecorder.h"
 #include "document/ModuleEditor.h"
+#include "module/XModule.h"
 #include "pattern/PatternEditor.h"
 #include "playback/ModuleServices.h"
-#include "module/XModule.h"
 #include "playback/PlayerController.h"
 #include "shell/Tracker.h"
 

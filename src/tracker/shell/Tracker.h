@@ -304,8 +304,6 @@ public:
     // The write itself, once nothing is left to ask: false when it failed
     // and the error box is up.
     bool writeCurrentModuleToStoredPath();
-    // The warning before the song is written as MOD: everything it loses.
-    void buildMODSaveErrorWarning();
     // The Yes/No box of a save that loses what its format cannot hold.
     void buildSaveWarning(const KwString& text);
     // The warning's text for what a MOD file of the song loses: the text of

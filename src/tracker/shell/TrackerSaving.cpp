@@ -280,12 +280,15 @@ void Tracker::save()
         saveAs();
         return;
     }
-    if (moduleEditor->getSaveType() == ModuleEditor::ModSaveTypeMOD &&
-        moduleEditor->getModule()->isPTCompatible() != 0) {
-        // "Yes" must write to the stored path, not run a panel left over.
-        handleSaveCancel();
-        buildMODSaveErrorWarning();
-        return;
+    if (moduleEditor->getSaveType() == ModuleEditor::ModSaveTypeMOD) {
+        // The warning's text is empty when the MOD file loses nothing.
+        const KwString warning = getMODSaveWarningText(moduleEditor->getModule()->lossesAsMOD());
+        if (!warning.isEmpty()) {
+            // "Yes" must write to the stored path, not run a panel left over.
+            handleSaveCancel();
+            buildSaveWarning(warning);
+            return;
+        }
     }
     saveCurrentModuleAsSelectedType();
 }
@@ -515,11 +518,6 @@ bool Tracker::writeCurrentModuleToStoredPath()
         screen->paint(true, false);
     }
     return saved;
-}
-
-void Tracker::buildMODSaveErrorWarning()
-{
-    buildSaveWarning(getMODSaveWarningText(moduleEditor->getModule()->lossesAsMOD()));
 }
 
 void Tracker::buildSaveWarning(const KwString& text)

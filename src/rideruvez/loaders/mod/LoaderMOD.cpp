@@ -92,15 +92,31 @@ bool hasTag(const ByteView& h, zp_uint32 at, const char (*tags)[4], size_t count
     return false;
 }
 
+// The highest pattern the order list at `orders` names among its
+// `listed` entries, and among its first `played`.
+struct OrderExtent {
+    zp_uint32 highest = 0;
+    zp_uint32 highestPlayed = 0;
+};
+
+OrderExtent orderExtent(const ByteView& h, zp_uint32 orders, zp_uint32 listed, zp_uint32 played)
+{
+    OrderExtent e;
+    for (zp_uint32 i = 0; i < listed; i++) {
+        const zp_uint32 p = h.u8(orders + i);
+        e.highest = std::max(e.highest, p);
+        if (i < played)
+            e.highestPlayed = std::max(e.highestPlayed, p);
+    }
+    return e;
+}
+
 bool looksLikeIms(const ByteView& h)
 {
     const zp_ubyte songLength = h.u8(ImsSongLengthField);
     if (songLength < 1 || songLength > ImsOrders)
         return false;
-    zp_uint32 highest = 0;
-    for (zp_uint32 i = 0; i < ImsOrders; i++)
-        if (h.u8(ImsOrdersField + i) > highest)
-            highest = h.u8(ImsOrdersField + i);
+    const zp_uint32 highest = orderExtent(h, ImsOrdersField, ImsOrders, 0).highest;
     return h.be32(TagOffset) == ImsPatternsField + (highest + 1) * ImsPatternBytes;
 }
 
@@ -260,14 +276,8 @@ bool stands15SamplesWhole(const ByteView& h, zp_uint32 fileSize)
     uint64_t sampleBytes = 0;
     for (zp_uint32 s = 0; s < 15; s++)
         sampleBytes += 2u * h.be16(20 + 30 * s + 22);
-    const zp_ubyte songLength = h.u8(OldSongLengthField);
-    zp_uint32 highest = 0, highestPlayed = 0;
-    for (zp_uint32 i = 0; i < 128; i++) {
-        highest = std::max<zp_uint32>(highest, h.u8(OldOrdersField + i));
-        if (i < songLength)
-            highestPlayed = std::max<zp_uint32>(highestPlayed, h.u8(OldOrdersField + i));
-    }
-    for (const zp_uint32 patterns : {highest + 1, highestPlayed + 1})
+    const OrderExtent e = orderExtent(h, OldOrdersField, 128, h.u8(OldSongLengthField));
+    for (const zp_uint32 patterns : {e.highest + 1, e.highestPlayed + 1})
         if ((uint64_t)OldPatternsField + (uint64_t)patterns * PatternBytes + sampleBytes == fileSize)
             return true;
     return false;
@@ -287,9 +297,7 @@ bool LoaderMOD::standsWhole(const zp_ubyte* buffer, zp_uint32 fileSize)
     const zp_ubyte songLength = h.u8(SongLengthField);
     if (songLength < 1 || songLength > 128)
         return false;
-    zp_uint32 highest = 0;
-    for (zp_uint32 i = 0; i < 128; i++)
-        highest = std::max<zp_uint32>(highest, h.u8(SongLengthField + 2 + i));
+    const zp_uint32 highest = orderExtent(h, SongLengthField + 2, 128, 0).highest;
     return (uint64_t)TagOffset + 4 + (uint64_t)(highest + 1) * Rows * 4 * (zp_uint32)channels <= fileSize;
 }
 

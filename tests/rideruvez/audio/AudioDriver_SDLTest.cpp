@@ -126,14 +126,16 @@ TEST_F(SDLAudio, CallbackOfTheWrongLengthIsSkipped)
     AudioDriver_SDL::fill_audio(&driver, stream.data(), 8000);
     EXPECT_EQ(GetCapturedStderr(), "SDL: Invalid buffer size: 2000 (should be 2048), skipping..\n");
     EXPECT_EQ(stream, std::vector<unsigned char>(8000, 0xAB));
-    // Started but without a started mixer: silence.
-    const int64_t played = driver.getNumPlayedSamples();
+    // Started but without a started mixer: silence. The count is read under
+    // the lock too, since SDL's own thread calls back in between.
     std::vector<unsigned char> right(8192, 0xAB);
     SDL_LockAudio();
+    const int64_t played = driver.getNumPlayedSamples();
     AudioDriver_SDL::fill_audio(&driver, right.data(), 8192);
+    const int64_t after = driver.getNumPlayedSamples();
     SDL_UnlockAudio();
     EXPECT_EQ(right, std::vector<unsigned char>(8192, 0));
-    EXPECT_EQ(driver.getNumPlayedSamples(), played + 2048);
+    EXPECT_EQ(after, played + 2048);
     driver.stop();
     driver.closeDevice();
 }

@@ -193,12 +193,21 @@ def write_small_xm(path, title="e2e song", rows=32, instruments=1):
 # boxes.
 FILE_PANEL = (5, 5, 310, 230)
 FILE_PANEL_CANCEL = (200, 214)
+# The panels' name field.
+FILE_PANEL_NAME_FIELD = (40, 193)
 QUESTION_BOX = (15, 83, 290, 74)
 
 
 def file_panel_row(n):
     """The logical point of row n (0: "../") of a file panel's list."""
     return 60, 76 + 2 + 8 * n + 4
+
+
+def type_panel_name(s, name):
+    """Clicks a file panel's name field, empties it and types the name; the edit stays open."""
+    s.click(*FILE_PANEL_NAME_FIELD)
+    s.key("End", *(["BackSpace"] * 20), delay_ms=5)
+    s.type(name)
 
 
 def song_info(s, path):

@@ -13,15 +13,13 @@ import os
 import struct
 import wave
 
-from zte2e import FILE_PANEL, Picture, check, wait_for
+from zte2e import FILE_PANEL, Picture, check, type_panel_name, wait_for
 
 BUTTON_DISK_MENU = 533
 BUTTON_RECORD = "3004/552"
 # The disk menu's song column: its formats and its "Save As" (ids the quick
 # options use too, looked up inside the disk menu's container).
 SONG_FORMATS, SAVE_SONG = "3041/7013", "3041/7004"
-# The save panel's name field.
-PANEL_NAME_FIELD = (40, 193)
 # Five lines: a 318 x 122 box at (1, 59), "Yes" and "No" 26 pixels above its
 # bottom.
 WARNING = (1, 59, 318, 122)
@@ -81,9 +79,7 @@ def run(s):
             s.settled_screenshot("answered-no")
             check(sorted(os.listdir(work)) == ["lead.wav"], "No wrote %s" % sorted(os.listdir(work)))
     s.wait_changed("save-panel", shown, FILE_PANEL, "the save panel")
-    s.click(*PANEL_NAME_FIELD)
-    s.key("End", *(["BackSpace"] * 20), delay_ms=5)
-    s.type("lead")
+    type_panel_name(s, "lead")
     s.key("Return")  # ends the edit
     s.key("Return")  # saves
     s.wait_title("ZarvoTracker - lead.mod", 10)

@@ -6,9 +6,8 @@
 # loads it (it does not press "Parent" again).
 import os
 
-from zte2e import FILE_PANEL, check, file_panel_row, quit_with_ctrl_q, write_small_xm
+from zte2e import FILE_PANEL, FILE_PANEL_NAME_FIELD, check, file_panel_row, quit_with_ctrl_q, write_small_xm
 
-PANEL_NAME_FIELD = (40, 193)
 PANEL_PARENT = (160, 49)
 # A point of a row's selection bar right of every name.
 BAR_X = 250
@@ -30,7 +29,7 @@ def run(s):
 
     s.key("ctrl+o")
     panel = s.wait_changed("panel", main, FILE_PANEL, "the open panel")
-    s.click(*PANEL_NAME_FIELD)
+    s.click(*FILE_PANEL_NAME_FIELD)
     s.click(*PANEL_PARENT)
     parent = s.wait_changed("parent", panel, FILE_PANEL, "the list of a/")
     # The list's face is shaded from top to bottom: each row has its own

@@ -11,11 +11,9 @@
 import os
 import subprocess
 
-from zte2e import FILE_PANEL, check, quit_with_ctrl_q, song_info, tree_hashes, write_small_xm
+from zte2e import FILE_PANEL, check, quit_with_ctrl_q, song_info, tree_hashes, type_panel_name, write_small_xm
 
 BUTTON_BPM_PLUS = 210
-# The save panel's name field, in logical coordinates.
-PANEL_NAME_FIELD = (40, 193)
 
 
 def changed_files(before, after):
@@ -82,9 +80,7 @@ def typed_without_extension(s, song_page):
     main = s.settled_screenshot("untitled-changed")
     s.key("ctrl+shift+s")
     s.wait_changed("save-panel", main, FILE_PANEL, "the save panel")
-    s.click(*PANEL_NAME_FIELD)
-    s.key("End", *(["BackSpace"] * 20), delay_ms=5)
-    s.type("other")
+    type_panel_name(s, "other")
     s.key("Return")  # ends the edit
     s.key("Return")  # saves
     s.wait_title("ZarvoTracker - other.xm", 10)

@@ -11,11 +11,9 @@
 #   loads it, and the song read is the one saved.
 import os
 
-from zte2e import FILE_PANEL, check, quit_with_ctrl_q, song_info, tree_hashes
+from zte2e import FILE_PANEL, check, quit_with_ctrl_q, song_info, tree_hashes, type_panel_name
 
 BUTTON_BPM_PLUS = 210
-# The save panel's name field, in logical coordinates.
-PANEL_NAME_FIELD = (40, 193)
 # The message over the main screen: a box of two lines.
 MESSAGE_BOX = (15, 77, 290, 86)
 # The name field and the panel's top rows, buttons and sort line; the list's
@@ -32,9 +30,7 @@ def type_into_save_as(s, main, typed, label):
     the edit; the panel as it then stands."""
     s.key("ctrl+shift+s")
     s.wait_changed(label + "-panel", main, FILE_PANEL, "the save panel")
-    s.click(*PANEL_NAME_FIELD)
-    s.key("End", *(["BackSpace"] * 20), delay_ms=5)
-    s.type(typed)
+    type_panel_name(s, typed)
     s.key("Return")  # ends the edit
     return s.settled_screenshot(label + "-typed")
 

@@ -10,11 +10,10 @@
 # the title names the file written.
 import os
 
-from zte2e import FILE_PANEL, check, quit_with_ctrl_q, song_info, tree_hashes
+from zte2e import FILE_PANEL, FILE_PANEL_NAME_FIELD, check, quit_with_ctrl_q, song_info, tree_hashes
 
 BUTTON_BPM_PLUS = 210
-# The save panel's name field and its file list, in logical coordinates.
-PANEL_NAME_FIELD = (40, 193)
+# The save panel's file list, in logical coordinates.
 PANEL_LIST = (15, 76, 290, 108)
 
 
@@ -23,7 +22,7 @@ def type_name(s, shown, typed, label):
     `typed`, Return to end the edit; the panel as it then stands. The keys
     go in small runs, each taken before the next: a long run would overflow
     the program's event queue."""
-    s.click(*PANEL_NAME_FIELD)
+    s.click(*FILE_PANEL_NAME_FIELD)
     s.key("End")
     left = len(shown) + 2
     while left > 0:

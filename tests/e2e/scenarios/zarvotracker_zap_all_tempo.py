@@ -9,7 +9,7 @@
 import os
 import shutil
 
-from zte2e import FILE_PANEL, QUESTION_BOX, Skip, check, quit_with_ctrl_q, song_info, wait_for
+from zte2e import FILE_PANEL, QUESTION_BOX, Skip, check, quit_with_ctrl_q, song_info, type_panel_name, wait_for
 
 BUTTON_ZAP = 530
 BUTTON_PLAY_SONG = "3004/542"
@@ -23,8 +23,6 @@ TEXT_SPEED = 10306
 ZAP_DIALOG = (15, 83, 290, 74)
 ZAP_ALL = (15 + 10 + 30, 83 + 35 + 5)
 QUESTION_NO = (160, 83 + 74 - 26 + 5)
-# The save panel's name field.
-PANEL_NAME_FIELD = (40, 193)
 
 
 def region(places, control):
@@ -80,9 +78,7 @@ def run(s):
     shown = s.settled_screenshot("before-save")
     s.key("ctrl+s")
     s.wait_changed("save-panel", shown, FILE_PANEL, "the save panel")
-    s.click(*PANEL_NAME_FIELD)
-    s.key("End", *(["BackSpace"] * 20), delay_ms=5)
-    s.type("zapped")
+    type_panel_name(s, "zapped")
     s.key("Return")  # ends the edit
     s.key("Return")  # saves
     s.wait_title("ZarvoTracker - zapped.xm", 10)
